@@ -1,0 +1,311 @@
+#include "foundation/WinApiUtils.h"
+
+#include <float.h>
+#include <tlhelp32.h>
+
+#include <vector>
+
+#include "foundation/StringUtils.h"
+#include "platform/Format.h"
+
+namespace {
+
+// WIN32_FIND_STREAM_DATA, declared here because the entry points are bound at run time.
+struct TFindStreamData {
+  LARGE_INTEGER StreamSize;
+  WCHAR cStreamName[MAX_PATH + 36];
+};
+using TFindFirstStreamW = HANDLE(WINAPI*)(LPCWSTR, int, LPVOID, DWORD);
+using TFindNextStreamW = BOOL(WINAPI*)(HANDLE, LPVOID);
+using TSetSuspendState = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
+using TQueryFullProcessImageNameW = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
+using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+
+template <typename T>
+T Bind(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+// The entry points bound once per process; read-only afterwards.
+struct TBound {
+  TCreateProcessWithLogonW CreateProcessWithLogon = nullptr;
+  TSetSuspendState SetSuspendState = nullptr;
+  TFindFirstStreamW FindFirstStream = nullptr;
+  TFindNextStreamW FindNextStream = nullptr;
+  TQueryFullProcessImageNameW QueryFullProcessImageName = nullptr;
+  DWORD MajorVersion = 0;
+
+  TBound() {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    CreateProcessWithLogon = Bind<TCreateProcessWithLogonW>(GetModuleHandleW(L"advapi32.dll"),
+                                                            "CreateProcessWithLogonW");
+    // powrprof.dll stays loaded for the life of the program.
+    SetSuspendState = Bind<TSetSuspendState>(LoadLibrarySafe(L"powrprof.dll"), "SetSuspendState");
+    FindFirstStream = Bind<TFindFirstStreamW>(kernel, "FindFirstStreamW");
+    FindNextStream = Bind<TFindNextStreamW>(kernel, "FindNextStreamW");
+    QueryFullProcessImageName = Bind<TQueryFullProcessImageNameW>(kernel, "QueryFullProcessImageNameW");
+    // The true version: RtlGetVersion does not depend on the manifest.
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (auto get = Bind<TRtlGetVersion>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"); get && get(&info) == 0)
+      MajorVersion = info.dwMajorVersion;
+  }
+};
+
+const TBound& Bound() {
+  static const TBound bound;
+  return bound;
+}
+
+// Binds the optional entry points when the program starts, before main.
+[[maybe_unused]] const TBound& InitialBinding = Bound();
+
+// A text from a Windows call that fills a buffer of a fixed size.
+template <typename F>
+std::wstring FromBuffer(DWORD size, F call) {
+  std::wstring buf(size, L'\0');
+  DWORD len = call(buf.data(), size);
+  if (len == 0 || len > size) return {};
+  buf.resize(len);
+  return buf;
+}
+
+std::wstring ExpandEnv(const wchar_t* text, bool& ok) {
+  std::wstring buf(1024, L'\0');
+  DWORD len = ExpandEnvironmentStringsW(text, buf.data(), 1024);
+  ok = len > 0 && len <= 1024;
+  if (!ok) return {};
+  buf.resize(len - 1);
+  return buf;
+}
+
+struct TLibrary {
+  HMODULE Handle;
+  explicit TLibrary(const wchar_t* name) : Handle(LoadLibrarySafe(name)) {}
+  ~TLibrary() {
+    if (Handle) FreeLibrary(Handle);
+  }
+  TLibrary(const TLibrary&) = delete;
+  TLibrary& operator=(const TLibrary&) = delete;
+};
+
+struct THandle {
+  HANDLE Handle;
+  explicit THandle(HANDLE h) : Handle(h) {}
+  ~THandle() {
+    if (Handle && Handle != INVALID_HANDLE_VALUE) CloseHandle(Handle);
+  }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+  bool Valid() const { return Handle && Handle != INVALID_HANDLE_VALUE; }
+};
+
+void TakeStream(const TFindStreamData& data, TWin32FindStream& stream) {
+  stream.Size = data.StreamSize.QuadPart;
+  stream.Name.assign(data.cStreamName, wcsnlen(data.cStreamName, MAX_PATH + 36));
+}
+
+}  // namespace
+
+DWORD FindFirstDataStream(const std::wstring& FileName, TWin32FindStream& Stream) {
+  Stream.Size = 0;
+  Stream.Name.clear();
+  Stream.FindHandle = INVALID_HANDLE_VALUE;
+  if (!Bound().FindFirstStream) return ERROR_CALL_NOT_IMPLEMENTED;
+  TFindStreamData data{};
+  Stream.FindHandle = Bound().FindFirstStream(FileName.c_str(), 0 /* FindStreamInfoStandard */, &data, 0);
+  if (Stream.FindHandle == INVALID_HANDLE_VALUE) return GetLastError();
+  TakeStream(data, Stream);
+  return 0;
+}
+
+DWORD FindNextDataStream(TWin32FindStream& Stream) {
+  if (!Bound().FindNextStream) return ERROR_CALL_NOT_IMPLEMENTED;
+  TFindStreamData data{};
+  if (!Bound().FindNextStream(Stream.FindHandle, &data)) return GetLastError();
+  TakeStream(data, Stream);
+  return 0;
+}
+
+bool SystemSuspend(bool Hibernate, bool Force, bool DisableWakeEvents) {
+  return Bound().SetSuspendState && Bound().SetSuspendState(Hibernate, Force, DisableWakeEvents);
+}
+
+bool DestroyShutdownBlockReason(HWND Wnd) {
+  TLibrary user(L"user32.dll");
+  using TDestroy = BOOL(WINAPI*)(HWND);
+  auto destroy = Bind<TDestroy>(user.Handle, "ShutdownBlockReasonDestroy");
+  return destroy && destroy(Wnd);
+}
+
+std::wstring GetWindowsFolder() {
+  return FromBuffer(261, [](wchar_t* b, DWORD n) { return GetWindowsDirectoryW(b, n); });
+}
+
+std::wstring GetTempFolder() {
+  return FromBuffer(261, [](wchar_t* b, DWORD n) { return GetTempPathW(n, b); });
+}
+
+std::wstring GetCurrentUserName() {
+  DWORD size = 1024;
+  std::wstring buf(size, L'\0');
+  if (!GetUserNameW(buf.data(), &size) || size == 0) return {};
+  buf.resize(size - 1);  // the count includes the terminating null
+  return buf;
+}
+
+bool GetUserNameInFormat(int NameFormat, std::wstring& Name) {
+  TLibrary secur(L"secur32.dll");
+  using TGetUserNameEx = BOOLEAN(WINAPI*)(int, LPWSTR, PULONG);
+  auto get = Bind<TGetUserNameEx>(secur.Handle, "GetUserNameExW");
+  if (!get) return false;
+  ULONG size = 1024;
+  std::wstring buf(size, L'\0');
+  if (!get(NameFormat, buf.data(), &size)) return false;
+  buf.resize(wcsnlen(buf.c_str(), buf.size()));
+  Name = buf;
+  return true;
+}
+
+std::wstring GetSamUserName() {
+  std::wstring name;
+  if (GetUserNameInFormat(2 /* NameSamCompatible */, name)) return name;
+  return GetCurrentUserName();
+}
+
+std::wstring GetLocalComputerName() {
+  DWORD size = 1024;
+  std::wstring buf(size, L'\0');
+  if (!GetComputerNameW(buf.data(), &size)) return {};
+  buf.resize(size);
+  return buf;
+}
+
+std::wstring GetAllUsersFolder() {
+  bool ok = false;
+  std::wstring folder = ExpandEnv(L"%ALLUSERSPROFILE%", ok);
+  return ok ? folder : GetWindowsFolder();
+}
+
+std::wstring GetPublicFolder() {
+  // ExpandEnvironmentStrings leaves an undefined variable as it stands: that
+  // is no folder.
+  bool ok = false;
+  std::wstring folder = ExpandEnv(L"%PUBLIC%", ok);
+  if (!ok || folder.empty() || folder.find(L'%') != std::wstring::npos) return {};
+  return folder;
+}
+
+bool IsNT4OrLater() { return Bound().MajorVersion >= 4; }
+bool IsWin2000OrLater() { return Bound().MajorVersion >= 5; }
+bool IsVistaOrLater() { return Bound().MajorVersion >= 6; }
+
+bool Is64BitWindows() {
+  using TGetNativeSystemInfo = void(WINAPI*)(LPSYSTEM_INFO);
+  auto get = Bind<TGetNativeSystemInfo>(GetModuleHandleW(L"kernel32.dll"), "GetNativeSystemInfo");
+  if (!get) return false;
+  SYSTEM_INFO info{};
+  get(&info);
+  return info.wProcessorArchitecture != PROCESSOR_ARCHITECTURE_INTEL;
+}
+
+bool Is64BitProcess() {
+  if (!Is64BitWindows()) return false;
+  using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
+  auto isWow = Bind<TIsWow64Process>(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process");
+  BOOL wow = TRUE;
+  return isWow && isWow(GetCurrentProcess(), &wow) && !wow;
+}
+
+bool ReadFileVersionInfo(const std::wstring& FileName, TFileVersionInfo& Info) {
+  if (!IsWin2000OrLater()) return false;
+  Info = TFileVersionInfo{};
+  DWORD handle = 0;
+  DWORD size = GetFileVersionInfoSizeW(FileName.c_str(), &handle);
+  if (size == 0) return false;
+  std::vector<BYTE> data(size);
+  if (!GetFileVersionInfoW(FileName.c_str(), 0, size, data.data())) return false;
+  struct TTranslation {
+    WORD Language, CodePage;
+  };
+  TTranslation* translation = nullptr;
+  UINT len = 0;
+  if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &len) ||
+      len < sizeof(TTranslation))
+    return true;  // no translation table: the values cannot be located
+  const std::wstring block =
+      L"\\StringFileInfo\\" + Format(L"%.4X%.4X", {unsigned(translation->Language), unsigned(translation->CodePage)}) + L"\\";
+  const struct {
+    const wchar_t* Key;
+    std::wstring TFileVersionInfo::*Field;
+  } keys[] = {
+      {L"CompanyName", &TFileVersionInfo::Company},         {L"FileDescription", &TFileVersionInfo::Description},
+      {L"FileVersion", &TFileVersionInfo::Version},         {L"InternalName", &TFileVersionInfo::InternalName},
+      {L"LegalCopyright", &TFileVersionInfo::Copyright},    {L"Comments", &TFileVersionInfo::Comments},
+      {L"ProductName", &TFileVersionInfo::ProductName},     {L"ProductVersion", &TFileVersionInfo::ProductVersion},
+  };
+  for (const auto& key : keys) {
+    wchar_t* value = nullptr;
+    UINT chars = 0;
+    if (VerQueryValueW(data.data(), (block + key.Key).c_str(), reinterpret_cast<void**>(&value), &chars) && value) {
+      std::wstring text(value, wcsnlen(value, chars));
+      Info.*key.Field = TrimTrailingChar(text, L' ');
+    }
+  }
+  return true;
+}
+
+std::wstring GetShortFileVersion(const std::wstring& FileName, const std::wstring& Default) {
+  TFileVersionInfo info;
+  if (!ReadFileVersionInfo(FileName, info)) return Default;
+  size_t dot = info.Version.rfind(L'.');
+  return dot == std::wstring::npos ? info.Version : info.Version.substr(0, dot);
+}
+
+std::wstring GetProcessImageName(DWORD ProcessId) {
+  if (!Bound().QueryFullProcessImageName) return {};
+  THandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId));
+  if (!process.Valid()) return {};
+  DWORD size = 1024;
+  std::wstring buf(size, L'\0');
+  if (!Bound().QueryFullProcessImageName(process.Handle, 0, buf.data(), &size)) return {};
+  buf.resize(size);
+  return buf;
+}
+
+bool IsProcessRunning(const std::wstring& ExeName, bool ByPath) {
+  THandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.Valid()) return false;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.Handle, &entry); more; more = Process32NextW(snapshot.Handle, &entry)) {
+    std::wstring name;
+    if (!ByPath)
+      name.assign(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
+    else if (entry.th32ProcessID != 0)
+      name = GetProcessImageName(entry.th32ProcessID);
+    if (!name.empty() && SameFileName(name, ExeName)) return true;
+  }
+  return false;
+}
+
+bool IsWine() {
+  TLibrary ntdll(L"ntdll.dll");
+  return ntdll.Handle && GetProcAddress(ntdll.Handle, "wine_get_version") != nullptr;
+}
+
+HMODULE LoadLibrarySafe(const std::wstring& Name, UINT ErrorMode) {
+  const UINT oldMode = SetErrorMode(ErrorMode);
+  // A library's initialisation may raise floating-point exceptions that the
+  // program has unmasked; mask them while it runs.
+  const unsigned int oldMask = _controlfp(0, 0);
+  _controlfp(oldMask | _EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW | _EM_UNDERFLOW, _MCW_EM);
+  // System libraries only, and only from System32: never from the current
+  // or the program's folder, where a planted DLL of the same name may lie.
+  HMODULE module = LoadLibraryExW(Name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  _controlfp(oldMask, _MCW_EM);
+  SetErrorMode(oldMode);
+  return module;
+}
+
+TCreateProcessWithLogonW CreateProcessWithLogonWEntry() { return Bound().CreateProcessWithLogon; }

@@ -1,0 +1,6 @@
+#include "platform/Exceptions.h"
+
+#include "platform/TextCodec.h"
+
+Exception::Exception(std::wstring message)
+    : FMessage(std::move(message)), FWhat(ToUtf8(FMessage)) {}

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The hermetic Wine session the tests run in, one per build tree.
+#
+#   wine.sh ROOT start            start Xvfb and a persistent wineserver, create the prefix
+#   wine.sh ROOT run EXE ARGS...  run a Windows program in the session (starts it when needed)
+#   wine.sh ROOT screenshot NAME  save the Xvfb screen as ROOT/../screenshots/NAME.png
+#   wine.sh ROOT stop             check that the run stayed in its build tree, end the session
+#
+# ROOT is a folder of the build tree. The prefix, the home folder, the XDG
+# folders (so the recycle bin and fontconfig's cache), the display number and
+# the logs all live below it.
+set -euo pipefail
+
+ROOT=$(mkdir -p "$1" && cd "$1" && pwd)
+CMD=$2
+shift 2
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SOURCE_DIR=$(cd "$HERE/../.." && pwd)
+BUILD_DIR=$(cd "$ROOT/.." && pwd)
+PREFIX=$ROOT/prefix
+SHOTS=$BUILD_DIR/screenshots
+# Bump when the prefix recipe below changes: the prefix is then made anew.
+PREFIX_RECIPE=3
+
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+[ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine)
+[ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
+
+log() { printf 'wine-session: %s\n' "$*" >&2; }
+
+# The environment every Wine process of the session sees.
+[ -f "$ROOT/real-home" ] || printf '%s' "${HOME:-/root}" >"$ROOT/real-home"
+export WINEPREFIX=$PREFIX WINEARCH=win64 WINEDEBUG=-all WINESERVER
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export HOME=$ROOT/home
+export XDG_DATA_HOME=$ROOT/xdg/data XDG_CONFIG_HOME=$ROOT/xdg/config XDG_CACHE_HOME=$ROOT/xdg/cache
+export XDG_RUNTIME_DIR=$ROOT/xdg/runtime
+export LANG=${CORVANE_TEST_LANG:-C.UTF-8}
+unset LC_ALL LANGUAGE LC_CTYPE LC_MESSAGES LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$SHOTS"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+alive() { [ -f "$1" ] && kill -0 "$(cat "$1")" 2>/dev/null; }
+
+start_xvfb() {
+  rm -f "$ROOT/display"
+  # -displayfd picks a free display and writes its number once the server is ready.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$ROOT/display.new" </dev/null >"$ROOT/xvfb.log" 2>&1 9>&- &
+  echo $! >"$ROOT/xvfb.pid"
+  for _ in $(seq 100); do
+    [ -s "$ROOT/display.new" ] && break
+    sleep 0.05
+  done
+  [ -s "$ROOT/display.new" ] || { log "Xvfb did not start (see $ROOT/xvfb.log)"; exit 1; }
+  tr -d '\n' <"$ROOT/display.new" >"$ROOT/display"
+  rm -f "$ROOT/display.new"
+}
+
+make_prefix() {
+  log "creating the Wine prefix in $PREFIX"
+  rm -rf "$PREFIX"
+  mkdir -p "$PREFIX"
+  "$WINESERVER" -p </dev/null >>"$ROOT/wineserver.log" 2>&1 9>&-
+  "$WINE" wineboot -i </dev/null >>"$ROOT/wineboot.log" 2>&1 9>&-
+  # A new prefix links the user's Documents, Desktop, ... to the Linux home:
+  # replace those links with real folders so nothing reaches the real home.
+  find "$PREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l | while read -r link; do
+    rm -f "$link" && mkdir -p "$link"
+  done
+  mkdir -p "$PREFIX/drive_c/windows/Fonts"
+  cp /usr/share/wine/fonts/tahoma*.ttf "$PREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  # The screen reader flag is on unless the value exists; a crashing test
+  # must print its backtrace and end instead of showing the crash dialog.
+  printf '%s\r\n' 'REGEDIT4' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+    '"Courier New"="Liberation Mono"' '' \
+    '[HKEY_CURRENT_USER\Control Panel\Accessibility\Blind Access]' \
+    '"On"="0"' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' \
+    '"ShowCrashDialog"=dword:00000000' '' >"$PREFIX/drive_c/corvane-prefix.reg"
+  "$WINE" regedit /S 'C:\corvane-prefix.reg' </dev/null >>"$ROOT/wineboot.log" 2>&1 9>&-
+  echo "$PREFIX_RECIPE" >"$PREFIX/.corvane-recipe"
+}
+
+start_session() {
+  exec 9>"$ROOT/lock"
+  flock 9
+  if ! alive "$ROOT/xvfb.pid" || [ ! -s "$ROOT/display" ]; then
+    start_xvfb
+  fi
+  export DISPLAY=":$(cat "$ROOT/display")"
+  if [ "$(cat "$PREFIX/.corvane-recipe" 2>/dev/null)" != "$PREFIX_RECIPE" ]; then
+    make_prefix
+  else
+    # Starts the persistent server, or leaves the running one (and fails).
+    if "$WINESERVER" -p </dev/null >>"$ROOT/wineserver.log" 2>&1 9>&-; then
+      # Wine's own background processes start with the first program: start
+      # them here, away from the output a test runner waits on.
+      "$WINE" wineboot </dev/null >>"$ROOT/wineboot.log" 2>&1 9>&-
+    fi
+  fi
+  exec 9>&-
+}
+
+# What a test run must leave alone: the places Wine would write to in the
+# real home folder, and the source tree outside its build folders.
+check_hermetic() {
+  local real_home stamp found
+  real_home=$(cat "$ROOT/real-home")
+  stamp=$ROOT/run.stamp
+  [ -f "$stamp" ] || return 0
+  local roots=("$SOURCE_DIR")
+  for d in .wine .local .config .cache Documents Desktop Downloads Music Pictures Videos Templates; do
+    [ -e "$real_home/$d" ] && roots+=("$real_home/$d")
+  done
+  found=$(find "${roots[@]}" -xdev \
+            \( -path "$BUILD_DIR" -o -path "$SOURCE_DIR/.git" -o -path "$SOURCE_DIR/build*" \
+               -o -path "${CORVANE_DEPS:-/var/cache/corvane-deps}" \) -prune \
+            -o -newer "$stamp" -print 2>/dev/null | head -n 20)
+  if [ -n "$found" ]; then
+    log "files outside the build tree changed during the test run:"
+    printf '  %s\n' $found >&2
+    return 1
+  fi
+  log "no file outside the build tree changed"
+}
+
+stop_session() {
+  local rc=0
+  check_hermetic || rc=1
+  "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+  "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+  if alive "$ROOT/xvfb.pid"; then
+    kill "$(cat "$ROOT/xvfb.pid")" 2>/dev/null || true
+  fi
+  rm -f "$ROOT/xvfb.pid" "$ROOT/display" "$ROOT/run.stamp"
+  return $rc
+}
+
+case "$CMD" in
+  start)
+    start_session
+    touch "$ROOT/run.stamp" ;;
+  stop) stop_session ;;
+  run)
+    start_session
+    exec "$WINE" "$@" ;;
+  screenshot)
+    [ -s "$ROOT/display" ] || { log "no session running"; exit 1; }
+    out="$SHOTS/$1.png"
+    xwd -root -silent -display ":$(cat "$ROOT/display")" | /usr/bin/convert xwd:- "png24:$out.tmp"
+    mv -f "$out.tmp" "$out" ;;
+  *) log "unknown command $CMD"; exit 2 ;;
+esac

@@ -1,0 +1,88 @@
+#include "tests/support/TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/TextCodec.h"
+
+namespace test {
+
+std::wstring Env(const wchar_t* name) {
+  DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  value.resize(GetEnvironmentVariableW(name, value.data(), size));
+  return value;
+}
+
+std::wstring WinePath(const std::wstring& unixPath) {
+  if (unixPath.empty() || unixPath[0] != L'/') return unixPath;
+  std::wstring path = L"Z:" + unixPath;
+  for (auto& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+std::wstring OutputDir() {
+  std::wstring dir = Env(L"CORVANE_TEST_OUT");
+  if (dir.empty()) {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    dir = std::wstring(temp, n) + L"corvane-test";
+  }
+  // Create every missing level.
+  for (size_t pos = dir.find(L'\\', 3); ; pos = dir.find(L'\\', pos + 1)) {
+    CreateDirectoryW(dir.substr(0, pos).c_str(), nullptr);
+    if (pos == std::wstring::npos) break;
+  }
+  return dir;
+}
+
+std::wstring FakeEngine() { return Env(L"CORVANE_FAKE_ENGINE"); }
+
+long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = commandLine;
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  CloseHandle(pi.hThread);
+  long result = -1;
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    if (GetExitCodeProcess(pi.hProcess, &code)) result = static_cast<long>(code);
+  } else {
+    TerminateProcess(pi.hProcess, 1);
+  }
+  CloseHandle(pi.hProcess);
+  return result;
+}
+
+std::wstring SaveScreenshot(const std::wstring& name) {
+  // The harness script takes the picture with xwd from the Linux side; Wine
+  // starts Linux programs given by their Z: path.
+  const std::wstring session = Env(L"CORVANE_WINE_SESSION");
+  const std::wstring root = Env(L"CORVANE_WINE_ROOT");
+  const std::wstring shots = Env(L"CORVANE_SCREENSHOTS");
+  if (session.empty() || root.empty() || shots.empty()) return {};
+  const std::wstring png = shots + L"\\" + name + L".png";
+  DeleteFileW(png.c_str());
+  // Wine neither waits for a Linux program nor passes its exit code back:
+  // the picture is there once the helper has renamed it into place.
+  RunAndWait(L"Z:\\bin\\bash \"" + session + L"\" \"" + root + L"\" screenshot \"" + name + L"\"");
+  for (int i = 0; i < 200; ++i) {
+    if (GetFileAttributesW(png.c_str()) != INVALID_FILE_ATTRIBUTES) return png;
+    Sleep(50);
+  }
+  return {};
+}
+
+std::wstring ReadUtf8File(const std::wstring& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  if (!in) return {};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return FromUtf8(bytes);
+}
+
+}  // namespace test

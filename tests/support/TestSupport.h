@@ -1,0 +1,34 @@
+#pragma once
+// What the test programs share: the folders of the test run and the programs
+// built beside them, all handed over by CTest through the environment.
+#include <windows.h>
+
+#include <string>
+
+namespace test {
+
+// An environment variable, or an empty text.
+std::wstring Env(const wchar_t* name);
+
+// A path of this Linux machine as Windows programs under Wine see it.
+std::wstring WinePath(const std::wstring& unixPath);
+
+// This test program's own scratch folder in the build tree, created on first use.
+std::wstring OutputDir();
+
+// The fake backup engine built with the tests.
+std::wstring FakeEngine();
+
+// Saves the Xvfb screen as screenshots/<name>.png in the build tree and
+// returns that file's path, or an empty text when the screen could not be
+// captured.
+std::wstring SaveScreenshot(const std::wstring& name);
+
+// Starts a program and waits for it (at most timeoutMs); its exit code, or
+// -1 when it did not start or did not end in time (it is then terminated).
+long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 30000);
+
+// Reads a whole file as UTF-8 text; empty when it cannot be read.
+std::wstring ReadUtf8File(const std::wstring& path);
+
+}  // namespace test
