@@ -21,7 +21,7 @@ BUILD_DIR=$(cd "$ROOT/.." && pwd)
 PREFIX=$ROOT/prefix
 SHOTS=$BUILD_DIR/screenshots
 # Bump when the prefix recipe below changes: the prefix is then made anew.
-PREFIX_RECIPE=3
+PREFIX_RECIPE=4
 
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
@@ -32,7 +32,7 @@ log() { printf 'wine-session: %s\n' "$*" >&2; }
 
 # The environment every Wine process of the session sees.
 [ -f "$ROOT/real-home" ] || printf '%s' "${HOME:-/root}" >"$ROOT/real-home"
-export WINEPREFIX=$PREFIX WINEARCH=win64 WINEDEBUG=-all WINESERVER
+export WINEPREFIX=$PREFIX WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} WINESERVER
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export HOME=$ROOT/home
 export XDG_DATA_HOME=$ROOT/xdg/data XDG_CONFIG_HOME=$ROOT/xdg/config XDG_CACHE_HOME=$ROOT/xdg/cache
@@ -82,6 +82,8 @@ make_prefix() {
     '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' \
     '"ShowCrashDialog"=dword:00000000' '' >"$PREFIX/drive_c/corvane-prefix.reg"
   "$WINE" regedit /S 'C:\corvane-prefix.reg' </dev/null >>"$ROOT/wineboot.log" 2>&1 9>&-
+  # The programs are for Windows 10 and 11; a new prefix says Windows 7.
+  "$WINE" winecfg -v win10 </dev/null >>"$ROOT/wineboot.log" 2>&1 9>&-
   echo "$PREFIX_RECIPE" >"$PREFIX/.corvane-recipe"
 }
 
