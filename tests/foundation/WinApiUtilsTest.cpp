@@ -57,6 +57,10 @@ TEST(WinApiUtils, ReadsTheVersionResourceOfOurPrograms) {
   EXPECT_EQ(info.InternalName, L"foundation_test");
   EXPECT_FALSE(info.Company.empty());
   EXPECT_EQ(GetShortFileVersion(SelfPath(), L"?"), L"6.0.0");
+  const std::wstring fixtures = test::Env(L"CORVANE_FIXTURES");
+  EXPECT_EQ(GetShortFileVersion(fixtures + L"\\version_1_2.exe", L"?"), L"1");
+  // A version of one part has no last part to drop.
+  EXPECT_EQ(GetShortFileVersion(fixtures + L"\\version_7.exe", L"?"), L"7");
 
   const std::wstring plain = test::OutputDir() + L"\\no-resource.txt";
   std::ofstream(std::filesystem::path(plain)) << "text";
