@@ -1,1 +1,176 @@
 #pragma once
+// The engine's layer over the file system: a handle stream whose errors carry
+// the system error code, conversions between the time forms the archive
+// formats and the file system use, file and folder times and attributes
+// (optionally through symbolic links and junctions to their targets), a file
+// copy that keeps time stamp and attributes, and a few folder operations.
+//
+// Time forms: a FILETIME is UTC unless its name says local; a DOS date-time
+// (date in the high, time in the low 16 bits) is local; Unix time is UTC
+// seconds since 1970; a TDateTime is local unless its name says UTC.
+//
+// Apart from TExtFileStream's constructor and CopyFileTimeAttr, nothing here
+// raises: results are 0 or a Windows error code, or false.
+#include <windows.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "platform/DateTimeFormat.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+
+// Open modes of TExtFileStream: access in the low two bits, sharing in bits 4-6.
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareCompat = 0x0000;
+constexpr uint16_t fmShareExclusive = 0x0010;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmShareDenyRead = 0x0030;
+constexpr uint16_t fmShareDenyNone = 0x0040;
+constexpr uint16_t fmCreate = 0xFF00;  // create or replace, read and write
+
+// Search masks: every entry, and files only.
+constexpr DWORD faAnyFile = 0x1FF;
+constexpr DWORD faAllFiles = 0xA7;
+
+class EExtFileStreamError : public EInOutError {
+public:
+  EExtFileStreamError(std::wstring Msg, int FError) : EInOutError(std::move(Msg), FError) {}
+  // The message formatted from a (translated) text and its arguments.
+  EExtFileStreamError(std::wstring_view Fmt, std::initializer_list<TFormatArg> Args, int FError)
+      : EInOutError(Format(Fmt, Args), FError) {}
+};
+
+class ECopyError : public EExtFileStreamError {
+public:
+  using EExtFileStreamError::EExtFileStreamError;
+};
+
+// A stream on a file handle.
+class TExtFileStream {
+public:
+  // Raises EExtFileStreamError ("Cannot open file "%s". %s" or "Cannot create
+  // file "%s". %s") with the system error code. Rights is kept for the
+  // callers' sake; Windows gives new files the folder's permissions.
+  TExtFileStream(std::wstring AFileName, uint16_t Mode, uint32_t Rights = 0);
+  ~TExtFileStream();
+  TExtFileStream(const TExtFileStream&) = delete;
+  TExtFileStream& operator=(const TExtFileStream&) = delete;
+
+  const std::wstring& FileName() const { return FFileName; }
+  HANDLE Handle() const { return FHandle; }
+
+  // One system read or write: 0, or the system error; the count done goes to
+  // ReadCount or WriteCount. A short count is not an error.
+  DWORD Read(void* Buffer, int32_t Count, int32_t& ReadCount);
+  DWORD Write(const void* Buffer, int32_t Count, int32_t& WriteCount);
+
+  // The plain stream operations: the count done, 0 when the call failed.
+  int32_t Read(void* Buffer, int32_t Count);
+  int32_t Write(const void* Buffer, int32_t Count);
+  // The new position, or -1 when the call failed.
+  int64_t Seek(int64_t Offset, DWORD Origin);
+  int64_t Position() { return Seek(0, FILE_CURRENT); }
+  int64_t Size();
+  bool SetSize(int64_t NewSize);
+
+private:
+  std::wstring FFileName;
+  HANDLE FHandle = INVALID_HANDLE_VALUE;
+};
+
+struct TFileTimestamps {
+  bool Valid = false;
+  FILETIME CreationTime{}, LastAccessTime{}, LastWriteTime{};  // UTC
+
+  void Reset();
+  // Valid; creation time from CTime, last-write and last-access time from
+  // MTime, both local.
+  void SetTimeStamps(TDateTime CTime, TDateTime MTime);
+};
+
+// A directory entry as a search gives it.
+struct TSearchRec {
+  std::wstring Name;
+  int64_t Size = 0;
+  DWORD Attr = 0;
+  WIN32_FIND_DATAW FindData{};
+  HANDLE FindHandle = INVALID_HANDLE_VALUE;
+
+  TDateTime TimeStamp() const;  // the local last-write time
+};
+
+// Time conversions
+bool FileTimeToDateTime(const FILETIME& FT, TDateTime& DT);  // no zone change; false: DT = now
+bool FileTimeToLocalDateTime(const FILETIME& FT, TDateTime& DT);
+FILETIME DateTimeToFileTime(TDateTime DT);  // no zone change
+FILETIME LocalDateTimeToFileTime(TDateTime DT);
+TDateTime DosTimeToDateTime(int32_t DosTime);  // 1980-01-01 for no valid date
+int32_t FileTimeToLocalDosTime(const FILETIME& FT);  // -1 on failure
+int32_t FileTimeToDosTime(const FILETIME& FT);       // no zone change; 0 on failure
+int64_t DosTimeToUnixTime(int32_t DosTime);          // 0 on failure
+int64_t FileTimeToUnixTime(const FILETIME& FT);      // an invalid time gives now
+FILETIME UnixTimeToFileTime(uint32_t UnixTime);
+int64_t DateTimeToUnixTime(TDateTime DT);  // to the nearest second, ties to even
+TDateTime UnixTimeToDateTime(uint32_t UnixTime);
+
+// Times, sizes and attributes. With FollowLink (and where a function follows
+// links by itself) a symbolic link or junction gives its final target's values.
+DWORD GetFileAttributeData(const std::wstring& Path, WIN32_FILE_ATTRIBUTE_DATA& Data, bool FollowLink);
+FILETIME GetFileWriteTime(const std::wstring& Path);  // zero on failure
+int64_t FileSize64(const std::wstring& Path);         // 0 on failure
+TDateTime GetFileAge(const std::wstring& Path, bool FollowLink);  // 0 for a folder or failure
+bool GetDirDateTime(const std::wstring& Dir, TDateTime& DT, bool FollowLink);
+TDateTime GetDirAge(const std::wstring& Dir, bool FollowLink);
+// -1 when missing, 0 when the year lies outside 1980-2107.
+int32_t GetDirDosTime(const std::wstring& Dir, bool FollowLink);
+// The path's directory entry; true only for a file.
+bool FindFileData(const std::wstring& Path, WIN32_FIND_DATAW& Data);
+bool IsReparsePoint(const std::wstring& Path);  // the path's own attributes
+int64_t FileDataSize(const WIN32_FILE_ATTRIBUTE_DATA& Data);
+int64_t FileDataSize(const WIN32_FIND_DATAW& Data);
+// The final target of a symbolic link or junction as a drive path; empty when
+// Path is none or the target lies on no drive (a network share).
+std::wstring GetLinkTarget(const std::wstring& Path);
+
+// Setting times and attributes: 0 or the system error code. With Check, a
+// time that is no valid date or lies more than a day in the future is
+// replaced by the current time.
+DWORD SetFileWriteTime(const std::wstring& Path, FILETIME FT, bool Check);  // files only
+DWORD SetFileDateTime(const std::wstring& Path, TDateTime DT);
+// 0, the time error, or the attribute error negated.
+int32_t SetFileTimeAttr(const std::wstring& Path, const TSearchRec& SearchRec);
+DWORD SetFileDosTime(const std::wstring& Path, int32_t DosTime, bool FollowLink);
+DWORD SetFileLocalTime(const std::wstring& Path, const FILETIME& LocalFT, bool FollowLink);
+// All three times with AllTimes, else the last-write time; an invalid TS
+// stands for the current time.
+DWORD SetFileTimestamps(const std::wstring& Path, const TFileTimestamps& TS, bool Check, bool AllTimes,
+                        bool FollowLink);
+// Adds (or with Clear removes) the bits; 0 without writing when nothing
+// changes, 2 for a missing file.
+DWORD ChangeFileAttr(const std::wstring& Path, DWORD Attr, bool Clear, bool FollowLink);
+
+// Files and folders
+bool DeleteFileIfExists(const std::wstring& Path);
+bool IsEmptyDir(const std::wstring& Dir);  // also true for a missing folder
+bool DirHasFilesWithExt(const std::wstring& Dir, const std::wstring& Ext);
+// Deletes everything below Dir, and Dir itself with RemoveTop; true when
+// nothing failed. A symbolic link or junction is removed, never entered.
+bool DeleteDirTree(const std::wstring& Dir, bool RemoveTop);
+namespace FileUtilsDetail {
+// How DeleteDirTree removes a symbolic link or junction: the link itself,
+// never what it points to. Tests replace it where the system under test
+// deletes link targets instead.
+using TRemoveLink = bool (*)(const std::wstring& Path, bool IsDir);
+extern TRemoveLink RemoveLink;
+}  // namespace FileUtilsDetail
+
+// The bytes of one file or stream into another: 0 or the system error.
+DWORD CopyFileContent(const std::wstring& Source, const std::wstring& Dest, int32_t BlockSize);
+// Copies a file with the source's last-write time and attributes (Attr when
+// it is 0 or more). The copy is written beside Dest and replaces it only when
+// complete. Raises ECopyError.
+void CopyFileTimeAttr(const std::wstring& Source, const std::wstring& Dest, int32_t Attr, int32_t BufSize);

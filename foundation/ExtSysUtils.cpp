@@ -5,22 +5,9 @@
 #include "foundation/WinApiUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
+#include "platform/SysUtils.h"
 
 namespace {
-
-// The system's message table text, without the trailing blanks, line breaks
-// and full stop it comes with.
-std::wstring SystemText(uint32_t code) {
-  wchar_t* buffer = nullptr;
-  DWORD len = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text;
-  if (len > 0 && buffer) text.assign(buffer, len);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() <= L' ' || text.back() == L'.')) text.pop_back();
-  return text;
-}
 
 std::wstring Hex8(uint32_t code) { return Format(L"%.8x", {code}); }
 
@@ -30,7 +17,7 @@ namespace ExtSysUtilsDetail {
 
 std::wstring SystemErrorMessageFor(uint32_t code, bool vistaOrLater) {
   if (vistaOrLater) {
-    std::wstring text = SystemText(code);
+    std::wstring text = SysErrorMessage(code);
     if (text.empty()) return _(L"Error code") + L" = 0x" + Hex8(code);
     return text + L" (0x" + Hex8(code) + L")";
   }
@@ -38,7 +25,7 @@ std::wstring SystemErrorMessageFor(uint32_t code, bool vistaOrLater) {
   switch ((code >> 16) & 0x7FF) {
     case 0:  // FACILITY_NULL
     case 7:  // FACILITY_WIN32
-      text = SystemText(code & 0xFFFF);
+      text = SysErrorMessage(code & 0xFFFF);
       break;
     case 1: text = _(L"Remote procedure call error"); break;
     case 2: text = _(L"Dispatch error"); break;

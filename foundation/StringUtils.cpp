@@ -159,42 +159,6 @@ std::wstring FormatCount(std::wstring_view ZeroText, std::wstring_view OneText, 
   return ManyText(ManyFmt, Count, nullptr, Group);
 }
 
-bool TryStrToInt64(std::wstring_view S, int64_t& Value) {
-  size_t i = 0;
-  while (i < S.size() && S[i] == L' ') ++i;
-  bool negative = false;
-  if (i < S.size() && (S[i] == L'+' || S[i] == L'-')) negative = S[i++] == L'-';
-  int base = 10;
-  if (i < S.size() && S[i] == L'$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < S.size() && S[i] == L'0' && (S[i + 1] == L'x' || S[i + 1] == L'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i >= S.size()) return false;
-  uint64_t v = 0;
-  // Decimal values stay within the signed range; hexadecimal ones may use
-  // all 64 bits ($FFFFFFFFFFFFFFFF is -1).
-  const uint64_t limit = base == 16 ? UINT64_MAX : (negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX));
-  for (; i < S.size(); ++i) {
-    const wchar_t c = S[i];
-    unsigned digit;
-    if (c >= L'0' && c <= L'9')
-      digit = c - L'0';
-    else if (base == 16 && c >= L'a' && c <= L'f')
-      digit = c - L'a' + 10;
-    else if (base == 16 && c >= L'A' && c <= L'F')
-      digit = c - L'A' + 10;
-    else
-      return false;
-    if (v > (limit - digit) / base) return false;
-    v = v * base + digit;
-  }
-  Value = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
-  return true;
-}
-
 int64_t ReadNextInt(std::wstring& S, wchar_t Sep, int64_t Default) {
   bool error = false;
   return ReadNextInt(S, CharSet(std::wstring_view(&Sep, 1)), Default, error);

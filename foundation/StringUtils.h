@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SysUtils.h"
+
 enum TTextChange { tcNone, tcLower, tcUpper };
 
 // A set of 8-bit characters; a character above 255 is never in it.
@@ -64,7 +66,3 @@ std::wstring SplitToLines(std::wstring S, wchar_t Sep, wchar_t Quote, int& Count
 // Switch matchers
 bool MatchOption(std::wstring_view S, std::wstring_view Keyword);
 bool MatchOptionValue(std::wstring& S, std::wstring_view Keyword);
-
-// The conversion of the run time: blanks, a sign, decimal digits or
-// hexadecimal ones after "$" or "0x". False for anything else or an overflow.
-bool TryStrToInt64(std::wstring_view S, int64_t& Value);

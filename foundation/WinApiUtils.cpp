@@ -7,6 +7,7 @@
 
 #include "foundation/StringUtils.h"
 #include "platform/Format.h"
+#include "platform/Handles.h"
 
 namespace {
 
@@ -79,27 +80,6 @@ std::wstring ExpandEnv(const wchar_t* text, bool& ok) {
   return buf;
 }
 
-struct TLibrary {
-  HMODULE Handle;
-  explicit TLibrary(const wchar_t* name) : Handle(LoadLibrarySafe(name)) {}
-  ~TLibrary() {
-    if (Handle) FreeLibrary(Handle);
-  }
-  TLibrary(const TLibrary&) = delete;
-  TLibrary& operator=(const TLibrary&) = delete;
-};
-
-struct THandle {
-  HANDLE Handle;
-  explicit THandle(HANDLE h) : Handle(h) {}
-  ~THandle() {
-    if (Handle && Handle != INVALID_HANDLE_VALUE) CloseHandle(Handle);
-  }
-  THandle(const THandle&) = delete;
-  THandle& operator=(const THandle&) = delete;
-  bool Valid() const { return Handle && Handle != INVALID_HANDLE_VALUE; }
-};
-
 void TakeStream(const TFindStreamData& data, TWin32FindStream& stream) {
   stream.Size = data.StreamSize.QuadPart;
   stream.Name.assign(data.cStreamName, wcsnlen(data.cStreamName, MAX_PATH + 36));
@@ -132,9 +112,9 @@ bool SystemSuspend(bool Hibernate, bool Force, bool DisableWakeEvents) {
 }
 
 bool DestroyShutdownBlockReason(HWND Wnd) {
-  TLibrary user(L"user32.dll");
+  TModule user(LoadLibrarySafe(L"user32.dll"));
   using TDestroy = BOOL(WINAPI*)(HWND);
-  auto destroy = Bind<TDestroy>(user.Handle, "ShutdownBlockReasonDestroy");
+  auto destroy = Bind<TDestroy>(user.Get(), "ShutdownBlockReasonDestroy");
   return destroy && destroy(Wnd);
 }
 
@@ -155,9 +135,9 @@ std::wstring GetCurrentUserName() {
 }
 
 bool GetUserNameInFormat(int NameFormat, std::wstring& Name) {
-  TLibrary secur(L"secur32.dll");
+  TModule secur(LoadLibrarySafe(L"secur32.dll"));
   using TGetUserNameEx = BOOLEAN(WINAPI*)(int, LPWSTR, PULONG);
-  auto get = Bind<TGetUserNameEx>(secur.Handle, "GetUserNameExW");
+  auto get = Bind<TGetUserNameEx>(secur.Get(), "GetUserNameExW");
   if (!get) return false;
   ULONG size = 1024;
   std::wstring buf(size, L'\0');
@@ -268,7 +248,7 @@ std::wstring GetProcessImageName(DWORD ProcessId) {
   if (!process.Valid()) return {};
   DWORD size = 1024;
   std::wstring buf(size, L'\0');
-  if (!Bound().QueryFullProcessImageName(process.Handle, 0, buf.data(), &size)) return {};
+  if (!Bound().QueryFullProcessImageName(process.Get(), 0, buf.data(), &size)) return {};
   buf.resize(size);
   return buf;
 }
@@ -278,7 +258,7 @@ bool IsProcessRunning(const std::wstring& ExeName, bool ByPath) {
   if (!snapshot.Valid()) return false;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot.Handle, &entry); more; more = Process32NextW(snapshot.Handle, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
     std::wstring name;
     if (!ByPath)
       name.assign(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
@@ -290,8 +270,8 @@ bool IsProcessRunning(const std::wstring& ExeName, bool ByPath) {
 }
 
 bool IsWine() {
-  TLibrary ntdll(L"ntdll.dll");
-  return ntdll.Handle && GetProcAddress(ntdll.Handle, "wine_get_version") != nullptr;
+  TModule ntdll(LoadLibrarySafe(L"ntdll.dll"));
+  return ntdll.Get() && GetProcAddress(ntdll.Get(), "wine_get_version") != nullptr;
 }
 
 HMODULE LoadLibrarySafe(const std::wstring& Name, UINT ErrorMode) {

@@ -1,1 +1,51 @@
 #pragma once
+// Starting another program (above all the backup engine) as a child process
+// and waiting for it while the user interface stays responsive.
+//
+// WaitForProcess returns:
+//   0                 the process ended with exit code 0
+//   0x20000000 | c    the process ended with exit code c (not 0); callers take
+//                     the low byte for the engine's exit texts
+//   258 (WAIT_TIMEOUT) the time-out passed and the process still runs
+//   anything else     a Windows error code: the wait or reading the exit
+//                     code failed
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/Exceptions.h"
+
+// A program could not be started; the message is the system's text.
+class EProcessError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// The bit that marks a process's own exit code in WaitForProcess's result.
+constexpr uint32_t ProcessExitFlag = 0x20000000;
+
+// Starts CommandLine (the quoted program path and its switches) in WorkDir, or
+// in the caller's current folder when WorkDir is empty. The child gets no
+// standard handles and inherits no handle of ours. Returns the process handle,
+// which the caller owns until WaitForProcess closes it.
+HANDLE StartProcess(const std::wstring& CommandLine, const std::wstring& WorkDir);
+
+// Milliseconds 0 waits until the process ends, pumping messages after every step
+// of 100 ms. Otherwise one wait of that length: a time-out gives 258
+// and leaves the handle open, unless CloseAfterTimeout, which closes it and
+// still gives 258. Every other outcome closes the handle.
+uint32_t WaitForProcess(HANDLE Handle, int Milliseconds, bool CloseAfterTimeout);
+
+// What WaitForProcess runs between its steps while it waits until the end.
+// The default dispatches every pending message of the calling thread (and
+// leaves a WM_QUIT in the queue for the program's own loop). A caller sets its
+// own to pass only what may run during the wait, for instance to refuse a
+// second start while the engine runs. Set it on the UI thread; an empty
+// function restores the default. Returns the previous pump.
+using TWaitMessagePump = std::function<void()>;
+TWaitMessagePump SetWaitMessagePump(TWaitMessagePump Pump);
+
+// The default pump.
+void ProcessPendingMessages();

@@ -1,0 +1,412 @@
+#include "foundation/WinShell.h"
+
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <atomic>
+#include <vector>
+
+#include "foundation/PathUtils.h"
+#include "foundation/WinApiUtils.h"
+
+namespace {
+
+// One owned COM interface pointer.
+template <typename T>
+class ComPtr {
+public:
+  ComPtr() = default;
+  ~ComPtr() { Reset(); }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+
+  T* Get() const { return FPtr; }
+  T* operator->() const { return FPtr; }
+  T** Put() {
+    Reset();
+    return &FPtr;
+  }
+  void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+  void Reset() {
+    if (FPtr) FPtr->Release();
+    FPtr = nullptr;
+  }
+
+  template <typename U>
+  HRESULT As(ComPtr<U>& Other) const {
+    return FPtr->QueryInterface(__uuidof(U), Other.PutVoid());
+  }
+
+private:
+  T* FPtr = nullptr;
+};
+
+// An item list of the shell, freed with the shell's allocator.
+class ItemList {
+public:
+  ItemList() = default;
+  ~ItemList() { CoTaskMemFree(FList); }
+  ItemList(const ItemList&) = delete;
+  ItemList& operator=(const ItemList&) = delete;
+  PIDLIST_ABSOLUTE* Put() { return &FList; }
+  PIDLIST_ABSOLUTE Get() const { return FList; }
+
+private:
+  PIDLIST_ABSOLUTE FList = nullptr;
+};
+
+// COM on this thread for the length of one operation.
+class ComScope {
+public:
+  ComScope() : FResult(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ~ComScope() {
+    if (SUCCEEDED(FResult)) CoUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  HRESULT Result() const { return FResult; }
+
+private:
+  HRESULT FResult;
+};
+
+// A file that is deleted again unless it was handed on.
+class TempFile {
+public:
+  explicit TempFile(std::wstring Name) : FName(std::move(Name)) {}
+  ~TempFile() {
+    if (!FName.empty()) DeleteFileW(FName.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::wstring& Name() const { return FName; }
+  void Release() { FName.clear(); }
+
+private:
+  std::wstring FName;
+};
+
+// Set once: known folders exist from Windows Vista on.
+const bool VistaOrLater = IsVistaOrLater();
+
+constexpr DWORD RunAsUserFlag = 0x2000;  // SLDF_RUNAS_USER
+constexpr DWORD FofxEarlyFailure = 0x00100000;
+constexpr size_t ShortcutTextSize = 32768;  // arguments may well exceed MAX_PATH
+
+HRESULT CreateShellFileOperation(IFileOperation** Operation) {
+  return CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_PPV_ARGS(Operation));
+}
+
+std::atomic<WinShellDetail::TFileOperationFactory> FileOperationFactory{CreateShellFileOperation};
+
+bool Exists(const std::wstring& Path) { return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The name without a trailing backslash, except for a root such as "C:\":
+// SHFileOperation takes "dir\" as a name it cannot find and reports success.
+std::wstring WithoutTrailingDelimiter(const std::wstring& Name) {
+  std::wstring r = Name;
+  while (r.size() > 1 && r.back() == L'\\' && r[r.size() - 2] != L':' && r[r.size() - 2] != L'\\') r.pop_back();
+  return r;
+}
+
+// After a delete that the shell reports as done, the item must be gone.
+template <typename T>
+T CheckDeleted(const std::wstring& Source, T Result, T StillThere) {
+  return Result == 0 && Exists(WithoutTrailingDelimiter(Source)) ? StillThere : Result;
+}
+
+HRESULT RunFileOperation(IFileOperation* Op, HWND Owner, const std::wstring& Source, const std::wstring& DestPath,
+                         UINT Operation, DWORD Flags) {
+  HRESULT hr = Op->SetOperationFlags(Flags);
+  if (FAILED(hr)) return hr;
+  hr = Op->SetOwnerWindow(Owner);
+  if (FAILED(hr)) return hr;
+  ComPtr<IShellItem> source;
+  hr = SHCreateItemFromParsingName(Source.c_str(), nullptr, IID_PPV_ARGS(source.Put()));
+  if (FAILED(hr)) return hr;
+  if (Operation == WinShellDetail::OpDelete) {
+    hr = Op->DeleteItem(source.Get(), nullptr);
+  } else {
+    const size_t delim = DestPath.rfind(L'\\');
+    const std::wstring folder = delim == std::wstring::npos ? std::wstring() : DestPath.substr(0, delim);
+    const std::wstring name = DestPath.substr(delim == std::wstring::npos ? 0 : delim + 1);
+    ComPtr<IShellItem> dest;
+    // "C:" alone would name the current folder of drive C.
+    const std::wstring parseName = !folder.empty() && folder.back() == L':' ? folder + L'\\' : folder;
+    hr = SHCreateItemFromParsingName(parseName.c_str(), nullptr, IID_PPV_ARGS(dest.Put()));
+    if (FAILED(hr)) return hr;
+    hr = Operation == WinShellDetail::OpCopy ? Op->CopyItem(source.Get(), dest.Get(), name.c_str(), nullptr)
+                                              : Op->MoveItem(source.Get(), dest.Get(), name.c_str(), nullptr);
+  }
+  if (FAILED(hr)) return hr;
+  hr = Op->PerformOperations();
+  if (FAILED(hr)) return hr;
+  BOOL aborted = FALSE;
+  if (SUCCEEDED(Op->GetAnyOperationsAborted(&aborted)) && aborted) return HRESULT_FROM_WIN32(ERROR_CANCELLED);
+  return hr;
+}
+
+HRESULT ShResultToHResult(int Result) { return Result == 0 ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(Result)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- folders
+
+std::wstring GetSpecialFolder(int Csidl) {
+  ItemList list;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, Csidl, list.Put())) || !list.Get()) return {};
+  wchar_t path[MAX_PATH] = {};
+  if (!SHGetPathFromIDListW(list.Get(), path)) return {};
+  // Some shells (Wine) end a folder with a backslash; a root keeps its own.
+  return WithoutTrailingDelimiter(path);
+}
+
+std::wstring GetKnownFolder(const GUID& FolderId) {
+  if (!VistaOrLater) return {};
+  wchar_t* path = nullptr;
+  const HRESULT hr = SHGetKnownFolderPath(FolderId, 0, nullptr, &path);
+  std::wstring r;
+  if (SUCCEEDED(hr) && path) r = path;
+  CoTaskMemFree(path);
+  return r;
+}
+
+namespace {
+
+std::wstring StandardFolder(const GUID& FolderId, int Csidl) {
+  return VistaOrLater ? GetKnownFolder(FolderId) : GetSpecialFolder(Csidl);
+}
+
+std::wstring EnvironmentFolder(const wchar_t* Name) {
+  const DWORD size = GetEnvironmentVariableW(Name, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  value.resize(GetEnvironmentVariableW(Name, value.data(), size));
+  return value;
+}
+
+}  // namespace
+
+std::wstring GetUserProfileFolder() { return StandardFolder(FOLDERID_Profile, CSIDL_PROFILE); }
+std::wstring GetDocumentsFolder() { return StandardFolder(FOLDERID_Documents, CSIDL_PERSONAL); }
+std::wstring GetAppDataFolder() { return StandardFolder(FOLDERID_RoamingAppData, CSIDL_APPDATA); }
+std::wstring GetDesktopFolder() { return StandardFolder(FOLDERID_Desktop, CSIDL_DESKTOP); }
+
+std::wstring GetProgramFilesFolder(int Kind) {
+  struct Source {
+    const wchar_t* variable;
+    const GUID* folderId;
+    int csidl;
+  };
+  static const Source sources[] = {
+      {nullptr, &FOLDERID_ProgramFiles, CSIDL_PROGRAM_FILES},
+      {nullptr, &FOLDERID_ProgramFilesCommon, CSIDL_PROGRAM_FILES_COMMON},
+      {L"ProgramFiles(x86)", &FOLDERID_ProgramFilesX86, CSIDL_PROGRAM_FILESX86},
+      {L"CommonProgramFiles(x86)", &FOLDERID_ProgramFilesCommonX86, CSIDL_PROGRAM_FILES_COMMONX86},
+      {L"ProgramW6432", &FOLDERID_ProgramFiles, CSIDL_PROGRAM_FILES},
+      {L"CommonProgramW6432", &FOLDERID_ProgramFilesCommon, CSIDL_PROGRAM_FILES_COMMON},
+  };
+  if (Kind < 0 || Kind > 5) Kind = 0;
+  const Source& s = sources[Kind];
+  std::wstring r = s.variable ? EnvironmentFolder(s.variable) : std::wstring();
+  if (r.empty()) r = StandardFolder(*s.folderId, s.csidl);
+  if (r.empty() && Kind == 5) r = GetSpecialFolder(CSIDL_PROGRAM_FILES_COMMON);
+  return r;
+}
+
+// ---------------------------------------------------------------- shortcuts
+
+HRESULT CreateShortcutEx(const std::wstring& LinkFile, const std::wstring& Target, const std::wstring& IconFile,
+                         const std::wstring& Arguments, const std::wstring& WorkDir,
+                         const std::wstring& Description, int IconIndex, bool RunAsAdmin) {
+  ComPtr<IShellLinkW> link;
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.Put()));
+  if (FAILED(hr)) return hr;
+  hr = link->SetPath(Target.c_str());
+  if (FAILED(hr)) return hr;
+  link->SetArguments(Arguments.c_str());
+  if (!IconFile.empty()) link->SetIconLocation(IconFile.c_str(), IconIndex);
+  if (!WorkDir.empty()) link->SetWorkingDirectory(WorkDir.c_str());
+  if (!Description.empty()) link->SetDescription(Description.c_str());
+  ComPtr<IPersistFile> file;
+  hr = link.As(file);
+  if (FAILED(hr)) return hr;
+  if (RunAsAdmin) {
+    ComPtr<IShellLinkDataList> data;
+    hr = link.As(data);
+    if (FAILED(hr)) return hr;
+    DWORD flags = 0;
+    hr = data->GetFlags(&flags);
+    if (FAILED(hr)) return hr;
+    if (!(flags & RunAsUserFlag)) {
+      hr = data->SetFlags(flags | RunAsUserFlag);
+      if (FAILED(hr)) return hr;
+    }
+  }
+  // Written beside the link and put in its place when complete, so a failed
+  // save never costs the user the shortcut that was there.
+  const std::wstring folder = ExtractFilePath(LinkFile);
+  wchar_t tempName[MAX_PATH + 1] = {};
+  if (!GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), L"lnk", 0, tempName))
+    return HRESULT_FROM_WIN32(GetLastError());
+  TempFile temp(tempName);
+  hr = file->Save(temp.Name().c_str(), TRUE);
+  if (FAILED(hr)) return hr;
+  file->SaveCompleted(temp.Name().c_str());
+  if (!MoveFileExW(temp.Name().c_str(), LinkFile.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return HRESULT_FROM_WIN32(GetLastError());
+  temp.Release();
+  return hr;
+}
+
+HRESULT CreateShortcut(const std::wstring& LinkFile, const std::wstring& Target, const std::wstring& Arguments,
+                       const std::wstring& WorkDir, const std::wstring& Description, bool RunAsAdmin) {
+  return CreateShortcutEx(LinkFile, Target, Target, Arguments, WorkDir, Description, 0, RunAsAdmin);
+}
+
+HRESULT ReadShortcutEx(const std::wstring& LinkFile, std::wstring& Target, std::wstring& Arguments,
+                       std::wstring& WorkDir, std::wstring& Description, bool& RunAsAdmin) {
+  Target.clear();
+  Arguments.clear();
+  WorkDir.clear();
+  Description.clear();
+  RunAsAdmin = false;
+  if (!Exists(LinkFile)) return ERROR_FILE_NOT_FOUND;
+  ComPtr<IShellLinkW> link;
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.Put()));
+  if (FAILED(hr)) return hr;
+  ComPtr<IPersistFile> file;
+  hr = link.As(file);
+  if (FAILED(hr)) return hr;
+  // A link that cannot be loaded has nothing to read: an empty target would
+  // pass for a valid one.
+  hr = file->Load(LinkFile.c_str(), STGM_READ);
+  if (FAILED(hr)) return hr;
+  ComPtr<IShellLinkDataList> data;
+  hr = link.As(data);
+  if (FAILED(hr)) return hr;
+  DWORD flags = 0;
+  hr = data->GetFlags(&flags);
+  if (FAILED(hr)) return hr;
+  RunAsAdmin = (flags & RunAsUserFlag) != 0;
+
+  std::vector<wchar_t> buffer(ShortcutTextSize);
+  const int size = static_cast<int>(buffer.size());
+  const auto text = [&] { return std::wstring(buffer.data()); };
+  buffer[0] = 0;
+  hr = link->GetPath(buffer.data(), size, nullptr, SLGP_UNCPRIORITY);
+  if (FAILED(hr)) return hr;
+  Target = text();
+  buffer[0] = 0;
+  if (SUCCEEDED(link->GetArguments(buffer.data(), size))) Arguments = text();
+  buffer[0] = 0;
+  if (SUCCEEDED(link->GetWorkingDirectory(buffer.data(), size))) WorkDir = text();
+  buffer[0] = 0;
+  if (SUCCEEDED(link->GetDescription(buffer.data(), size))) Description = text();
+  return hr;
+}
+
+bool ReadShortcut(const std::wstring& LinkFile, std::wstring& Target, std::wstring& Arguments, std::wstring& WorkDir,
+                  std::wstring& Description) {
+  bool runAsAdmin = false;
+  const HRESULT hr = ReadShortcutEx(LinkFile, Target, Arguments, WorkDir, Description, runAsAdmin);
+  // 2 is the missing link file, not a success.
+  return hr >= 0 && hr != ERROR_FILE_NOT_FOUND;
+}
+
+void RefreshDesktop() {
+  ItemList desktop;
+  if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, desktop.Put())) && desktop.Get())
+    SHChangeNotify(SHCNE_ALLEVENTS, SHCNF_IDLIST, desktop.Get(), nullptr);
+}
+
+// ---------------------------------------------------------------- file operations
+
+namespace WinShellDetail {
+
+TFileOperationFactory SetFileOperationFactory(TFileOperationFactory Factory) {
+  return FileOperationFactory.exchange(Factory ? Factory : CreateShellFileOperation);
+}
+
+HRESULT DoFileOperation(HWND Owner, const std::wstring& Source, const std::wstring& DestPath, UINT Operation,
+                        DWORD Flags) {
+  const ComScope com;
+  if (FAILED(com.Result())) return com.Result();
+  HRESULT hr;
+  {
+    ComPtr<IFileOperation> op;
+    hr = FileOperationFactory.load()(op.Put());
+    if (SUCCEEDED(hr)) hr = RunFileOperation(op.Get(), Owner, Source, DestPath, Operation, Flags);
+  }
+  // A shell whose IFileOperation is only a stub (Wine) has done nothing yet:
+  // the older interface does the same job. FOFX flags do not exist there, and
+  // the destination is the copy's full name, not a folder to copy into.
+  if (hr == E_NOTIMPL) {
+    const UINT flags = (Flags & 0xFFFF) | (Operation == OpDelete ? 0 : FOF_MULTIDESTFILES);
+    hr = ShResultToHResult(
+        DoShFileOperation(Owner, Source, Operation == OpDelete ? std::wstring() : DestPath, {}, Operation, flags));
+  }
+  if (Operation == OpDelete) hr = CheckDeleted(Source, hr, HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
+  return hr;
+}
+
+int DoShFileOperation(HWND Owner, const std::wstring& Source, const std::wstring& Dest, const std::wstring& Title,
+                      UINT Function, UINT Flags) {
+  // Lists of one name, each ended by an extra NUL.
+  std::wstring from = WithoutTrailingDelimiter(Source);
+  from.push_back(L'\0');
+  std::wstring to = Dest;
+  to.push_back(L'\0');
+  SHFILEOPSTRUCTW op{};
+  op.hwnd = Owner;
+  op.wFunc = Function;
+  op.pFrom = from.c_str();
+  op.pTo = Dest.empty() ? nullptr : to.c_str();
+  // FOF_FILESONLY means something for a wildcard source only; Wine also
+  // applies it inside the folders it copies and leaves out their subfolders.
+  if (Source.find_first_of(L"*?") == std::wstring::npos) Flags &= ~static_cast<UINT>(FOF_FILESONLY);
+  op.fFlags = static_cast<FILEOP_FLAGS>(Flags | (Title.empty() ? 0 : FOF_SIMPLEPROGRESS));
+  op.lpszProgressTitle = Title.empty() ? nullptr : Title.c_str();
+  int result = SHFileOperationW(&op);
+  if (result == 0 && op.fAnyOperationsAborted) result = ERROR_CANCELLED;
+  if (Function == OpDelete) result = CheckDeleted(Source, result, static_cast<int>(ERROR_FILE_EXISTS));
+  return result;
+}
+
+}  // namespace WinShellDetail
+
+using namespace WinShellDetail;
+
+HRESULT FileOpCopy(HWND Owner, const std::wstring& Source, const std::wstring& DestPath, bool Silent) {
+  return DoFileOperation(Owner, Source, DestPath, OpCopy, Silent ? 0x102694 : 0x2080);
+}
+
+HRESULT FileOpMove(HWND Owner, const std::wstring& Source, const std::wstring& DestPath, bool Silent) {
+  return DoFileOperation(Owner, Source, DestPath, OpMove, Silent ? 0x102694 : 0x2080);
+}
+
+HRESULT FileOpDelete(HWND Owner, const std::wstring& Dir, bool ToRecycleBin, bool Silent) {
+  DWORD flags = FOF_NO_CONNECTED_ELEMENTS;
+  if (ToRecycleBin) flags |= FOF_ALLOWUNDO;
+  if (Silent) flags |= FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI | FofxEarlyFailure;
+  return DoFileOperation(Owner, AddPathDelimiter(Dir), {}, OpDelete, flags);
+}
+
+int ShFileCopy(HWND Owner, const std::wstring& Source, const std::wstring& Dest, const std::wstring& Title,
+               bool Silent) {
+  return DoShFileOperation(Owner, Source, Dest, Title, OpCopy, Silent ? 0x2695 : 0x2081);
+}
+
+int ShFileMove(HWND Owner, const std::wstring& Source, const std::wstring& Dest, const std::wstring& Title,
+               bool Silent) {
+  return DoShFileOperation(Owner, Source, Dest, Title, OpMove, Silent ? 0x2695 : 0x2081);
+}
+
+int ShFileDelete(HWND Owner, const std::wstring& Source, const std::wstring& Title, bool ToRecycleBin, bool Silent) {
+  UINT flags = 0x2011;
+  if (ToRecycleBin) flags |= FOF_ALLOWUNDO;
+  if (Silent) flags |= 0x614;
+  return DoShFileOperation(Owner, Source, {}, Title, OpDelete, flags);
+}

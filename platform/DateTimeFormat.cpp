@@ -1,0 +1,149 @@
+#include "platform/DateTimeFormat.h"
+
+namespace {
+
+wchar_t Lower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
+
+// Whether Pattern holds Word at Pos, ignoring case.
+bool HasAt(std::wstring_view pattern, size_t pos, std::wstring_view word) {
+  if (pattern.size() - pos < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (Lower(pattern[pos + i]) != word[i]) return false;
+  return true;
+}
+
+// Whether the pattern asks for a twelve-hour clock (outside quoted text).
+bool UsesTwelveHours(std::wstring_view pattern) {
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const wchar_t c = pattern[i];
+    if (c == L'"' || c == L'\'') {
+      const size_t close = pattern.find(c, i + 1);
+      if (close == std::wstring_view::npos) return false;
+      i = close;
+    } else if (Lower(c) == L'a' && (HasAt(pattern, i, L"am/pm") || HasAt(pattern, i, L"a/p") || HasAt(pattern, i, L"ampm"))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Number(std::wstring& out, unsigned value, bool twoDigits) {
+  if (twoDigits && value < 10) out += L'0';
+  out += std::to_wstring(value);
+}
+
+}  // namespace
+
+std::wstring FormatDateTime(std::wstring_view Pattern, const SYSTEMTIME& Time, const TFormatSettings& Settings) {
+  std::wstring out;
+  const bool twelve = UsesTwelveHours(Pattern);
+  const bool afternoon = Time.wHour >= 12;
+  bool afterHour = false;  // an m right after an hour is the minute
+  size_t i = 0;
+  while (i < Pattern.size()) {
+    const wchar_t c = Pattern[i];
+    const wchar_t lc = Lower(c);
+    size_t run = 1;
+    while (i + run < Pattern.size() && Lower(Pattern[i + run]) == lc) ++run;
+    switch (lc) {
+      case L'"':
+      case L'\'': {
+        size_t close = Pattern.find(c, i + 1);
+        if (close == std::wstring_view::npos) close = Pattern.size();
+        out += Pattern.substr(i + 1, close - i - 1);
+        i = close + 1;
+        continue;
+      }
+      case L'y':
+        if (run >= 3) {
+          Number(out, Time.wYear, false);
+        } else {
+          Number(out, Time.wYear % 100u, true);
+        }
+        afterHour = false;
+        break;
+      case L'm':
+        if (afterHour)
+          Number(out, Time.wMinute, run >= 2);
+        else
+          Number(out, Time.wMonth, run >= 2);
+        afterHour = false;
+        break;
+      case L'd':
+        Number(out, Time.wDay, run >= 2);
+        afterHour = false;
+        break;
+      case L'h': {
+        unsigned hour = Time.wHour;
+        if (twelve) {
+          hour %= 12;
+          if (hour == 0) hour = 12;
+        }
+        Number(out, hour, run >= 2);
+        afterHour = true;
+        break;
+      }
+      case L'n':
+        Number(out, Time.wMinute, run >= 2);
+        afterHour = false;
+        break;
+      case L's':
+        Number(out, Time.wSecond, run >= 2);
+        afterHour = false;
+        break;
+      case L'a':
+        if (HasAt(Pattern, i, L"am/pm")) {
+          out += Pattern.substr(afternoon ? i + 3 : i, 2);
+          i += 5;
+        } else if (HasAt(Pattern, i, L"a/p")) {
+          out += Pattern[afternoon ? i + 2 : i];
+          i += 3;
+        } else if (HasAt(Pattern, i, L"ampm")) {
+          out += afternoon ? Settings.TimePMString : Settings.TimeAMString;
+          i += 4;
+        } else {
+          out += c;
+          ++i;
+        }
+        afterHour = false;
+        continue;
+      case L'/':
+        out.append(run, Settings.DateSeparator);
+        break;
+      case L':':
+        out.append(run, Settings.TimeSeparator);
+        break;
+      default:
+        out.append(Pattern.substr(i, run));
+        break;
+    }
+    i += run;
+  }
+  return out;
+}
+
+std::wstring DateToStr(const SYSTEMTIME& Date, const TFormatSettings& Settings) {
+  return FormatDateTime(Settings.ShortDateFormat, Date, Settings);
+}
+
+std::wstring ConvertLocaleDateFormat(std::wstring_view WindowsPattern) {
+  std::wstring out;
+  size_t i = 0;
+  while (i < WindowsPattern.size()) {
+    const wchar_t c = WindowsPattern[i];
+    if (c == L'\'') {
+      size_t close = WindowsPattern.find(L'\'', i + 1);
+      if (close == std::wstring_view::npos) close = WindowsPattern.size() - 1;
+      out += WindowsPattern.substr(i, close - i + 1);
+      i = close + 1;
+    } else if (c == L'g') {
+      // The era belongs to calendars the suite does not format; drop it with its blank.
+      while (i < WindowsPattern.size() && WindowsPattern[i] == L'g') ++i;
+      if (i < WindowsPattern.size() && WindowsPattern[i] == L' ') ++i;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}

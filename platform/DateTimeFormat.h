@@ -1,1 +1,40 @@
 #pragma once
+// Date and time patterns as the suite writes them ("yyyy-mm-dd-hh-nn",
+// "dd.MM.yyyy", "hh:nn am/pm"). Letters are read without regard to case:
+//
+//   yyyy        the year with four digits (three or more y)
+//   yy, y       the year's last two digits
+//   m, mm       the month, without or with a leading zero; directly after an
+//               hour (h, hh) they are the minute instead
+//   d, dd       the day
+//   h, hh       the hour; on a twelve-hour clock when the pattern holds am/pm,
+//               a/p or ampm anywhere
+//   n, nn       the minute
+//   s, ss       the second
+//   am/pm, a/p  the twelve-hour marker, written in the pattern's own case
+//   ampm        the locale's marker (TimeAMString, TimePMString)
+//   /  :        DateSeparator and TimeSeparator of the format settings
+//   "x" 'x'     quoted text, copied as it stands
+//
+// Any other character is copied. Names of days and months are not part of
+// the suite's patterns: "ddd" and "mmm" give the numbers.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/Format.h"
+
+// A point in time as the settings records keep it: days since 1899-12-30,
+// the time of day as the fraction.
+using TDateTime = double;
+
+std::wstring FormatDateTime(std::wstring_view Pattern, const SYSTEMTIME& Time,
+                            const TFormatSettings& Settings = DefaultFormatSettings());
+
+// The date in the short date format of the settings.
+std::wstring DateToStr(const SYSTEMTIME& Date, const TFormatSettings& Settings = DefaultFormatSettings());
+
+// A Windows LOCALE_SSHORTDATE picture ("d.M.yyyy", "M/d/yyyy") in the
+// notation above: quoted text is kept, era marks (g, gg) are dropped.
+std::wstring ConvertLocaleDateFormat(std::wstring_view WindowsPattern);

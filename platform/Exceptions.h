@@ -22,3 +22,37 @@ class EConvertError : public Exception {
 public:
   using Exception::Exception;
 };
+
+// Stream errors under the names the settings code has always caught.
+class EStreamError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// A file that exists but cannot be opened or read.
+class EFOpenError : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
+
+// A file that cannot be created.
+class EFCreateError : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
+
+// A file that could not be written completely.
+class EWriteError : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
+
+// A file-system failure with the Windows error code that caused it.
+class EInOutError : public Exception {
+public:
+  EInOutError(std::wstring message, int errorCode);
+  int ErrorCode() const noexcept { return FErrorCode; }
+
+private:
+  int FErrorCode;
+};

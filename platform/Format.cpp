@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/DateTimeFormat.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -75,16 +76,48 @@ bool IsInteger(const TFormatArg& a) {
 
 }  // namespace
 
+namespace {
+
+// One locale value as text; empty when the system cannot tell it.
+template <typename TGet>
+std::wstring LocaleText(TGet get, LCTYPE type) {
+  wchar_t buf[100];
+  const int n = get(type, buf, 100);
+  return n > 1 ? std::wstring(buf, static_cast<size_t>(n - 1)) : std::wstring();
+}
+
+template <typename TGet>
+TFormatSettings ReadFormatSettings(TGet get) {
+  TFormatSettings fs;
+  wchar_t buf[8];
+  if (get(LOCALE_SDECIMAL, buf, 8) > 1) fs.DecimalSeparator = buf[0];
+  // A locale without grouping says so with an empty separator.
+  int n = get(LOCALE_STHOUSAND, buf, 8);
+  if (n > 0) fs.ThousandSeparator = n > 1 ? buf[0] : L'\0';
+  if (get(LOCALE_SDATE, buf, 8) > 1) fs.DateSeparator = buf[0];
+  if (get(LOCALE_STIME, buf, 8) > 1) fs.TimeSeparator = buf[0];
+  const std::wstring shortDate = LocaleText(get, LOCALE_SSHORTDATE);
+  if (!shortDate.empty()) fs.ShortDateFormat = ConvertLocaleDateFormat(shortDate);
+  // Locales on a 24-hour clock may have no markers at all; keep them empty then.
+  wchar_t marker[100];
+  if ((n = get(LOCALE_S1159, marker, 100)) > 0) fs.TimeAMString.assign(marker, static_cast<size_t>(n - 1));
+  if ((n = get(LOCALE_S2359, marker, 100)) > 0) fs.TimePMString.assign(marker, static_cast<size_t>(n - 1));
+  return fs;
+}
+
+}  // namespace
+
 const TFormatSettings& DefaultFormatSettings() {
-  static const TFormatSettings settings = [] {
-    TFormatSettings fs;
-    wchar_t buf[8];
-    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buf, 8) > 1) fs.DecimalSeparator = buf[0];
-    int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, buf, 8);
-    if (n > 0) fs.ThousandSeparator = n > 1 ? buf[0] : L'\0';
-    return fs;
-  }();
+  static const TFormatSettings settings = ReadFormatSettings([](LCTYPE type, wchar_t* buf, int size) {
+    return GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, buf, size);
+  });
   return settings;
+}
+
+TFormatSettings LocaleFormatSettings(uint32_t Locale) {
+  return ReadFormatSettings([Locale](LCTYPE type, wchar_t* buf, int size) {
+    return GetLocaleInfoW(Locale, type, buf, size);
+  });
 }
 
 std::wstring Format(std::wstring_view fmt, std::initializer_list<TFormatArg> args,

@@ -20,13 +20,24 @@
 #include <string>
 #include <string_view>
 
+// The number and date conventions of a locale. Date and time patterns are
+// those of platform/DateTimeFormat.h ("/" stands for DateSeparator and ":"
+// for TimeSeparator there).
 struct TFormatSettings {
   wchar_t DecimalSeparator = L'.';
   wchar_t ThousandSeparator = L',';
+  wchar_t DateSeparator = L'/';
+  wchar_t TimeSeparator = L':';
+  std::wstring ShortDateFormat = L"m/d/yyyy";
+  std::wstring TimeAMString = L"AM";
+  std::wstring TimePMString = L"PM";
 };
 
-// The user's locale separators, read once.
+// The user's locale conventions, read once.
 const TFormatSettings& DefaultFormatSettings();
+// The conventions of a Windows locale or language id (LCID); where the
+// system cannot tell a value, it keeps the default of TFormatSettings.
+TFormatSettings LocaleFormatSettings(uint32_t Locale);
 
 // One argument of Format. A text argument refers to the caller's text: build
 // the arguments in the call itself.

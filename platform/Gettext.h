@@ -1,7 +1,15 @@
 #pragma once
-// The point-of-use lookup of translated texts. Texts are marked with _() so
-// the catalogue tools can extract them; the lookup returns the original text
-// until a catalogue for the chosen language is loaded.
+// The point-of-use lookup of translated texts. The catalogue tools extract
+// every text marked with _() or dgettext(), so write the text as one string
+// literal inside the call (adjacent literals are not joined by the tools).
+//
+// _() looks in the default domain, then in the domains added for resource
+// strings (AddDomainForResourceString in platform/Catalog.h), in the order
+// they were added; dgettext() looks in the one domain it names. Both return
+// the original text when the current language has no translation for it.
+// Lookups may run on any thread once the language has been chosen.
 #include <string>
+#include <string_view>
 
-inline std::wstring _(const wchar_t* msgid) { return msgid; }
+std::wstring _(std::wstring_view MsgId);
+std::wstring dgettext(std::wstring_view Domain, std::wstring_view MsgId);

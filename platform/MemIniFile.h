@@ -42,7 +42,7 @@ public:
   std::vector<std::wstring> ReadSection(std::wstring_view Section) const;        // the keys
   std::vector<std::wstring> ReadSections() const;                                 // the section names
   std::vector<std::wstring> ReadSectionValues(std::wstring_view Section) const;  // "key=value" lines
-  bool SectionExists(std::wstring_view Section) const;
+  bool SectionExists(std::wstring_view Section) const;  // also a section without entries
   bool ValueExists(std::wstring_view Section, std::wstring_view Ident) const;
   void EraseSection(std::wstring_view Section);
   void DeleteKey(std::wstring_view Section, std::wstring_view Ident);
@@ -51,8 +51,9 @@ public:
   // Writes the whole file in Encoding, lines ending CR LF, each section
   // followed by an empty line: to a temporary file beside the target, which
   // replaces the target only when every write succeeded. Raises EWriteError
-  // ("Error writing to "%s"") and leaves the old file as it was on failure.
-  void UpdateFile();
+  // ("Error writing to "%s"") and leaves the old file as it was on failure;
+  // a read-only target is not replaced.
+  virtual void UpdateFile();
 
 protected:
   struct TEntry {

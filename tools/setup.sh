@@ -30,6 +30,8 @@ PACKAGES=(
   wine wine64 xvfb x11-apps x11-utils imagemagick fonts-wine fonts-liberation2
   # independent test fixtures and the reference tools tests compare against
   python3 python3-cryptography gzip pigz zip unzip 7zip libarchive-tools
+  # the Linux locales the tests run Wine under (see ensure_locales)
+  locales
 )
 
 install_packages() {
@@ -48,6 +50,36 @@ install_packages() {
   say "installing: ${missing[*]}"
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Wine takes its locale, code pages and UI language from LANG, and only from
+# a locale that glibc has: without the generated de_DE.UTF-8 a German test
+# run silently becomes en-US. Enabled in /etc/locale.gen so that a later
+# locale-gen (the locales package runs one on upgrade) keeps it.
+LOCALES=(de_DE.UTF-8)
+ensure_locales() {
+  local missing=() l
+  for l in "${LOCALES[@]}"; do
+    # locale -a lists "de_DE.utf8" for "de_DE.UTF-8"
+    locale -a 2>/dev/null | grep -ix "${l%%.*}.utf8" >/dev/null || missing+=("$l")
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    say "locales: ${LOCALES[*]} present"
+    return
+  fi
+  if [ "$(id -u)" -ne 0 ]; then
+    say "missing locales (run this script as root): ${missing[*]}" >&2
+    exit 1
+  fi
+  for l in "${missing[@]}"; do
+    if grep -qE "^#? *${l//./\\.} UTF-8" /etc/locale.gen 2>/dev/null; then
+      sed -i -E "s/^# *(${l//./\\.} UTF-8)/\\1/" /etc/locale.gen
+    else
+      echo "$l UTF-8" >>/etc/locale.gen
+    fi
+  done
+  say "generating locales: ${missing[*]}"
+  locale-gen --keep-existing >/dev/null
 }
 
 # A private apt state that only knows Debian's source packages of the
@@ -163,6 +195,7 @@ build_openssl() {
 }
 
 install_packages
+ensure_locales
 mkdir -p "$DEPS"
 ensure_lib pcre2 1 build_pcre2
 ensure_lib openssl 1 build_openssl

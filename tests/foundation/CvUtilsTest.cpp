@@ -1,0 +1,151 @@
+#include "foundation/CvUtils.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "foundation/BuConsts.h"
+#include "foundation/InitProg.h"
+#include "foundation/StringUtils.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using test::Exists;
+using test::ReadBytes;
+using test::WriteBytes;
+
+void SetRegText(HKEY root, REGSAM view, const wchar_t* name, const std::wstring& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, CvRegKey, 0, nullptr, 0, KEY_WRITE | view, nullptr, &key, nullptr), ERROR_SUCCESS);
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+void DeleteRegKey(HKEY root, REGSAM view) { RegDeleteKeyExW(root, CvRegKey, view, 0); }
+
+// Every test starts and ends without the suite's registry keys.
+class Settings : public testing::Test {
+protected:
+  void SetUp() override { Clean(); }
+  void TearDown() override { Clean(); }
+  static void Clean() {
+    DeleteRegKey(HKEY_CURRENT_USER, 0);
+    DeleteRegKey(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
+    DeleteRegKey(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
+  }
+};
+
+TEST_F(Settings, IniPathComesFromTheRegistryOrTheDefault) {
+  EXPECT_EQ(ReadIniPathSetting(L"Corvane6\\"), L"Corvane6\\");
+  SetRegText(HKEY_CURRENT_USER, 0, CvRegIniPath, L"D:\\Settings\\");
+  EXPECT_EQ(ReadIniPathSetting(L"Corvane6\\"), L"D:\\Settings\\");
+  SetRegText(HKEY_CURRENT_USER, 0, CvRegIniPath, L"");
+  EXPECT_EQ(ReadIniPathSetting(L"Corvane6\\"), L"Corvane6\\");
+  // A value of another type counts as missing.
+  HKEY key = nullptr;
+  RegOpenKeyExW(HKEY_CURRENT_USER, CvRegKey, 0, KEY_WRITE, &key);
+  const DWORD number = 7;
+  RegSetValueExW(key, CvRegIniPath, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  RegCloseKey(key);
+  EXPECT_EQ(ReadIniPathSetting(L"Corvane6\\"), L"Corvane6\\");
+}
+
+TEST_F(Settings, FoldersEndWithABackslash) {
+  std::wstring app, user, prog;
+  GetUserFolders(app, user, prog);
+  EXPECT_EQ(app, AppDataFolder() + L"\\Corvane6\\");
+  EXPECT_EQ(user, DocumentsFolder() + L"\\");
+  EXPECT_EQ(prog, ProgramFilesFolder() + L"\\");
+  std::wstring app2, user2;
+  GetAppAndUserFolders(app2, user2);
+  EXPECT_EQ(app2, app);
+  EXPECT_EQ(user2, user);
+}
+
+TEST_F(Settings, EngineLookupOrder) {
+  const std::wstring engine = test::FakeEngine();
+  ASSERT_TRUE(Exists(engine));
+  // Neither the current folder nor the program folder holds an engine here.
+  EXPECT_EQ(FindEngineProgram(), L"");
+
+  // The registry, 32-bit view only: found in the other view.
+  SetRegText(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, CvRegProgram, engine);
+  EXPECT_EQ(FindEngineProgram(), engine);
+  // The process's own view wins.
+  const std::wstring other = test::OutputDir() + L"\\registered\\Corvane.exe";
+  CreateDirectoryW((test::OutputDir() + L"\\registered").c_str(), nullptr);
+  CopyFileW(engine.c_str(), other.c_str(), FALSE);
+  SetRegText(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, CvRegProgram, other);
+  EXPECT_EQ(FindEngineProgram(), other);
+  // A value naming a missing file gives nothing, also when the other view has one.
+  SetRegText(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, CvRegProgram, test::OutputDir() + L"\\missing\\Corvane.exe");
+  EXPECT_EQ(FindEngineProgram(), L"");
+
+  // The current folder comes first, as a full path.
+  const std::wstring here = test::OutputDir() + L"\\current";
+  CreateDirectoryW(here.c_str(), nullptr);
+  CopyFileW(engine.c_str(), (here + L"\\Corvane.exe").c_str(), FALSE);
+  wchar_t saved[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  SetCurrentDirectoryW(here.c_str());
+  const std::wstring found = FindEngineProgram();
+  SetCurrentDirectoryW(saved);
+  EXPECT_TRUE(SameFileName(found, here + L"\\Corvane.exe")) << testing::PrintToString(found);
+}
+
+TEST_F(Settings, SeedingAndMigration) {
+  const std::wstring defaultDir = AppDataFolder() + L"\\Corvane6";
+  CreateDirectoryW(defaultDir.c_str(), nullptr);
+  const std::wstring name = L"CvSeedProbe.ini";
+  const std::wstring defaultFile = defaultDir + L"\\" + name;
+  const std::wstring other = test::OutputDir() + L"\\seed";
+  CreateDirectoryW(other.c_str(), nullptr);
+  const std::wstring target = other + L"\\" + name;
+  DeleteFileW(target.c_str());
+
+  // The default folder's own file: nothing to do.
+  EXPECT_TRUE(CopyDefaultSettingsFile(defaultFile));
+  // No default file yet: nothing to seed from, so the previous version's file is taken.
+  DeleteFileW(defaultFile.c_str());
+  EXPECT_FALSE(CopyDefaultSettingsFile(target));
+  const std::wstring base = test::OutputDir() + L"\\roaming";
+  CreateDirectoryW(base.c_str(), nullptr);
+  CreateDirectoryW((base + L"\\Corvane5").c_str(), nullptr);
+  WriteBytes(base + L"\\Corvane5\\" + name, "[Old]\r\n");
+  MigrateSettingsFile(base, target);
+  EXPECT_EQ(ReadBytes(target), "[Old]\r\n");
+  // An existing file is neither seeded nor migrated over.
+  WriteBytes(defaultFile, "[Default]\r\n");
+  EXPECT_FALSE(CopyDefaultSettingsFile(target));
+  WriteBytes(base + L"\\Corvane5\\" + name, "[Older]\r\n");
+  MigrateSettingsFile(base, target);
+  EXPECT_EQ(ReadBytes(target), "[Old]\r\n");
+  // A missing file is seeded from the default folder.
+  DeleteFileW(target.c_str());
+  EXPECT_TRUE(CopyDefaultSettingsFile(target));
+  EXPECT_EQ(ReadBytes(target), "[Default]\r\n");
+
+  // A copy that cannot be made leaves no file behind and raises nothing.
+  const std::wstring unreachable = other + L"\\no-such-folder\\" + name;
+  EXPECT_TRUE(CopyDefaultSettingsFile(unreachable));
+  EXPECT_FALSE(Exists(unreachable));
+  EXPECT_FALSE(Exists(other + L"\\no-such-folder"));
+  DeleteFileW(defaultFile.c_str());
+}
+
+TEST_F(Settings, LogFolder) {
+  const std::wstring savedLog = EngineSettings.Directories.LogDir, savedSettings = SettingsFolder;
+  EngineSettings.Directories.LogDir.clear();
+  SettingsFolder.clear();
+  EXPECT_EQ(GetLogFolder(), AppDataFolder() + L"\\");
+  SettingsFolder = L"C:\\Settings";
+  EXPECT_EQ(GetLogFolder(), L"C:\\Settings\\");
+  EngineSettings.Directories.LogDir = L"D:\\Logs\\";
+  EXPECT_EQ(GetLogFolder(), L"D:\\Logs\\");
+  EngineSettings.Directories.LogDir = savedLog;
+  SettingsFolder = savedSettings;
+}
+
+}  // namespace

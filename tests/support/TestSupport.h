@@ -31,4 +31,17 @@ long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 30000);
 // Reads a whole file as UTF-8 text; empty when it cannot be read.
 std::wstring ReadUtf8File(const std::wstring& path);
 
+// A file of OutputDir().
+std::wstring OutputFile(const std::wstring& name);
+bool Exists(const std::wstring& path);
+// Writes a file anew with exactly these bytes (clearing a read-only
+// attribute first); a failure fails the test.
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+// The whole file's bytes, or "<missing>" when it cannot be opened.
+std::string ReadBytes(const std::wstring& path);
+// Text as the bytes of a file: UTF-16 with its byte-order mark, or a code
+// page without one (CP_UTF8 gives UTF-8 without a mark).
+std::string Utf16Bytes(const std::wstring& text, bool bigEndian);
+std::string CodePageBytes(const std::wstring& text, UINT codePage);
+
 }  // namespace test

@@ -1,0 +1,17 @@
+#pragma once
+// What the run-time library gave every module: the number syntax of
+// settings files and command lines, and the system's text for an error code.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Blanks, an optional sign, then decimal digits, or hexadecimal ones after
+// "$" or "0x". False for anything else or a value out of range. Decimal
+// values stay within the signed range; hexadecimal ones may use all the bits
+// ($FFFFFFFF is -1 for 32 bits).
+bool TryStrToInt64(std::wstring_view S, int64_t& Value);
+bool TryStrToInt(std::wstring_view S, int32_t& Value);
+
+// The system's own text for an error code or HRESULT, without trailing
+// blanks, line breaks and full stop; empty when the system has none.
+std::wstring SysErrorMessage(uint32_t Code);
