@@ -13,6 +13,7 @@
 #include "foundation/WinApiUtils.h"
 #include "platform/Gettext.h"
 #include "platform/Handles.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -107,20 +108,6 @@ TDateTime NowLocal() {
 
 int32_t PackDos(WORD date, WORD time) { return static_cast<int32_t>((DWORD{date} << 16) | time); }
 
-
-std::wstring FullPathName(const std::wstring& name) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n == 0) return name;
-    if (n < full.size()) {
-      full.resize(n);
-      return full;
-    }
-    full.resize(n);
-  }
-  return name;
-}
 
 bool StartsWith(std::wstring_view s, std::wstring_view prefix) {
   return s.size() >= prefix.size() && SameFileName(s.substr(0, prefix.size()), prefix);
@@ -337,7 +324,7 @@ TExtFileStream::TExtFileStream(std::wstring AFileName, uint16_t Mode, uint32_t /
     error = GetLastError();
   }
   throw EExtFileStreamError(create ? _(L"Cannot create file \"%s\". %s") : _(L"Cannot open file \"%s\". %s"),
-                            {FullPathName(FFileName), SystemErrorMessage(error)}, static_cast<int>(error));
+                            {ExpandFileName(FFileName), SystemErrorMessage(error)}, static_cast<int>(error));
 }
 
 TExtFileStream::~TExtFileStream() {

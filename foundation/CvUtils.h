@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/DateTimeFormat.h"
+
 // The default settings folder, the Documents and the Program Files folders,
 // each with a trailing backslash (an unknown folder stays empty; the default
 // settings folder falls back to the program folder).
@@ -37,6 +39,22 @@ void MigrateSettingsFile(std::wstring_view Base, const std::wstring& FileName);
 // engine's log folder, else the settings folder, else the application-data
 // folder.
 std::wstring GetLogFolder();
+
+// Placeholders that need the environment, the drives or the settings (the
+// others are in foundation/PlaceHolders.h).
+
+// The environment variable named between the first "(" and the next ")" of
+// Text ("evar(TEMP)"); empty when a bracket is missing or it is undefined.
+std::wstring GetEvarValue(std::wstring_view Text);
+// "%volume%" replaced by Volume, each "%evar(NAME)%" by that variable (an
+// undefined one stays as written), then the date placeholders with
+// SuiteFormatSettings and BackupCount.
+std::wstring ExpandVolumePlaceholders(std::wstring_view Text, std::wstring_view Volume, int BackupCount);
+// The PathPlaceholders for a destination and a time: "%dest%" is Dest,
+// "%drive%" its drive ("E:", "\\server\share"), "%volume%" the label of
+// the volume Dest names (":label:\..." of a present volume) or lies on (a
+// local or removable drive whose label can be read), else empty.
+std::wstring ExpandPathPlaceholders(std::wstring_view Text, std::wstring_view Dest, TDateTime DateTime);
 
 // Registry locations, for the programs and their tests.
 inline constexpr wchar_t CvRegKey[] = L"Software\\Corvane6";

@@ -10,6 +10,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Exceptions.h"
 #include "platform/MemIniFile.h"
+#include "platform/SysUtils.h"
 
 const std::array<TLangEntry, 82> LangTable = {{
     {L"af", 0x0436}, {L"ar", 0x0401}, {L"be", 0x0423}, {L"bg", 0x0402}, {L"bo", 0x0451}, {L"ca", 0x0403},
@@ -40,15 +41,6 @@ std::vector<std::wstring> CommandLineArgs() {
   return args;
 }
 
-std::wstring ExpandFileName(const std::wstring& path) {
-  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring full(size, L'\0');
-  size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  if (size == 0 || size >= full.size()) return path;
-  full.resize(size);
-  return full;
-}
 
 // Where Corvane.cfg lies after the "ini" and "portable" switches.
 std::wstring MovedCfgFileName(const std::wstring& location, bool portable) {

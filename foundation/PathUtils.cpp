@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/StringUtils.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -210,17 +211,7 @@ std::wstring MakeAbsolutePath(std::wstring_view Base, std::wstring_view Path) {
 
 std::wstring ExpandPath(std::wstring_view Path) {
   if (IsFullPath(Path) || Path.empty()) return std::wstring(Path);
-  const std::wstring path(Path);
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n == 0) return path;
-    if (n < full.size()) {
-      full.resize(n);
-      return full;
-    }
-    full.resize(n);
-  }
+  return ExpandFileName(std::wstring(Path));
 }
 
 std::wstring ExistingParentDir(std::wstring_view Path, std::wstring_view Default) {

@@ -102,6 +102,18 @@ TFormatSettings ReadFormatSettings(TGet get) {
   wchar_t marker[100];
   if ((n = get(LOCALE_S1159, marker, 100)) > 0) fs.TimeAMString.assign(marker, static_cast<size_t>(n - 1));
   if ((n = get(LOCALE_S2359, marker, 100)) > 0) fs.TimePMString.assign(marker, static_cast<size_t>(n - 1));
+  // Windows counts the days from Monday (LOCALE_SDAYNAME1), we from Sunday.
+  for (int day = 0; day < 7; ++day) {
+    const int fromMonday = (day + 6) % 7;
+    std::wstring name = LocaleText(get, static_cast<LCTYPE>(LOCALE_SABBREVDAYNAME1 + fromMonday));
+    if (!name.empty()) fs.ShortDayNames[static_cast<size_t>(day)] = name;
+    name = LocaleText(get, static_cast<LCTYPE>(LOCALE_SDAYNAME1 + fromMonday));
+    if (!name.empty()) fs.LongDayNames[static_cast<size_t>(day)] = name;
+  }
+  for (int month = 0; month < 12; ++month) {
+    std::wstring name = LocaleText(get, static_cast<LCTYPE>(LOCALE_SMONTHNAME1 + month));
+    if (!name.empty()) fs.LongMonthNames[static_cast<size_t>(month)] = name;
+  }
   return fs;
 }
 

@@ -14,6 +14,7 @@
 // Every argument carries its type: a placeholder that does not fit its
 // argument, a missing argument or a broken placeholder raises EConvertError.
 // A catalogue string therefore never reaches a C printf.
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -31,6 +32,14 @@ struct TFormatSettings {
   std::wstring ShortDateFormat = L"m/d/yyyy";
   std::wstring TimeAMString = L"AM";
   std::wstring TimePMString = L"PM";
+  // Names for texts that spell a date out: days from Sunday (index 0, as
+  // SYSTEMTIME counts them), months from January.
+  std::array<std::wstring, 7> ShortDayNames = {L"Sun", L"Mon", L"Tue", L"Wed", L"Thu", L"Fri", L"Sat"};
+  std::array<std::wstring, 7> LongDayNames = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
+                                              L"Thursday", L"Friday", L"Saturday"};
+  std::array<std::wstring, 12> LongMonthNames = {L"January", L"February", L"March",     L"April",
+                                                 L"May",     L"June",     L"July",      L"August",
+                                                 L"September", L"October", L"November", L"December"};
 };
 
 // The user's locale conventions, read once.

@@ -70,3 +70,18 @@ std::wstring SysErrorMessage(uint32_t Code) {
   while (!text.empty() && (text.back() <= L' ' || text.back() == L'.')) text.pop_back();
   return text;
 }
+
+std::wstring ExpandFileName(const std::wstring& Path) {
+  if (Path.empty()) return Path;
+  std::wstring full(Path.size() + MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD n = GetFullPathNameW(Path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return Path;
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);  // too small: n is the size needed, with the terminating null
+  }
+  return Path;
+}

@@ -12,6 +12,11 @@
 bool TryStrToInt64(std::wstring_view S, int64_t& Value);
 bool TryStrToInt(std::wstring_view S, int32_t& Value);
 
+// The full, normalised form of a path (GetFullPathName: relative to the
+// current folder, "." and ".." resolved), of any length; the path as given
+// when the system cannot make one.
+std::wstring ExpandFileName(const std::wstring& Path);
+
 // The system's own text for an error code or HRESULT, without trailing
 // blanks, line breaks and full stop; empty when the system has none.
 std::wstring SysErrorMessage(uint32_t Code);
