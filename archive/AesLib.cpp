@@ -250,23 +250,6 @@ struct TFCryptContext {
   static constexpr size_t MinSegment = 0x20000;
 };
 
-int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
-  if (Count <= 0 || FPosition >= FData.size()) return 0;
-  const size_t n = std::min<size_t>(static_cast<size_t>(Count), FData.size() - FPosition);
-  std::memcpy(Buffer, FData.data() + FPosition, n);
-  FPosition += n;
-  return static_cast<int32_t>(n);
-}
-
-int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
-  if (Count <= 0) return 0;
-  const size_t n = static_cast<size_t>(Count);
-  if (FData.size() < FPosition + n) FData.resize(FPosition + n);
-  std::memcpy(FData.data() + FPosition, Buffer, n);
-  FPosition += n;
-  return Count;
-}
-
 TCrypt::TCrypt(std::string_view Password, int AMode, int ABufSize)
     : FCryptCtx(std::make_unique<TFCryptContext>()),
       FPwd(Password.substr(0, MaxPasswordLength)),

@@ -31,64 +31,13 @@
 #include <string_view>
 #include <vector>
 
-// Progress action codes of the workers and the encryption object.
-enum TFileAction {
-  acNone,
-  acCopy,
-  acCompress,
-  acUnCompress,
-  acEncrypt,
-  acDecrypt,
-  acVerify,
-  acZipVerify,
-  acAddVerify,
-  acFtpWrite,
-  acFtpRead,
-  acScan,
-  acZipCopy,
-  acSegmentCopy,
-  acPrepare
-};
-
-// A negative ACount announces the total of the next pass, a positive one the
-// bytes done so far; ASpeedLimit is passed through unchanged.
-using TFileProgressEvent = std::function<void(TFileAction AAction, int64_t ACount, bool ASpeedLimit)>;
-// A cancel query: true stops the operation.
-using TStatusEvent = std::function<bool()>;
+#include "archive/CBFunctions.h"
+#include "platform/Classes.h"
 
 enum TOpResult {
   orOk,        // done; when decrypting, the authentication code matched
   orError,     // a stream failed, or the verifier or the code did not match
   orUserBreak  // the cancel query asked to stop
-};
-
-// A byte stream the operations read from and write to. Read returns the count
-// read, 0 at the end; Write returns the count written. A failure may raise;
-// a write of fewer bytes than given counts as a failure too.
-class TStream {
-public:
-  virtual ~TStream() = default;
-  virtual int32_t Read(void* Buffer, int32_t Count) = 0;
-  virtual int32_t Write(const void* Buffer, int32_t Count) = 0;
-};
-
-// A stream in memory: reads and writes at Position, growing as written. The
-// memory left behind by growing is not wiped: reserve the size for secrets.
-class TMemoryStream : public TStream {
-public:
-  TMemoryStream() = default;
-  explicit TMemoryStream(std::vector<uint8_t> Data) : FData(std::move(Data)) {}
-  int32_t Read(void* Buffer, int32_t Count) override;
-  int32_t Write(const void* Buffer, int32_t Count) override;
-
-  std::vector<uint8_t>& Data() { return FData; }
-  const std::vector<uint8_t>& Data() const { return FData; }
-  size_t Position() const { return FPosition; }
-  void SetPosition(size_t Value) { FPosition = Value; }
-
-private:
-  std::vector<uint8_t> FData;
-  size_t FPosition = 0;
 };
 
 struct TFCryptContext;

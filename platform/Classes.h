@@ -1,0 +1,113 @@
+#pragma once
+// Byte streams as the engine's code expects them: a stream reads and writes
+// at its position, can seek, and knows its size. Read and Write return the
+// count done (0 at the end); ReadBuffer and WriteBuffer raise when fewer
+// bytes move than asked. Memory, handle and file streams.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Exceptions.h"
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A read that could not deliver every byte asked for.
+class EReadError : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
+
+class TStream {
+public:
+  virtual ~TStream() = default;
+  virtual int32_t Read(void* Buffer, int32_t Count) = 0;
+  virtual int32_t Write(const void* Buffer, int32_t Count) = 0;
+  // The new position; streams that cannot seek raise EStreamError.
+  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin);
+  // Truncates or extends; streams that cannot raise EStreamError.
+  virtual void SetSize(int64_t NewSize);
+
+  int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t Value) { Seek(Value, soBeginning); }
+  virtual int64_t Size();
+
+  // Exactly Count bytes, or EReadError / EWriteError.
+  void ReadBuffer(void* Buffer, int64_t Count);
+  void WriteBuffer(const void* Buffer, int64_t Count);
+  // Copies Count bytes from Source at its position (Count 0: all of Source
+  // from its beginning); the count copied.
+  int64_t CopyFrom(TStream& Source, int64_t Count);
+};
+
+// A stream in memory: reads and writes at Position, growing as written. The
+// memory left behind by growing is not wiped: reserve the size for secrets.
+class TMemoryStream : public TStream {
+public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<uint8_t> Data) : FData(std::move(Data)) {}
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+  int64_t Size() override { return static_cast<int64_t>(FData.size()); }
+
+  std::vector<uint8_t>& Data() { return FData; }
+  const std::vector<uint8_t>& Data() const { return FData; }
+  void Clear() {
+    FData.clear();
+    FPosition = 0;
+  }
+
+private:
+  std::vector<uint8_t> FData;
+  size_t FPosition = 0;
+};
+
+// A stream over a file handle it does not own. Read and Write return what
+// the system moved; a failing system call gives 0 and leaves the reason in
+// GetLastError.
+class THandleStream : public TStream {
+public:
+  explicit THandleStream(HANDLE AHandle) : FHandle(AHandle) {}
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+  HANDLE Handle() const { return FHandle; }
+
+protected:
+  HANDLE FHandle;
+};
+
+// Open modes: one access mode, optionally or-ed with one share mode.
+// fmCreate creates or truncates the file for reading and writing.
+enum : uint32_t {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
+  fmCreate = 0xFF00,
+};
+
+// A file opened by name and closed with the object. Opening raises
+// EFOpenError (EFCreateError for fmCreate) with the system's message.
+class TFileStream : public THandleStream {
+public:
+  TFileStream(const std::wstring& FileName, uint32_t Mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+  const std::wstring& FileName() const { return FFileName; }
+
+protected:
+  // For derived streams that open the handle themselves.
+  TFileStream(const std::wstring& FileName, HANDLE AHandle);
+
+private:
+  std::wstring FFileName;
+};
