@@ -3,19 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <climits>
 
+#include "foundation/StringUtils.h"
 #include "platform/MemIniFile.h"
 
 namespace {
 
-bool SameHistoryText(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.empty()) return true;
-  if (a.size() > INT_MAX) return false;
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
+// History entries are compared as file names are: ordinal, ignoring case.
+bool SameHistoryText(std::wstring_view a, std::wstring_view b) { return SameFileName(a, b); }
 
 std::wstring KeyName(std::wstring_view prefix, int index) {
   return (prefix.empty() ? std::wstring(L"History") : std::wstring(prefix)) + std::to_wstring(index);
