@@ -17,20 +17,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/Classes.h"  // the open modes
 #include "platform/DateTimeFormat.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-
-// Open modes of TExtFileStream: access in the low two bits, sharing in bits 4-6.
-constexpr uint16_t fmOpenRead = 0x0000;
-constexpr uint16_t fmOpenWrite = 0x0001;
-constexpr uint16_t fmOpenReadWrite = 0x0002;
-constexpr uint16_t fmShareCompat = 0x0000;
-constexpr uint16_t fmShareExclusive = 0x0010;
-constexpr uint16_t fmShareDenyWrite = 0x0020;
-constexpr uint16_t fmShareDenyRead = 0x0030;
-constexpr uint16_t fmShareDenyNone = 0x0040;
-constexpr uint16_t fmCreate = 0xFF00;  // create or replace, read and write
 
 // Search masks: every entry, and files only.
 constexpr DWORD faAnyFile = 0x1FF;

@@ -81,18 +81,18 @@ protected:
   HANDLE FHandle;
 };
 
-// Open modes: one access mode, optionally or-ed with one share mode.
-// fmCreate creates or truncates the file for reading and writing.
-enum : uint32_t {
-  fmOpenRead = 0x0000,
-  fmOpenWrite = 0x0001,
-  fmOpenReadWrite = 0x0002,
-  fmShareExclusive = 0x0010,
-  fmShareDenyWrite = 0x0020,
-  fmShareDenyRead = 0x0030,
-  fmShareDenyNone = 0x0040,
-  fmCreate = 0xFF00,
-};
+// Open modes: one access mode (low two bits), optionally or-ed with one
+// share mode (bits 4 to 6). fmCreate creates or truncates the file for
+// reading and writing.
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareCompat = 0x0000;
+constexpr uint16_t fmShareExclusive = 0x0010;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmShareDenyRead = 0x0030;
+constexpr uint16_t fmShareDenyNone = 0x0040;
+constexpr uint16_t fmCreate = 0xFF00;
 
 // A file opened by name and closed with the object. Opening raises
 // EFOpenError (EFCreateError for fmCreate) with the system's message.
