@@ -1,0 +1,834 @@
+#include "archive/CopyThread.h"
+
+#include <objbase.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "archive/ExtFileTools.h"
+#include "archive/FilePropUtils.h"
+#include "archive/FileUtils.h"
+#include "archive/ZipFormat.h"
+#include "foundation/WinApiUtils.h"
+#include "foundation/WinShell.h"
+#include "foundation/XlFileUtils.h"
+
+namespace {
+
+uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count) {
+  while (Count > 0) {
+    const uInt n = static_cast<uInt>(std::min<size_t>(Count, 0x40000000));
+    Crc = static_cast<uint32_t>(crc32(Crc, Data, n));
+    Data += n;
+    Count -= n;
+  }
+  return Crc;
+}
+
+// Result code of a failed write: disk full, or any other write error.
+int WriteErrorCode(const EWriteFileStreamError& E) { return E.ErrorCode() == ERROR_DISK_FULL ? 0x107 : 0x105; }
+
+std::wstring FolderOf(const std::wstring& Path) {
+  const size_t slash = Path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : Path.substr(0, slash + 1);
+}
+
+// A name no other writer picks: the process, the thread, a counter and the
+// clock. CREATE_NEW catches the rest.
+std::wstring UniqueName(const wchar_t* Prefix) {
+  static std::atomic<uint32_t> counter{0};
+  const uint64_t mix = (static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^
+                       (static_cast<uint64_t>(GetCurrentThreadId()) << 20) ^ GetTickCount64() ^
+                       (static_cast<uint64_t>(counter.fetch_add(1)) << 48);
+  wchar_t hex[17];
+  for (int i = 0; i < 16; ++i) hex[i] = L"0123456789abcdef"[(mix >> (60 - 4 * i)) & 0xF];
+  hex[16] = 0;
+  return std::wstring(Prefix) + hex + L".tmp";
+}
+
+// A worker's pause: the event it waits on before each block is reset while
+// paused. Nothing changes once the worker is done.
+void SetPauseState(bool Value, bool Done, bool& Paused, TEvent& Event) {
+  if (Done || Value == Paused) return;
+  Paused = Value;
+  if (Value) {
+    Event.ResetEvent();
+  } else {
+    Event.SetEvent();
+  }
+}
+
+// Writes blocks on a thread of its own, in order, takes their CRC-32 and
+// reports each written block (AfterWrite, with the bytes written so far),
+// so that the worker inflates the next block meanwhile and never waits for
+// the window to take a report. One block is in flight at a time: Put waits
+// for the one before.
+class TWriteBehind {
+public:
+  TWriteBehind(TStream& Dest, uint32_t Crc, std::function<void(int64_t)> AfterWrite)
+      : FDest(Dest), FCrc(Crc), FAfterWrite(std::move(AfterWrite)), FThread([this] { Loop(); }) {}
+  ~TWriteBehind() {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FStop = true;
+    }
+    FWake.notify_all();
+    FThread.join();
+  }
+  TWriteBehind(const TWriteBehind&) = delete;
+  TWriteBehind& operator=(const TWriteBehind&) = delete;
+
+  // Hands over Count bytes at Data, which must stay untouched until the
+  // next Put or Finish; the result of the block before (0 or a code).
+  int Put(const uint8_t* Data, int32_t Count, std::wstring& Message) {
+    std::unique_lock<std::mutex> lock(FLock);
+    FIdle.wait(lock, [this] { return !FBusy; });
+    if (FResult != 0) {
+      Message = FMessage;
+      return FResult;
+    }
+    FData = Data;
+    FCount = Count;
+    FBusy = true;
+    lock.unlock();
+    FWake.notify_one();
+    return 0;
+  }
+  // Waits for the last block; 0 or the code of the first failed write.
+  int Finish(std::wstring& Message) {
+    std::unique_lock<std::mutex> lock(FLock);
+    FIdle.wait(lock, [this] { return !FBusy; });
+    Message = FMessage;
+    return FResult;
+  }
+  uint32_t Crc() const { return FCrc; }
+
+private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+      FWake.wait(lock, [this] { return FBusy || FStop; });
+      if (!FBusy) return;
+      const uint8_t* data = FData;
+      const int32_t count = FCount;
+      lock.unlock();
+      int result = 0;
+      std::wstring message;
+      try {
+        if (FDest.Write(data, count) != count) result = 0x107;
+      } catch (const EWriteFileStreamError& E) {
+        message = E.Message();
+        result = WriteErrorCode(E);
+      } catch (const Exception& E) {
+        message = E.Message();
+        result = 0x105;
+      } catch (...) {
+        result = 0x105;
+      }
+      if (result == 0) {
+        FCrc = Crc32(FCrc, data, static_cast<size_t>(count));
+        FWritten += count;
+        try {
+          if (FAfterWrite) FAfterWrite(FWritten);
+        } catch (const Exception& E) {
+          message = E.Message();
+          result = 0x105;
+        } catch (...) {
+          result = 0x105;
+        }
+      }
+      lock.lock();
+      if (result != 0 && FResult == 0) {
+        FResult = result;
+        FMessage = std::move(message);
+      }
+      FBusy = false;
+      FIdle.notify_all();
+    }
+  }
+
+  TStream& FDest;
+  uint32_t FCrc;
+  std::function<void(int64_t)> FAfterWrite;
+  int64_t FWritten = 0;
+  std::mutex FLock;
+  std::condition_variable FWake, FIdle;
+  const uint8_t* FData = nullptr;
+  int32_t FCount = 0;
+  bool FBusy = false;
+  bool FStop = false;
+  int FResult = 0;
+  std::wstring FMessage;
+  std::thread FThread;  // last: starts when everything else is ready
+};
+
+// A scratch file deleted by the system when its handle closes, also when
+// the program dies.
+class TScratchFileStream : public TFileStream {
+public:
+  TScratchFileStream(const std::wstring& Name, HANDLE AHandle) : TFileStream(Name, AHandle) {}
+  int32_t Write(const void* Buffer, int32_t Count) override {
+    const int32_t n = THandleStream::Write(Buffer, Count);
+    if (n != Count) throw EWriteFileStreamError(n == 0 && GetLastError() ? static_cast<int>(GetLastError()) : 112);
+    return n;
+  }
+};
+
+}  // namespace
+
+TWriteFileStream::TWriteFileStream(const std::wstring& AFileName, bool Overwrite, uint32_t WriteMode,
+                                   uint16_t ShareMode)
+    : TFileStream(AFileName, [&] {
+        DWORD share = 0;
+        switch (ShareMode & 0xF0) {
+          case fmShareDenyWrite: share = FILE_SHARE_READ; break;
+          case fmShareDenyRead: share = FILE_SHARE_WRITE; break;
+          case fmShareDenyNone: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
+          default: share = 0; break;
+        }
+        const HANDLE h = CreateFileW(AFileName.c_str(), GENERIC_WRITE, share, nullptr,
+                                     Overwrite ? CREATE_ALWAYS : CREATE_NEW, WriteMode | FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) throw EWriteFileStreamError(static_cast<int>(GetLastError()));
+        return h;
+      }()) {}
+
+int32_t TWriteFileStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  DWORD n = 0;
+  if (!WriteFile(FHandle, Buffer, static_cast<DWORD>(Count), &n, nullptr)) {
+    throw EWriteFileStreamError(static_cast<int>(GetLastError()));
+  }
+  // A write that takes fewer bytes without failing has run out of space.
+  if (n != static_cast<DWORD>(Count)) throw EWriteFileStreamError(ERROR_DISK_FULL);
+  return Count;
+}
+
+TCopyThread::TCopyThread(const std::wstring& ASourceName, const std::wstring& ADestName, bool ASuspend, int ABufSize,
+                         TThreadPriority APriority)
+    : TThread(true),
+      SourceName(ASourceName),
+      DestName(ADestName),
+      SourceNameXL(PrefixLongPath(ASourceName)),
+      DestNameXL(ADestName.empty() ? std::wstring() : PrefixLongPath(ADestName)),
+      fTmpDir(GetTempFolder()),
+      FBufSize(static_cast<uint32_t>(std::max(ABufSize, 1))) {
+  FBuffer = std::make_unique<uint8_t[]>(FBufSize);
+  SetPriority(APriority);
+  if (!ASuspend) Start();
+}
+
+TCopyThread::~TCopyThread() {
+  if (Started() && !Finished()) {
+    FUserBreak.store(true);
+    Terminate();
+    FEvent.SetEvent();
+    try {
+      WaitFor();
+    } catch (...) {
+      // The thread has ended or cannot be waited for; nothing else to do.
+    }
+  }
+  if (FCrypting) {
+    FCrypting->SetOnProgress(nullptr);
+    FCrypting->SetEvent(nullptr);
+  }
+}
+
+void TCopyThread::SetTempDir(const std::wstring& Value) {
+  if (Value.empty() || !XlDirectoryExists(Value, true)) {
+    fTmpDir = GetTempFolder();
+  } else {
+    fTmpDir = Value.back() == L'\\' ? Value : Value + L'\\';
+  }
+}
+
+void TCopyThread::SetPaused(bool Value) { SetPauseState(Value, Done(), FPaused, FEvent); }
+
+void TCopyThread::Execute() {
+  int code = 0;
+  try {
+    code = Run();
+  } catch (const EThreadReleased&) {
+    // The object is being freed: end quietly, it reads nothing any more.
+    CloseStreams();
+    DiscardDestination();
+    FDone.store(true);
+    return;
+  } catch (const Exception& E) {
+    FSysErrMsg = E.Message();
+    code = 0x105;
+  } catch (const std::bad_alloc&) {
+    SetSysError(ERROR_NOT_ENOUGH_MEMORY);
+    code = 0x105;
+  } catch (...) {
+    code = 0x105;
+  }
+  try {
+    Finish(code);
+  } catch (...) {
+    FError = FErrFlag | (code ? code : 0x105);
+    FDone.store(true);
+  }
+}
+
+int TCopyThread::Run() { return (FShellCopy & scmCopy) ? ShellCopyFile() : CopyFile(); }
+
+void TCopyThread::Finish(int ErrorCode) {
+  // Whatever path led here: nothing stays open, and a temporary
+  // destination that was not committed goes.
+  CloseStreams();
+  DiscardDestination();
+  WaitForResume();
+  if (FCompress && UTotal > 0) {
+    FRatio = static_cast<int>(std::lround(static_cast<double>(CTotal) * 1000.0 / static_cast<double>(UTotal)));
+  } else {
+    FRatio = 1000;
+  }
+  if (FSysError != 0) {
+    // Win32 codes are kept with their facility; the system's texts are
+    // looked up by the bare code.
+    const uint32_t facility = (FSysError >> 16) & 0x7FF;
+    FSysErrMsg = SysErrorText(static_cast<int32_t>(facility == 7 ? (FSysError & 0xFFFF) : FSysError));
+  }
+  if (ErrorCode != 0) FError = FErrFlag | ErrorCode;
+  FDone.store(true);
+}
+
+void TCopyThread::DoProgress(TFileAction Action, int64_t Count, bool SpeedLimit) {
+  if (!FOnProgress) return;
+  FAction = Action;
+  FCount = Count;
+  FEnableSpLimit = SpeedLimit;
+  Synchronize([this] { FOnProgress(FAction, FCount, FEnableSpLimit); });
+}
+
+void TCopyThread::AttachEncryption(TEncryption* AEncryption) {
+  FCrypting = AEncryption;
+  if (!FCrypting) return;
+  FCrypting->SetEvent(FEvent.Handle());
+  FCrypting->SetOnProgress([this](TFileAction Action, int64_t Count, bool SpeedLimit) {
+    DoProgress(Action, Count, SpeedLimit);
+  });
+}
+
+TStatusEvent TCopyThread::CancelQuery() {
+  return [this] { return FUserBreak.load(); };
+}
+
+bool TCopyThread::SetSysError(int Code) {
+  if (Code == 0) return false;
+  const uint32_t code = static_cast<uint32_t>(Code);
+  FSysError = ((code >> 16) & 0x7FF) == 0 ? ((7u << 16) | (code & 0xFFFF)) : code;
+  return true;
+}
+
+int TCopyThread::OpenSource() {
+  try {
+    sSource = std::make_unique<TFileStream>(SourceNameXL, fmOpenRead | fmShareDenyNone);
+  } catch (const EStreamError& E) {
+    FSysErrMsg = E.Message();
+    return 0x102;
+  }
+  return 0;
+}
+
+int TCopyThread::CreateDestination() {
+  if (DestName.empty()) return 0x101;
+  if (!FOverwrite && XlFileExists(DestName, false)) {
+    SetSysError(ERROR_FILE_EXISTS);
+    return 0x101;
+  }
+  const std::wstring folder = FolderOf(DestNameXL);
+  for (int attempt = 0;; ++attempt) {
+    const std::wstring temp = folder + UniqueName(L"~cv");
+    try {
+      sDest = std::make_unique<TWriteFileStream>(temp, false, FWriteMode, fmShareExclusive);
+      FTempDestXL = temp;
+      return 0;
+    } catch (const EWriteFileStreamError& E) {
+      if ((E.ErrorCode() == ERROR_FILE_EXISTS || E.ErrorCode() == ERROR_ALREADY_EXISTS) && attempt < 16) continue;
+      FSysErrMsg = E.Message();
+      return 0x101;
+    }
+  }
+}
+
+int TCopyThread::CommitDestination() {
+  if (FTempDestXL.empty()) return 0;
+  DWORD flags = MOVEFILE_COPY_ALLOWED;
+  DWORD oldAttr = INVALID_FILE_ATTRIBUTES;
+  if (FOverwrite) {
+    flags |= MOVEFILE_REPLACE_EXISTING;
+    oldAttr = GetFileAttributesW(DestNameXL.c_str());
+    // Read-only, hidden or system would refuse the replacement.
+    if (oldAttr != INVALID_FILE_ATTRIBUTES && (oldAttr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                          FILE_ATTRIBUTE_SYSTEM)) != 0) {
+      if (!SetFileAttributesW(DestNameXL.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {
+        SetSysError(static_cast<int>(GetLastError()));
+        return 0x106;
+      }
+    } else {
+      oldAttr = INVALID_FILE_ATTRIBUTES;
+    }
+  }
+  if (!MoveFileExW(FTempDestXL.c_str(), DestNameXL.c_str(), flags)) {
+    const DWORD error = GetLastError();
+    if (oldAttr != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(DestNameXL.c_str(), oldAttr);
+    SetSysError(static_cast<int>(error));
+    return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? 0x101 : 0x123;
+  }
+  FTempDestXL.clear();
+  return 0;
+}
+
+void TCopyThread::DiscardDestination() {
+  if (FTempDestXL.empty()) return;
+  SetFileAttributesW(FTempDestXL.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(FTempDestXL.c_str());
+  FTempDestXL.clear();
+}
+
+void TCopyThread::CloseStreams() {
+  try {
+    sSource.reset();
+  } catch (...) {
+  }
+  try {
+    sDest.reset();
+  } catch (...) {
+  }
+}
+
+void TCopyThread::ReleaseStreams() {
+  CloseStreams();
+  DiscardDestination();
+}
+
+int TCopyThread::OpenStreams() {
+  if (!GetFileData(SourceNameXL, SourceFileData)) {
+    SetSysError(static_cast<int>(GetLastError()));
+    return 0x10E;
+  }
+  if (DestName.empty()) return 0x101;
+  if (const int r = OpenSource()) return r;
+  return CreateDestination();
+}
+
+int TCopyThread::CopyData(TStream& Source, TStream* Dest, int64_t Length, bool SpeedLimit) {
+  int result = 0;
+  while (Length > 0 && result == 0) {
+    WaitForResume();
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(FBufSize, Length));
+    int32_t c = 0;
+    try {
+      c = Source.Read(FBuffer.get(), n);
+      if (c < n) {
+        SetSysError(static_cast<int>(GetLastError()));
+        result = 0x104;
+      }
+    } catch (const Exception& E) {
+      FSysErrMsg = E.Message();
+      result = 0x104;
+    }
+    if (result != 0) break;
+    UTotal += c;
+    DoProgress(Dest ? acCopy : acPrepare, UTotal, SpeedLimit);
+    FCrc = Crc32(FCrc, FBuffer.get(), static_cast<size_t>(c));
+    if (Dest) {
+      try {
+        if (Dest->Write(FBuffer.get(), c) != c) result = 0x107;
+      } catch (const EWriteFileStreamError& E) {
+        FSysErrMsg = E.Message();
+        result = WriteErrorCode(E);
+      } catch (const Exception& E) {
+        FSysErrMsg = E.Message();
+        result = 0x105;
+      }
+    }
+    if (result == 0 && FUserBreak.load()) result = 128;
+    Length -= c;
+  }
+  CTotal = UTotal;
+  return result;
+}
+
+int TCopyThread::CompressData(TStream& Source, TStream& Dest, bool SpeedLimit) {
+  int result = 0;
+  try {
+    TZCompressionStream zip(Dest, FCompLevel, -15);
+    for (;;) {
+      WaitForResume();
+      int32_t c = 0;
+      try {
+        c = Source.Read(FBuffer.get(), static_cast<int32_t>(FBufSize));
+        if (c < 0) {
+          SetSysError(static_cast<int>(GetLastError()));
+          result = 0x104;
+        }
+      } catch (const Exception& E) {
+        FSysErrMsg = E.Message();
+        result = 0x104;
+      }
+      if (result != 0) break;
+      UTotal += c;
+      DoProgress(acCompress, UTotal, SpeedLimit);
+      FCrc = Crc32(FCrc, FBuffer.get(), static_cast<size_t>(c));
+      zip.WriteBuffer(FBuffer.get(), c);
+      if (FUserBreak.load()) {
+        result = 128;
+        break;
+      }
+      if (static_cast<uint32_t>(c) < FBufSize) break;
+    }
+    // The end of the compressed data is written here, and checked.
+    if (result == 0) zip.Finish();
+  } catch (const EWriteFileStreamError& E) {
+    FSysErrMsg = E.Message();
+    result = WriteErrorCode(E);
+  } catch (const EZLibError& E) {
+    FSysErrMsg = E.Message();
+    result = 0x105;
+  } catch (const EStreamError& E) {
+    FSysErrMsg = E.Message();
+    result = 0x105;
+  }
+  return result;
+}
+
+int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, bool SpeedLimit) {
+  int result = 0;
+  int64_t count = 0;
+  // Inflating and writing overlap: while one buffer is written (its CRC
+  // taken and the progress reported) on the write-behind thread, the next is
+  // inflated into the other. Errors of a write surface with the next block
+  // or at the end.
+  std::unique_ptr<TWriteBehind> writer;
+  if (Dest) {
+    if (!FBuffer2) FBuffer2 = std::make_unique<uint8_t[]>(FBufSize);
+    writer = std::make_unique<TWriteBehind>(*Dest, FCrc, [this, SpeedLimit](int64_t Written) {
+      DoProgress(acUnCompress, Written, SpeedLimit);
+    });
+  }
+  uint8_t* buffers[2] = {FBuffer.get(), FBuffer2.get()};
+  int current = 0;
+  try {
+    TZDecompressionStream unzip(Source, Length, -15);
+    for (;;) {
+      WaitForResume();
+      uint8_t* buffer = buffers[current];
+      int32_t c = 0;
+      try {
+        c = unzip.Read(buffer, static_cast<int32_t>(FBufSize));
+      } catch (const Exception& E) {
+        FSysErrMsg = E.Message();
+        result = 0x104;
+        break;
+      }
+      if (FOutLimit >= 0 && UTotal + c > FOutLimit) {
+        result = 0x109;
+        break;
+      }
+      count += c;
+      if (!writer) DoProgress(acUnCompress, count, SpeedLimit);
+      if (writer) {
+        result = writer->Put(buffer, c, FSysErrMsg);
+        current ^= 1;
+      } else {
+        FCrc = Crc32(FCrc, buffer, static_cast<size_t>(c));
+      }
+      if (result != 0) break;
+      UTotal += c;
+      if (FUserBreak.load()) {
+        result = 128;
+        break;
+      }
+      if (static_cast<uint32_t>(c) < FBufSize) break;
+    }
+  } catch (const EZLibError& E) {
+    FSysErrMsg = E.Message();
+    result = 0x104;
+  }
+  if (writer) {
+    std::wstring message;
+    const int written = writer->Finish(message);
+    if (result == 0 && written != 0) {
+      result = written;
+      FSysErrMsg = message;
+    }
+    if (result == 0) FCrc = writer->Crc();
+  }
+  return result;
+}
+
+int TCopyThread::DecompressGzBody(TStream& Source, TStream& Dest, bool SpeedLimit) {
+  int64_t length = 0;
+  try {
+    length = Source.Size() - Source.Position() - 8;
+  } catch (const Exception& E) {
+    FSysErrMsg = E.Message();
+    return 0x104;
+  }
+  // A body of no bytes cannot even hold the end of the deflate data.
+  if (length <= 0) return 0x109;
+  return DecompressData(Source, &Dest, length, SpeedLimit);
+}
+
+int TCopyThread::CompareStreams(TStream& Source, TStream& Dest, bool SpeedLimit) {
+  int result = 0;
+  try {
+    const auto second = std::make_unique<uint8_t[]>(FBufSize);
+    const int64_t size = Source.Size();
+    DoProgress(acVerify, -size, SpeedLimit);
+    if (Dest.Size() != size) return 0x115;
+    Source.SetPosition(0);
+    Dest.SetPosition(0);
+    int64_t remaining = size, count = 0;
+    while (remaining > 0 && result == 0) {
+      WaitForResume();
+      const int32_t n = static_cast<int32_t>(std::min<int64_t>(FBufSize, remaining));
+      try {
+        if (Source.Read(FBuffer.get(), n) < n) {
+          SetSysError(static_cast<int>(GetLastError()));
+          result = 0x104;
+        }
+      } catch (const Exception& E) {
+        FSysErrMsg = E.Message();
+        result = 0x104;
+      }
+      if (result != 0) break;
+      count += n;
+      DoProgress(acVerify, count, SpeedLimit);
+      try {
+        if (Dest.Read(second.get(), n) < n) {
+          SetSysError(static_cast<int>(GetLastError()));
+          result = 0x304;
+        }
+      } catch (const Exception& E) {
+        FSysErrMsg = E.Message();
+        result = 0x304;
+      }
+      if (result == 0 && FUserBreak.load()) result = 128;
+      remaining -= n;
+      if (result == 0 && std::memcmp(FBuffer.get(), second.get(), static_cast<size_t>(n)) != 0) result = 0x11E;
+    }
+  } catch (const Exception& E) {
+    FSysErrMsg = E.Message();
+    result = 0x104;
+  }
+  return result;
+}
+
+int TCopyThread::FinishFile(bool ACopyStorage, bool ACopyAltStreams, bool ACopyAcl, const TFileTimestamps& Times,
+                            uint16_t Attr) {
+  CloseStreams();
+  // Streams, summary, permissions and times go onto the finished temporary
+  // file; it then takes the destination's place with all of them.
+  const std::wstring target = FTempDestXL.empty() ? DestNameXL : FTempDestXL;
+  int result = 0;
+  if (ACopyAltStreams && SetSysError(static_cast<int>(CopyFileStreams(SourceNameXL, target)))) result = 0x225;
+  if (result == 0 && ACopyStorage) result = CopyDocSummary();
+  if (result == 0 && ACopyAcl && SetSysError(static_cast<int>(CopyFileSecurity(SourceNameXL, target)))) {
+    result = 0x213;
+  }
+  if (result == 0 && FCopyTimeStamp &&
+      SetSysError(static_cast<int>(SetFileTimestamps(target, Times, FCheckTime, FCopyCrTm, false)))) {
+    result = 0x20F;
+  }
+  // The file takes the destination's place before its attributes are set:
+  // a rename sets the archive bit again, and a read-only file would refuse
+  // nothing here but would be harder to clean up.
+  if (result == 0) result = CommitDestination();
+  if (result != 0) {
+    DiscardDestination();
+    return result;
+  }
+  if (FCopyAttr) {
+    uint16_t attr = Attr;
+    if (FResetArchive) attr &= static_cast<uint16_t>(~FILE_ATTRIBUTE_ARCHIVE);
+    const DWORD present = GetFileAttributesW(DestNameXL.c_str());
+    if (present == INVALID_FILE_ATTRIBUTES || static_cast<uint16_t>(present) != attr) {
+      if (!SetFileAttributesW(DestNameXL.c_str(), attr)) {
+        SetSysError(static_cast<int>(GetLastError()));
+        result = 0x206;
+      }
+    }
+  }
+  return result;
+}
+
+int TCopyThread::FinishFromSource(bool ACopyStorage, bool ACopyAltStreams, bool ACopyAcl) {
+  return FinishFile(ACopyStorage, ACopyAltStreams, ACopyAcl, SourceFileData.TimeStamps,
+                    static_cast<uint16_t>(SourceFileData.FileAttr));
+}
+
+int TCopyThread::CopyDocSummary() {
+  const std::wstring target = FTempDestXL.empty() ? DestName : FTempDestXL;
+  TFileSummary summary;
+  HRESULT hr = ReadFileSummary(SourceName, summary);
+  if (SUCCEEDED(hr)) hr = WriteFileSummary(target, summary);
+  if (FAILED(hr)) {
+    SetSysError(static_cast<int>(hr));
+    return 0x210;
+  }
+  return 0;
+}
+
+int TCopyThread::CopyFile() {
+  int result = OpenStreams();
+  if (result == 0) {
+    DoProgress(acCopy, -SourceFileData.FileSize, true);
+    result = CopyData(*sSource, sDest.get(), SourceFileData.FileSize, true);
+  }
+  if (result != 0) {
+    ReleaseStreams();
+    return result;
+  }
+  return FinishFromSource(FCopyStorage, FCopyAltStreams, FCopyAcl);
+}
+
+int TCopyThread::ShellCopyFile() {
+  if (!GetFileData(SourceName, SourceFileData)) {
+    SetSysError(static_cast<int>(GetLastError()));
+    return 0x10E;
+  }
+  if (DestName.empty()) return 0x101;
+  const bool quiet = (FShellCopy & scmQuiet) != 0 || SourceFileData.FileSize < 1048576;
+  DoProgress(acCopy, -1, true);
+  // The shell's file operation object lives in an apartment of this thread.
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  int result = 0;
+  if (IsVistaOrLater()) {
+    const HRESULT hr = FileOpCopy(nullptr, SourceName, DestName, quiet);
+    if (FAILED(hr) && SetSysError(static_cast<int>(hr))) result = 0x105;
+  } else {
+    const int r = ShFileCopy(nullptr, SourceName, DestName, std::wstring(), quiet);
+    if (SetSysError(r)) result = 0x105;
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+  if (result == 0 && FCopyTimeStamp && FCopyCrTm &&
+      SetSysError(static_cast<int>(SetFileTimestamps(DestNameXL, SourceFileData.TimeStamps, FCheckTime, true, false)))) {
+    result = 0x20F;
+  }
+  return result;
+}
+
+std::unique_ptr<TStream> TCopyThread::MakeScratchStream(int64_t Size, int64_t MemoryLimit, int& Error) {
+  Error = 0;
+  if (Size <= MemoryLimit) return std::make_unique<TMemoryStream>();
+  for (int attempt = 0;; ++attempt) {
+    const std::wstring name = PrefixLongPath(fTmpDir + UniqueName(L"encrypt"));
+    const HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return std::make_unique<TScratchFileStream>(name, h);
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS && attempt < 16) continue;
+    SetSysError(static_cast<int>(error));
+    Error = 0x101;
+    return nullptr;
+  }
+}
+
+int TCopyThread::ExtractZipEntry(TStream& Source, TStream& Dest) {
+  TZipFileInfo info;
+  if (!ReadLocalHeader(Source, info)) return 8;
+  if ((info.Flag & 1) == 0) {
+    DoProgress(acUnCompress, -info.USize, true);
+    int result = info.Method == 8 ? DecompressData(Source, &Dest, info.CSize, true)
+                                  : CopyData(Source, &Dest, info.USize, true);
+    if (result == 0 && FCrc != info.Crc) result = 0x104;
+    return result;
+  }
+  if (!FCrypting) return 0x10B;
+  FCrypting->SetKeyMode(info.KeyMode);
+  DoProgress(acDecrypt, -info.CSize, true);
+  int result = 0;
+  std::unique_ptr<TStream> scratch = MakeScratchStream(info.CSize, 1048576, result);
+  if (!scratch) return result;
+  switch (FCrypting->DecryptStreamEx(Source, scratch.get(), info.CSize, true, CancelQuery())) {
+    case orOk: break;
+    case orUserBreak: return 128;
+    default: return 0x10B;
+  }
+  try {
+    const int64_t size = scratch->Size();
+    DoProgress(acUnCompress, -size, true);
+    scratch->SetPosition(0);
+    return DecompressData(*scratch, &Dest, size, false);
+  } catch (const Exception& E) {
+    FSysErrMsg = E.Message();
+    return 0x104;
+  }
+}
+
+TCopyStreamThread::TCopyStreamThread(TStream& ASource, TStream& ADest, int64_t ALength, bool ASuspend,
+                                     bool ASpeedLimit, int ABufSize, TThreadPriority APriority)
+    : TThread(true),
+      FLength(ALength),
+      FSpeedLimit(ASpeedLimit),
+      FBufSize(static_cast<uint32_t>(std::max(ABufSize, 1))),
+      FBuffer(std::make_unique<uint8_t[]>(FBufSize)),
+      sSource(ASource),
+      sDest(ADest) {
+  SetPriority(APriority);
+  if (!ASuspend) Start();
+}
+
+TCopyStreamThread::~TCopyStreamThread() {
+  if (Started() && !Finished()) {
+    Terminate();
+    FEvent.SetEvent();
+    try {
+      WaitFor();
+    } catch (...) {
+    }
+  }
+}
+
+void TCopyStreamThread::SetPaused(bool Value) { SetPauseState(Value, Done(), FPaused, FEvent); }
+
+void TCopyStreamThread::Execute() {
+  int result = 0;
+  try {
+    while (FLength > 0 && result == 0 && !Terminated()) {
+      const int32_t n = static_cast<int32_t>(std::min<int64_t>(FBufSize, FLength));
+      FEvent.WaitFor(INFINITE);
+      int32_t c = 0;
+      try {
+        c = sSource.Read(FBuffer.get(), n);
+        if (c < n) {
+          FSysErrMsg = LastSysErrorText();
+          result = 4;
+        }
+      } catch (const Exception& E) {
+        FSysErrMsg = E.Message();
+        result = 4;
+      }
+      if (result != 0) break;
+      FTotal += c;
+      if (FOnSProgress) Synchronize([this] { FOnSProgress(acCopy, FTotal, FSpeedLimit); });
+      try {
+        if (sDest.Write(FBuffer.get(), c) != c) result = 7;
+      } catch (const Exception& E) {
+        FSysErrMsg = E.Message();
+        result = 5;
+      }
+      FLength -= c;
+    }
+  } catch (const EThreadReleased&) {
+    FDone.store(true);
+    return;
+  } catch (...) {
+    if (result == 0) result = 5;
+  }
+  // An early end by Terminate is no success.
+  if (result == 0 && FLength > 0) result = 128;
+  FBuffer.reset();
+  FEvent.WaitFor(INFINITE);
+  if (result != 0) FError = 0x1000 | result;
+  FDone.store(true);
+}

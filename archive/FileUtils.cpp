@@ -780,3 +780,151 @@ void CopyFileTimeAttr(const std::wstring& Source, const std::wstring& Dest, int3
   if (!SetFileAttributesW(target.c_str(), attributes & kSettableAttributes))
     throw ECopyError(_(L"Error setting attributes of \"%s\""), {Dest}, static_cast<int>(GetLastError()));
 }
+
+// ---------------------------------------------------------------------------
+// File security and alternate data streams
+#include <aclapi.h>
+
+namespace {
+
+// A failed call whose last error is 0 (Wine leaves it so in places, and a
+// test double may) must still count as a failure.
+DWORD LastErrorOrFailure() {
+  const DWORD error = GetLastError();
+  return error ? error : ERROR_GEN_FAILURE;
+}
+
+HANDLE OpenStreamOfFile(const std::wstring& StreamPath, bool ForWriting) {
+  if (!ForWriting)
+    return CreateFileW(StreamPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  // OPEN_ALWAYS and then truncating, because CREATE_ALWAYS refuses to replace
+  // an existing stream of a hidden or system file unless the same attributes
+  // are passed.
+  THandle stream(CreateFileW(StreamPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr));
+  if (!stream.Valid() || !SetEndOfFile(stream.Get())) {
+    const DWORD error = LastErrorOrFailure();
+    stream.Close();
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  return stream.Detach();
+}
+
+// The stream search, closed with the object.
+class TStreamSearch {
+public:
+  explicit TStreamSearch(const FileUtilsDetail::TFileMetadataApi& Api) : FApi(Api) {}
+  ~TStreamSearch() {
+    if (Data.FindHandle != INVALID_HANDLE_VALUE && Data.FindHandle != nullptr) FApi.CloseStreamSearch(Data.FindHandle);
+  }
+  TStreamSearch(const TStreamSearch&) = delete;
+  TStreamSearch& operator=(const TStreamSearch&) = delete;
+
+  TWin32FindStream Data;
+
+private:
+  const FileUtilsDetail::TFileMetadataApi& FApi;
+};
+
+// A security descriptor the system allocated, freed with the object.
+class TSecurityDescriptor {
+public:
+  explicit TSecurityDescriptor(const FileUtilsDetail::TFileMetadataApi& Api) : FApi(Api) {}
+  ~TSecurityDescriptor() {
+    if (SD) FApi.FreeSecurity(SD);
+  }
+  TSecurityDescriptor(const TSecurityDescriptor&) = delete;
+  TSecurityDescriptor& operator=(const TSecurityDescriptor&) = delete;
+
+  PSECURITY_DESCRIPTOR SD = nullptr;
+
+private:
+  const FileUtilsDetail::TFileMetadataApi& FApi;
+};
+
+// One stream's bytes into another, every write checked, the destination's
+// close too (it may be the write that fails).
+DWORD CopyStreamContent(const FileUtilsDetail::TFileMetadataApi& Api, const std::wstring& Source,
+                        const std::wstring& Dest) {
+  THandle src(Api.OpenStream(Source, false));
+  if (!src.Valid()) return LastErrorOrFailure();
+  THandle dst(Api.OpenStream(Dest, true));
+  if (!dst.Valid()) return LastErrorOrFailure();
+  std::vector<char> buffer(FileUtilsDetail::kStreamBlockSize);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(src.Get(), buffer.data(), FileUtilsDetail::kStreamBlockSize, &got, nullptr))
+      return LastErrorOrFailure();
+    if (got == 0) break;
+    DWORD put = 0;
+    if (!WriteFile(dst.Get(), buffer.data(), got, &put, nullptr)) return LastErrorOrFailure();
+    if (put != got) return ERROR_DISK_FULL;
+  }
+  if (!dst.Close()) return LastErrorOrFailure();
+  return 0;
+}
+
+}  // namespace
+
+namespace FileUtilsDetail {
+
+TFileMetadataApi RealFileMetadataApi() {
+  return TFileMetadataApi{FindFirstDataStream,   FindNextDataStream,    FindClose,        OpenStreamOfFile,
+                          GetNamedSecurityInfoW, SetNamedSecurityInfoW, LocalFree};
+}
+
+TFileMetadataApi FileMetadataApi = RealFileMetadataApi();
+
+std::wstring DataStreamName(const std::wstring& Reported) {
+  const size_t typeColon = Reported.rfind(L':');
+  if (Reported.empty() || Reported.front() != L':' || typeColon == 0 || typeColon == std::wstring::npos)
+    return {};
+  if (!SameFileName(Reported.substr(typeColon + 1), L"$DATA")) return {};
+  return Reported.substr(1, typeColon - 1);
+}
+
+}  // namespace FileUtilsDetail
+
+DWORD CopyFileSecurity(const std::wstring& Source, const std::wstring& Dest) {
+  const FileUtilsDetail::TFileMetadataApi& api = FileUtilsDetail::FileMetadataApi;
+  PSID owner = nullptr, group = nullptr;
+  PACL dacl = nullptr, sacl = nullptr;
+  TSecurityDescriptor descriptor(api);
+  if (const DWORD error = api.GetSecurity(Source.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, &owner, &group,
+                                          &dacl, &sacl, &descriptor.SD))
+    return error;
+  // A list that does not inherit from the source's folder must not start
+  // inheriting from the destination's, or the copy grants more than the
+  // original; and a list that inherits goes on inheriting there.
+  SECURITY_INFORMATION info = DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION;
+  if (descriptor.SD) {
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(descriptor.SD, &control, &revision)) return LastErrorOrFailure();
+    if (control & SE_DACL_PROTECTED)
+      info = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
+  }
+  std::wstring dest = Dest;  // SetNamedSecurityInfoW takes a writable name
+  return api.SetSecurity(dest.data(), SE_FILE_OBJECT, info, owner, group, dacl, sacl);
+}
+
+DWORD CopyFileStreams(const std::wstring& Source, const std::wstring& Dest) {
+  // Copying a file's streams onto themselves would empty them first.
+  if (SameFileName(Source, Dest)) return 0;
+  const FileUtilsDetail::TFileMetadataApi& api = FileUtilsDetail::FileMetadataApi;
+  TStreamSearch search(api);
+  // Every stream the search reports, the first one included, goes through
+  // the same test: for a file the first is the unnamed data stream, which has
+  // no name, but a folder has no unnamed stream and its first one is named.
+  DWORD result = api.FindFirstStream(Source, search.Data);
+  for (; result == 0; result = api.FindNextStream(search.Data)) {
+    const std::wstring name = FileUtilsDetail::DataStreamName(search.Data.Name);
+    if (name.empty()) continue;
+    if (const DWORD error = CopyStreamContent(api, Source + L":" + name, Dest + L":" + name)) return error;
+  }
+  // End of the search, also on the first call: a file without any stream the
+  // search reports (as Wine answers for every file) has nothing to copy.
+  return result == ERROR_HANDLE_EOF ? 0 : result;
+}

@@ -164,3 +164,58 @@ DWORD CopyFileContent(const std::wstring& Source, const std::wstring& Dest, int3
 // it is 0 or more). The copy is written beside Dest and replaces it only when
 // complete. Raises ECopyError.
 void CopyFileTimeAttr(const std::wstring& Source, const std::wstring& Dest, int32_t Attr, int32_t BufSize);
+
+// ---------------------------------------------------------------------------
+// File security and alternate data streams
+//
+// What a plain byte copy loses: the access rights of a file and its named
+// data streams. The copy thread carries them over after the file's data;
+// both operations leave the destination's data as it was.
+#include <accctrl.h>
+
+#include "foundation/WinApiUtils.h"
+
+// Gives Dest the discretionary access-control list of Source, and the
+// source's choice whether that list inherits from the parent folder: 0 or the
+// Windows error code. Only the DACL is copied, so no privilege is needed
+// beyond the right to change Dest's permissions.
+DWORD CopyFileSecurity(const std::wstring& Source, const std::wstring& Dest);
+
+// Copies every named data stream of Source to a stream of the same name on
+// Dest: 0 (also for a file without named streams) or the code of the first
+// failure; the streams after it are not copied. A stream that fails half way
+// stays on Dest as far as it was written.
+DWORD CopyFileStreams(const std::wstring& Source, const std::wstring& Dest);
+
+namespace FileUtilsDetail {
+// The system calls of the two copies above, through one table so that tests
+// can replace them where the system under test has no streams or keeps no
+// security descriptors. Each entry defaults to the real call.
+struct TFileMetadataApi {
+  // The stream search of WinApiUtils and the close of its handle.
+  DWORD (*FindFirstStream)(const std::wstring& FileName, TWin32FindStream& Stream);
+  DWORD (*FindNextStream)(TWin32FindStream& Stream);
+  BOOL(WINAPI* CloseStreamSearch)(HANDLE FindHandle);
+  // Opens "file:stream" for reading, or creates (or empties) it for writing;
+  // INVALID_HANDLE_VALUE with the last error set on failure.
+  HANDLE (*OpenStream)(const std::wstring& StreamPath, bool ForWriting);
+  // GetNamedSecurityInfoW, SetNamedSecurityInfoW and the LocalFree of the
+  // descriptor the first one returns.
+  DWORD(WINAPI* GetSecurity)(LPCWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info,
+                             PSID* Owner, PSID* Group, PACL* Dacl, PACL* Sacl, PSECURITY_DESCRIPTOR* SD);
+  DWORD(WINAPI* SetSecurity)(LPWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info, PSID Owner,
+                             PSID Group, PACL Dacl, PACL Sacl);
+  HLOCAL(WINAPI* FreeSecurity)(HLOCAL Memory);
+};
+extern TFileMetadataApi FileMetadataApi;
+TFileMetadataApi RealFileMetadataApi();
+
+// The name of a data stream as the stream search reports it (":name:$DATA"):
+// the text between the leading colon and the last colon, which names the
+// stream type. Empty for the unnamed stream ("::$DATA"), for a type other
+// than $DATA and for anything not of that form.
+std::wstring DataStreamName(const std::wstring& Reported);
+
+// The block size of a stream copy.
+constexpr DWORD kStreamBlockSize = 262144;
+}  // namespace FileUtilsDetail

@@ -190,3 +190,8 @@ std::wstring ExpandPathPlaceholders(std::wstring_view Text, std::wstring_view De
   ExpandEntry(text, L"%volume%", [&] { return VolumeOfDestination(Dest); });
   return text;
 }
+
+int KeyModeOfPassword(std::wstring_view Password) {
+  if (Password.empty()) return 0;
+  return Password.size() > 15 ? 3 : 1;
+}

@@ -61,3 +61,7 @@ inline constexpr wchar_t CvRegKey[] = L"Software\\Corvane6";
 inline constexpr wchar_t CvRegIniPath[] = L"IniPath";
 inline constexpr wchar_t CvRegProgram[] = L"Program";
 inline constexpr wchar_t EngineExeName[] = L"Corvane.exe";
+
+// The AES key mode for an encryption password: 0 for an empty one, 3
+// (AES-256) for more than 15 characters, else 1 (AES-128).
+int KeyModeOfPassword(std::wstring_view Password);

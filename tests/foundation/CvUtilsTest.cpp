@@ -149,3 +149,15 @@ TEST_F(Settings, LogFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyModeOfPassword, ByLength) {
+  const struct {
+    const wchar_t* password;
+    int mode;
+  } cases[] = {{L"", 0}, {L"a", 1}, {L"123456789012345", 1}, {L"1234567890123456", 3}, {L"\u00e4\u00f6\u00fc", 1}};
+  for (const auto& c : cases) EXPECT_EQ(KeyModeOfPassword(c.password), c.mode) << c.password;
+}
+
+}  // namespace

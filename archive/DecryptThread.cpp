@@ -1,0 +1,64 @@
+#include "archive/DecryptThread.h"
+
+#include "archive/FileUtils.h"
+
+TDecryptThread::TDecryptThread(const std::wstring& ASourceName, const std::wstring& ADestName,
+                               TEncryption* AEncryption, bool ASuspend, int ABufSize, TThreadPriority APriority)
+    : TCopyThread(ASourceName, ADestName, true, ABufSize, APriority) {
+  if (AEncryption) {
+    AttachEncryption(AEncryption);
+    FErrFlag = 0x6000;
+  }
+  if (!ASuspend) Start();
+}
+
+int TDecryptThread::ReadEncHeader(TStream& Source, TEncHeader& Header) {
+  uint8_t keyMode = 0;
+  if (!ReadEncSignature(Source, keyMode, Header)) return 4;
+  if (keyMode > 0) FCrypting->SetKeyMode(keyMode);
+  return 0;
+}
+
+int TDecryptThread::DecryptFile() {
+  if (!GetFileData(SourceNameXL, SourceFileData)) {
+    SetSysError(static_cast<int>(GetLastError()));
+    return 0x10E;
+  }
+  if (DestName.empty()) return 0x101;
+  int result = OpenSource();
+  TEncHeader header;
+  int64_t length = 0;
+  if (result == 0) {
+    DoProgress(acDecrypt, -SourceFileData.FileSize, true);
+    result = ReadEncHeader(*sSource, header);
+  }
+  if (result == 0) {
+    try {
+      length = sSource->Size() - sSource->Position();
+    } catch (const Exception& E) {
+      FSysErrMsg = E.Message();
+      result = 4;
+    }
+  }
+  // Header and password are checked before anything is created.
+  if (result == 0 && (length < FCrypting->GetHeaderSize() + FCrypting->GetTrailerSize() ||
+                      !FCrypting->ReadHeader(*sSource))) {
+    result = 0x10B;
+  }
+  if (result == 0) result = CreateDestination();
+  if (result == 0) {
+    switch (FCrypting->DecryptBodyEx(*sSource, sDest.get(), length, true, CancelQuery())) {
+      case orOk: break;
+      case orUserBreak: result = 128; break;
+      default: result = 0x10B; break;
+    }
+  }
+  if (result != 0) {
+    ReleaseStreams();
+    return result;
+  }
+  TFileTimestamps times = SourceFileData.TimeStamps;
+  if (header.Time != 0) times.LastWriteTime = UnixTimeToFileTime(header.Time);
+  const uint16_t attr = header.Attr != 0xFFFF ? header.Attr : static_cast<uint16_t>(SourceFileData.FileAttr);
+  return FinishFile(false, FCopyAltStreams, FCopyAcl, times, attr);
+}

@@ -1,0 +1,351 @@
+// The workers as the restore program runs them: copy, gzip, gunzip and
+// decrypt, with progress, pause and cancel, and the promise that an
+// existing destination stays as it was unless the run succeeded.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archive/AesLib.h"
+#include "archive/DecryptThread.h"
+#include "archive/GzFiles.h"
+#include "archive/GzipThreads.h"
+#include "foundation/WinApiUtils.h"
+#include "platform/Threads.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+constexpr int BufSize = 0x80000;
+
+std::string Pattern(size_t size, uint32_t seed = 1) {
+  std::string s(size, '\0');
+  uint32_t x = seed;
+  for (size_t i = 0; i < size; ++i) {
+    x = x * 1103515245 + 12345;
+    // Compressible, but not trivially: runs of a few values.
+    s[i] = static_cast<char>((x >> 24) & 0x0F);
+  }
+  return s;
+}
+
+// A folder of its own for each test, emptied of what an earlier run left.
+std::wstring Dir(const std::wstring& name) {
+  const std::wstring dir = test::OutputFile(name) + L"\\";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  WIN32_FIND_DATAW fd;
+  const HANDLE h = FindFirstFileW((dir + L"*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      SetFileAttributesW((dir + fd.cFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW((dir + fd.cFileName).c_str());
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  return dir;
+}
+
+// The temporary files a run may have left in a folder.
+std::vector<std::wstring> Leftovers(const std::wstring& dir) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW fd;
+  const HANDLE h = FindFirstFileW((dir + L"*.tmp").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(fd.cFileName);
+  while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+struct TProgress {
+  std::vector<std::pair<TFileAction, int64_t>> Reports;
+  TFileProgressEvent Handler() {
+    return [this](TFileAction a, int64_t c, bool) { Reports.emplace_back(a, c); };
+  }
+};
+
+int RunWorker(TCopyThread& worker) {
+  worker.Start();
+  WaitForThreadPumping(worker);
+  EXPECT_TRUE(worker.Done());
+  return worker.ErrorCode();
+}
+
+int Gzip(const std::wstring& source, const std::wstring& dest, TEncryption* crypt = nullptr) {
+  TGZipThread worker(source, dest, crypt, true, BufSize, tpNormal);
+  worker.SetOverwrite(true);
+  return RunWorker(worker);
+}
+
+TEST(CopyThread, CopiesWithProgressTotalFirst) {
+  const std::wstring dir = Dir(L"copy");
+  for (const size_t size : {size_t{0}, size_t{BufSize - 1}, size_t{BufSize}, size_t{BufSize + 1}, size_t{5 << 20}}) {
+    SCOPED_TRACE(size);
+    const std::string data = Pattern(size);
+    WriteBytes(dir + L"src.bin", data);
+    TProgress progress;
+    TCopyThread worker(dir + L"src.bin", dir + L"dst.bin", true, BufSize, tpNormal);
+    worker.SetOverwrite(true);
+    worker.SetOnProgress(progress.Handler());
+    EXPECT_EQ(RunWorker(worker), 0);
+    EXPECT_TRUE(ReadBytes(dir + L"dst.bin") == data);
+    ASSERT_FALSE(progress.Reports.empty());
+    EXPECT_EQ(progress.Reports.front(), std::make_pair(acCopy, -static_cast<int64_t>(size)));
+    // Then the running count after every block, ending at the size.
+    int64_t last = 0;
+    for (size_t i = 1; i < progress.Reports.size(); ++i) {
+      EXPECT_GT(progress.Reports[i].second, last);
+      last = progress.Reports[i].second;
+    }
+    EXPECT_EQ(last, static_cast<int64_t>(size));
+    EXPECT_EQ(progress.Reports.size(), 1 + (size + BufSize - 1) / BufSize);
+    EXPECT_EQ(worker.Ratio(), 1000);
+    EXPECT_TRUE(Leftovers(dir).empty());
+  }
+}
+
+TEST(CopyThread, KeepsAnExistingDestinationUnlessAllowed) {
+  const std::wstring dir = Dir(L"exists");
+  WriteBytes(dir + L"src.bin", "new");
+  WriteBytes(dir + L"dst.bin", "old");
+  {
+    TCopyThread worker(dir + L"src.bin", dir + L"dst.bin", true, BufSize, tpNormal);
+    EXPECT_EQ(RunWorker(worker), 0x1101);
+    EXPECT_FALSE(worker.SysErrorMsg().empty());
+  }
+  EXPECT_EQ(ReadBytes(dir + L"dst.bin"), "old");
+  // A read-only destination is replaced when overwriting is allowed; the
+  // source's attributes come along, without the archive bit with
+  // ResetArchiveBit.
+  SetFileAttributesW((dir + L"dst.bin").c_str(), FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW((dir + L"src.bin").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  {
+    TCopyThread worker(dir + L"src.bin", dir + L"dst.bin", true, BufSize, tpNormal);
+    worker.SetOverwrite(true);
+    worker.SetResetArchiveBit(true);
+    EXPECT_EQ(RunWorker(worker), 0);
+  }
+  EXPECT_EQ(ReadBytes(dir + L"dst.bin"), "new");
+  const DWORD attr = GetFileAttributesW((dir + L"dst.bin").c_str());
+  EXPECT_EQ(attr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  // Wine shows every file with the archive bit.
+  if (!IsWine()) {
+    EXPECT_EQ(attr & FILE_ATTRIBUTE_ARCHIVE, 0u);
+  }
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+TEST(CopyThread, PauseHoldsAndCancelStopsAfterOneBlock) {
+  const std::wstring dir = Dir(L"pause");
+  const std::string data = Pattern(5 << 20);
+  WriteBytes(dir + L"src.bin", data);
+  WriteBytes(dir + L"dst.bin", "old");
+
+  TCopyThread worker(dir + L"src.bin", dir + L"dst.bin", true, BufSize, tpNormal);
+  worker.SetOverwrite(true);
+  int blocks = 0;
+  worker.SetOnProgress([&](TFileAction, int64_t count, bool) {
+    if (count > 0 && ++blocks == 1) worker.SetPaused(true);
+  });
+  worker.Start();
+  while (blocks == 0) CheckSynchronize(1000);
+  // Paused after the first block: the temporary file does not grow.
+  CheckSynchronize(200);
+  const std::vector<std::wstring> temps = Leftovers(dir);
+  ASSERT_EQ(temps.size(), 1u);
+  const std::string held = ReadBytes(dir + temps[0]);
+  Sleep(200);
+  CheckSynchronize(0);
+  EXPECT_EQ(ReadBytes(dir + temps[0]).size(), held.size());
+  EXPECT_EQ(blocks, 1);
+  EXPECT_FALSE(worker.Done());
+
+  worker.CancelThread();
+  worker.SetPaused(false);
+  WaitForThreadPumping(worker);
+  EXPECT_EQ(worker.ErrorCode(), 0x1080);
+  EXPECT_EQ(blocks, 2);  // the block under way was finished, then it stopped
+  EXPECT_EQ(ReadBytes(dir + L"dst.bin"), "old");
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+TEST(CopyThread, EndsWithACodeWhateverIsRaised) {
+  const std::wstring dir = Dir(L"raise");
+  WriteBytes(dir + L"src.bin", Pattern(1000));
+  TCopyThread worker(dir + L"src.bin", dir + L"dst.bin", true, BufSize, tpNormal);
+  worker.SetOnProgress([](TFileAction, int64_t count, bool) {
+    if (count > 0) throw Exception(L"handler failed");
+  });
+  EXPECT_EQ(RunWorker(worker), 0x1105);
+  EXPECT_EQ(worker.SysErrorMsg(), L"handler failed");
+  EXPECT_FALSE(test::Exists(dir + L"dst.bin"));
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+TEST(CopyThread, FreeingAWorkerThatWaitsForTheMainThreadEnds) {
+  const std::wstring dir = Dir(L"free");
+  WriteBytes(dir + L"src.bin", Pattern(3 * BufSize));
+  auto worker = std::make_unique<TCopyThread>(dir + L"src.bin", dir + L"dst.bin", true, BufSize, tpNormal);
+  worker->SetOnProgress([](TFileAction, int64_t, bool) {});
+  worker->Start();
+  Sleep(100);  // the worker now waits in its first progress report
+  worker.reset();
+  EXPECT_FALSE(test::Exists(dir + L"dst.bin"));
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+TEST(GzipThreads, RoundTripsGzAndGze) {
+  const std::wstring dir = Dir(L"gz");
+  TEncryption crypt("secret password", 0, BufSize);
+  for (const size_t size : {size_t{0}, size_t{BufSize + 1}, size_t{5 << 20}}) {
+    for (TEncryption* c : {static_cast<TEncryption*>(nullptr), &crypt}) {
+      SCOPED_TRACE(std::to_string(size) + (c ? " gze" : " gz"));
+      const std::string data = Pattern(size, static_cast<uint32_t>(size));
+      WriteBytes(dir + L"data.txt", data);
+      const std::wstring packed = dir + (c ? L"data.txt.gze" : L"data.txt.gz");
+      ASSERT_EQ(Gzip(dir + L"data.txt", packed, c), 0);
+      TGzFileInfo info;
+      ASSERT_TRUE(ReadGzFileInfo(packed, info));
+      EXPECT_EQ(info.Filename, L"data.txt");
+      EXPECT_EQ(info.USize, static_cast<int64_t>(size));
+      EXPECT_EQ(info.Encrypted, c != nullptr);
+
+      TProgress progress;
+      TGUnZipThread worker(packed, dir + L"out.txt", c, true, BufSize, tpNormal);
+      worker.SetOverwrite(true);
+      worker.SetOnProgress(progress.Handler());
+      ASSERT_EQ(RunWorker(worker), 0);
+      EXPECT_TRUE(ReadBytes(dir + L"out.txt") == data);
+      EXPECT_EQ(progress.Reports.front(), std::make_pair(acUnCompress, -static_cast<int64_t>(size)));
+      EXPECT_EQ(progress.Reports.back().second, static_cast<int64_t>(size));
+    }
+  }
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// Each damage gives its code, and the file that was there stays as it was.
+TEST(GzipThreads, DamageLeavesTheDestinationAlone) {
+  const std::wstring dir = Dir(L"damage");
+  const std::string data = Pattern(3 * BufSize);
+  WriteBytes(dir + L"data.txt", data);
+  TEncryption crypt("right password", 0, BufSize);
+  ASSERT_EQ(Gzip(dir + L"data.txt", dir + L"good.gz"), 0);
+  ASSERT_EQ(Gzip(dir + L"data.txt", dir + L"good.gze", &crypt), 0);
+  const std::string gz = ReadBytes(dir + L"good.gz"), gze = ReadBytes(dir + L"good.gze");
+
+  std::string badCrc = gz;
+  badCrc[badCrc.size() - 8] ^= 1;
+  std::string hostile = gz;
+  hostile[10] = '\xFF';  // XLEN far beyond the file
+  hostile[11] = '\xFF';
+  std::string flipped = gze;
+  flipped[gze.size() / 2] ^= 0x40;
+  TEncryption wrong("wrong password", 0, BufSize);
+  const struct {
+    const char* name;
+    std::string bytes;
+    TEncryption* crypt;
+    int code;
+  } cases[] = {
+      {"bad crc", badCrc, nullptr, 0x3109},
+      {"truncated", gz.substr(0, gz.size() / 2), nullptr, 0x3104},
+      {"hostile extra length", hostile, nullptr, 0x3008},
+      {"wrong password", gze, &wrong, 0x310B},
+      {"no password", gze, nullptr, 0x310B},
+      {"flipped byte", flipped, &crypt, 0x310B},
+      {"truncated gze", gze.substr(0, gze.size() - 100), &crypt, 0x310B},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir + L"case.gz", c.bytes);
+    WriteBytes(dir + L"out.txt", "precious");
+    TGUnZipThread worker(dir + L"case.gz", dir + L"out.txt", c.crypt, true, BufSize, tpNormal);
+    worker.SetOverwrite(true);
+    EXPECT_EQ(RunWorker(worker), c.code);
+    EXPECT_EQ(ReadBytes(dir + L"out.txt"), "precious");
+    EXPECT_TRUE(Leftovers(dir).empty());
+  }
+}
+
+TEST(GzipThreads, RestoresJoinedMembersWhole) {
+  const std::wstring dir = Dir(L"members");
+  WriteBytes(dir + L"a.txt", "first part\n");
+  WriteBytes(dir + L"b.txt", "second part\n");
+  ASSERT_EQ(Gzip(dir + L"a.txt", dir + L"a.gz"), 0);
+  ASSERT_EQ(Gzip(dir + L"b.txt", dir + L"b.gz"), 0);
+  std::string joined = ReadBytes(dir + L"a.gz") + ReadBytes(dir + L"b.gz");
+  // Our size field counts only the first member: a joined file has to be
+  // read as gzip reads it, member by member.
+  for (int i = 16; i < 32; ++i) joined[i] = 0;
+  WriteBytes(dir + L"ab.gz", joined);
+  TGUnZipThread worker(dir + L"ab.gz", dir + L"ab.txt", nullptr, true, BufSize, tpNormal);
+  worker.SetOverwrite(true);
+  ASSERT_EQ(RunWorker(worker), 0);
+  EXPECT_EQ(ReadBytes(dir + L"ab.txt"), "first part\nsecond part\n");
+
+  WriteBytes(dir + L"tail.gz", ReadBytes(dir + L"a.gz") + "garbage");
+  TGUnZipThread tail(dir + L"tail.gz", dir + L"tail.txt", nullptr, true, BufSize, tpNormal);
+  EXPECT_EQ(RunWorker(tail), 0x3109);
+  EXPECT_FALSE(test::Exists(dir + L"tail.txt"));
+}
+
+TEST(GzipThreads, TwoRestoresAtOnce) {
+  const std::wstring dir = Dir(L"parallel");
+  const std::string data = Pattern(4 * BufSize);
+  WriteBytes(dir + L"data.txt", data);
+  ASSERT_EQ(Gzip(dir + L"data.txt", dir + L"data.gz"), 0);
+  TGUnZipThread a(dir + L"data.gz", dir + L"a.txt", nullptr, true, BufSize, tpNormal);
+  TGUnZipThread b(dir + L"data.gz", dir + L"b.txt", nullptr, true, BufSize, tpNormal);
+  a.Start();
+  b.Start();
+  WaitForThreadPumping(a);
+  WaitForThreadPumping(b);
+  EXPECT_EQ(a.ErrorCode(), 0);
+  EXPECT_EQ(b.ErrorCode(), 0);
+  EXPECT_TRUE(ReadBytes(dir + L"a.txt") == data);
+  EXPECT_TRUE(ReadBytes(dir + L"b.txt") == data);
+}
+
+TEST(DecryptThread, RestoresAndRefusesWrongPasswords) {
+  const std::wstring dir = Dir(L"enc");
+  const std::string data = Pattern(BufSize + 7);
+  // An enc file: short header with key mode 2, then the AES stream.
+  TEncryption writer("enc password", 2, BufSize);
+  TMemoryStream plain(std::vector<uint8_t>(data.begin(), data.end())), encrypted;
+  ASSERT_TRUE(writer.EncryptStream(plain, encrypted, false));
+  const std::string enc = std::string("LME\x52", 4) + std::string(encrypted.Data().begin(), encrypted.Data().end());
+  WriteBytes(dir + L"f.txt.enc", enc);
+
+  TEncryption right("enc password", 1, BufSize);  // the header's key mode wins
+  TEncryption wrong("not it", 1, BufSize);
+  WriteBytes(dir + L"f.txt", "precious");
+  {
+    TDecryptThread worker(dir + L"f.txt.enc", dir + L"f.txt", &wrong, true, BufSize, tpNormal);
+    worker.SetOverwrite(true);
+    EXPECT_EQ(RunWorker(worker), 0x610B);
+  }
+  EXPECT_EQ(ReadBytes(dir + L"f.txt"), "precious");
+  {
+    TDecryptThread worker(dir + L"f.txt.enc", dir + L"f.txt", &right, true, BufSize, tpNormal);
+    worker.SetOverwrite(true);
+    EXPECT_EQ(RunWorker(worker), 0);
+  }
+  EXPECT_TRUE(ReadBytes(dir + L"f.txt") == data);
+  {
+    // Without a password the file is copied as it is.
+    TDecryptThread worker(dir + L"f.txt.enc", dir + L"copy.enc", nullptr, true, BufSize, tpNormal);
+    EXPECT_EQ(RunWorker(worker), 0);
+  }
+  EXPECT_TRUE(ReadBytes(dir + L"copy.enc") == enc);
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+}  // namespace

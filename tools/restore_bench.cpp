@@ -1,0 +1,266 @@
+// Restores one file the way the restore program does, and times it:
+//
+//   restore_bench [--password P] [--repeat N] [--baseline] SOURCE DESTDIR
+//
+// SOURCE is a gz, gze or enc file, or any other file, which is copied. The
+// same workers run with the restore program's 512 KiB buffer and naming: a
+// gz or gze file is restored under the name in its header (its own name
+// without the extension when there is none), an enc file without ".enc"
+// (with it when no password is given), anything else under its own name.
+//
+// Prints "OK <path relative to DESTDIR>" or "ERR 0x<code> <name> <message>"
+// per file, then "restored: <files> files, <bytes> bytes, <seconds> s,
+// <MB/s> MB/s" (the median of --repeat runs, each into an emptied DESTDIR),
+// and the peak working set on standard error. --baseline times a bare zlib
+// inflate, CRC-32 and write loop over a gz SOURCE with the same buffer.
+// Exit code 0 only when everything was restored.
+#include <windows.h>
+#include <psapi.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/AesLib.h"
+#include "archive/DecryptThread.h"
+#include "archive/FileErrors.h"
+#include "archive/GzFiles.h"
+#include "archive/GzipThreads.h"
+#include "foundation/Crypt.h"
+#include "foundation/CvUtils.h"
+#include "foundation/XlFileUtils.h"
+#include "platform/Handles.h"
+#include "platform/TextCodec.h"
+#include "platform/Threads.h"
+
+namespace {
+
+constexpr int BufferSize = 0x80000;
+
+struct TOptions {
+  std::wstring Password;
+  bool HasPassword = false;
+  int Repeat = 1;
+  bool Baseline = false;
+  std::wstring Source, DestDir;
+};
+
+struct TRunResult {
+  bool Ok = false;
+  std::wstring Line;  // the OK or ERR line
+  std::wstring RestoredPath;
+  int64_t Bytes = 0;
+  double Seconds = 0;
+};
+
+double Now() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / frequency;
+}
+
+void Print(const std::wstring& Line) {
+  const std::string utf8 = ToUtf8(Line) + "\n";
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
+
+std::wstring NameOf(const std::wstring& Path) {
+  const size_t slash = Path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? Path : Path.substr(slash + 1);
+}
+
+std::wstring WithoutExtension(const std::wstring& Name) {
+  const size_t dot = Name.find_last_of(L'.');
+  return dot == std::wstring::npos || dot == 0 ? Name : Name.substr(0, dot);
+}
+
+// Runs the worker to its end with the window-less main thread serving its
+// progress, as the restore program's wait does.
+int RunWorker(TCopyThread& Worker, std::wstring& Message) {
+  int64_t shown = 0;
+  Worker.SetOnProgress([&shown](TFileAction, int64_t Count, bool) { shown = Count; });
+  Worker.Start();
+  WaitForThreadPumping(Worker);
+  Message = Worker.SysErrorMsg();
+  return Worker.ErrorCode();
+}
+
+TRunResult RestoreOnce(const TOptions& Options, TEncryption* Crypt) {
+  TRunResult r;
+  const std::wstring dir = Options.DestDir.back() == L'\\' ? Options.DestDir : Options.DestDir + L'\\';
+  const std::wstring sourceName = NameOf(Options.Source);
+  std::unique_ptr<TCopyThread> worker;
+  std::wstring name;
+  if (IsGzFile(Options.Source) || IsGzeFile(Options.Source)) {
+    TGzFileInfo info;
+    bool packed = false;
+    try {
+      packed = ReadGzFileInfo(Options.Source, info);
+    } catch (const Exception&) {
+      packed = false;
+    }
+    if (packed) {
+      name = info.Filename.empty() ? GzDefaultName(Options.Source) : info.Filename;
+      worker = std::make_unique<TGUnZipThread>(Options.Source, dir + name, info.Encrypted ? Crypt : nullptr, true,
+                                               BufferSize, tpNormal);
+    }
+  }
+  if (!worker) {
+    const bool encrypted = IsEncFile(Options.Source) && Crypt;
+    name = encrypted ? WithoutExtension(sourceName) : sourceName;
+    worker = std::make_unique<TDecryptThread>(Options.Source, dir + name, encrypted ? Crypt : nullptr, true,
+                                              BufferSize, tpNormal);
+  }
+  worker->SetCopyCreationTime(true);
+  worker->SetOverwrite(true);
+  worker->SetResetArchiveBit(true);
+  std::wstring message;
+  const double start = Now();
+  const int code = RunWorker(*worker, message);
+  r.Seconds = Now() - start;
+  r.RestoredPath = dir + name;
+  if (code == 0) {
+    r.Ok = true;
+    r.Line = L"OK " + name;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(PrefixLongPath(r.RestoredPath).c_str(), GetFileExInfoStandard, &data)) {
+      r.Bytes = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+  } else {
+    wchar_t hex[8];
+    swprintf(hex, 8, L"%04X", static_cast<unsigned>(code) & 0xFFFF);
+    r.Line = L"ERR 0x" + std::wstring(hex) + L" " + sourceName + L" " + FileErrorText(code, sourceName, message);
+  }
+  return r;
+}
+
+// A bare zlib inflate + CRC-32 + write loop over a gzip file, with the same
+// buffer: what the restore is measured against.
+TRunResult BaselineOnce(const TOptions& Options) {
+  TRunResult r;
+  const std::wstring name = GzDefaultName(Options.Source);
+  const std::wstring dir = Options.DestDir.back() == L'\\' ? Options.DestDir : Options.DestDir + L'\\';
+  r.RestoredPath = dir + name;
+  const double start = Now();
+  THandle in(CreateFileW(PrefixLongPath(Options.Source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  THandle out(CreateFileW(PrefixLongPath(r.RestoredPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in.Valid() || !out.Valid()) {
+    r.Line = L"ERR 0x0000 " + NameOf(Options.Source) + L" cannot open the files";
+    return r;
+  }
+  const auto input = std::make_unique<uint8_t[]>(BufferSize);
+  const auto output = std::make_unique<uint8_t[]>(BufferSize);
+  z_stream z{};
+  inflateInit2(&z, 15 + 16);  // gzip header and trailer by zlib itself
+  uLong crc = crc32(0, nullptr, 0);
+  int status = Z_OK;
+  bool ok = true;
+  while (ok && status != Z_STREAM_END) {
+    if (z.avail_in == 0) {
+      DWORD n = 0;
+      if (!ReadFile(in.Get(), input.get(), BufferSize, &n, nullptr) || n == 0) {
+        ok = false;
+        break;
+      }
+      z.next_in = input.get();
+      z.avail_in = n;
+    }
+    z.next_out = output.get();
+    z.avail_out = BufferSize;
+    status = inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) ok = false;
+    const DWORD produced = BufferSize - z.avail_out;
+    crc = crc32(crc, output.get(), produced);
+    DWORD written = 0;
+    if (!WriteFile(out.Get(), output.get(), produced, &written, nullptr) || written != produced) ok = false;
+    r.Bytes += produced;
+  }
+  inflateEnd(&z);
+  r.Seconds = Now() - start;
+  r.Ok = ok;
+  r.Line = ok ? L"OK " + name : L"ERR 0x0000 " + NameOf(Options.Source) + L" baseline inflate failed";
+  return r;
+}
+
+bool ParseArgs(int argc, wchar_t** argv, TOptions& Options) {
+  std::vector<std::wstring> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring arg = argv[i];
+    if (arg == L"--password" && i + 1 < argc) {
+      Options.Password = argv[++i];
+      Options.HasPassword = true;
+    } else if (arg == L"--repeat" && i + 1 < argc) {
+      Options.Repeat = std::max(1, _wtoi(argv[++i]));
+    } else if (arg == L"--baseline") {
+      Options.Baseline = true;
+    } else if (arg.rfind(L"--", 0) == 0) {
+      return false;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) return false;
+  Options.Source = positional[0];
+  Options.DestDir = positional[1];
+  return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  TOptions options;
+  if (!ParseArgs(argc, argv, options)) {
+    std::fprintf(stderr, "usage: restore_bench [--password P] [--repeat N] [--baseline] SOURCE DESTDIR\n");
+    return 2;
+  }
+  SetMainThread();
+  if (!XlForceDirectories(options.DestDir)) {
+    std::fprintf(stderr, "cannot create the destination folder\n");
+    return 2;
+  }
+  std::unique_ptr<TEncryption> crypt;
+  if (options.HasPassword && !options.Password.empty()) {
+    std::string ansi;
+    if (PasswordToAnsi(options.Password, static_cast<int>(TCrypt::MaxPasswordLength), ansi) != pcOk) {
+      std::fprintf(stderr, "the password cannot be used\n");
+      return 2;
+    }
+    crypt = std::make_unique<TEncryption>(ansi, KeyModeOfPassword(options.Password), BufferSize);
+  }
+
+  std::vector<TRunResult> runs;
+  for (int i = 0; i < options.Repeat; ++i) {
+    TRunResult r = options.Baseline ? BaselineOnce(options) : RestoreOnce(options, crypt.get());
+    // Each run restores into an emptied folder: the one file of the last run goes.
+    if (i + 1 < options.Repeat && r.Ok) DeleteFileW(PrefixLongPath(r.RestoredPath).c_str());
+    runs.push_back(std::move(r));
+    if (!runs.back().Ok) break;
+  }
+  const TRunResult& last = runs.back();
+  Print(last.Line);
+  std::vector<double> times;
+  for (const auto& r : runs) times.push_back(r.Seconds);
+  std::sort(times.begin(), times.end());
+  const double median = times.size() % 2 ? times[times.size() / 2]
+                                         : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+  const int files = last.Ok ? 1 : 0;
+  const int64_t bytes = last.Ok ? last.Bytes : 0;
+  std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", files, static_cast<long long>(bytes), median,
+              median > 0 ? static_cast<double>(bytes) / median / 1e6 : 0.0);
+  PROCESS_MEMORY_COUNTERS pmc{};
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
+    std::fprintf(stderr, "peak working set: %.1f MiB\n", static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0);
+  }
+  std::fflush(stdout);
+  return last.Ok ? 0 : 1;
+}
