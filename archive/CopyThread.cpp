@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "archive/ExtFileTools.h"
 #include "archive/FilePropUtils.h"
+#include "archive/WriteBehind.h"
 #include "archive/FileUtils.h"
 #include "archive/ZipFormat.h"
 #include "foundation/WinApiUtils.h"
@@ -20,18 +18,7 @@
 
 namespace {
 
-uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count) {
-  while (Count > 0) {
-    const uInt n = static_cast<uInt>(std::min<size_t>(Count, 0x40000000));
-    Crc = static_cast<uint32_t>(crc32(Crc, Data, n));
-    Data += n;
-    Count -= n;
-  }
-  return Crc;
-}
 
-// Result code of a failed write: disk full, or any other write error.
-int WriteErrorCode(const EWriteFileStreamError& E) { return E.ErrorCode() == ERROR_DISK_FULL ? 0x107 : 0x105; }
 
 std::wstring FolderOf(const std::wstring& Path) {
   const size_t slash = Path.find_last_of(L"\\/");
@@ -62,110 +49,6 @@ void SetPauseState(bool Value, bool Done, bool& Paused, TEvent& Event) {
     Event.SetEvent();
   }
 }
-
-// Writes blocks on a thread of its own, in order, takes their CRC-32 and
-// reports each written block (AfterWrite, with the bytes written so far),
-// so that the worker inflates the next block meanwhile and never waits for
-// the window to take a report. One block is in flight at a time: Put waits
-// for the one before.
-class TWriteBehind {
-public:
-  TWriteBehind(TStream& Dest, uint32_t Crc, std::function<void(int64_t)> AfterWrite)
-      : FDest(Dest), FCrc(Crc), FAfterWrite(std::move(AfterWrite)), FThread([this] { Loop(); }) {}
-  ~TWriteBehind() {
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      FStop = true;
-    }
-    FWake.notify_all();
-    FThread.join();
-  }
-  TWriteBehind(const TWriteBehind&) = delete;
-  TWriteBehind& operator=(const TWriteBehind&) = delete;
-
-  // Hands over Count bytes at Data, which must stay untouched until the
-  // next Put or Finish; the result of the block before (0 or a code).
-  int Put(const uint8_t* Data, int32_t Count, std::wstring& Message) {
-    std::unique_lock<std::mutex> lock(FLock);
-    FIdle.wait(lock, [this] { return !FBusy; });
-    if (FResult != 0) {
-      Message = FMessage;
-      return FResult;
-    }
-    FData = Data;
-    FCount = Count;
-    FBusy = true;
-    lock.unlock();
-    FWake.notify_one();
-    return 0;
-  }
-  // Waits for the last block; 0 or the code of the first failed write.
-  int Finish(std::wstring& Message) {
-    std::unique_lock<std::mutex> lock(FLock);
-    FIdle.wait(lock, [this] { return !FBusy; });
-    Message = FMessage;
-    return FResult;
-  }
-  uint32_t Crc() const { return FCrc; }
-
-private:
-  void Loop() {
-    std::unique_lock<std::mutex> lock(FLock);
-    for (;;) {
-      FWake.wait(lock, [this] { return FBusy || FStop; });
-      if (!FBusy) return;
-      const uint8_t* data = FData;
-      const int32_t count = FCount;
-      lock.unlock();
-      int result = 0;
-      std::wstring message;
-      try {
-        if (FDest.Write(data, count) != count) result = 0x107;
-      } catch (const EWriteFileStreamError& E) {
-        message = E.Message();
-        result = WriteErrorCode(E);
-      } catch (const Exception& E) {
-        message = E.Message();
-        result = 0x105;
-      } catch (...) {
-        result = 0x105;
-      }
-      if (result == 0) {
-        FCrc = Crc32(FCrc, data, static_cast<size_t>(count));
-        FWritten += count;
-        try {
-          if (FAfterWrite) FAfterWrite(FWritten);
-        } catch (const Exception& E) {
-          message = E.Message();
-          result = 0x105;
-        } catch (...) {
-          result = 0x105;
-        }
-      }
-      lock.lock();
-      if (result != 0 && FResult == 0) {
-        FResult = result;
-        FMessage = std::move(message);
-      }
-      FBusy = false;
-      FIdle.notify_all();
-    }
-  }
-
-  TStream& FDest;
-  uint32_t FCrc;
-  std::function<void(int64_t)> FAfterWrite;
-  int64_t FWritten = 0;
-  std::mutex FLock;
-  std::condition_variable FWake, FIdle;
-  const uint8_t* FData = nullptr;
-  int32_t FCount = 0;
-  bool FBusy = false;
-  bool FStop = false;
-  int FResult = 0;
-  std::wstring FMessage;
-  std::thread FThread;  // last: starts when everything else is ready
-};
 
 // A scratch file deleted by the system when its handle closes, also when
 // the program dies.
@@ -510,7 +393,7 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
   std::unique_ptr<TWriteBehind> writer;
   if (Dest) {
     if (!FBuffer2) FBuffer2 = std::make_unique<uint8_t[]>(FBufSize);
-    writer = std::make_unique<TWriteBehind>(*Dest, FCrc, [this, SpeedLimit](int64_t Written) {
+    writer = std::make_unique<TWriteBehind>(*Dest, true, FCrc, [this, SpeedLimit](int64_t Written) {
       DoProgress(acUnCompress, Written, SpeedLimit);
     });
   }

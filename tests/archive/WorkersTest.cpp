@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "archive/DecryptThread.h"
 #include "archive/GzFiles.h"
 #include "archive/GzipThreads.h"
+#include "archive/WriteBehind.h"
+#include "archive/ZipFormat.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/Threads.h"
 #include "tests/support/TestSupport.h"
@@ -346,6 +349,208 @@ TEST(DecryptThread, RestoresAndRefusesWrongPasswords) {
   }
   EXPECT_TRUE(ReadBytes(dir + L"copy.enc") == enc);
   EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The copy thread's toolbox run by a test: Job gets the worker.
+class TToolbox : public TCopyThread {
+public:
+  using TJob = std::function<int(TToolbox&)>;
+  explicit TToolbox(TJob Job, TEncryption* Crypt = nullptr)
+      : TCopyThread(L"", L"", true, 4096, tpNormal), FJob(std::move(Job)) {
+    AttachEncryption(Crypt);
+  }
+  using TCopyThread::CompareStreams;
+  using TCopyThread::DecompressData;
+  using TCopyThread::ExtractZipEntry;
+  using TCopyThread::FCrc;
+  using TCopyThread::FOutLimit;
+
+protected:
+  int Run() override { return FJob(*this); }
+
+private:
+  TJob FJob;
+};
+
+int RunJob(TToolbox::TJob job, TEncryption* crypt = nullptr) {
+  TToolbox worker(std::move(job), crypt);
+  return RunWorker(worker);
+}
+
+TMemoryStream Stream(const std::string& bytes) { return TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())); }
+
+std::string RawDeflate(const std::string& data) {
+  TMemoryStream out;
+  TZCompressionStream z(out, zcDefault, -15);
+  z.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+  z.Finish();
+  return std::string(out.Data().begin(), out.Data().end());
+}
+
+// A destination that fails the way disks do.
+class TFailingStream : public TStream {
+public:
+  explicit TFailingStream(int Code, int32_t After) : FCode(Code), FAfter(After) {}
+  int32_t Read(void*, int32_t) override { return 0; }
+  int32_t Write(const void*, int32_t Count) override {
+    if (FAfter-- > 0) return Count;
+    if (FCode == 0) return Count / 2;  // short, without an error
+    throw EWriteFileStreamError(FCode);
+  }
+
+private:
+  int FCode;
+  int32_t FAfter;
+};
+
+TEST(CopyToolbox, CompareStreams) {
+  const std::string a = Pattern(10000);
+  std::string b = a;
+  b[7777] ^= 1;
+  const struct {
+    const char* name;
+    std::string other;
+    int code;
+  } cases[] = {{"equal", a, 0}, {"shorter", a.substr(1), 0x1115}, {"one byte differs", b, 0x111E}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunJob([&](TToolbox& w) {
+                TMemoryStream s = Stream(a), d = Stream(c.other);
+                return w.CompareStreams(s, d, false);
+              }),
+              c.code);
+  }
+}
+
+TEST(CopyToolbox, DecompressDataReportsWriteFailuresAndOverlongOutput) {
+  const std::string data = Pattern(50000);
+  const std::string packed = RawDeflate(data);
+  const struct {
+    const char* name;
+    int writeCode;  // -1: a destination that works
+    int64_t limit;
+    int code;
+  } cases[] = {
+      {"disk full", ERROR_DISK_FULL, -1, 0x1107},
+      {"short write", 0, -1, 0x1107},
+      {"access denied", ERROR_ACCESS_DENIED, -1, 0x1105},
+      {"more than the stored size", -1, 49999, 0x1109},
+      {"exactly the stored size", -1, 50000, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t crc = 0;
+    EXPECT_EQ(RunJob([&](TToolbox& w) {
+                TMemoryStream source = Stream(packed), good;
+                TFailingStream bad(c.writeCode, 3);
+                w.FOutLimit = c.limit;
+                const int r = w.DecompressData(source, c.writeCode < 0 ? static_cast<TStream*>(&good) : &bad,
+                                               static_cast<int64_t>(packed.size()), false);
+                crc = w.FCrc;
+                return r;
+              }),
+              c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(crc, Crc32(0, reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+    }
+  }
+}
+
+// A local header and its data, as the zip writer lays them out.
+std::string ZipEntry(const std::string& data, uint16_t method, uint16_t flag, const std::string& stored,
+                     const std::vector<uint8_t>& extra = {}) {
+  TZipLocalHeader h;
+  h.Method = method;
+  h.Flag = flag;
+  h.Crc = Crc32(0, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  h.CSize = static_cast<uint32_t>(stored.size());
+  h.USize = static_cast<uint32_t>(data.size());
+  h.NameLength = 5;
+  h.ExtraLength = static_cast<uint16_t>(extra.size());
+  uint8_t bytes[TZipLocalHeader::Size];
+  h.Encode(bytes);
+  return std::string(reinterpret_cast<char*>(bytes), sizeof bytes) + "a.txt" + std::string(extra.begin(), extra.end()) +
+         stored;
+}
+
+TEST(CopyToolbox, ExtractZipEntry) {
+  const std::string data = Pattern(70000);
+  TEncryption crypt("zip password", 3, 4096);
+  TMemoryStream plain = Stream(RawDeflate(data)), sealed;
+  ASSERT_TRUE(crypt.EncryptStream(plain, sealed, false));
+  std::vector<uint8_t> aes;
+  TPKExtraEncField field;
+  field.KeyMode = 3;
+  AppendAesField(aes, field);
+  const std::string encrypted = ZipEntry(data, 99, 1, std::string(sealed.Data().begin(), sealed.Data().end()), aes);
+  std::string damaged = ZipEntry(data, 8, 0, RawDeflate(data));
+  damaged[14] ^= 1;  // the CRC
+
+  TEncryption wrong("not it", 3, 4096);
+  const struct {
+    const char* name;
+    std::string entry;
+    TEncryption* crypt;
+    int code;
+  } cases[] = {
+      {"stored", ZipEntry(data, 0, 0, data), nullptr, 0},
+      {"deflated", ZipEntry(data, 8, 0, RawDeflate(data)), nullptr, 0},
+      {"encrypted", encrypted, &crypt, 0},
+      {"encrypted, no password", encrypted, nullptr, 0x110B},
+      {"encrypted, wrong password", encrypted, &wrong, 0x110B},
+      {"bad crc", damaged, nullptr, 0x1104},
+      {"no local header", "PK\x01\x02" + std::string(60, '\0'), nullptr, 0x1008},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    EXPECT_EQ(RunJob(
+                  [&](TToolbox& w) {
+                    TMemoryStream source = Stream(c.entry), dest;
+                    const int r = w.ExtractZipEntry(source, dest);
+                    out.assign(dest.Data().begin(), dest.Data().end());
+                    return r;
+                  },
+                  c.crypt),
+              c.code);
+    if (c.code == 0) {
+      EXPECT_TRUE(out == data);
+    }
+  }
+}
+
+TEST(CopyStreamThread, CopiesALengthWithProgress) {
+  const std::string data = Pattern(10000);
+  TMemoryStream source = Stream(data + "tail"), dest;
+  TCopyStreamThread worker(source, dest, static_cast<int64_t>(data.size()), true, false, 4096, tpNormal);
+  std::vector<int64_t> counts;
+  worker.SetOnProgress([&](TFileAction, int64_t c, bool) { counts.push_back(c); });
+  worker.Start();
+  WaitForThreadPumping(worker);
+  EXPECT_TRUE(worker.Done());
+  EXPECT_EQ(worker.ErrorCode(), 0);
+  EXPECT_TRUE(std::string(dest.Data().begin(), dest.Data().end()) == data);
+  EXPECT_EQ(counts, (std::vector<int64_t>{4096, 8192, 10000}));
+
+  TMemoryStream shortSource = Stream("abc"), sink;
+  TCopyStreamThread failing(shortSource, sink, 10, true, false, 4096, tpNormal);
+  failing.Start();
+  WaitForThreadPumping(failing);
+  EXPECT_EQ(failing.ErrorCode(), 0x1004);
+}
+
+TEST(CopyThread, ShellCopy) {
+  const std::wstring dir = Dir(L"shell");
+  const std::string data = Pattern(3000);
+  WriteBytes(dir + L"src.bin", data);
+  TCopyThread worker(dir + L"src.bin", dir + L"dst.bin", true, BufSize, tpNormal);
+  worker.SetShellCopy(scmCopy | scmQuiet);
+  EXPECT_EQ(RunWorker(worker), 0);
+  EXPECT_TRUE(ReadBytes(dir + L"dst.bin") == data);
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+#include "archive/WriteBehind.h"
+
+#include <windows.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+
+uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count) {
+  while (Count > 0) {
+    const uInt n = static_cast<uInt>(std::min<size_t>(Count, 0x40000000));
+    Crc = static_cast<uint32_t>(crc32(Crc, Data, n));
+    Data += n;
+    Count -= n;
+  }
+  return Crc;
+}
+
+int WriteErrorCode(const EWriteFileStreamError& E) { return E.ErrorCode() == ERROR_DISK_FULL ? 0x107 : 0x105; }
+
+TWriteBehind::TWriteBehind(TStream& Dest, bool TakeCrc, uint32_t Crc, std::function<void(int64_t)> AfterWrite)
+    : FDest(Dest), FTakeCrc(TakeCrc), FCrc(Crc), FAfterWrite(std::move(AfterWrite)), FThread([this] { Loop(); }) {}
+
+TWriteBehind::~TWriteBehind() {
+  {
+    std::unique_lock<std::mutex> lock(FLock);
+    FIdle.wait(lock, [this] { return !FBusy; });
+    FStop = true;
+  }
+  FWake.notify_all();
+  FThread.join();
+}
+
+int TWriteBehind::Put(const uint8_t* Data, int32_t Count, std::wstring& Message) {
+  std::unique_lock<std::mutex> lock(FLock);
+  FIdle.wait(lock, [this] { return !FBusy; });
+  if (FResult != 0) {
+    Message = FMessage;
+    return FResult;
+  }
+  FData = Data;
+  FCount = Count;
+  FBusy = true;
+  lock.unlock();
+  FWake.notify_one();
+  return 0;
+}
+
+int TWriteBehind::Finish(std::wstring& Message) {
+  std::unique_lock<std::mutex> lock(FLock);
+  FIdle.wait(lock, [this] { return !FBusy; });
+  Message = FMessage;
+  return FResult;
+}
+
+void TWriteBehind::Loop() {
+  std::unique_lock<std::mutex> lock(FLock);
+  for (;;) {
+    FWake.wait(lock, [this] { return FBusy || FStop; });
+    if (!FBusy) return;
+    const uint8_t* data = FData;
+    const int32_t count = FCount;
+    lock.unlock();
+    int result = 0;
+    std::wstring message;
+    try {
+      if (FDest.Write(data, count) != count) result = 0x107;
+    } catch (const EWriteFileStreamError& E) {
+      message = E.Message();
+      result = WriteErrorCode(E);
+    } catch (const Exception& E) {
+      message = E.Message();
+      result = 0x105;
+    } catch (...) {
+      result = 0x105;
+    }
+    if (result == 0) {
+      if (FTakeCrc) FCrc = Crc32(FCrc, data, static_cast<size_t>(count));
+      FWritten += count;
+      try {
+        if (FAfterWrite) FAfterWrite(FWritten);
+      } catch (const Exception& E) {
+        message = E.Message();
+        result = 0x105;
+      } catch (...) {
+        result = 0x105;
+      }
+    }
+    lock.lock();
+    if (result != 0 && FResult == 0) {
+      FResult = result;
+      FMessage = std::move(message);
+    }
+    FBusy = false;
+    FIdle.notify_all();
+  }
+}
+
+TReadAhead::TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int Buffers)
+    : FSource(Source), FLeft(Length), FBlockSize(BlockSize) {
+  for (int i = 0; i < std::max(Buffers, 2); ++i) {
+    FStore.push_back(std::make_unique<uint8_t[]>(BlockSize));
+    FFree.push_back(FStore.back().get());
+  }
+  FThread = std::thread([this] { Loop(); });
+}
+
+TReadAhead::~TReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FStop = true;
+  }
+  FChanged.notify_all();
+  FThread.join();
+}
+
+uint8_t* TReadAhead::Next(int32_t& Count) {
+  std::unique_lock<std::mutex> lock(FLock);
+  FChanged.wait(lock, [this] { return !FFilled.empty() || FEnded; });
+  if (FFilled.empty()) {
+    Count = 0;
+    return nullptr;
+  }
+  const auto [block, count] = FFilled.front();
+  FFilled.pop_front();
+  Count = count;
+  return block;
+}
+
+void TReadAhead::Release(uint8_t* Block) {
+  if (!Block) return;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FFree.push_back(Block);
+  }
+  FChanged.notify_all();
+}
+
+bool TReadAhead::Failed(std::wstring& Message) {
+  std::lock_guard<std::mutex> lock(FLock);
+  Message = FMessage;
+  return FFailed;
+}
+
+void TReadAhead::Loop() {
+  std::unique_lock<std::mutex> lock(FLock);
+  while (FLeft > 0) {
+    FChanged.wait(lock, [this] { return !FFree.empty() || FStop; });
+    if (FStop) break;
+    uint8_t* block = FFree.front();
+    FFree.pop_front();
+    const int32_t want = static_cast<int32_t>(std::min<int64_t>(FBlockSize, FLeft));
+    lock.unlock();
+    int32_t got = 0;
+    std::wstring message;
+    try {
+      got = FSource.Read(block, want);
+    } catch (const Exception& E) {
+      message = E.Message();
+      got = -1;
+    } catch (...) {
+      got = -1;
+    }
+    lock.lock();
+    if (got != want) {
+      FFailed = true;
+      FMessage = std::move(message);
+      FFree.push_back(block);
+      break;
+    }
+    FLeft -= got;
+    FFilled.emplace_back(block, got);
+    FChanged.notify_all();
+  }
+  FEnded = true;
+  FChanged.notify_all();
+}
