@@ -551,6 +551,14 @@ int TCopyThread::FinishFromSource(bool ACopyStorage, bool ACopyAltStreams, bool 
 
 int TCopyThread::CopyDocSummary() {
   const std::wstring target = FTempDestXL.empty() ? DestName : FTempDestXL;
+  // Property sets are COM storage: the worker thread joins COM for them.
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  struct TComScope {
+    HRESULT Init;
+    ~TComScope() {
+      if (SUCCEEDED(Init)) CoUninitialize();
+    }
+  } scope{init};
   TFileSummary summary;
   HRESULT hr = ReadFileSummary(SourceName, summary);
   if (SUCCEEDED(hr)) hr = WriteFileSummary(target, summary);

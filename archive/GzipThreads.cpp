@@ -5,6 +5,7 @@
 
 #include "archive/FileUtils.h"
 #include "archive/GzFiles.h"
+#include "archive/WriteBehind.h"
 #include "platform/Gettext.h"
 
 namespace {
@@ -12,24 +13,27 @@ namespace {
 // gze bodies of at most this much source data are encrypted from memory.
 constexpr int64_t GzeMemoryLimit = 52428800;
 
-// The plain text of an AES stream, read from its source and decrypted as the
-// inflater asks for it, so a gze body is decrypted, inflated and written in
-// one pass. The inflater may give back the bytes it read beyond the end of
-// the deflate data; in a well-formed body there are none, so they are only
-// counted (Unused) and must not be read again.
+// The plain text of an AES stream for the inflater: a read-ahead thread
+// reads the stored data and decrypts them (which also runs them through the
+// authentication code, in order), so that decrypting overlaps inflating.
+// The inflater may give back the bytes it read beyond the end of the
+// deflate data; in a well-formed body there are none, so they are only
+// counted and must not be read again.
 class TDecryptingReader : public TStream {
 public:
-  TDecryptingReader(TStream& Source, TEncryption& Crypt, int64_t DataLength)
-      : FSource(Source), FCrypt(Crypt), FStart(Source.Position()), FLeft(DataLength) {}
+  TDecryptingReader(TStream& Source, TEncryption& Crypt, int64_t DataLength, uint32_t BlockSize)
+      : FStart(Source.Position()),
+        FLength(DataLength),
+        FAhead(Source, DataLength, BlockSize, 3,
+               [&Crypt](uint8_t* Block, int32_t Count) { Crypt.DecryptBlock(Block, static_cast<uint32_t>(Count)); }) {}
+  ~TDecryptingReader() override { FAhead.Release(FBlock); }
 
   int32_t Read(void* Buffer, int32_t Count) override {
     if (FUnused > 0) throw EReadError(_(L"Stream read error"));
-    const int32_t want = static_cast<int32_t>(std::min<int64_t>(Count, FLeft));
-    if (want <= 0) return 0;
-    const int32_t n = FSource.Read(Buffer, want);
-    if (n <= 0 || n > want) return 0;
-    FCrypt.DecryptBlock(Buffer, static_cast<uint32_t>(n));
-    FLeft -= n;
+    if (Count <= 0 || !NextBlock()) return 0;
+    const int32_t n = std::min(Count, FBlockCount - FBlockPos);
+    std::memcpy(Buffer, FBlock + FBlockPos, static_cast<size_t>(n));
+    FBlockPos += n;
     FDone += n;
     return n;
   }
@@ -45,24 +49,33 @@ public:
   // Runs what is left of the data through the authentication code; false
   // when the source ends first. The count of bytes that were left goes to
   // Extra.
-  bool Drain(uint8_t* Buffer, int32_t BufSize, int64_t& Extra) {
+  bool Drain(int64_t& Extra) {
     Extra = FUnused;
-    while (FLeft > 0) {
-      const int32_t want = static_cast<int32_t>(std::min<int64_t>(BufSize, FLeft));
-      const int32_t n = FSource.Read(Buffer, want);
-      if (n <= 0 || n > want) return false;
-      FCrypt.DecryptBlock(Buffer, static_cast<uint32_t>(n));
-      FLeft -= n;
-      Extra += n;
+    while (NextBlock()) {
+      Extra += FBlockCount - FBlockPos;
+      FDone += FBlockCount - FBlockPos;
+      FBlockPos = FBlockCount;
     }
-    return true;
+    std::wstring message;
+    return FDone == FLength && !FAhead.Failed(message);
   }
 
 private:
-  TStream& FSource;
-  TEncryption& FCrypt;
+  // A block with bytes left, or false at the end of the data.
+  bool NextBlock() {
+    if (FBlock && FBlockPos < FBlockCount) return true;
+    FAhead.Release(FBlock);
+    FBlock = FAhead.Next(FBlockCount);
+    FBlockPos = 0;
+    return FBlock != nullptr;
+  }
+
   int64_t FStart;
-  int64_t FLeft;
+  int64_t FLength;
+  TReadAhead FAhead;
+  uint8_t* FBlock = nullptr;
+  int32_t FBlockCount = 0;
+  int32_t FBlockPos = 0;
   int64_t FDone = 0;
   int64_t FUnused = 0;
 };
@@ -277,14 +290,14 @@ int TGUnZipThread::GunzipFile() {
         const int64_t dataLength =
             size - bodyStart - 8 - FCrypting->GetHeaderSize() - FCrypting->GetTrailerSize();
         if (exact) FOutLimit = uSize;
-        TDecryptingReader reader(*sSource, *FCrypting, dataLength);
+        TDecryptingReader reader(*sSource, *FCrypting, dataLength, FBufSize);
         result = DecompressData(reader, sDest.get(), dataLength, true);
         // The authentication code decides first: a damaged body, or a wrong
         // password that passed the verifier, is a decryption failure even
         // when the inflater saw it first.
         if (result == 0 || result == 0x104) {
           int64_t extra = 0;
-          const bool drained = reader.Drain(FBuffer.get(), static_cast<int32_t>(FBufSize), extra);
+          const bool drained = reader.Drain(extra);
           if (!drained) {
             if (result == 0) result = 0x104;
           } else if (!FCrypting->ReadTrailer(*sSource)) {

@@ -96,8 +96,9 @@ void TWriteBehind::Loop() {
   }
 }
 
-TReadAhead::TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int Buffers)
-    : FSource(Source), FLeft(Length), FBlockSize(BlockSize) {
+TReadAhead::TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int Buffers,
+                       std::function<void(uint8_t*, int32_t)> Transform)
+    : FSource(Source), FLeft(Length), FTransform(std::move(Transform)), FBlockSize(BlockSize) {
   for (int i = 0; i < std::max(Buffers, 2); ++i) {
     FStore.push_back(std::make_unique<uint8_t[]>(BlockSize));
     FFree.push_back(FStore.back().get());
@@ -155,6 +156,7 @@ void TReadAhead::Loop() {
     std::wstring message;
     try {
       got = FSource.Read(block, want);
+      if (got == want && FTransform) FTransform(block, got);
     } catch (const Exception& E) {
       message = E.Message();
       got = -1;

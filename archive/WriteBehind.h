@@ -70,8 +70,10 @@ private:
 class TReadAhead {
 public:
   // Reads Length bytes from Source in blocks of BlockSize, with Buffers
-  // buffers (at least 2).
-  TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int Buffers);
+  // buffers (at least 2); Transform, when given, runs over each block on the
+  // reading thread, in order (a failure there ends the blocks too).
+  TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int Buffers,
+             std::function<void(uint8_t*, int32_t)> Transform = {});
   ~TReadAhead();
   TReadAhead(const TReadAhead&) = delete;
   TReadAhead& operator=(const TReadAhead&) = delete;
@@ -87,6 +89,7 @@ private:
 
   TStream& FSource;
   int64_t FLeft;
+  std::function<void(uint8_t*, int32_t)> FTransform;
   uint32_t FBlockSize;
   std::vector<std::unique_ptr<uint8_t[]>> FStore;
   std::deque<uint8_t*> FFree;
