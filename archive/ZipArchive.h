@@ -1,0 +1,143 @@
+#pragma once
+// The zip archive model shared by the reader and the writer: one entry
+// (TPkHeader), the archive error (EZipError) and the common base TZip with
+// the archive stream, the entry list, the encryption set-up, segments,
+// progress and the time-out query.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/AesLib.h"
+#include "archive/CBFunctions.h"
+#include "archive/ZipFormat.h"
+#include "platform/Classes.h"
+#include "platform/Exceptions.h"
+#include "platform/Threads.h"
+
+using TByteBuffer = std::vector<uint8_t>;
+
+// One entry of an archive.
+class TPkHeader {
+public:
+  TPkHeader(const std::string& Fn, const TByteBuffer& Eb, uint16_t Al, uint32_t Ts, uint32_t Chk, uint16_t AA,
+            uint16_t AV, uint16_t AF, uint16_t AM, uint16_t EV, uint16_t ED, uint16_t EM, uint16_t SM, int64_t Ofs,
+            int64_t CSz, int64_t USz);
+  // A copy of every field but EBuffer, at another offset.
+  TPkHeader(const TPkHeader& APkHeader, int64_t Ofs);
+
+  std::string FName;    // the name bytes as stored (or decrypted, or the placeholder)
+  TByteBuffer EBuffer;  // the encrypted-name block of a written entry
+  uint32_t TimeStamp = 0;
+  uint32_t CRC = 0;
+  uint16_t PkVersion = 0;
+  uint16_t GpFlag = 0;
+  uint16_t Attr = 0;
+  uint16_t CompMethod = 0;
+  uint16_t DirLength = 0;
+  uint16_t Segment = 0;
+  uint16_t EncMode = 0;
+  uint16_t EncVers = 0;
+  uint16_t EncMeth = 0;
+  int64_t Offset = 0;
+  int64_t CSize = 0;
+  int64_t USize = 0;
+  // A folder: the directory attribute or a name ending in a separator. An
+  // empty file is a file.
+  bool IsDir = false;
+  bool Zip64 = false;
+
+private:
+  void Derive();
+};
+
+class EZipError : public EInOutError {
+public:
+  // ZipError carries the operation class "Zip" (0x4000) besides ErrCode.
+  EZipError(const std::wstring& ErrString, int ErrCode, const std::wstring& ASysErrMsg);
+  int ZipError = 0;
+  int SysError = 0;
+  std::wstring SysErrorMsg;
+};
+
+// The archive file: a write that the system refuses raises
+// EWriteFileStreamError; a short write is returned as a count.
+class TZipStream : public TFileStream {
+public:
+  TZipStream(const std::wstring& FileName, uint32_t Mode) : TFileStream(FileName, Mode) {}
+  int32_t Write(const void* Buffer, int32_t Count) override;
+};
+
+// One line of the entry list: the display name and its entry.
+struct TZipListItem {
+  std::wstring Name;
+  std::unique_ptr<TPkHeader> Header;
+};
+
+class TZip {
+public:
+  // Opens ZipName (long paths) with the file-stream mode AMode; open errors
+  // pass through.
+  TZip(const std::wstring& ZipName, const std::string& Password, int AKeyMode, int ABufSize, uint32_t AMode);
+  virtual ~TZip();
+  TZip(const TZip&) = delete;
+  TZip& operator=(const TZip&) = delete;
+
+  // An empty password turns encryption off.
+  void InitEncryption(const std::string& Password, int AKeyMode);
+  // Copies SLength bytes from this archive's position to AZip's position.
+  void CopyToZip(TZip& AZip, int64_t SLength);
+
+  const TFileProgressEvent& OnProgress() const { return FOnProgress; }
+  void SetOnProgress(TFileProgressEvent Value);
+  const TTimeOutEvent& OnTimeout() const { return FOnTimeout; }
+  void SetOnTimeout(TTimeOutEvent Value) { FOnTimeout = std::move(Value); }
+  bool ErrorFlag() const { return FErrorFlag; }
+  bool IsEmpty() const { return FileList.empty(); }
+  bool IsTemp() const { return FIsTemp; }
+  void SetIsTemp(bool Value) { FIsTemp = Value; }
+  int64_t FilePosition() { return FStream->Position(); }
+  void SetFilePosition(int64_t Value) { FStream->SetPosition(Value); }
+  int NumberOfSegments() const { return FNumSeg; }
+  TThreadPriority ThreadPriority() const { return FPriority; }
+  void SetThreadPriority(TThreadPriority Value) { FPriority = Value; }
+
+protected:
+  void DoProgress(TFileAction AAction, int64_t ACount, bool ASpeedLimit);
+  bool EncryptName(const std::string& Name, TByteBuffer& Buf);
+  // False for an empty Name on entry, a failed decryption, or a plain text
+  // whose length does not fit the block.
+  bool DecryptName(const TByteBuffer& Buf, std::string& Name);
+  // 0 or reason 36; Stream stays null for Index = FCurSeg (use FStream).
+  int OpenSegmentStream(int Index, std::unique_ptr<TStream>& Stream);
+  // Moves to the next segment; Stream null means FStream (at position 0).
+  int NextSegmentStream(int& Index, std::unique_ptr<TStream>& Stream);
+  int CopyStreamData(TStream& ASource, TStream& ADest, int64_t ALength, bool ASpeedLimit, std::wstring& ErrMsg);
+  // Waits for a worker while messages are served; true when OnTimeout
+  // ended the wait.
+  bool WaitForWorker(TThread& Worker, const std::function<bool()>& IsDone, bool PollTimeout);
+  bool SpeedLimit() const { return !FIsTemp; }
+  int BufferSize() const { return FBufferSize; }
+  TEncryption* Encryption() const { return FEncryption.get(); }
+  bool Encrypt() const { return FEncrypt; }
+
+  bool FErrorFlag = false;
+  bool FEncNames = false;
+  TPKExtraEncField PkExtraCrypt;
+  std::unique_ptr<TZipStream> FStream;
+  TThreadPriority FPriority = tpNormal;
+  std::wstring fZipTmpDir;
+  std::wstring FBaseDir;
+  std::wstring ZName;
+  int FNumSeg = 1;
+  int FCurSeg = 0;
+  std::vector<TZipListItem> FileList;
+
+private:
+  int FBufferSize;
+  bool FIsTemp = false;
+  bool FEncrypt = false;
+  std::unique_ptr<TEncryption> FEncryption;
+  TFileProgressEvent FOnProgress;
+  TTimeOutEvent FOnTimeout;
+};

@@ -1,0 +1,478 @@
+#include "archive/ZipRead.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "archive/ExtFileTools.h"
+#include "archive/FileUtils.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/WinExecute.h"
+#include "foundation/XlFileUtils.h"
+#include "platform/Gettext.h"
+
+namespace {
+
+bool SameText(const std::wstring& A, const std::wstring& B) {
+  return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(), static_cast<int>(B.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+bool IsDeviceName(std::wstring Part) {
+  const size_t dot = Part.find(L'.');
+  if (dot != std::wstring::npos) Part.resize(dot);
+  while (!Part.empty() && Part.back() == L' ') Part.pop_back();
+  for (wchar_t& c : Part) c = static_cast<wchar_t>(towupper(c));
+  static const wchar_t* const names[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
+  for (const wchar_t* name : names) {
+    if (Part == name) return true;
+  }
+  if (Part.size() == 4 && (Part.compare(0, 3, L"COM") == 0 || Part.compare(0, 3, L"LPT") == 0)) {
+    const wchar_t d = Part[3];
+    return (d >= L'0' && d <= L'9') || d == 0xB9 || d == 0xB2 || d == 0xB3;
+  }
+  return false;
+}
+
+// A read-only stream over the first bytes of an open file, as the restore
+// program's inspection routines open it.
+std::unique_ptr<TFileStream> OpenShared(const std::wstring& FileName) {
+  return std::make_unique<TFileStream>(PrefixLongPath(FileName), fmOpenRead | fmShareDenyNone);
+}
+
+// Entry data of several segments are collected in memory up to this size.
+constexpr int64_t MemoryCollectLimit = 0x3200000;
+
+// The collecting file, deleted by the system when it is closed.
+class TTempFileStream : public TFileStream {
+public:
+  TTempFileStream(const std::wstring& Name, HANDLE AHandle) : TFileStream(Name, AHandle) {}
+};
+
+}  // namespace
+
+bool ZipEntryNameIsSafe(const std::wstring& Name) {
+  std::wstring name = Name;
+  if (!name.empty() && name.back() == L'\\') name.pop_back();  // a folder entry
+  if (name.empty() || name.front() == L'\\') return false;
+  for (const wchar_t c : name) {
+    if (c < 0x20 || c == L':' || c == L'/' || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' ||
+        c == L'*') {
+      return false;
+    }
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find(L'\\', start);
+    const std::wstring part = name.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    if (part.empty() || part == L"." || part == L"..") return false;
+    if (part.back() == L'.' || part.back() == L' ') return false;
+    if (IsDeviceName(part)) return false;
+    if (end == std::wstring::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool ZipEntryDestination(const std::wstring& TargetDir, const std::wstring& EntryName, std::wstring& Dest) {
+  if (TargetDir.empty() || !ZipEntryNameIsSafe(EntryName)) return false;
+  const std::wstring base = MakeCanonicalPath(TargetDir, L"");
+  const std::wstring path = MakeCanonicalPath(TargetDir, EntryName);
+  if (!IsSubPath(base, path) || SameText(AddPathDelimiter(base), AddPathDelimiter(path))) return false;
+  Dest = path;
+  return true;
+}
+
+TZipRead::TZipRead(const std::wstring& ZipName, const std::string& Password, int AKeyMode, int ABufSize) try
+    : TZip(ZipName, Password, AKeyMode, ABufSize, fmOpenRead | fmShareExclusive) {
+} catch (const Exception& E) {
+  throw EZipError(SafeFormat(_(L"Error opening \"%s\""), {ZipName}), 0x102, E.Message());
+}
+
+TZipRead::~TZipRead() { ClearFileList(); }
+
+void TZipRead::ClearFileList() {
+  FileList.clear();
+  FChecks.clear();
+}
+
+void TZipRead::RaiseRead(int Code, const std::wstring& SysMsg) const {
+  throw EZipError(SafeFormat(_(L"Error reading from \"%s\""), {ZName}), Code, SysMsg);
+}
+
+void TZipRead::ReadDirectory(const TDirStat& Callback) {
+  TZipEndInfo end;
+  switch (ReadZipEndInfo(*FStream, end)) {
+    case TZipEndStatus::Ok: break;
+    case TZipEndStatus::ReadError: RaiseRead(0x104, LastSysErrorText());
+    case TZipEndStatus::Invalid: RaiseRead(0x128, {});
+    default: RaiseRead(0x120, {});
+  }
+  FNumSeg = static_cast<int>(end.LastSegment);
+  FCurSeg = FNumSeg;
+  ClearFileList();
+  int result = 0;
+  bool wrongPassword = false;
+  std::unique_ptr<TStream> segment;
+  int segIndex = static_cast<int>(end.DirSegment);
+  try {
+    result = OpenSegmentStream(segIndex, segment);
+    TStream* dir = segment ? segment.get() : FStream.get();
+    if (result == 0) {
+      const int64_t dirLimit = segment ? dir->Size() : end.RecordsStart();
+      if (!ZipRangeInside(end.DirOffset, segment ? 0 : end.DirSize, dirLimit)) result = 40;
+    }
+    if (result == 0) {
+      dir->SetPosition(end.DirOffset);
+      bod = end.DirOffset;
+    }
+    int64_t consumed = 0;
+    for (int64_t i = 0; result == 0 && i < end.TotalEntries; ++i) {
+      ProcessPendingMessages();
+      if (dir->Position() >= dir->Size()) {
+        result = NextSegmentStream(segIndex, segment);
+        if (result != 0) break;
+        dir = segment ? segment.get() : FStream.get();
+      }
+      TZipCentralEntry entry;
+      switch (ReadCentralEntry(*dir, entry)) {
+        case TZipRecordStatus::Ok: break;
+        case TZipRecordStatus::ReadError: result = 4; break;
+        case TZipRecordStatus::BadSignature: result = 32; break;
+        default: result = 40; break;
+      }
+      if (result != 0) break;
+      consumed += entry.Record.TotalLength();
+      if (consumed > end.DirSize || entry.Record.DiskStart > end.LastSegment) {
+        result = 40;
+        break;
+      }
+      const TZipExtraValues& v = entry.Values;
+      std::string name = entry.Name;
+      if (Encrypt() && (entry.Record.Flag & ZipFlagEncryptedName) != 0 && v.EncNameField) {
+        const TByteBuffer block(entry.Extra.begin() + static_cast<std::ptrdiff_t>(v.EncNamePos),
+                                entry.Extra.begin() + static_cast<std::ptrdiff_t>(v.EncNamePos + v.EncNameSize));
+        if (Encryption()) Encryption()->SetKeyMode(v.AesField ? v.KeyMode : 0);
+        if (!DecryptName(block, name)) wrongPassword = true;
+      }
+      const std::wstring path = ZipNameToPath(name, entry.Record.Flag);
+      const std::wstring display = RemoveDrive(path);
+      const int index = static_cast<int>(i);
+      if (FOnReadDirStatus) FOnReadDirStatus(index, display);
+      if (Callback) Callback(index, display);
+      auto header = std::make_unique<TPkHeader>(
+          name, TByteBuffer(), static_cast<uint16_t>(entry.DirLength()), entry.Record.TimeStamp, entry.Record.Crc,
+          static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded, entry.Record.Flag,
+          entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0,
+          v.AesField ? v.AesMethod : 0, entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
+      TEntryCheck check;
+      check.Refused = !ZipEntryNameIsSafe(path);
+      FileList.push_back({display, std::move(header)});
+      FChecks.push_back(check);
+    }
+  } catch (const Exception& E) {
+    segment.reset();
+    ClearFileList();
+    RaiseRead(0x104, E.Message());
+  }
+  segment.reset();
+  if (result != 0) {
+    ClearFileList();
+    RaiseRead(result + 0x100, {});
+  }
+  // Where each entry's data must end: before the next entry's header in the
+  // same segment, or before the directory. Two entries at one place share
+  // their data and are both refused.
+  std::vector<size_t> order(FileList.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+    const TPkHeader& x = *FileList[a].Header;
+    const TPkHeader& y = *FileList[b].Header;
+    return x.Segment != y.Segment ? x.Segment < y.Segment : x.Offset < y.Offset;
+  });
+  for (size_t k = 0; k < order.size(); ++k) {
+    const TPkHeader& h = *FileList[order[k]].Header;
+    TEntryCheck& check = FChecks[order[k]];
+    if (k + 1 < order.size()) {
+      const TPkHeader& next = *FileList[order[k + 1]].Header;
+      if (next.Segment == h.Segment) {
+        if (next.Offset == h.Offset) {
+          check.Overlap = true;
+          FChecks[order[k + 1]].Overlap = true;
+        }
+        check.Limit = next.Offset;
+        continue;
+      }
+    }
+    if (h.Segment == end.DirSegment) check.Limit = end.DirOffset;
+  }
+  // The list stays, with placeholders where a name could not be decrypted:
+  // the caller asks for the password again.
+  if (wrongPassword) RaiseRead(0x10B, {});
+}
+
+std::wstring TZipRead::Filename(int Index) const {
+  if (Index < 0 || static_cast<size_t>(Index) >= FileList.size()) return {};
+  return FileList[static_cast<size_t>(Index)].Name;
+}
+
+bool TZipRead::IsEncrypted(int Index) const {
+  if (Index < 0 || static_cast<size_t>(Index) >= FileList.size()) return false;
+  return (FileList[static_cast<size_t>(Index)].Header->GpFlag & ZipFlagEncrypted) != 0;
+}
+
+int TZipRead::IndexOfHeader(const TPkHeader& pkHeader) const {
+  for (size_t i = 0; i < FileList.size(); ++i) {
+    if (FileList[i].Header.get() == &pkHeader) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int TZipRead::CollectSegmentData(std::unique_ptr<TStream>& Segment, int Index, int64_t Length,
+                                 std::unique_ptr<TStream>& Collected, std::wstring& ErrMsg) {
+  if (Length <= MemoryCollectLimit) {
+    Collected = std::make_unique<TMemoryStream>();
+  } else {
+    const std::wstring name = PrefixLongPath(fZipTmpDir + L"zip.tmp");
+    const HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      ErrMsg = LastSysErrorText();
+      return 1;
+    }
+    Collected = std::make_unique<TTempFileStream>(name, h);
+  }
+  int64_t missing = Length;
+  TStream* stream = Segment.get();
+  for (;;) {
+    int64_t available = stream->Size() - stream->Position();
+    // The directory ends the data in the last segment.
+    if (Index == FCurSeg) available = std::min(available, bod - stream->Position());
+    const int64_t n = std::min(std::max<int64_t>(available, 0), missing);
+    if (n > 0) {
+      if (const int r = CopyStreamData(*stream, *Collected, n, false, ErrMsg)) return r;
+      missing -= n;
+    }
+    if (missing == 0) break;
+    if (Index >= FCurSeg) return 40;
+    if (const int r = NextSegmentStream(Index, Segment)) return r;
+    stream = Segment ? Segment.get() : FStream.get();
+  }
+  Collected->SetPosition(0);
+  return 0;
+}
+
+int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstring& Target, TStream* Dest,
+                       std::wstring& ErrMsg) {
+  ErrMsg.clear();
+  const int index = IndexOfHeader(pkHeader);
+  TEntryCheck check;
+  if (index >= 0) check = FChecks[static_cast<size_t>(index)];
+  if (check.Overlap) return 40;
+  // Traditional PKWARE encryption, strong encryption and other methods are
+  // not read: a clear error instead of garbage.
+  const bool encrypted = (pkHeader.GpFlag & ZipFlagEncrypted) != 0;
+  if ((pkHeader.GpFlag & 0x2040) != 0) return 34;
+  if (encrypted != (pkHeader.CompMethod == ZipMethodAes)) return 34;
+  if (pkHeader.CompMethod != ZipMethodStored && pkHeader.CompMethod != ZipMethodDeflate &&
+      pkHeader.CompMethod != ZipMethodAes) {
+    return 34;
+  }
+  if (encrypted && pkHeader.EncMeth != ZipMethodStored && pkHeader.EncMeth != ZipMethodDeflate) return 34;
+  if (encrypted && Mode == TRunMode::ToStream) return 11;
+
+  std::unique_ptr<TStream> segment;
+  if (FNumSeg > 0 && pkHeader.Segment != FCurSeg) {
+    if (const int r = OpenSegmentStream(pkHeader.Segment, segment)) return r;
+  }
+  TStream& source = segment ? *segment : *FStream;
+  std::unique_ptr<TStream> collected;
+  TZipFileInfo info;
+  try {
+    const int64_t size = source.Size();
+    if (!ZipRangeInside(pkHeader.Offset, static_cast<int64_t>(TZipLocalHeader::Size), size)) return 40;
+    source.SetPosition(pkHeader.Offset);
+    if (!ReadLocalHeader(source, info)) {
+      ErrMsg = LastSysErrorText();
+      return 4;
+    }
+    if (info.Method != pkHeader.CompMethod || ((info.Flag ^ pkHeader.GpFlag) & ZipFlagEncrypted) != 0) return 40;
+    // The central record's values are the ones checked against the archive
+    // (they are the only ones with a data descriptor).
+    info.Crc = pkHeader.CRC;
+    info.CSize = pkHeader.CSize;
+    info.USize = pkHeader.USize;
+    const int64_t limit = check.Limit >= 0 ? std::min(check.Limit, size) : size;
+    if (!ZipRangeInside(source.Position(), info.CSize, limit)) {
+      // Only the last entry of an earlier segment may run on into the next.
+      if (!segment || check.Limit >= 0) return 40;
+      if (const int r = CollectSegmentData(segment, pkHeader.Segment, info.CSize, collected, ErrMsg)) return r;
+    }
+  } catch (const Exception& E) {
+    ErrMsg = E.Message();
+    return 4;
+  }
+  if (encrypted && Encryption()) Encryption()->SetKeyMode(info.KeyMode);
+  TStream& data = collected ? *collected : (segment ? *segment : *FStream);
+
+  std::unique_ptr<TZipReadThread> thread;
+  TEncryption* encryption = Encrypt() ? Encryption() : nullptr;
+  switch (Mode) {
+    case TRunMode::ToFile:
+      thread = std::make_unique<TZipReadThread>(data, Target, encryption, info, true, SpeedLimit(), BufferSize(),
+                                                FPriority, OnProgress());
+      break;
+    case TRunMode::ToStream:
+      thread = std::make_unique<TZipReadThread>(data, *Dest, nullptr, info, true, SpeedLimit(), BufferSize(),
+                                                FPriority, OnProgress());
+      break;
+    case TRunMode::Compare:
+      thread = std::make_unique<TZipCompareThread>(data, Target, encryption, info, true, SpeedLimit(), BufferSize(),
+                                                   FPriority, OnProgress());
+      break;
+  }
+  thread->SetTempDir(fZipTmpDir);
+  thread->SetAesEntry(pkHeader.EncMeth, pkHeader.EncVers == ZipAesVersion1);
+  ZipThread = thread.get();
+  thread->Start();
+  if (WaitForWorker(*thread, [&thread] { return thread->Done(); }, true)) {
+    thread->CancelThread();
+    WaitForWorker(*thread, [&thread] { return thread->Done(); }, false);
+  }
+  const int code = thread->ErrorCode() & 0xFF;
+  ErrMsg = thread->SysErrorMsg();
+  ZipThread = nullptr;
+  thread.reset();
+  return code;
+}
+
+void TZipRead::ExtractToFile(const TPkHeader& pkHeader, const std::wstring& DestFilename, bool ResetArchiveBit) {
+  const int index = IndexOfHeader(pkHeader);
+  if (index >= 0 && FChecks[static_cast<size_t>(index)].Refused) {
+    throw EZipError(SafeFormat(_(L"Entry name refused: \"%s\""), {FileList[static_cast<size_t>(index)].Name}),
+                    0x128, {});
+  }
+  if (pkHeader.IsDir) {
+    if (!XlForceDirectories(DestFilename)) RaiseRead(0x117, LastSysErrorText());
+    return;
+  }
+  std::wstring message;
+  const int code = RunEntry(pkHeader, TRunMode::ToFile, DestFilename, nullptr, message);
+  if (code != 0) {
+    FErrorFlag = code == 5 || code == 7;
+    RaiseRead(code + 0x100, message);
+  }
+  if (XlSetFileDosTime(DestFilename, static_cast<int32_t>(pkHeader.TimeStamp), false) != 0) {
+    const std::wstring text = LastSysErrorText();
+    throw EZipError(SafeFormat(_(L"Error setting timestamps of \"%s\""), {DestFilename}), 0x20F, text);
+  }
+  uint16_t attr = pkHeader.Attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (ResetArchiveBit) attr &= static_cast<uint16_t>(~FILE_ATTRIBUTE_ARCHIVE);
+  // No attribute at all has to be said as "normal": 0 means "no change".
+  DWORD error = 0;
+  if (attr != 0) {
+    error = XlFileSetAttr(DestFilename, attr, false);
+  } else if (!SetFileAttributesW(PrefixLongPath(DestFilename).c_str(), FILE_ATTRIBUTE_NORMAL)) {
+    error = GetLastError();
+  }
+  if (error != 0) {
+    throw EZipError(SafeFormat(_(L"Error setting attributes of \"%s\""), {DestFilename}), 0x206,
+                    SysErrorText(static_cast<int32_t>(error)));
+  }
+}
+
+void TZipRead::CheckIndex(int Index) const {
+  if (Index < 0 || static_cast<size_t>(Index) >= FileList.size()) RaiseRead(0x104, {});
+  // Only an entry this reader could decrypt asks for the password; others
+  // are refused as not supported.
+  const TPkHeader& h = *FileList[static_cast<size_t>(Index)].Header;
+  if ((h.GpFlag & ZipFlagEncrypted) != 0 && h.CompMethod == ZipMethodAes && h.EncVers != 0 && !Encrypt()) {
+    RaiseRead(0x10B, {});
+  }
+}
+
+void TZipRead::ExtractToFile(int Index, const std::wstring& DestFilename, bool ResetArchiveBit) {
+  if (FileList.empty()) return;
+  CheckIndex(Index);
+  ExtractToFile(*FileList[static_cast<size_t>(Index)].Header, DestFilename, ResetArchiveBit);
+}
+
+bool TZipRead::ExtractToStream(int Index, TStream& sDest) {
+  if (Index < 0 || static_cast<size_t>(Index) >= FileList.size()) return false;
+  std::wstring message;
+  const int code = RunEntry(*FileList[static_cast<size_t>(Index)].Header, TRunMode::ToStream, {}, &sDest, message);
+  sDest.SetPosition(0);
+  if (code != 0) {
+    throw EZipError(SafeFormat(_(L"Error extracting from \"%s\""), {ZName}), code | 0x100, message);
+  }
+  return true;
+}
+
+bool TZipRead::ExtractToStream(const std::wstring& Filename, TStream& sDest) {
+  for (size_t i = 0; i < FileList.size(); ++i) {
+    if (SameText(FileList[i].Name, Filename)) return ExtractToStream(static_cast<int>(i), sDest);
+  }
+  return false;
+}
+
+void TZipRead::CompareToFile(const TPkHeader& pkHeader, const std::wstring& RefFilename) {
+  std::wstring message;
+  const int code = RunEntry(pkHeader, TRunMode::Compare, RefFilename, nullptr, message);
+  if (code != 0) {
+    FErrorFlag = code == 12 || code == 21 || code == 30;
+    throw EZipError(SafeFormat(_(L"Error comparing file from \"%s\" to \"%s\""), {ZName, ExtractFileName(RefFilename)}),
+                    code + 0x100, message);
+  }
+}
+
+void TZipRead::CompareToFile(int Index, const std::wstring& DestFilename) {
+  if (Index < 0 || static_cast<size_t>(Index) >= FileList.size()) return;
+  CheckIndex(Index);
+  CompareToFile(*FileList[static_cast<size_t>(Index)].Header, DestFilename);
+}
+
+void TZipRead::Cancel() {
+  if (ZipThread && !ZipThread->Done()) ZipThread->CancelThread();
+}
+
+int ReadSingleZipInfo(const std::wstring& FileName, TGzFileInfo& Info) {
+  if (!XlFileExists(FileName, true)) return 2;
+  const std::unique_ptr<TFileStream> stream = OpenShared(FileName);
+  int result = 2;
+  Info.UnixTime = static_cast<uint32_t>(std::time(nullptr));
+  Info.Count = ZipEntryCount(*stream);
+  TZipFileInfo info;
+  if (Info.Count > 0) {
+    stream->SetPosition(0);
+    if (ReadLocalHeader(*stream, info)) {
+      Info.Filename = info.Filename;
+      Info.UnixTime = static_cast<uint32_t>(DosTimeToUnixTime(static_cast<int32_t>(info.TimeStamp)));
+      Info.Encrypted = (info.Flag & ZipFlagEncrypted) != 0;
+      Info.CSize = info.CSize;
+      Info.USize = info.USize;
+      Info.EncMode = info.KeyMode;
+      result = Info.Count == 1 && (info.Flag & ZipFlagSingleFile) != 0 ? 0 : 1;
+    }
+  }
+  if (result != 2) Info.Attr = static_cast<uint16_t>(XlFileGetAttr(FileName, true));
+  return result;
+}
+
+bool ZipHasEncryptedNames(const std::wstring& FileName, int& KeyMode) {
+  KeyMode = -1;
+  const int last = LastSegmentIndex(FileName);
+  const std::unique_ptr<TFileStream> stream = OpenShared(last > 0 ? SegmentFileName(FileName, 0) : FileName);
+  try {
+    uint8_t marker[4] = {};
+    if (stream->Read(marker, 4) != 4 || ZipBytes::Get32(marker) != ZipSplitMarker) stream->SetPosition(0);
+    TZipFileInfo info;
+    if (!ReadLocalHeader(*stream, info)) return false;
+    KeyMode = info.KeyMode;
+    return (info.Flag & ZipFlagEncryptedName) != 0;
+  } catch (const Exception&) {
+    return false;
+  }
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The archive reader: reads the central directory, lists the entries and
+// extracts or compares one entry at a time through a worker, and the module
+// routines with which the restore program looks into a zip file without
+// opening it as an archive.
+//
+// Archives are not trusted: every size, offset and count is checked against
+// the archive, entries whose data overlap are refused, and an entry whose
+// name would leave the target folder (absolute, drive, "..", named stream,
+// device name ...) is listed but never extracted.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "archive/GzFiles.h"
+#include "archive/ZipArchive.h"
+#include "archive/ZipThreads.h"
+
+using TDirStat = std::function<void(int n, const std::wstring& s)>;
+
+class TZipRead : public TZip {
+public:
+  // Raises EZipError (0x102) when the archive cannot be opened.
+  TZipRead(const std::wstring& ZipName, const std::string& Password, int AKeyMode, int ABufSize);
+  ~TZipRead() override;
+
+  void ClearFileList();
+  // Rebuilds the entry list from the central directory; raises EZipError.
+  void ReadDirectory(const TDirStat& Callback);
+  std::wstring Filename(int Index) const;
+  bool IsEncrypted(int Index) const;
+  // Raise EZipError on failure.
+  void ExtractToFile(const TPkHeader& pkHeader, const std::wstring& DestFilename, bool ResetArchiveBit);
+  void ExtractToFile(int Index, const std::wstring& DestFilename, bool ResetArchiveBit);
+  bool ExtractToStream(int Index, TStream& sDest);
+  bool ExtractToStream(const std::wstring& Filename, TStream& sDest);
+  void CompareToFile(const TPkHeader& pkHeader, const std::wstring& RefFilename);
+  void CompareToFile(int Index, const std::wstring& DestFilename);
+  void Cancel();
+
+  const TGetNumStrProc& OnReadDirStatus() const { return FOnReadDirStatus; }
+  void SetOnReadDirStatus(TGetNumStrProc Value) { FOnReadDirStatus = std::move(Value); }
+  const std::vector<TZipListItem>& Directory() const { return FileList; }
+  int64_t DirectoryOffset() const { return bod; }
+
+private:
+  struct TEntryCheck {
+    bool Refused = false;  // the name would leave the target folder
+    bool Overlap = false;  // another entry starts at the same place
+    int64_t Limit = -1;    // where the entry's data must end; -1: the segment's end
+  };
+  enum class TRunMode { ToFile, ToStream, Compare };
+  int IndexOfHeader(const TPkHeader& pkHeader) const;
+  // Runs a worker on one entry; 0 or a reason (low byte), message in ErrMsg.
+  int RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstring& Target, TStream* Dest,
+               std::wstring& ErrMsg);
+  // Copies Length bytes of entry data from Segment (segment Index, at the
+  // data) and the segments after it into Collected, positioned at 0.
+  int CollectSegmentData(std::unique_ptr<TStream>& Segment, int Index, int64_t Length,
+                         std::unique_ptr<TStream>& Collected, std::wstring& ErrMsg);
+  void CheckIndex(int Index) const;
+  [[noreturn]] void RaiseRead(int Code, const std::wstring& SysMsg) const;
+
+  TUnZipThread* ZipThread = nullptr;
+  TGetNumStrProc FOnReadDirStatus;
+  int64_t bod = 0;
+  std::vector<TEntryCheck> FChecks;
+};
+
+// True when the entry name (backslashes) is a relative path that stays
+// inside any folder it is put under and names nothing but plain files and
+// folders: no "." or ".." component, no leading separator, drive, share or
+// ":", no device name, no trailing dot or blank, no control character.
+bool ZipEntryNameIsSafe(const std::wstring& Name);
+// The destination of an entry under TargetDir; false when the name is not
+// safe or its canonical form does not lie under TargetDir.
+bool ZipEntryDestination(const std::wstring& TargetDir, const std::wstring& EntryName, std::wstring& Dest);
+
+// Reads the first local header: 0 for a single packed file (flag bit 7),
+// 1 for another zip file, 2 when it is none (or missing). Raises the open
+// error of a file that exists.
+int ReadSingleZipInfo(const std::wstring& FileName, TGzFileInfo& Info);
+// Whether the names of the archive are encrypted (flag bit 8 of the first
+// local header); KeyMode gets its AES key mode (0 without, -1 unread).
+bool ZipHasEncryptedNames(const std::wstring& FileName, int& KeyMode);

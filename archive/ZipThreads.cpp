@@ -1,0 +1,184 @@
+#include "archive/ZipThreads.h"
+
+#include "foundation/XlFileUtils.h"
+
+namespace {
+
+constexpr int64_t MemoryScratchLimit = 1048576;
+
+}  // namespace
+
+TUnZipThread::TUnZipThread(const std::wstring& ASourceName, const std::wstring& ADestName, TEncryption* AEncryption,
+                           bool ASuspend, int ABufSize, TThreadPriority APriority)
+    : TCopyThread(ASourceName, ADestName, true, ABufSize, APriority) {
+  AttachEncryption(AEncryption);
+  FErrFlag = 0x3000;
+  if (!ASuspend) Start();
+}
+
+int TUnZipThread::Run() {
+  int result = OpenStreams();
+  if (result == 0) result = ExtractZipEntry(*sSource, *sDest);
+  if (result != 0) {
+    ReleaseStreams();
+    return result;
+  }
+  return FinishFromSource(false, false, CopyPermissions());
+}
+
+TZipReadThread::TZipReadThread(TStream& ZStream, const std::wstring& AFileName, TEncryption* AEncryption,
+                               const TZipFileInfo& AZipInfo, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                               TThreadPriority APriority, TFileProgressEvent AOnProgress)
+    : TUnZipThread(std::wstring(), AFileName, AEncryption, true, ABufSize, APriority),
+      FZipInfo(AZipInfo),
+      FSpeedLimit(ASpeedLimit),
+      FZipSource(&ZStream) {
+  FErrFlag = 0x4000;
+  SetOnProgress(std::move(AOnProgress));
+  if (!ASuspend) Start();
+}
+
+TZipReadThread::TZipReadThread(TStream& ZStream, TStream& ADest, TEncryption* AEncryption,
+                               const TZipFileInfo& AZipInfo, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                               TThreadPriority APriority, TFileProgressEvent AOnProgress)
+    : TUnZipThread(std::wstring(), std::wstring(), AEncryption, true, ABufSize, APriority),
+      FZipInfo(AZipInfo),
+      FSpeedLimit(ASpeedLimit),
+      FZipSource(&ZStream),
+      FDestRef(&ADest) {
+  FErrFlag = 0x4000;
+  SetOnProgress(std::move(AOnProgress));
+  if (!ASuspend) Start();
+}
+
+TZipReadThread::TZipReadThread(TStream& ZStream, TStream& ADest, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                               TThreadPriority APriority, TFileProgressEvent AOnProgress)
+    : TUnZipThread(std::wstring(), std::wstring(), nullptr, true, ABufSize, APriority),
+      RdLocalHeader(true),
+      FSpeedLimit(ASpeedLimit),
+      FZipSource(&ZStream),
+      FDestRef(&ADest) {
+  FErrFlag = 0x4000;
+  SetOnProgress(std::move(AOnProgress));
+  if (!ASuspend) Start();
+}
+
+int TZipReadThread::ReadHeaderIfAsked() {
+  if (!RdLocalHeader) return 0;
+  if (!ReadLocalHeader(*FZipSource, FZipInfo)) return 0x104;
+  // Sizes in a data descriptor are not known here.
+  if ((FZipInfo.Flag & ZipFlagDataDescriptor) != 0) return 0x122;
+  return 0;
+}
+
+int TZipReadThread::Run() {
+  if (DestName.empty() && !FDestRef) return 0x112;
+  if (const int r = ReadHeaderIfAsked()) return r;
+  if (!DestName.empty()) {
+    // The entry goes to a temporary file, which replaces an existing
+    // destination only after the data were checked.
+    SetOverwrite(true);
+    SetCopyTimeStamp(false);
+    SetCopyAttr(false);
+    if (const int r = CreateDestination()) return r;
+    const int result = ExtractData(*sDest);
+    if (result != 0) {
+      ReleaseStreams();
+      return result;
+    }
+    return FinishFile(false, false, false, TFileTimestamps{}, 0);
+  }
+  return ExtractData(*FDestRef);
+}
+
+int TZipReadThread::ExtractData(TStream& Dest) {
+  const TZipFileInfo& info = FZipInfo;
+  if (info.CSize < 0 || info.USize < 0) return 0x109;
+  FCrc = 0;
+  UTotal = 0;
+  FOutLimit = info.USize;
+  int result = 0;
+  if ((info.Flag & ZipFlagEncrypted) == 0) {
+    DoProgress(acUnCompress, -info.USize, FSpeedLimit);
+    if (info.Method == ZipMethodDeflate) {
+      result = DecompressData(*FZipSource, &Dest, info.CSize, true);
+    } else if (info.Method == ZipMethodStored) {
+      if (info.CSize != info.USize) return 0x109;
+      result = CopyData(*FZipSource, &Dest, info.USize, true);
+    } else {
+      return 0x122;
+    }
+    if (result == 0 && UTotal != info.USize) result = 0x109;
+    if (result == 0 && FCrc != info.Crc) result = 0x104;
+    return result;
+  }
+  if (info.Method != ZipMethodAes || info.KeyMode < 1 || info.KeyMode > 3) return 0x122;
+  if (FAesMethod != ZipMethodStored && FAesMethod != ZipMethodDeflate) return 0x122;
+  if (!FCrypting) return 0x10B;
+  DoProgress(acDecrypt, -info.CSize, FSpeedLimit);
+  std::unique_ptr<TStream> scratch = MakeScratchStream(info.CSize, MemoryScratchLimit, result);
+  if (!scratch) return result;
+  switch (FCrypting->DecryptStreamEx(*FZipSource, scratch.get(), info.CSize, true, CancelQuery())) {
+    case orOk: break;
+    case orUserBreak: return 128;
+    default: return 0x10B;
+  }
+  try {
+    const int64_t size = scratch->Size();
+    DoProgress(acUnCompress, -size, FSpeedLimit);
+    scratch->SetPosition(0);
+    if (FAesMethod == ZipMethodDeflate) {
+      result = size > 0 ? DecompressData(*scratch, &Dest, size, false) : 0;
+    } else {
+      result = size == info.USize ? CopyData(*scratch, &Dest, size, false) : 0x109;
+    }
+  } catch (const Exception& E) {
+    FSysErrMsg = E.Message();
+    return 0x104;
+  }
+  if (result == 0 && UTotal != info.USize) result = 0x109;
+  if (result == 0 && FAesCrc && FCrc != info.Crc) result = 0x104;
+  return result;
+}
+
+TZipCompareThread::TZipCompareThread(TStream& ZStream, const std::wstring& ARefName, TEncryption* AEncryption,
+                                     const TZipFileInfo& AZipInfo, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                                     TThreadPriority APriority, TFileProgressEvent AOnProgress)
+    : TZipReadThread(ZStream, ARefName, AEncryption, AZipInfo, true, ASpeedLimit, ABufSize, APriority,
+                     std::move(AOnProgress)) {
+  if (!ASuspend) Start();
+}
+
+TZipCompareThread::TZipCompareThread(TStream& ZStream, std::unique_ptr<TStream> ARef, TEncryption* AEncryption,
+                                     const TZipFileInfo& AZipInfo, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                                     TThreadPriority APriority, TFileProgressEvent AOnProgress)
+    : TZipReadThread(ZStream, *ARef, AEncryption, AZipInfo, true, ASpeedLimit, ABufSize, APriority,
+                     std::move(AOnProgress)),
+      FRef(std::move(ARef)) {
+  if (!ASuspend) Start();
+}
+
+int TZipCompareThread::Run() {
+  int result = 0;
+  if (DestName.empty() && !FRef) return 0x112;
+  if (!DestName.empty()) {
+    if (!XlFileExists(DestName, true)) {
+      SetSysError(ERROR_FILE_NOT_FOUND);
+      return 0x10E;
+    }
+    try {
+      FRef = std::make_unique<TFileStream>(DestNameXL, fmOpenRead | fmShareDenyNone);
+    } catch (const Exception& E) {
+      FSysErrMsg = E.Message();
+      return 0x102;
+    }
+  }
+  result = ReadHeaderIfAsked();
+  std::unique_ptr<TStream> extracted;
+  if (result == 0) extracted = MakeScratchStream(FZipInfo.USize, MemoryScratchLimit, result);
+  if (result == 0) result = ExtractData(*extracted);
+  if (result == 0) result = CompareStreams(*extracted, *FRef, FSpeedLimit);
+  extracted.reset();
+  FRef.reset();
+  return result;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The workers that move the data of zip entries off the UI thread:
+// TUnZipThread restores the one entry of a zip file that packs a single
+// file; TZipReadThread extracts one entry from an open archive stream and
+// TZipCompareThread compares one with a file. The archive reader runs them.
+//
+// A destination file given by name is written to a temporary file beside it
+// and takes its place only when the entry was extracted and checked.
+// Extracted output never exceeds the entry's stored size.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "archive/CopyThread.h"
+#include "archive/ZipFormat.h"
+
+class TUnZipThread : public TCopyThread {
+public:
+  // AEncryption is not owned; it is given the worker's pause event.
+  TUnZipThread(const std::wstring& ASourceName, const std::wstring& ADestName, TEncryption* AEncryption,
+               bool ASuspend, int ABufSize, TThreadPriority APriority);
+  uint32_t Crc() const { return FCrc; }
+
+protected:
+  int Run() override;
+};
+
+class TZipReadThread : public TUnZipThread {
+public:
+  // Into the file AFileName (created by the worker). ZStream stands at the
+  // entry data and is not owned.
+  TZipReadThread(TStream& ZStream, const std::wstring& AFileName, TEncryption* AEncryption,
+                 const TZipFileInfo& AZipInfo, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                 TThreadPriority APriority, TFileProgressEvent AOnProgress);
+  // Into ADest (not owned).
+  TZipReadThread(TStream& ZStream, TStream& ADest, TEncryption* AEncryption, const TZipFileInfo& AZipInfo,
+                 bool ASuspend, bool ASpeedLimit, int ABufSize, TThreadPriority APriority,
+                 TFileProgressEvent AOnProgress);
+  // Without encryption; ZStream stands at the local header, which is read first.
+  TZipReadThread(TStream& ZStream, TStream& ADest, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                 TThreadPriority APriority, TFileProgressEvent AOnProgress);
+
+  // For an AES entry: the compression method inside the encryption, and
+  // whether its CRC is checked (AE-1).
+  void SetAesEntry(uint16_t InnerMethod, bool CheckCrc) {
+    FAesMethod = InnerMethod;
+    FAesCrc = CheckCrc;
+  }
+
+protected:
+  int Run() override;
+  // The entry data from FZipSource (at the first data byte) into Dest.
+  int ExtractData(TStream& Dest);
+  int ReadHeaderIfAsked();
+
+  TZipFileInfo FZipInfo;
+  bool RdLocalHeader = false;
+  bool FSpeedLimit = true;
+  TStream* FZipSource;          // not owned
+  TStream* FDestRef = nullptr;  // not owned
+  uint16_t FAesMethod = ZipMethodDeflate;
+  bool FAesCrc = false;
+};
+
+class TZipCompareThread : public TZipReadThread {
+public:
+  // ARefName is the file to compare with; the worker opens and closes it.
+  TZipCompareThread(TStream& ZStream, const std::wstring& ARefName, TEncryption* AEncryption,
+                    const TZipFileInfo& AZipInfo, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                    TThreadPriority APriority, TFileProgressEvent AOnProgress);
+  // ARef is the reference stream; the worker frees it at the end of its run.
+  TZipCompareThread(TStream& ZStream, std::unique_ptr<TStream> ARef, TEncryption* AEncryption,
+                    const TZipFileInfo& AZipInfo, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                    TThreadPriority APriority, TFileProgressEvent AOnProgress);
+
+protected:
+  int Run() override;
+
+private:
+  std::unique_ptr<TStream> FRef;
+};
