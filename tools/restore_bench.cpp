@@ -2,11 +2,13 @@
 //
 //   restore_bench [--password P] [--repeat N] [--baseline] SOURCE DESTDIR
 //
-// SOURCE is a gz, gze or enc file, or any other file, which is copied. The
-// same workers run with the restore program's 512 KiB buffer and naming: a
-// gz or gze file is restored under the name in its header (its own name
-// without the extension when there is none), an enc file without ".enc"
-// (with it when no password is given), anything else under its own name.
+// SOURCE is a gz, gze or enc file, a zip archive (for a split archive its
+// .zip segment), or any other file, which is copied. The same workers run
+// with the restore program's 512 KiB buffer and naming: a gz or gze file is
+// restored under the name in its header (its own name without the
+// extension when there is none), an enc file without ".enc" (with it when
+// no password is given), every entry of a zip archive under its path in the
+// archive, anything else under its own name.
 //
 // Prints "OK <path relative to DESTDIR>" or "ERR 0x<code> <name> <message>"
 // per file, then "restored: <files> files, <bytes> bytes, <seconds> s,
@@ -26,14 +28,18 @@
 
 #include "archive/AesLib.h"
 #include "archive/DecryptThread.h"
+#include "archive/ExtFileTools.h"
 #include "archive/FileErrors.h"
 #include "archive/GzFiles.h"
 #include "archive/GzipThreads.h"
+#include "archive/ZipRead.h"
 #include "foundation/Crypt.h"
 #include "foundation/CvUtils.h"
 #include "foundation/XlFileUtils.h"
+#include "archive/FileUtils.h"
 #include "platform/Handles.h"
 #include "platform/TextCodec.h"
+#include "platform/Gettext.h"
 #include "platform/Threads.h"
 
 namespace {
@@ -50,8 +56,9 @@ struct TOptions {
 
 struct TRunResult {
   bool Ok = false;
-  std::wstring Line;  // the OK or ERR line
-  std::wstring RestoredPath;
+  std::vector<std::wstring> Lines;  // an OK or ERR line per file
+  std::wstring RestoredPath;        // a single restored file, or the folder
+  int Files = 0;
   int64_t Bytes = 0;
   double Seconds = 0;
 };
@@ -129,7 +136,8 @@ TRunResult RestoreOnce(const TOptions& Options, TEncryption* Crypt) {
   r.RestoredPath = dir + name;
   if (code == 0) {
     r.Ok = true;
-    r.Line = L"OK " + name;
+    r.Files = 1;
+    r.Lines.push_back(L"OK " + name);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (GetFileAttributesExW(PrefixLongPath(r.RestoredPath).c_str(), GetFileExInfoStandard, &data)) {
       r.Bytes = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -137,8 +145,62 @@ TRunResult RestoreOnce(const TOptions& Options, TEncryption* Crypt) {
   } else {
     wchar_t hex[8];
     swprintf(hex, 8, L"%04X", static_cast<unsigned>(code) & 0xFFFF);
-    r.Line = L"ERR 0x" + std::wstring(hex) + L" " + sourceName + L" " + FileErrorText(code, sourceName, message);
+    r.Lines.push_back(L"ERR 0x" + std::wstring(hex) + L" " + sourceName + L" " + FileErrorText(code, sourceName, message));
   }
+  return r;
+}
+
+std::wstring CodeLine(int Code, const std::wstring& Name, const std::wstring& Message) {
+  wchar_t hex[8];
+  swprintf(hex, 8, L"%04X", static_cast<unsigned>(Code) & 0xFFFF);
+  return L"ERR 0x" + std::wstring(hex) + L" " + Name + L" " + Message;
+}
+
+// Every entry of a zip archive under its path, as the restore program's zip
+// page extracts them: through the archive reader and its workers.
+TRunResult RestoreZip(const TOptions& Options, const std::string& Password, int KeyMode) {
+  TRunResult r;
+  const std::wstring dir = Options.DestDir.back() == L'\\' ? Options.DestDir : Options.DestDir + L'\\';
+  r.RestoredPath = dir;
+  const double start = Now();
+  try {
+    TZipRead zip(Options.Source, Password, KeyMode, BufferSize);
+    zip.ReadDirectory(nullptr);
+    r.Ok = true;
+    const auto& entries = zip.Directory();
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const std::wstring& name = entries[i].Name;
+      std::wstring dest;
+      if (!ZipEntryDestination(dir, name, dest)) {
+        r.Ok = false;
+        r.Lines.push_back(CodeLine(0x4128, name, _(L"Entry name refused")));
+        continue;
+      }
+      try {
+        if (entries[i].Header->IsDir) {
+          if (!XlForceDirectories(dest)) throw EZipError(name, 0x117, SysErrorText(static_cast<int>(GetLastError())));
+          continue;
+        }
+        const size_t slash = dest.find_last_of(L'\\');
+        if (slash != std::wstring::npos) XlForceDirectories(dest.substr(0, slash));
+        zip.ExtractToFile(static_cast<int>(i), dest, true);
+        r.Lines.push_back(L"OK " + name);
+        ++r.Files;
+        r.Bytes += entries[i].Header->USize;
+      } catch (const EZipError& E) {
+        r.Ok = false;
+        r.Lines.push_back(CodeLine(E.ZipError, name, FileErrorText(E.ZipError, name, E.SysErrorMsg.empty() ? E.Message() : E.SysErrorMsg)));
+      }
+    }
+  } catch (const EZipError& E) {
+    r.Ok = false;
+    r.Lines.push_back(CodeLine(E.ZipError, NameOf(Options.Source),
+                               FileErrorText(E.ZipError, NameOf(Options.Source), E.SysErrorMsg.empty() ? E.Message() : E.SysErrorMsg)));
+  } catch (const Exception& E) {
+    r.Ok = false;
+    r.Lines.push_back(CodeLine(0x4104, NameOf(Options.Source), E.Message()));
+  }
+  r.Seconds = Now() - start;
   return r;
 }
 
@@ -155,7 +217,7 @@ TRunResult BaselineOnce(const TOptions& Options) {
   THandle out(CreateFileW(PrefixLongPath(r.RestoredPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in.Valid() || !out.Valid()) {
-    r.Line = L"ERR 0x0000 " + NameOf(Options.Source) + L" cannot open the files";
+    r.Lines.push_back(L"ERR 0x0000 " + NameOf(Options.Source) + L" cannot open the files");
     return r;
   }
   const auto input = std::make_unique<uint8_t[]>(BufferSize);
@@ -188,7 +250,8 @@ TRunResult BaselineOnce(const TOptions& Options) {
   inflateEnd(&z);
   r.Seconds = Now() - start;
   r.Ok = ok;
-  r.Line = ok ? L"OK " + name : L"ERR 0x0000 " + NameOf(Options.Source) + L" baseline inflate failed";
+  r.Files = ok ? 1 : 0;
+  r.Lines.push_back(ok ? L"OK " + name : L"ERR 0x0000 " + NameOf(Options.Source) + L" baseline inflate failed");
   return r;
 }
 
@@ -238,25 +301,34 @@ int wmain(int argc, wchar_t** argv) {
     crypt = std::make_unique<TEncryption>(ansi, KeyModeOfPassword(options.Password), BufferSize);
   }
 
+  std::string ansiPassword;
+  if (crypt) PasswordToAnsi(options.Password, static_cast<int>(TCrypt::MaxPasswordLength), ansiPassword);
+  const bool isZip = IsZipFile(options.Source) && !options.Baseline;
   std::vector<TRunResult> runs;
   for (int i = 0; i < options.Repeat; ++i) {
-    TRunResult r = options.Baseline ? BaselineOnce(options) : RestoreOnce(options, crypt.get());
-    // Each run restores into an emptied folder: the one file of the last run goes.
-    if (i + 1 < options.Repeat && r.Ok) DeleteFileW(PrefixLongPath(r.RestoredPath).c_str());
+    TRunResult r = options.Baseline ? BaselineOnce(options)
+                   : isZip          ? RestoreZip(options, ansiPassword, KeyModeOfPassword(options.Password))
+                                    : RestoreOnce(options, crypt.get());
+    // Each run restores into an emptied folder.
+    if (i + 1 < options.Repeat && r.Ok) {
+      if (isZip) {
+        DeleteDirTree(options.DestDir, false);
+      } else {
+        DeleteFileW(PrefixLongPath(r.RestoredPath).c_str());
+      }
+    }
     runs.push_back(std::move(r));
     if (!runs.back().Ok) break;
   }
   const TRunResult& last = runs.back();
-  Print(last.Line);
+  for (const auto& line : last.Lines) Print(line);
   std::vector<double> times;
   for (const auto& r : runs) times.push_back(r.Seconds);
   std::sort(times.begin(), times.end());
   const double median = times.size() % 2 ? times[times.size() / 2]
                                          : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-  const int files = last.Ok ? 1 : 0;
-  const int64_t bytes = last.Ok ? last.Bytes : 0;
-  std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", files, static_cast<long long>(bytes), median,
-              median > 0 ? static_cast<double>(bytes) / median / 1e6 : 0.0);
+  std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", last.Files, static_cast<long long>(last.Bytes),
+              median, median > 0 ? static_cast<double>(last.Bytes) / median / 1e6 : 0.0);
   PROCESS_MEMORY_COUNTERS pmc{};
   if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
     std::fprintf(stderr, "peak working set: %.1f MiB\n", static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0);
