@@ -182,3 +182,106 @@ int TZipCompareThread::Run() {
   FRef.reset();
   return result;
 }
+
+namespace {
+
+// The archive stream as a worker's destination: the worker's streams are
+// owned by it, the archive is not.
+class TBorrowedStream : public TStream {
+public:
+  explicit TBorrowedStream(TStream& AStream) : FStream(AStream) {}
+  int32_t Read(void* Buffer, int32_t Count) override { return FStream.Read(Buffer, Count); }
+  int32_t Write(const void* Buffer, int32_t Count) override { return FStream.Write(Buffer, Count); }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FStream.Seek(Offset, Origin); }
+  void SetSize(int64_t NewSize) override { FStream.SetSize(NewSize); }
+  int64_t Size() override { return FStream.Size(); }
+
+private:
+  TStream& FStream;
+};
+
+}  // namespace
+
+TZipThread::TZipThread(const std::wstring& ASourceName, TEncryption* AEncryption, TStream* ZStream, bool ASpeedLimit,
+                       int ABufSize, TThreadPriority APriority, TFileProgressEvent AOnProgress)
+    : TGZipThread(ASourceName, std::wstring(), AEncryption, true, ABufSize, APriority),
+      FSpeedLimit(ASpeedLimit),
+      FZip(ZStream) {
+  FErrFlag = 0x4000;
+  SetOnProgress(std::move(AOnProgress));
+}
+
+TZipWriteThread::TZipWriteThread(const std::wstring& AFileName, TEncryption* AEncryption, TStream* ZStream,
+                                 bool ACompress, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                                 TThreadPriority APriority, TFileProgressEvent AOnProgress)
+    : TZipThread(AFileName, AEncryption, ZStream, ASpeedLimit, ABufSize, APriority, std::move(AOnProgress)) {
+  FCompress = ACompress;
+  if (!ASuspend) Start();
+}
+
+TZipWriteThread::TZipWriteThread(std::unique_ptr<TStream> ASource, TEncryption* AEncryption, TStream* ZStream,
+                                 bool ACompress, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                                 TThreadPriority APriority, TFileProgressEvent AOnProgress)
+    : TZipThread(std::wstring(), AEncryption, ZStream, ASpeedLimit, ABufSize, APriority, std::move(AOnProgress)) {
+  FCompress = ACompress;
+  sSource = std::move(ASource);
+  if (!ASuspend) Start();
+}
+
+int TZipWriteThread::Run() {
+  int result = 0;
+  if (!SourceName.empty()) {
+    result = OpenSource();
+  } else if (!sSource) {
+    result = 0x112;
+  }
+  if (result == 0) {
+    if (FZip) {
+      sDest = std::make_unique<TBorrowedStream>(*FZip);
+      result = CompressStream(*sSource, FCompress);
+    } else {
+      try {
+        const int64_t size = sSource->Size();
+        DoProgress(acPrepare, -size, false);
+        result = CopyData(*sSource, nullptr, size, false);
+        CTotal = UTotal;
+      } catch (const Exception& E) {
+        FSysErrMsg = E.Message();
+        result = 0x104;
+      }
+    }
+  }
+  sDest.reset();
+  sSource.reset();
+  return result;
+}
+
+TZipVerifyThread::TZipVerifyThread(TEncryption* AEncryption, uint32_t ACrc, TStream& ZStream, int64_t ALength,
+                                   int64_t USize, bool ACompress, bool ASuspend, bool ASpeedLimit, int ABufSize,
+                                   TThreadPriority APriority, TFileProgressEvent AOnProgress)
+    : TZipThread(std::wstring(), AEncryption, &ZStream, ASpeedLimit, ABufSize, APriority, std::move(AOnProgress)),
+      FLength(ALength),
+      FSize(USize),
+      FExpectedCrc(ACrc) {
+  FCompress = ACompress;
+  if (!ASuspend) Start();
+}
+
+int TZipVerifyThread::Run() {
+  FCrc = 0;
+  UTotal = 0;
+  if (FCrypting) {
+    DoProgress(acVerify, -FLength, FSpeedLimit);
+    switch (FCrypting->DecryptStreamEx(*FZip, nullptr, FLength, true, CancelQuery())) {
+      case orOk: return 0;
+      case orUserBreak: return 128;
+      default: return 0x10C;
+    }
+  }
+  DoProgress(acVerify, -FSize, FSpeedLimit);
+  FOutLimit = FSize;
+  int result = FCompress ? DecompressData(*FZip, nullptr, FLength, true) : CopyData(*FZip, nullptr, FLength, true);
+  if (result == 0x109) result = 0x10C;
+  if (result == 0 && (FCrc != FExpectedCrc || UTotal != FSize)) result = 0x10C;
+  return result;
+}

@@ -3,6 +3,9 @@
 // TUnZipThread restores the one entry of a zip file that packs a single
 // file; TZipReadThread extracts one entry from an open archive stream and
 // TZipCompareThread compares one with a file. The archive reader runs them.
+// TZipWriteThread compresses and encrypts one file or stream into an
+// archive and TZipVerifyThread checks one written entry; the archive
+// writer runs them.
 //
 // A destination file given by name is written to a temporary file beside it
 // and takes its place only when the entry was extracted and checked.
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "archive/CopyThread.h"
+#include "archive/GzipThreads.h"
 #include "archive/ZipFormat.h"
 
 class TUnZipThread : public TCopyThread {
@@ -78,4 +82,52 @@ protected:
 
 private:
   std::unique_ptr<TStream> FRef;
+};
+
+// The base of the writer's workers: the archive stream they write to or
+// read from is not theirs.
+class TZipThread : public TGZipThread {
+public:
+  TZipThread(const std::wstring& ASourceName, TEncryption* AEncryption, TStream* ZStream, bool ASpeedLimit,
+             int ABufSize, TThreadPriority APriority, TFileProgressEvent AOnProgress);
+  int64_t UncompressedSize() const { return UTotal; }
+  int64_t CompressedSize() const { return CTotal; }
+
+protected:
+  bool FSpeedLimit;
+  TStream* FZip;  // not owned; may be null
+};
+
+class TZipWriteThread : public TZipThread {
+public:
+  // Compresses (ACompress) and encrypts (AEncryption, not owned) the file
+  // AFileName into ZStream at its position. Without ZStream the worker only
+  // reads the file for its CRC and size.
+  TZipWriteThread(const std::wstring& AFileName, TEncryption* AEncryption, TStream* ZStream, bool ACompress,
+                  bool ASuspend, bool ASpeedLimit, int ABufSize, TThreadPriority APriority,
+                  TFileProgressEvent AOnProgress);
+  // The same from ASource, which the worker frees at the end of its run.
+  TZipWriteThread(std::unique_ptr<TStream> ASource, TEncryption* AEncryption, TStream* ZStream, bool ACompress,
+                  bool ASuspend, bool ASpeedLimit, int ABufSize, TThreadPriority APriority,
+                  TFileProgressEvent AOnProgress);
+
+protected:
+  int Run() override;
+};
+
+class TZipVerifyThread : public TZipThread {
+public:
+  // ZStream stands at the entry data (ALength bytes). With AEncryption the
+  // authentication code is checked, else the CRC and the size.
+  TZipVerifyThread(TEncryption* AEncryption, uint32_t ACrc, TStream& ZStream, int64_t ALength, int64_t USize,
+                   bool ACompress, bool ASuspend, bool ASpeedLimit, int ABufSize, TThreadPriority APriority,
+                   TFileProgressEvent AOnProgress);
+
+protected:
+  int Run() override;
+
+private:
+  int64_t FLength;
+  int64_t FSize;
+  uint32_t FExpectedCrc;
 };
