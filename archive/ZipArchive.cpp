@@ -141,9 +141,13 @@ int TZip::NextSegmentStream(int& Index, std::unique_ptr<TStream>& Stream) {
 }
 
 bool TZip::WaitForWorker(TThread& Worker, const std::function<bool()>& IsDone, bool PollTimeout) {
-  (void)Worker;
   while (!IsDone()) {
-    CheckSynchronize(10);
+    // The worker's end, a synchronised call or a message wakes the wait at
+    // once: an archive of many small entries must not pay a fixed sleep per
+    // entry. The 10 ms are only the step of the time-out query.
+    const HANDLE handles[2] = {Worker.Handle(), SyncEvent()};
+    MsgWaitForMultipleObjectsEx(2, handles, 10, QS_ALLINPUT, 0);
+    CheckSynchronize();
     ProcessPendingMessages();
     if (PollTimeout && FOnTimeout && FOnTimeout()) return true;
   }
