@@ -1,0 +1,368 @@
+#include "platform/Controls.h"
+
+#include <algorithm>
+
+#include "platform/Exceptions.h"
+#include "platform/Forms.h"
+#include "platform/Gettext.h"
+
+namespace {
+
+const wchar_t kControlProp[] = L"Corvane.Control";
+
+}  // namespace
+
+LRESULT CALLBACK ControlWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  auto* control = static_cast<TControl*>(GetPropW(Wnd, kControlProp));
+  if (!control) return DefWindowProcW(Wnd, Msg, WParam, LParam);
+  if (Msg == WM_NCDESTROY) {
+    // Destroyed from outside (with its parent): the object outlives its window.
+    const WNDPROC old = control->FOldProc;
+    control->Detach();
+    control->FHandle = nullptr;
+    return CallWindowProcW(old, Wnd, Msg, WParam, LParam);
+  }
+  try {
+    return control->WndProc(Msg, WParam, LParam);
+  } catch (...) {
+    HandleCurrentException();
+    return 0;
+  }
+}
+
+TShiftState KeyboardShiftState() {
+  TShiftState shift = 0;
+  if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
+  if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+  if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+  return shift;
+}
+
+// --- TControl ---------------------------------------------------------------
+
+TControl::TControl(TWinControl* AParent, const TCreateArgs& Args)
+    : FParent(AParent),
+      FCaption(Args.Caption),
+      FAnchors(Args.Anchors),
+      FAlign(Args.Align),
+      FInitiallyVisible(Args.Visible),
+      FInitiallyEnabled(Args.Enabled) {
+  const int ppi = AParent ? AParent->CurrentPPI() : FPixelsPerInch;
+  FLeft = ScaleFrom96(Args.Left, ppi);
+  FTop = ScaleFrom96(Args.Top, ppi);
+  FWidth = ScaleFrom96(Args.Width, ppi);
+  FHeight = ScaleFrom96(Args.Height, ppi);
+}
+
+TControl::~TControl() {
+  if (FParent) {
+    auto& siblings = FParent->FControls;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  if (FHandle) {
+    const HWND wnd = FHandle;
+    Detach();
+    DestroyWindow(wnd);
+  }
+}
+
+void TControl::CreateHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyle) {
+  static int nextId = 100;
+  HWND parent = FOwnerWindow;
+  HMENU id = nullptr;
+  if (FParent) {
+    parent = FParent->Handle();
+    Style |= WS_CHILD;
+    id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++));
+  }
+  if (FInitiallyVisible) Style |= WS_VISIBLE;
+  if (!FInitiallyEnabled) Style |= WS_DISABLED;
+  HWND wnd = CreateWindowExW(ExStyle, ClassName, FCaption.c_str(), Style, FLeft, FTop, FWidth, WindowHeight(FHeight),
+                             parent, id, GetModuleHandleW(nullptr), nullptr);
+  if (!wnd) throw Exception(_(L"A window could not be created."));
+  Attach(wnd);
+  if (!FParent) return;
+  if (HFONT font = FParent->FontHandle()) SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  auto& siblings = FParent->FControls;
+  if (std::find(siblings.begin(), siblings.end(), this) == siblings.end()) siblings.push_back(this);
+  RecordAnchorDistances();
+  if (FAlign != alNone) FParent->Realign();
+}
+
+void TControl::RecreateHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyle) {
+  const HWND old = FHandle;
+  const HWND previous = GetWindow(old, GW_HWNDPREV);
+  const bool hadFocus = Focused();
+  FInitiallyVisible = Visible();
+  FInitiallyEnabled = Enabled();
+  FCaption = Text();
+  Detach();
+  FHandle = nullptr;
+  DestroyWindow(old);
+  CreateHandle(ClassName, Style, ExStyle);
+  // Keep the tab order: the new window takes the old one's place among its siblings.
+  SetWindowPos(FHandle, previous ? previous : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (hadFocus) SetFocus();
+}
+
+void TControl::Attach(HWND Wnd) {
+  FHandle = Wnd;
+  SetPropW(Wnd, kControlProp, this);
+  FOldProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindowProc)));
+}
+
+void TControl::Detach() {
+  if (!FHandle) return;
+  if (FOldProc) SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FOldProc));
+  RemovePropW(FHandle, kControlProp);
+  FOldProc = nullptr;
+}
+
+TControl* TControl::FromHandle(HWND Wnd) {
+  return Wnd ? static_cast<TControl*>(GetPropW(Wnd, kControlProp)) : nullptr;
+}
+
+TControl* TControl::FindControl(HWND Wnd) {
+  for (; Wnd; Wnd = GetAncestor(Wnd, GA_PARENT)) {
+    if (TControl* control = FromHandle(Wnd)) return control;
+    if (!(GetWindowLongPtrW(Wnd, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return nullptr;
+}
+
+TForm* TControl::ParentForm() const {
+  const TControl* root = this;
+  while (root->FParent) root = root->FParent;
+  return dynamic_cast<TForm*>(const_cast<TControl*>(root));
+}
+
+int TControl::CurrentPPI() const {
+  const TControl* root = this;
+  while (root->FParent) root = root->FParent;
+  return root->FPixelsPerInch;
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  PlaceWindow(ALeft, ATop, AWidth, AHeight);
+  RecordAnchorDistances();
+  if (FParent && FAlign != alNone) FParent->Realign();
+}
+
+void TControl::PlaceWindow(int ALeft, int ATop, int AWidth, int AHeight) {
+  FLeft = ALeft;
+  FTop = ATop;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  SetWindowPos(FHandle, nullptr, ALeft, ATop, AWidth, WindowHeight(AHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TControl::RecordAnchorDistances() {
+  if (!FParent) return;
+  FRightDistance = FParent->ClientWidth() - FLeft - FWidth;
+  FBottomDistance = FParent->ClientHeight() - FTop - FHeight;
+}
+
+void TControl::SetAnchors(TAnchors Value) {
+  FAnchors = Value;
+  RecordAnchorDistances();
+}
+
+void TControl::SetAlign(TAlign Value) {
+  FAlign = Value;
+  if (FParent) FParent->Realign();
+}
+
+std::wstring TControl::Text() const {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(FHandle)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(FHandle, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+void TControl::SetText(const std::wstring& Value) { SetWindowTextW(FHandle, Value.c_str()); }
+
+void TControl::SetVisible(bool Value) {
+  ShowWindow(FHandle, Value ? SW_SHOWNOACTIVATE : SW_HIDE);
+  if (FParent && FAlign != alNone) FParent->Realign();
+}
+
+void TControl::SetTabStop(bool Value) {
+  LONG_PTR style = GetWindowLongPtrW(FHandle, GWL_STYLE);
+  style = Value ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+  SetWindowLongPtrW(FHandle, GWL_STYLE, style);
+}
+
+bool TControl::Focused() const {
+  const HWND focus = GetFocus();
+  return focus && (focus == FHandle || IsChild(FHandle, focus));
+}
+
+void TControl::SetFocus() {
+  // A form not shown yet remembers the control and focuses it when shown.
+  TForm* form = ParentForm();
+  if (form && form != this && !IsWindowVisible(form->Handle())) {
+    form->SetActiveControl(this);
+    return;
+  }
+  ::SetFocus(FHandle);
+}
+
+bool TControl::WantsDialogKey(WORD Key) {
+  HWND focus = GetFocus();
+  if (!focus) return false;
+  MSG msg{focus, WM_KEYDOWN, Key, 0, 0, {}};
+  const LRESULT code = SendMessageW(focus, WM_GETDLGCODE, Key, reinterpret_cast<LPARAM>(&msg));
+  return (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) != 0;
+}
+
+LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  switch (Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (OnKeyDown) {
+        WORD key = static_cast<WORD>(WParam);
+        OnKeyDown(this, key, KeyboardShiftState());
+        if (!key) return 0;
+        WParam = key;
+      }
+      break;
+    case WM_CHAR:
+      if (OnKeyPress) {
+        wchar_t key = static_cast<wchar_t>(WParam);
+        OnKeyPress(this, key);
+        if (!key) return 0;
+        WParam = key;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefaultHandler(Msg, WParam, LParam);
+}
+
+LRESULT TControl::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return FOldProc ? CallWindowProcW(FOldProc, FHandle, Msg, WParam, LParam)
+                  : DefWindowProcW(FHandle, Msg, WParam, LParam);
+}
+
+void TControl::ChangeScale(int M, int D) {
+  PlaceWindow(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
+  RecordAnchorDistances();
+}
+
+void TControl::FontChanged(HFONT Font) { SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font), TRUE); }
+
+// --- TWinControl ------------------------------------------------------------
+
+TWinControl::~TWinControl() {
+  // Children that outlive their parent (not the way to use them) must not
+  // reach back into it.
+  for (TControl* control : FControls) control->FParent = nullptr;
+}
+
+int TWinControl::ClientWidth() const {
+  RECT rc{};
+  GetClientRect(FHandle, &rc);
+  return rc.right;
+}
+
+int TWinControl::ClientHeight() const {
+  RECT rc{};
+  GetClientRect(FHandle, &rc);
+  return rc.bottom;
+}
+
+HFONT TWinControl::FontHandle() const { return FParent ? FParent->FontHandle() : nullptr; }
+
+bool TWinControl::Scaling() const {
+  const TForm* form = ParentForm();
+  return form && form->IsScaling();
+}
+
+void TWinControl::Realign() {
+  RECT rc{};
+  GetClientRect(FHandle, &rc);
+  const int width = rc.right, height = rc.bottom;
+  for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
+    for (TControl* control : FControls) {
+      if (control->FAlign != align || !control->Visible()) continue;
+      int l = rc.left, t = rc.top, w = rc.right - rc.left, h = rc.bottom - rc.top;
+      switch (align) {
+        case alTop:
+          h = control->FHeight;
+          rc.top += h;
+          break;
+        case alBottom:
+          h = control->FHeight;
+          t = rc.bottom - h;
+          rc.bottom -= h;
+          break;
+        case alLeft:
+          w = control->FWidth;
+          rc.left += w;
+          break;
+        case alRight:
+          w = control->FWidth;
+          l = rc.right - w;
+          rc.right -= w;
+          break;
+        default:
+          break;
+      }
+      control->PlaceWindow(l, t, std::max(w, 0), std::max(h, 0));
+    }
+  }
+  for (TControl* control : FControls) {
+    if (control->FAlign != alNone) continue;
+    int l = control->FLeft, t = control->FTop, w = control->FWidth, h = control->FHeight;
+    const TAnchors anchors = control->FAnchors;
+    if (anchors & akRight) {
+      if (anchors & akLeft)
+        w = width - l - control->FRightDistance;
+      else
+        l = width - control->FRightDistance - w;
+    }
+    if (anchors & akBottom) {
+      if (anchors & akTop)
+        h = height - t - control->FBottomDistance;
+      else
+        t = height - control->FBottomDistance - h;
+    }
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    if (l != control->FLeft || t != control->FTop || w != control->FWidth || h != control->FHeight)
+      control->PlaceWindow(l, t, w, h);
+  }
+}
+
+LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  switch (Msg) {
+    case WM_COMMAND:
+      if (TControl* child = FromHandle(reinterpret_cast<HWND>(LParam)); child && child != this)
+        if (child->CommandNotify(HIWORD(WParam))) return 0;
+      break;
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(LParam);
+      LRESULT result = 0;
+      if (TControl* child = FromHandle(header->hwndFrom); child && child != this)
+        if (child->Notify(*header, result)) return result;
+      break;
+    }
+    case WM_SIZE:
+      if (!Scaling()) Realign();
+      break;
+    default:
+      break;
+  }
+  return TControl::WndProc(Msg, WParam, LParam);
+}
+
+void TWinControl::ChangeScale(int M, int D) {
+  TControl::ChangeScale(M, D);
+  for (TControl* control : FControls) control->ChangeScale(M, D);
+}
+
+void TWinControl::FontChanged(HFONT Font) {
+  TControl::FontChanged(Font);
+  for (TControl* control : FControls) control->FontChanged(Font);
+}

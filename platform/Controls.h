@@ -1,0 +1,198 @@
+#pragma once
+// The base of our controls: one object wraps one window and does not outlive
+// it. Bounds are given as 96-dpi design values and kept in device pixels of
+// the form's DPI; a parent lays out its children by Align and Anchors when it
+// is resized, and hands WM_COMMAND and WM_NOTIFY back to the child that sent
+// them, so every control handles its own notifications.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TControl;
+class TWinControl;
+class TForm;
+
+enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = unsigned;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+enum TShiftStateKind : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using TShiftState = unsigned;
+
+using TNotifyEvent = std::function<void(TControl* Sender)>;
+using TKeyEvent = std::function<void(TControl* Sender, WORD& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TControl* Sender, wchar_t& Key)>;
+
+// The state of the modifier keys now.
+TShiftState KeyboardShiftState();
+
+// A design value at 96 dpi in pixels of the given DPI.
+inline int ScaleFrom96(int Value, int Dpi) { return MulDiv(Value, Dpi, 96); }
+
+// An owned GDI font.
+class TFontHandle {
+public:
+  TFontHandle() = default;
+  explicit TFontHandle(HFONT h) : FHandle(h) {}
+  ~TFontHandle() { Reset(); }
+  TFontHandle(const TFontHandle&) = delete;
+  TFontHandle& operator=(const TFontHandle&) = delete;
+  HFONT Get() const { return FHandle; }
+  void Reset(HFONT h = nullptr) {
+    if (FHandle) DeleteObject(FHandle);
+    FHandle = h;
+  }
+
+private:
+  HFONT FHandle = nullptr;
+};
+
+// How a control is made: bounds as designed at 96 dpi, the caption or text,
+// and its place in the parent's layout.
+struct TCreateArgs {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  std::wstring Caption = {};
+  TAnchors Anchors = akLeft | akTop;
+  TAlign Align = alNone;
+  bool Visible = true;
+  bool Enabled = true;
+};
+
+class TControl {
+public:
+  virtual ~TControl();
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+
+  HWND Handle() const { return FHandle; }
+  TWinControl* Parent() const { return FParent; }
+  // The form the control sits on (the form itself for a form).
+  TForm* ParentForm() const;
+  // The DPI the control's pixels are meant for.
+  int CurrentPPI() const;
+  // The control whose window this is, or the nearest such ancestor window's.
+  static TControl* FromHandle(HWND Wnd);
+  // The control of a window or of its nearest ancestor that has one (the
+  // edit field inside a combo box belongs to the combo box).
+  static TControl* FindControl(HWND Wnd);
+
+  // Pixels, relative to the parent's client area.
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+  void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+  void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+  void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+
+  TAnchors Anchors() const { return FAnchors; }
+  void SetAnchors(TAnchors Value);
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign Value);
+
+  std::wstring Text() const;
+  virtual void SetText(const std::wstring& Value);
+  std::wstring Caption() const { return Text(); }
+  void SetCaption(const std::wstring& Value) { SetText(Value); }
+
+  bool Enabled() const { return IsWindowEnabled(FHandle) != 0; }
+  void SetEnabled(bool Value) { EnableWindow(FHandle, Value); }
+  bool Visible() const { return (GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_VISIBLE) != 0; }
+  virtual void SetVisible(bool Value);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  bool TabStop() const { return (GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_TABSTOP) != 0; }
+  void SetTabStop(bool Value);
+
+  bool Focused() const;
+  void SetFocus();
+
+  // Pressing Enter or Esc in the control means the control's own work, not
+  // the form's Default or Cancel button.
+  virtual bool WantsDialogKey(WORD Key);
+  // Enter or Esc offered to every control of the form (the focused one
+  // first); a Default or Cancel button takes it. True when taken.
+  virtual bool DialogKey(WORD /*Key*/, bool /*Focused*/) { return false; }
+
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+
+protected:
+  TControl(TWinControl* AParent, const TCreateArgs& Args);
+  // Makes the window (called by the constructor of the concrete class).
+  void CreateHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyle);
+  // Makes a new window in place of the current one with the same bounds,
+  // text and place in the tab order; for styles Win32 cannot change.
+  void RecreateHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyle);
+  // The window height for a control height; a drop-down list counts its list.
+  virtual int WindowHeight(int AHeight) const { return AHeight; }
+  virtual LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam);
+  LRESULT DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam);
+  // A WM_COMMAND or WM_NOTIFY the control sent to its parent; true when handled.
+  virtual bool CommandNotify(WORD /*Code*/) { return false; }
+  virtual bool Notify(NMHDR& /*Header*/, LRESULT& /*Result*/) { return false; }
+  // Rescales bounds (and children) from one DPI to another.
+  virtual void ChangeScale(int M, int D);
+  virtual void FontChanged(HFONT Font);
+
+  // Places the window without touching the anchor distances.
+  void PlaceWindow(int ALeft, int ATop, int AWidth, int AHeight);
+  void RecordAnchorDistances();
+
+  HWND FHandle = nullptr;
+  TWinControl* FParent = nullptr;
+  std::wstring FCaption;
+  int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+  // Distances to the parent's right and bottom edge, for anchors.
+  int FRightDistance = 0, FBottomDistance = 0;
+  TAnchors FAnchors = akLeft | akTop;
+  TAlign FAlign = alNone;
+  bool FInitiallyVisible = true;
+  bool FInitiallyEnabled = true;
+  // Kept by the top-level control only.
+  int FPixelsPerInch = 96;
+  HWND FOwnerWindow = nullptr;
+
+private:
+  friend class TWinControl;
+  friend class TForm;
+  friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
+  void Attach(HWND Wnd);
+  void Detach();
+  WNDPROC FOldProc = nullptr;
+};
+
+// A control that holds other controls.
+class TWinControl : public TControl {
+public:
+  ~TWinControl() override;
+  int ControlCount() const { return static_cast<int>(FControls.size()); }
+  TControl* Controls(int Index) const { return FControls[static_cast<size_t>(Index)]; }
+  int ClientWidth() const;
+  int ClientHeight() const;
+  // Lays out the children by Align and Anchors for the current client size.
+  void Realign();
+  // The font all controls of the form share.
+  virtual HFONT FontHandle() const;
+
+protected:
+  using TControl::TControl;
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+  void ChangeScale(int M, int D) override;
+  void FontChanged(HFONT Font) override;
+  // True while the form rescales, when resizes must not move children by anchors.
+  bool Scaling() const;
+
+private:
+  friend class TControl;
+  std::vector<TControl*> FControls;
+};
+
+// The exception barrier of window procedures and event handlers: shows the
+// current exception as the application's error message and returns.
+void HandleCurrentException() noexcept;

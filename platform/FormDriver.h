@@ -1,0 +1,28 @@
+#pragma once
+// Drives forms from tests the way a user would: clicks and keys go through
+// the windows and the message loop, so Default and Cancel buttons, key
+// preview and the controls' own notifications all take part. Together with
+// Application.OnModalShown these drive a modal form from inside its loop.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/Controls.h"
+
+namespace FormDriver {
+
+// A click on a button, check box or radio button.
+void Click(TControl& Control);
+// Focuses the control and types the text into it character by character.
+void Type(TControl& Control, std::wstring_view Text);
+// Presses and releases a key in the focused control, with Shift, Ctrl or Alt held.
+void PressKey(WORD Key, TShiftState Shift = 0);
+// Sets a control's text as the program would (change events included).
+void SetText(TControl& Control, const std::wstring& Text);
+// Ticks or clears a check box or radio button by clicking it when needed.
+void Tick(TControl& Control, bool Ticked);
+std::wstring Read(const TControl& Control);
+bool IsTicked(const TControl& Control);
+
+}  // namespace FormDriver

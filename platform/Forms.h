@@ -1,0 +1,164 @@
+#pragma once
+// Forms and the application object. A form is built in code from 96-dpi
+// design values and scaled to its window's DPI; it is modal through
+// ShowModal or modeless through Show and Close, and a modeless form is
+// hidden, not destroyed, when it closes, so the same object shows again.
+// Forms belong to whoever created them; the application only knows them.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrClose = 8;
+constexpr TModalResult mrHelp = 9;
+constexpr TModalResult mrTryAgain = 10;
+constexpr TModalResult mrContinue = 11;
+constexpr TModalResult mrAll = 12;
+constexpr TModalResult mrNoToAll = 13;
+constexpr TModalResult mrYesToAll = 14;
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIconKind : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+using TBorderIcons = unsigned;
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TPosition { poDesigned, poScreenCenter, poMainFormCenter, poOwnerFormCenter };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// How a form is made. Client size at 96 dpi; Left and Top are screen
+// pixels and count for poDesigned only.
+struct TFormArgs {
+  std::wstring Caption = {};
+  int ClientWidth = 400, ClientHeight = 300;
+  TFormBorderStyle BorderStyle = bsSizeable;
+  TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
+  TPosition Position = poDesigned;
+  TFormStyle FormStyle = fsNormal;
+  bool KeyPreview = false;
+  int Left = 0, Top = 0;
+};
+
+class TForm : public TWinControl {
+public:
+  explicit TForm(const TFormArgs& Args = {});
+  ~TForm() override;
+
+  void SetVisible(bool Value) override;
+  // Asks OnCloseQuery and OnClose; a modal form ends its loop with mrCancel.
+  void Close();
+  // Shows the form, disables the other windows of the program and runs the
+  // message loop until ModalResult is set and the close query agrees.
+  TModalResult ShowModal();
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult Value) { FModalResult = Value; }
+  bool Modal() const { return FModal; }
+  bool CloseQuery();
+
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  bool IsScaling() const { return FScaling; }
+  // Rescales the form and its controls to another DPI, as WM_DPICHANGED does.
+  void ChangeDpi(int NewDpi, const RECT* Suggested = nullptr);
+  void SetClientSize(int AClientWidth, int AClientHeight);
+  void SetClientWidth(int Value) { SetClientSize(Value, ClientHeight()); }
+  void SetClientHeight(int Value) { SetClientSize(ClientWidth(), Value); }
+
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value);
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle Value);
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition Value) { FPosition = Value; }
+  // The control that gets the focus when the form is shown or activated.
+  TControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TControl* Value);
+
+  HFONT FontHandle() const override { return FFont.Get(); }
+
+  // Keyboard handling of a message before it is dispatched: shortcuts, key
+  // preview, Enter and Esc, Tab, arrows and mnemonics. True when used.
+  bool IsFormMessage(MSG& Msg);
+
+  bool KeyPreview = false;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  std::function<void(TControl* Sender, bool& CanClose)> OnCloseQuery;
+  std::function<void(TControl* Sender, TCloseAction& Action)> OnClose;
+  std::function<void(WORD Key, TShiftState Shift, bool& Handled)> OnShortCut;
+  std::function<void(TControl* Sender, int OldDPI, int NewDPI)> OnAfterMonitorDpiChanged;
+
+protected:
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+
+private:
+  void PlaceOnScreen();
+  bool CloseModal();
+  void ApplyWindowStyles();
+  void FocusFirstControl();
+  bool MoveFocus(bool Backwards);
+  void FocusControl(HWND Wnd);
+
+  TFontHandle FFont;
+  TFormBorderStyle FBorderStyle;
+  TBorderIcons FBorderIcons;
+  TFormStyle FFormStyle;
+  TPosition FPosition;
+  TModalResult FModalResult = mrNone;
+  TControl* FActiveControl = nullptr;
+  HWND FLastFocus = nullptr;
+  bool FModal = false;
+  bool FScaling = false;
+  bool FPlaced = false;
+};
+
+class TApplication {
+public:
+  TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  // Shows the main form and runs the message loop until Terminate or the
+  // main form closes.
+  void Run(TForm& AMainForm);
+  TForm* MainForm() const { return FMainForm; }
+  void SetMainForm(TForm* Value) { FMainForm = Value; }
+  // Handles the messages waiting now.
+  void ProcessMessages();
+  // Waits for one message and handles it.
+  void HandleMessage();
+  void ProcessMessage(MSG& Msg);
+  void Terminate();
+  bool Terminated() const { return FTerminated; }
+  const std::vector<TForm*>& Forms() const { return FForms; }
+
+  const std::wstring& Title() const { return FTitle; }
+  void SetTitle(const std::wstring& Value) { FTitle = Value; }
+  // Shows the exception being handled as the application's error message.
+  void HandleException() noexcept;
+  void ShowException(const std::wstring& Message);
+
+  // Replaces the error box (tests record the message instead).
+  std::function<void(const std::wstring& Message)> OnException;
+  // Called once a modal form is shown and its loop runs; tests drive the
+  // form from here.
+  std::function<void(TForm& Form)> OnModalShown;
+
+private:
+  friend class TForm;
+  std::vector<TForm*> FForms;
+  TForm* FMainForm = nullptr;
+  bool FTerminated = false;
+  std::wstring FTitle;
+};
+
+extern TApplication Application;

@@ -1,0 +1,374 @@
+#include "platform/StdCtrls.h"
+
+#include <commctrl.h>
+
+namespace {
+
+// A window's device context with a font selected, both given back on exit.
+class TFontDC {
+public:
+  TFontDC(HWND Wnd, HFONT Font) : FWnd(Wnd), FDC(GetDC(Wnd)) {
+    FOldFont = Font ? SelectObject(FDC, Font) : nullptr;
+  }
+  ~TFontDC() {
+    if (FOldFont) SelectObject(FDC, FOldFont);
+    ReleaseDC(FWnd, FDC);
+  }
+  TFontDC(const TFontDC&) = delete;
+  TFontDC& operator=(const TFontDC&) = delete;
+  HDC Get() const { return FDC; }
+
+private:
+  HWND FWnd;
+  HDC FDC;
+  HGDIOBJ FOldFont;
+};
+
+const TItemsControl::TMessages kComboMessages{CB_GETCOUNT,  CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_ADDSTRING,
+                                              CB_RESETCONTENT, CB_GETCURSEL,  CB_SETCURSEL};
+const TItemsControl::TMessages kListMessages{LB_GETCOUNT,  LB_GETTEXTLEN, LB_GETTEXT, LB_ADDSTRING,
+                                             LB_RESETCONTENT, LB_GETCURSEL,  LB_SETCURSEL};
+
+}  // namespace
+
+// --- TLabel -----------------------------------------------------------------
+
+TLabel::TLabel(TWinControl* AParent, const TCreateArgs& Args)
+    : TControl(AParent, Args), FAutoSize(Args.Width == 0 && Args.Height == 0) {
+  CreateHandle(L"STATIC", SS_LEFT, 0);
+  if (FAutoSize) AdjustSize();
+}
+
+void TLabel::AdjustSize() {
+  const std::wstring text = Text();
+  TFontDC dc(FHandle, reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
+  RECT rc{0, 0, 0, 0};
+  DrawTextW(dc.Get(), text.empty() ? L" " : text.c_str(), -1, &rc, DT_CALCRECT | DT_LEFT);
+  PlaceWindow(FLeft, FTop, rc.right, rc.bottom);
+  RecordAnchorDistances();
+}
+
+void TLabel::SetText(const std::wstring& Value) {
+  TControl::SetText(Value);
+  if (FAutoSize) AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool Value) {
+  FAutoSize = Value;
+  if (Value) AdjustSize();
+}
+
+void TLabel::FontChanged(HFONT Font) {
+  TControl::FontChanged(Font);
+  if (FAutoSize) AdjustSize();
+}
+
+// --- TCustomEdit, TEdit, TMemo ----------------------------------------------
+
+int TCustomEdit::SelStart() const {
+  DWORD start = 0;
+  SendMessageW(FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+  return static_cast<int>(start);
+}
+
+bool TCustomEdit::CommandNotify(WORD Code) {
+  if (Code != EN_CHANGE) return false;
+  if (OnChange) OnChange(this);
+  return true;
+}
+
+TEdit::TEdit(TWinControl* AParent, const TCreateArgs& Args) : TCustomEdit(AParent, Args) {
+  CreateHandle(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+}
+
+void TEdit::SetPasswordChar(wchar_t Value) {
+  SendMessageW(FHandle, EM_SETPASSWORDCHAR, Value, 0);
+  InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+void TEdit::SetTextHint(const std::wstring& Value) {
+  FTextHint = Value;
+  SendMessageW(FHandle, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(FTextHint.c_str()));
+}
+
+TMemo::TMemo(TWinControl* AParent, const TCreateArgs& Args) : TCustomEdit(AParent, Args) {
+  CreateHandle(L"EDIT", WindowStyle(), WS_EX_CLIENTEDGE);
+}
+
+DWORD TMemo::WindowStyle() const {
+  DWORD style = WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+  if (!FWordWrap) style |= ES_AUTOHSCROLL;
+  if (FScrollBars == ssVertical || FScrollBars == ssBoth) style |= WS_VSCROLL;
+  if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) style |= WS_HSCROLL;
+  return style;
+}
+
+void TMemo::SetWordWrap(bool Value) {
+  if (Value == FWordWrap) return;
+  FWordWrap = Value;
+  RecreateHandle(L"EDIT", WindowStyle(), WS_EX_CLIENTEDGE);
+}
+
+void TMemo::SetScrollBars(TScrollStyle Value) {
+  if (Value == FScrollBars) return;
+  FScrollBars = Value;
+  RecreateHandle(L"EDIT", WindowStyle(), WS_EX_CLIENTEDGE);
+}
+
+std::vector<std::wstring> TMemo::Lines() const {
+  std::vector<std::wstring> lines;
+  const std::wstring text = Text();
+  if (text.empty()) return lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+void TMemo::SetLines(const std::vector<std::wstring>& Value) {
+  std::wstring text;
+  for (const std::wstring& line : Value) text += line + L"\r\n";
+  SetText(text);
+}
+
+bool TMemo::WantsDialogKey(WORD Key) {
+  if (Key == VK_RETURN) return WantReturns;
+  if (Key == VK_TAB) return WantTabs;
+  if (Key == VK_ESCAPE) return false;
+  return TCustomEdit::WantsDialogKey(Key);
+}
+
+// --- TButton ----------------------------------------------------------------
+
+TButton::TButton(TWinControl* AParent, const TCreateArgs& Args) : TWinControl(AParent, Args) {
+  CreateHandle(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0);
+}
+
+void TButton::Click() {
+  if (FModalResult != mrNone)
+    if (TForm* form = ParentForm()) form->SetModalResult(FModalResult);
+  if (OnClick) OnClick(this);
+}
+
+void TButton::SetDefault(bool Value) {
+  FDefault = Value;
+  SendMessageW(FHandle, BM_SETSTYLE, Value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
+bool TButton::DialogKey(WORD Key, bool Focused) {
+  const bool mine = (Key == VK_RETURN && (Focused || FDefault)) || (Key == VK_ESCAPE && FCancel);
+  if (!mine || !IsWindowVisible(FHandle) || !IsWindowEnabled(FHandle)) return false;
+  Click();
+  return true;
+}
+
+bool TButton::CommandNotify(WORD Code) {
+  if (Code != BN_CLICKED) return false;
+  Click();
+  return true;
+}
+
+// --- TCheckBox, TRadioButton ------------------------------------------------
+
+TCheckBox::TCheckBox(TWinControl* AParent, const TCreateArgs& Args) : TWinControl(AParent, Args) {
+  CreateHandle(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0);
+}
+
+TCheckBoxState TCheckBox::State() const {
+  switch (SendMessageW(FHandle, BM_GETCHECK, 0, 0)) {
+    case BST_CHECKED:
+      return cbChecked;
+    case BST_INDETERMINATE:
+      return cbGrayed;
+    default:
+      return cbUnchecked;
+  }
+}
+
+void TCheckBox::SetState(TCheckBoxState Value) {
+  if (Value == State()) return;
+  const WPARAM check = Value == cbChecked ? BST_CHECKED : Value == cbGrayed ? BST_INDETERMINATE : BST_UNCHECKED;
+  SendMessageW(FHandle, BM_SETCHECK, check, 0);
+  if (OnClick) OnClick(this);
+}
+
+void TCheckBox::SetAllowGrayed(bool Value) {
+  FAllowGrayed = Value;
+  SendMessageW(FHandle, BM_SETSTYLE, Value ? BS_AUTO3STATE : BS_AUTOCHECKBOX, TRUE);
+}
+
+bool TCheckBox::CommandNotify(WORD Code) {
+  if (Code != BN_CLICKED) return false;
+  if (OnClick) OnClick(this);
+  return true;
+}
+
+TRadioButton::TRadioButton(TWinControl* AParent, const TCreateArgs& Args) : TWinControl(AParent, Args) {
+  CreateHandle(L"BUTTON", WS_TABSTOP | BS_RADIOBUTTON, 0);
+}
+
+void TRadioButton::SetChecked(bool Value) {
+  if (Value == Checked()) return;
+  SendMessageW(FHandle, BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (!Value) return;
+  if (FParent)
+    for (int i = 0; i < FParent->ControlCount(); ++i)
+      if (auto* other = dynamic_cast<TRadioButton*>(FParent->Controls(i)); other && other != this)
+        other->SetChecked(false);
+  if (OnClick) OnClick(this);
+}
+
+bool TRadioButton::CommandNotify(WORD Code) {
+  if (Code != BN_CLICKED) return false;
+  SetChecked(true);
+  return true;
+}
+
+// --- TGroupBox --------------------------------------------------------------
+
+TGroupBox::TGroupBox(TWinControl* AParent, const TCreateArgs& Args) : TCustomGroupBox(AParent, Args) {
+  CreateHandle(L"BUTTON", BS_GROUPBOX | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+}
+
+LRESULT TGroupBox::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  // A group box paints only its frame; as a parent it must clear the area of its children.
+  if (Msg == WM_ERASEBKGND) {
+    RECT rc{};
+    GetClientRect(FHandle, &rc);
+    FillRect(reinterpret_cast<HDC>(WParam), &rc, GetSysColorBrush(COLOR_BTNFACE));
+    return 1;
+  }
+  return TCustomGroupBox::WndProc(Msg, WParam, LParam);
+}
+
+// --- TItemsControl ----------------------------------------------------------
+
+int TItemsControl::ItemCount() const {
+  const LRESULT count = SendMessageW(FHandle, FMessages.Count, 0, 0);
+  return count < 0 ? 0 : static_cast<int>(count);
+}
+
+std::wstring TItemsControl::Item(int Index) const {
+  const LRESULT length = SendMessageW(FHandle, FMessages.TextLength, static_cast<WPARAM>(Index), 0);
+  if (length < 0) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const LRESULT copied =
+      SendMessageW(FHandle, FMessages.Text, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(copied < 0 ? 0 : static_cast<size_t>(copied));
+  return text;
+}
+
+std::vector<std::wstring> TItemsControl::Items() const {
+  std::vector<std::wstring> items;
+  for (int i = 0, count = ItemCount(); i < count; ++i) items.push_back(Item(i));
+  return items;
+}
+
+void TItemsControl::SetItems(const std::vector<std::wstring>& Value) {
+  Clear();
+  for (const std::wstring& item : Value) AddItem(item);
+}
+
+int TItemsControl::AddItem(const std::wstring& Value) {
+  return static_cast<int>(SendMessageW(FHandle, FMessages.Add, 0, reinterpret_cast<LPARAM>(Value.c_str())));
+}
+
+void TItemsControl::Clear() { SendMessageW(FHandle, FMessages.Reset, 0, 0); }
+
+int TItemsControl::ItemIndex() const { return static_cast<int>(SendMessageW(FHandle, FMessages.GetSelection, 0, 0)); }
+
+void TItemsControl::SetItemIndex(int Value) {
+  SendMessageW(FHandle, FMessages.SetSelection, static_cast<WPARAM>(Value), 0);
+}
+
+// --- TCustomComboBox --------------------------------------------------------
+
+TCustomComboBox::TCustomComboBox(TWinControl* AParent, const TCreateArgs& Args, TComboBoxStyle AStyle)
+    : TItemsControl(AParent, Args, kComboMessages), FStyle(AStyle) {
+  CreateHandle(L"COMBOBOX", WindowStyle(), 0);
+  SetDropDownCount(FDropDownCount);
+}
+
+DWORD TCustomComboBox::WindowStyle() const {
+  DWORD style = WS_TABSTOP | WS_VSCROLL | CBS_AUTOHSCROLL;
+  switch (FStyle) {
+    case csDropDown:
+      style |= CBS_DROPDOWN;
+      break;
+    case csSimple:
+      style |= CBS_SIMPLE | CBS_NOINTEGRALHEIGHT;
+      break;
+    case csDropDownList:
+      style |= CBS_DROPDOWNLIST;
+      break;
+  }
+  return style;
+}
+
+int TCustomComboBox::WindowHeight(int AHeight) const {
+  if (FStyle == csSimple) return AHeight;
+  // The window of a drop-down combo box includes its list.
+  const LRESULT item = FHandle ? SendMessageW(FHandle, CB_GETITEMHEIGHT, 0, 0) : 0;
+  const int itemHeight = item > 0 ? static_cast<int>(item) : ScaleFrom96(16, CurrentPPI());
+  return AHeight + itemHeight * FDropDownCount + 2;
+}
+
+void TCustomComboBox::SetDropDownCount(int Value) {
+  FDropDownCount = Value;
+  SendMessageW(FHandle, CB_SETMINVISIBLE, static_cast<WPARAM>(Value), 0);
+  PlaceWindow(FLeft, FTop, FWidth, FHeight);
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
+  if (Value == FStyle) return;
+  const std::vector<std::wstring> items = Items();
+  const std::wstring text = Text();
+  const int index = ItemIndex();
+  FStyle = Value;
+  RecreateHandle(L"COMBOBOX", WindowStyle(), 0);
+  for (const std::wstring& item : items) AddItem(item);
+  SetItemIndex(index);
+  // A drop-down list shows only its items; the others keep a typed text too.
+  if (FStyle != csDropDownList) SetWindowTextW(FHandle, text.c_str());
+  SetDropDownCount(FDropDownCount);
+}
+
+bool TCustomComboBox::WantsDialogKey(WORD Key) {
+  // An open list closes with Enter or Esc before the form sees them.
+  if ((Key == VK_RETURN || Key == VK_ESCAPE) && DroppedDown()) return true;
+  return Key != VK_RETURN && Key != VK_ESCAPE && Key != VK_TAB && TItemsControl::WantsDialogKey(Key);
+}
+
+bool TCustomComboBox::CommandNotify(WORD Code) {
+  switch (Code) {
+    case CBN_EDITCHANGE:
+      if (OnChange) OnChange(this);
+      return true;
+    case CBN_SELCHANGE:
+      if (OnSelect) OnSelect(this);
+      if (OnChange) OnChange(this);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// --- TListBox ---------------------------------------------------------------
+
+TListBox::TListBox(TWinControl* AParent, const TCreateArgs& Args) : TItemsControl(AParent, Args, kListMessages) {
+  CreateHandle(L"LISTBOX", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE);
+}
+
+bool TListBox::CommandNotify(WORD Code) {
+  switch (Code) {
+    case LBN_SELCHANGE:
+      if (OnClick) OnClick(this);
+      return true;
+    case LBN_DBLCLK:
+      if (OnDblClick) OnDblClick(this);
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,228 @@
+#pragma once
+// The standard Windows controls as our forms use them: labels, edits, memos,
+// buttons, check and radio boxes, group boxes, combo boxes and list boxes.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+// A text on the form. It sizes itself to its text unless a width is given;
+// an "&" marks the mnemonic that moves the focus to the next control.
+class TLabel : public TControl {
+public:
+  TLabel(TWinControl* AParent, const TCreateArgs& Args);
+  void SetText(const std::wstring& Value) override;
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool Value);
+
+protected:
+  void FontChanged(HFONT Font) override;
+
+private:
+  void AdjustSize();
+  bool FAutoSize;
+};
+
+// A static text that can also take part in the tab order.
+class TStaticText : public TLabel {
+public:
+  using TLabel::TLabel;
+};
+
+class TCustomEdit : public TWinControl {
+public:
+  bool ReadOnly() const { return (GetWindowLongPtrW(FHandle, GWL_STYLE) & ES_READONLY) != 0; }
+  void SetReadOnly(bool Value) { SendMessageW(FHandle, EM_SETREADONLY, Value, 0); }
+  void SetMaxLength(int Value) { SendMessageW(FHandle, EM_SETLIMITTEXT, static_cast<WPARAM>(Value), 0); }
+  int SelStart() const;
+  void SetSelStart(int Value) { SendMessageW(FHandle, EM_SETSEL, static_cast<WPARAM>(Value), Value); }
+  void SelectAll() { SendMessageW(FHandle, EM_SETSEL, 0, -1); }
+
+  TNotifyEvent OnChange;
+
+protected:
+  using TWinControl::TWinControl;
+  bool CommandNotify(WORD Code) override;
+};
+
+class TEdit : public TCustomEdit {
+public:
+  TEdit(TWinControl* AParent, const TCreateArgs& Args);
+  // A password edit shows this character in place of every typed one; 0 shows the text.
+  wchar_t PasswordChar() const { return static_cast<wchar_t>(SendMessageW(FHandle, EM_GETPASSWORDCHAR, 0, 0)); }
+  void SetPasswordChar(wchar_t Value);
+  // The grey cue text shown while the edit is empty.
+  const std::wstring& TextHint() const { return FTextHint; }
+  void SetTextHint(const std::wstring& Value);
+
+private:
+  std::wstring FTextHint;
+};
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TMemo : public TCustomEdit {
+public:
+  TMemo(TWinControl* AParent, const TCreateArgs& Args);
+  // Lines are separated by CR LF in Text.
+  std::vector<std::wstring> Lines() const;
+  void SetLines(const std::vector<std::wstring>& Value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+  TScrollStyle ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle Value);
+  bool WantReturns = true;
+  bool WantTabs = false;
+  bool WantsDialogKey(WORD Key) override;
+
+private:
+  DWORD WindowStyle() const;
+  bool FWordWrap = true;
+  TScrollStyle FScrollBars = ssNone;
+};
+
+class TButton : public TWinControl {
+public:
+  TButton(TWinControl* AParent, const TCreateArgs& Args);
+  // Sets the form's ModalResult (when the button has one), then runs OnClick.
+  void Click();
+  // Enter presses the Default button, Esc the Cancel button.
+  bool Default() const { return FDefault; }
+  void SetDefault(bool Value);
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool Value) { FCancel = Value; }
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult Value) { FModalResult = Value; }
+  bool DialogKey(WORD Key, bool Focused) override;
+
+  TNotifyEvent OnClick;
+
+protected:
+  bool CommandNotify(WORD Code) override;
+
+private:
+  bool FDefault = false;
+  bool FCancel = false;
+  TModalResult FModalResult = mrNone;
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+class TCheckBox : public TWinControl {
+public:
+  TCheckBox(TWinControl* AParent, const TCreateArgs& Args);
+  bool Checked() const { return State() == cbChecked; }
+  void SetChecked(bool Value) { SetState(Value ? cbChecked : cbUnchecked); }
+  TCheckBoxState State() const;
+  // A change of state runs OnClick, as a click does.
+  void SetState(TCheckBoxState Value);
+  bool AllowGrayed() const { return FAllowGrayed; }
+  void SetAllowGrayed(bool Value);
+
+  TNotifyEvent OnClick;
+
+protected:
+  bool CommandNotify(WORD Code) override;
+
+private:
+  bool FAllowGrayed = false;
+};
+
+// Radio buttons with the same parent form one group: checking one clears the others.
+class TRadioButton : public TWinControl {
+public:
+  TRadioButton(TWinControl* AParent, const TCreateArgs& Args);
+  bool Checked() const { return SendMessageW(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  void SetChecked(bool Value);
+
+  TNotifyEvent OnClick;
+
+protected:
+  bool CommandNotify(WORD Code) override;
+};
+
+class TCustomGroupBox : public TWinControl {
+protected:
+  using TWinControl::TWinControl;
+};
+
+// A framed, captioned container for other controls.
+class TGroupBox : public TCustomGroupBox {
+public:
+  TGroupBox(TWinControl* AParent, const TCreateArgs& Args);
+
+protected:
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+};
+
+// Items shared by combo boxes and list boxes, which differ only in their messages.
+class TItemsControl : public TWinControl {
+public:
+  int ItemCount() const;
+  std::wstring Item(int Index) const;
+  std::vector<std::wstring> Items() const;
+  void SetItems(const std::vector<std::wstring>& Value);
+  int AddItem(const std::wstring& Value);
+  void Clear();
+  int ItemIndex() const;
+  void SetItemIndex(int Value);
+
+  struct TMessages {
+    UINT Count, TextLength, Text, Add, Reset, GetSelection, SetSelection;
+  };
+
+protected:
+  TItemsControl(TWinControl* AParent, const TCreateArgs& Args, const TMessages& Messages)
+      : TWinControl(AParent, Args), FMessages(Messages) {}
+
+private:
+  const TMessages& FMessages;
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+
+class TCustomComboBox : public TItemsControl {
+public:
+  TComboBoxStyle Style() const { return FStyle; }
+  // Win32 cannot change a combo box's style: the window is made anew and
+  // keeps items, text, selection and its place in the tab order.
+  void SetStyle(TComboBoxStyle Value);
+  int DropDownCount() const { return FDropDownCount; }
+  void SetDropDownCount(int Value);
+  bool DroppedDown() const { return SendMessageW(FHandle, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+  bool WantsDialogKey(WORD Key) override;
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnSelect;
+
+protected:
+  TCustomComboBox(TWinControl* AParent, const TCreateArgs& Args, TComboBoxStyle AStyle);
+  int WindowHeight(int AHeight) const override;
+  bool CommandNotify(WORD Code) override;
+
+private:
+  DWORD WindowStyle() const;
+  TComboBoxStyle FStyle;
+  int FDropDownCount = 8;
+};
+
+class TComboBox : public TCustomComboBox {
+public:
+  TComboBox(TWinControl* AParent, const TCreateArgs& Args, TComboBoxStyle AStyle = csDropDown)
+      : TCustomComboBox(AParent, Args, AStyle) {}
+};
+
+class TListBox : public TItemsControl {
+public:
+  TListBox(TWinControl* AParent, const TCreateArgs& Args);
+
+  // A change of the selection.
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+
+protected:
+  bool CommandNotify(WORD Code) override;
+};
