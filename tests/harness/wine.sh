@@ -21,7 +21,7 @@ BUILD_DIR=$(cd "$ROOT/.." && pwd)
 PREFIX=$ROOT/prefix
 SHOTS=$BUILD_DIR/screenshots
 # Bump when the prefix recipe below changes: the prefix is then made anew.
-PREFIX_RECIPE=4
+PREFIX_RECIPE=5
 
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
@@ -74,13 +74,17 @@ make_prefix() {
   cp /usr/share/wine/fonts/tahoma*.ttf "$PREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   # The screen reader flag is on unless the value exists; a crashing test
   # must print its backtrace and end instead of showing the crash dialog.
+  # Bare Xvfb has no window manager, and Wine waits for one whenever a window
+  # it handed over is shown or hidden: windows stay with Wine.
   printf '%s\r\n' 'REGEDIT4' '' \
     '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
     '"Courier New"="Liberation Mono"' '' \
     '[HKEY_CURRENT_USER\Control Panel\Accessibility\Blind Access]' \
     '"On"="0"' '' \
     '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' \
-    '"ShowCrashDialog"=dword:00000000' '' >"$PREFIX/drive_c/corvane-prefix.reg"
+    '"ShowCrashDialog"=dword:00000000' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' \
+    '"Managed"="N"' '' >"$PREFIX/drive_c/corvane-prefix.reg"
   "$WINE" regedit /S 'C:\corvane-prefix.reg' </dev/null >>"$ROOT/wineboot.log" 2>&1 9>&-
   # The programs are for Windows 10 and 11; a new prefix says Windows 7.
   "$WINE" winecfg -v win10 </dev/null >>"$ROOT/wineboot.log" 2>&1 9>&-

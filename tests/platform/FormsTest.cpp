@@ -20,22 +20,6 @@
 
 namespace {
 
-// Bare Xvfb has no window manager, and Wine waits for one whenever a window
-// it handed over is shown or hidden. This program's windows stay with Wine;
-// the setting must be in place before the first window is made.
-class TUnmanagedWindows : public testing::Environment {
-public:
-  void SetUp() override {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\forms_test.exe\\X11 Driver", 0, nullptr, 0,
-                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-      return;
-    const std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)> owner(key, &RegCloseKey);
-    RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"), 2 * sizeof(wchar_t));
-  }
-};
-testing::Environment* const kUnmanagedWindows = testing::AddGlobalTestEnvironment(new TUnmanagedWindows);
-
 // A small dialog as the forms of the programs are written.
 class TSampleForm : public TForm {
 public:
