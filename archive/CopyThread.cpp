@@ -322,17 +322,7 @@ int TCopyThread::CopyData(TStream& Source, TStream* Dest, int64_t Length, bool S
     UTotal += c;
     DoProgress(Dest ? acCopy : acPrepare, UTotal, SpeedLimit);
     FCrc = Crc32(FCrc, FBuffer.get(), static_cast<size_t>(c));
-    if (Dest) {
-      try {
-        if (Dest->Write(FBuffer.get(), c) != c) result = 0x107;
-      } catch (const EWriteFileStreamError& E) {
-        FSysErrMsg = E.Message();
-        result = WriteErrorCode(E);
-      } catch (const Exception& E) {
-        FSysErrMsg = E.Message();
-        result = 0x105;
-      }
-    }
+    if (Dest) result = WriteBlock(*Dest, FBuffer.get(), c);
     if (result == 0 && FUserBreak.load()) result = 128;
     Length -= c;
   }
@@ -389,15 +379,10 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
   // Inflating and writing overlap: while one buffer is written (its CRC
   // taken and the progress reported) on the write-behind thread, the next is
   // inflated into the other. Errors of a write surface with the next block
-  // or at the end.
+  // or at the end. Data that fit into one buffer are written here: a thread
+  // would cost more than it saves, and archives hold many small files.
   std::unique_ptr<TWriteBehind> writer;
-  if (Dest) {
-    if (!FBuffer2) FBuffer2 = std::make_unique<uint8_t[]>(FBufSize);
-    writer = std::make_unique<TWriteBehind>(*Dest, true, FCrc, [this, SpeedLimit](int64_t Written) {
-      DoProgress(acUnCompress, Written, SpeedLimit);
-    });
-  }
-  uint8_t* buffers[2] = {FBuffer.get(), FBuffer2.get()};
+  uint8_t* buffers[2] = {FBuffer.get(), nullptr};
   int current = 0;
   try {
     TZDecompressionStream unzip(Source, Length, -15);
@@ -417,12 +402,21 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
         break;
       }
       count += c;
-      if (!writer) DoProgress(acUnCompress, count, SpeedLimit);
+      const bool more = static_cast<uint32_t>(c) == FBufSize;
+      if (Dest && !writer && more) {
+        if (!FBuffer2) FBuffer2 = std::make_unique<uint8_t[]>(FBufSize);
+        buffers[1] = FBuffer2.get();
+        writer = std::make_unique<TWriteBehind>(*Dest, true, FCrc, [this, SpeedLimit](int64_t Written) {
+          DoProgress(acUnCompress, Written, SpeedLimit);
+        });
+      }
       if (writer) {
         result = writer->Put(buffer, c, FSysErrMsg);
         current ^= 1;
       } else {
         FCrc = Crc32(FCrc, buffer, static_cast<size_t>(c));
+        DoProgress(acUnCompress, count, SpeedLimit);
+        if (Dest) result = WriteBlock(*Dest, buffer, c);
       }
       if (result != 0) break;
       UTotal += c;
@@ -430,7 +424,7 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
         result = 128;
         break;
       }
-      if (static_cast<uint32_t>(c) < FBufSize) break;
+      if (!more) break;
     }
   } catch (const EZLibError& E) {
     FSysErrMsg = E.Message();
@@ -446,6 +440,18 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
     if (result == 0) FCrc = writer->Crc();
   }
   return result;
+}
+
+int TCopyThread::WriteBlock(TStream& Dest, const uint8_t* Data, int32_t Count) {
+  try {
+    return Dest.Write(Data, Count) == Count ? 0 : 0x107;
+  } catch (const EWriteFileStreamError& E) {
+    FSysErrMsg = E.Message();
+    return WriteErrorCode(E);
+  } catch (const Exception& E) {
+    FSysErrMsg = E.Message();
+    return 0x105;
+  }
 }
 
 int TCopyThread::DecompressGzBody(TStream& Source, TStream& Dest, bool SpeedLimit) {

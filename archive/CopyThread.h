@@ -120,6 +120,8 @@ protected:
   int OpenSource();       // sSource on SourceNameXL, shared for reading and writing
   int CreateDestination();  // sDest: the temporary file that becomes DestName
   int CopyData(TStream& Source, TStream* Dest, int64_t Length, bool SpeedLimit);
+  // One block to Dest: 0, 0x107 (full disk, short write) or 0x105.
+  int WriteBlock(TStream& Dest, const uint8_t* Data, int32_t Count);
   int CompressData(TStream& Source, TStream& Dest, bool SpeedLimit);
   int DecompressData(TStream& Source, TStream* Dest, int64_t Length, bool SpeedLimit);
   int DecompressGzBody(TStream& Source, TStream& Dest, bool SpeedLimit);

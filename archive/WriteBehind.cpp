@@ -19,9 +19,10 @@ uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count) {
 int WriteErrorCode(const EWriteFileStreamError& E) { return E.ErrorCode() == ERROR_DISK_FULL ? 0x107 : 0x105; }
 
 TWriteBehind::TWriteBehind(TStream& Dest, bool TakeCrc, uint32_t Crc, std::function<void(int64_t)> AfterWrite)
-    : FDest(Dest), FTakeCrc(TakeCrc), FCrc(Crc), FAfterWrite(std::move(AfterWrite)), FThread([this] { Loop(); }) {}
+    : FDest(Dest), FTakeCrc(TakeCrc), FCrc(Crc), FAfterWrite(std::move(AfterWrite)) {}
 
 TWriteBehind::~TWriteBehind() {
+  if (!FThread.joinable()) return;
   {
     std::unique_lock<std::mutex> lock(FLock);
     FIdle.wait(lock, [this] { return !FBusy; });
@@ -32,6 +33,22 @@ TWriteBehind::~TWriteBehind() {
 }
 
 int TWriteBehind::Put(const uint8_t* Data, int32_t Count, std::wstring& Message) {
+  // The first block is written here: a file of one block needs no thread,
+  // and starting one costs more than the block (many small files are
+  // common). The thread takes over from the second block on.
+  if (!FThread.joinable()) {
+    if (FResult == 0 && !FFirstDone) {
+      FFirstDone = true;
+      WriteOne(Data, Count);
+      Message = FMessage;
+      return FResult;
+    }
+    if (FResult != 0) {
+      Message = FMessage;
+      return FResult;
+    }
+    FThread = std::thread([this] { Loop(); });
+  }
   std::unique_lock<std::mutex> lock(FLock);
   FIdle.wait(lock, [this] { return !FBusy; });
   if (FResult != 0) {
@@ -53,6 +70,41 @@ int TWriteBehind::Finish(std::wstring& Message) {
   return FResult;
 }
 
+void TWriteBehind::WriteOne(const uint8_t* Data, int32_t Count) {
+  int result = 0;
+  std::wstring message;
+  try {
+    if (FDest.Write(Data, Count) != Count) result = 0x107;
+  } catch (const EWriteFileStreamError& E) {
+    message = E.Message();
+    result = WriteErrorCode(E);
+  } catch (const Exception& E) {
+    message = E.Message();
+    result = 0x105;
+  } catch (...) {
+    result = 0x105;
+  }
+  if (result == 0) {
+    if (FTakeCrc) FCrc = Crc32(FCrc, Data, static_cast<size_t>(Count));
+    FWritten += Count;
+    try {
+      if (FAfterWrite) FAfterWrite(FWritten);
+    } catch (const Exception& E) {
+      message = E.Message();
+      result = 0x105;
+    } catch (...) {
+      result = 0x105;
+    }
+  }
+  if (result != 0) {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FResult == 0) {
+      FResult = result;
+      FMessage = std::move(message);
+    }
+  }
+}
+
 void TWriteBehind::Loop() {
   std::unique_lock<std::mutex> lock(FLock);
   for (;;) {
@@ -61,36 +113,8 @@ void TWriteBehind::Loop() {
     const uint8_t* data = FData;
     const int32_t count = FCount;
     lock.unlock();
-    int result = 0;
-    std::wstring message;
-    try {
-      if (FDest.Write(data, count) != count) result = 0x107;
-    } catch (const EWriteFileStreamError& E) {
-      message = E.Message();
-      result = WriteErrorCode(E);
-    } catch (const Exception& E) {
-      message = E.Message();
-      result = 0x105;
-    } catch (...) {
-      result = 0x105;
-    }
-    if (result == 0) {
-      if (FTakeCrc) FCrc = Crc32(FCrc, data, static_cast<size_t>(count));
-      FWritten += count;
-      try {
-        if (FAfterWrite) FAfterWrite(FWritten);
-      } catch (const Exception& E) {
-        message = E.Message();
-        result = 0x105;
-      } catch (...) {
-        result = 0x105;
-      }
-    }
+    WriteOne(data, count);
     lock.lock();
-    if (result != 0 && FResult == 0) {
-      FResult = result;
-      FMessage = std::move(message);
-    }
     FBusy = false;
     FIdle.notify_all();
   }
@@ -103,7 +127,9 @@ TReadAhead::TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int 
     FStore.push_back(std::make_unique<uint8_t[]>(BlockSize));
     FFree.push_back(FStore.back().get());
   }
-  FThread = std::thread([this] { Loop(); });
+  // Data of one block are read when asked for: a thread costs more than it
+  // saves there, and restores of many small files are common.
+  if (Length > BlockSize) FThread = std::thread([this] { Loop(); });
 }
 
 TReadAhead::~TReadAhead() {
@@ -112,10 +138,11 @@ TReadAhead::~TReadAhead() {
     FStop = true;
   }
   FChanged.notify_all();
-  FThread.join();
+  if (FThread.joinable()) FThread.join();
 }
 
 uint8_t* TReadAhead::Next(int32_t& Count) {
+  if (!FThread.joinable() && !FEnded) Loop();  // the one block, read here
   std::unique_lock<std::mutex> lock(FLock);
   FChanged.wait(lock, [this] { return !FFilled.empty() || FEnded; });
   if (FFilled.empty()) {

@@ -3,7 +3,8 @@
 // or decrypts the next block while the last one is written. Blocks are
 // written in order, their CRC-32 taken, and each written block reported
 // (AfterWrite, with the bytes written so far, on the writing thread). One
-// block is in flight at a time.
+// block is in flight at a time. The first block is written on the caller's
+// thread: a thread costs more than a small file takes.
 //
 // Errors of a write surface with the next block or at Finish, as the
 // workers' result codes: 0x107 for a full disk or a short write, 0x105 for
@@ -46,6 +47,8 @@ public:
 
 private:
   void Loop();
+  // Writes one block and reports it; a failure is kept in FResult.
+  void WriteOne(const uint8_t* Data, int32_t Count);
 
   TStream& FDest;
   bool FTakeCrc;
@@ -60,7 +63,8 @@ private:
   bool FStop = false;
   int FResult = 0;
   std::wstring FMessage;
-  std::thread FThread;  // last: starts when everything else is ready
+  bool FFirstDone = false;
+  std::thread FThread;  // started with the second block
 };
 
 // Reads a source on a thread of its own, block by block and ahead of the
