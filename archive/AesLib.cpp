@@ -381,18 +381,8 @@ TOpResult TEncryption::DecryptStreamEx(TStream& sSource, TStream* sDest, int64_t
                                        const TStatusEvent& CancelDecryption) {
   try {
     // A length that cannot hold header and code is no encrypted stream.
-    if (SLength - GetHeaderSize() - GetTrailerSize() < 0 || !ReadHeader(sSource)) return orError;
-  } catch (...) {
-    return orError;
-  }
-  return DecryptBodyEx(sSource, sDest, SLength, SpeedLimit, CancelDecryption);
-}
-
-TOpResult TEncryption::DecryptBodyEx(TStream& sSource, TStream* sDest, int64_t SLength, bool SpeedLimit,
-                                     const TStatusEvent& CancelDecryption) {
-  try {
     int64_t remaining = SLength - GetHeaderSize() - GetTrailerSize();
-    if (remaining < 0) return orError;
+    if (remaining < 0 || !ReadHeader(sSource)) return orError;
     int64_t total = 0;
     do {
       WaitForResume();

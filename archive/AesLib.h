@@ -106,11 +106,6 @@ public:
   TOpResult DecryptStreamEx(TStream& sSource, TStream* sDest, int64_t SLength, bool SpeedLimit,
                             const TStatusEvent& CancelDecryption);
   bool DecryptStream(TStream& sSource, TStream* sDest, int64_t SLength, bool SpeedLimit);
-  // DecryptStreamEx for a stream whose header ReadHeader has already read
-  // and accepted: callers check the password before they create anything.
-  // SLength is still the whole encrypted length.
-  TOpResult DecryptBodyEx(TStream& sSource, TStream* sDest, int64_t SLength, bool SpeedLimit,
-                          const TStatusEvent& CancelDecryption);
 
 private:
   bool DeriveKeys(const uint8_t* Salt, uint8_t Verifier[2]);

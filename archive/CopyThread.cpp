@@ -308,16 +308,7 @@ int TCopyThread::CopyData(TStream& Source, TStream* Dest, int64_t Length, bool S
     WaitForResume();
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(FBufSize, Length));
     int32_t c = 0;
-    try {
-      c = Source.Read(FBuffer.get(), n);
-      if (c < n) {
-        SetSysError(static_cast<int>(GetLastError()));
-        result = 0x104;
-      }
-    } catch (const Exception& E) {
-      FSysErrMsg = E.Message();
-      result = 0x104;
-    }
+    result = ReadBlock(Source, FBuffer.get(), n, n, 0x104, c);
     if (result != 0) break;
     UTotal += c;
     DoProgress(Dest ? acCopy : acPrepare, UTotal, SpeedLimit);
@@ -337,16 +328,7 @@ int TCopyThread::CompressData(TStream& Source, TStream& Dest, bool SpeedLimit) {
     for (;;) {
       WaitForResume();
       int32_t c = 0;
-      try {
-        c = Source.Read(FBuffer.get(), static_cast<int32_t>(FBufSize));
-        if (c < 0) {
-          SetSysError(static_cast<int>(GetLastError()));
-          result = 0x104;
-        }
-      } catch (const Exception& E) {
-        FSysErrMsg = E.Message();
-        result = 0x104;
-      }
+      result = ReadBlock(Source, FBuffer.get(), static_cast<int32_t>(FBufSize), 0, 0x104, c);
       if (result != 0) break;
       UTotal += c;
       DoProgress(acCompress, UTotal, SpeedLimit);
@@ -442,16 +424,23 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
   return result;
 }
 
-int TCopyThread::WriteBlock(TStream& Dest, const uint8_t* Data, int32_t Count) {
+int TCopyThread::ReadBlock(TStream& Source, uint8_t* Data, int32_t Count, int32_t AtLeast, int Code, int32_t& Got) {
+  Got = 0;
   try {
-    return Dest.Write(Data, Count) == Count ? 0 : 0x107;
-  } catch (const EWriteFileStreamError& E) {
-    FSysErrMsg = E.Message();
-    return WriteErrorCode(E);
+    Got = Source.Read(Data, Count);
   } catch (const Exception& E) {
     FSysErrMsg = E.Message();
-    return 0x105;
+    return Code;
   }
+  if (Got < AtLeast || Got < 0) {
+    SetSysError(static_cast<int>(GetLastError()));
+    return Code;
+  }
+  return 0;
+}
+
+int TCopyThread::WriteBlock(TStream& Dest, const uint8_t* Data, int32_t Count) {
+  return WriteToStream(Dest, Data, Count, FSysErrMsg);
 }
 
 int TCopyThread::DecompressGzBody(TStream& Source, TStream& Dest, bool SpeedLimit) {
@@ -480,27 +469,12 @@ int TCopyThread::CompareStreams(TStream& Source, TStream& Dest, bool SpeedLimit)
     while (remaining > 0 && result == 0) {
       WaitForResume();
       const int32_t n = static_cast<int32_t>(std::min<int64_t>(FBufSize, remaining));
-      try {
-        if (Source.Read(FBuffer.get(), n) < n) {
-          SetSysError(static_cast<int>(GetLastError()));
-          result = 0x104;
-        }
-      } catch (const Exception& E) {
-        FSysErrMsg = E.Message();
-        result = 0x104;
-      }
+      int32_t c = 0;
+      result = ReadBlock(Source, FBuffer.get(), n, n, 0x104, c);
       if (result != 0) break;
       count += n;
       DoProgress(acVerify, count, SpeedLimit);
-      try {
-        if (Dest.Read(second.get(), n) < n) {
-          SetSysError(static_cast<int>(GetLastError()));
-          result = 0x304;
-        }
-      } catch (const Exception& E) {
-        FSysErrMsg = E.Message();
-        result = 0x304;
-      }
+      result = ReadBlock(Dest, second.get(), n, n, 0x304, c);
       if (result == 0 && FUserBreak.load()) result = 128;
       remaining -= n;
       if (result == 0 && std::memcmp(FBuffer.get(), second.get(), static_cast<size_t>(n)) != 0) result = 0x11E;
@@ -514,6 +488,13 @@ int TCopyThread::CompareStreams(TStream& Source, TStream& Dest, bool SpeedLimit)
 
 int TCopyThread::FinishFile(bool ACopyStorage, bool ACopyAltStreams, bool ACopyAcl, const TFileTimestamps& Times,
                             uint16_t Attr) {
+  // A close the system refuses may have lost written data: the file does
+  // not replace the destination then.
+  if (auto* file = dynamic_cast<TFileStream*>(sDest.get()); file && !file->Close()) {
+    SetSysError(static_cast<int>(GetLastError()));
+    ReleaseStreams();
+    return 0x105;
+  }
   CloseStreams();
   // Streams, summary, permissions and times go onto the finished temporary
   // file; it then takes the destination's place with all of them.

@@ -120,6 +120,9 @@ protected:
   int OpenSource();       // sSource on SourceNameXL, shared for reading and writing
   int CreateDestination();  // sDest: the temporary file that becomes DestName
   int CopyData(TStream& Source, TStream* Dest, int64_t Length, bool SpeedLimit);
+  // One block from Source: 0, or Code when the read raised or gave fewer
+  // than AtLeast bytes (the count read goes to Got).
+  int ReadBlock(TStream& Source, uint8_t* Data, int32_t Count, int32_t AtLeast, int Code, int32_t& Got);
   // One block to Dest: 0, 0x107 (full disk, short write) or 0x105.
   int WriteBlock(TStream& Dest, const uint8_t* Data, int32_t Count);
   int CompressData(TStream& Source, TStream& Dest, bool SpeedLimit);

@@ -338,7 +338,6 @@ int CheckGzTrailer(TStream& Source, uint32_t Crc, int64_t USize, bool USizeExact
                    std::wstring& ErrMsg) {
   uint8_t t[TrailerSize];
   try {
-    Source.Seek(std::max<int64_t>(Source.Size() - TrailerSize, 0), soBeginning);
     Source.ReadBuffer(t, sizeof t);
   } catch (const Exception& E) {
     ErrMsg = E.Message();

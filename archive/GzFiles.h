@@ -87,9 +87,10 @@ int WriteGzHeader(TStream& Dest, const std::wstring& Name, int64_t UnixTime, int
 // UTotal into the size field, and leaves Dest at its end. Codes as above.
 int WriteGzTrailer(TStream& Dest, uint32_t Crc, int64_t CTotal, int64_t UTotal, std::wstring& ErrMsg);
 
-// The restorer's check of a gz file's trailer (the last 8 bytes of Source)
-// after the body was inflated to UTotal bytes with CRC-32 Crc; USize and
-// USizeExact as ReadGzHeader gave them. Without our size field only the
+// The restorer's check of a gzip member's trailer, the 8 bytes at Source's
+// position (where the inflater left it), after the body was inflated to
+// UTotal bytes with CRC-32 Crc; USize and USizeExact as ReadGzHeader gave
+// them. Without our size field only the
 // size modulo 2^32 can be checked, so plain gzip files of 4 GiB and more
 // restore. 0; 0x109 for a wrong CRC or size; 0x104 when the trailer cannot
 // be read (the message in ErrMsg).

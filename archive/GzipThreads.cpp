@@ -80,13 +80,12 @@ private:
   int64_t FUnused = 0;
 };
 
-// The 8 bytes of a gzip trailer at S's position.
-bool ReadTrailer(TStream& S, uint32_t& Crc, uint32_t& ISize) {
+// The 8 bytes of a gzip trailer at S's position; raises when they are missing.
+void ReadGzTrailer(TStream& S, uint32_t& Crc, uint32_t& ISize) {
   uint8_t t[8];
   S.ReadBuffer(t, 8);
   std::memcpy(&Crc, t, 4);
   std::memcpy(&ISize, t + 4, 4);
-  return true;
 }
 
 }  // namespace
@@ -252,12 +251,10 @@ int TGUnZipThread::GunzipFile() {
           const int64_t body = size - sSource->Position() - 8;
           result = body > 0 ? DecompressData(*sSource, sDest.get(), body, true) : 0x109;
           if (result != 0) break;
-          uint32_t crc = 0, iSize = 0;
-          ReadTrailer(*sSource, crc, iSize);
-          if (crc != FCrc || iSize != static_cast<uint32_t>(UTotal - before)) {
-            result = 0x109;
-            break;
-          }
+          // Each member has its own CRC and size modulo 2^32; the size field
+          // of the first one is checked against the whole file below.
+          result = CheckGzTrailer(*sSource, FCrc, 0, false, UTotal - before, FSysErrMsg);
+          if (result != 0) break;
           const int64_t left = size - sSource->Position();
           if (left == 0) break;
           // What follows is another member, or zeros that pad the file.
@@ -308,7 +305,7 @@ int TGUnZipThread::GunzipFile() {
         }
         if (result == 0) {
           uint32_t crc = 0, iSize = 0;
-          ReadTrailer(*sSource, crc, iSize);
+          ReadGzTrailer(*sSource, crc, iSize);
           if (iSize != static_cast<uint32_t>(UTotal) || (exact && UTotal != uSize) || (crc != 0 && crc != FCrc)) {
             result = 0x109;
           }

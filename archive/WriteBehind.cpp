@@ -18,6 +18,20 @@ uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count) {
 
 int WriteErrorCode(const EWriteFileStreamError& E) { return E.ErrorCode() == ERROR_DISK_FULL ? 0x107 : 0x105; }
 
+int WriteToStream(TStream& Dest, const uint8_t* Data, int32_t Count, std::wstring& Message) {
+  try {
+    return Dest.Write(Data, Count) == Count ? 0 : 0x107;
+  } catch (const EWriteFileStreamError& E) {
+    Message = E.Message();
+    return WriteErrorCode(E);
+  } catch (const Exception& E) {
+    Message = E.Message();
+    return 0x105;
+  } catch (...) {
+    return 0x105;
+  }
+}
+
 TWriteBehind::TWriteBehind(TStream& Dest, bool TakeCrc, uint32_t Crc, std::function<void(int64_t)> AfterWrite)
     : FDest(Dest), FTakeCrc(TakeCrc), FCrc(Crc), FAfterWrite(std::move(AfterWrite)) {}
 
@@ -71,19 +85,8 @@ int TWriteBehind::Finish(std::wstring& Message) {
 }
 
 void TWriteBehind::WriteOne(const uint8_t* Data, int32_t Count) {
-  int result = 0;
   std::wstring message;
-  try {
-    if (FDest.Write(Data, Count) != Count) result = 0x107;
-  } catch (const EWriteFileStreamError& E) {
-    message = E.Message();
-    result = WriteErrorCode(E);
-  } catch (const Exception& E) {
-    message = E.Message();
-    result = 0x105;
-  } catch (...) {
-    result = 0x105;
-  }
+  int result = WriteToStream(FDest, Data, Count, message);
   if (result == 0) {
     if (FTakeCrc) FCrc = Crc32(FCrc, Data, static_cast<size_t>(Count));
     FWritten += Count;

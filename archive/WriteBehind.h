@@ -26,6 +26,9 @@
 uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count);
 // The result code of a failed write: disk full, or any other write error.
 int WriteErrorCode(const EWriteFileStreamError& E);
+// Writes Count bytes to Dest: 0, 0x107 (full disk, short write) or 0x105,
+// with the exception's message in Message.
+int WriteToStream(TStream& Dest, const uint8_t* Data, int32_t Count, std::wstring& Message);
 
 class TWriteBehind {
 public:

@@ -154,6 +154,11 @@ TFileStream::TFileStream(const std::wstring& FileName, uint32_t Mode)
 
 TFileStream::TFileStream(const std::wstring& FileName, HANDLE AHandle) : THandleStream(AHandle), FFileName(FileName) {}
 
-TFileStream::~TFileStream() {
-  if (FHandle != INVALID_HANDLE_VALUE && FHandle != nullptr) CloseHandle(FHandle);
+TFileStream::~TFileStream() { Close(); }
+
+bool TFileStream::Close() {
+  if (FHandle == INVALID_HANDLE_VALUE || FHandle == nullptr) return true;
+  const bool ok = CloseHandle(FHandle) != 0;
+  FHandle = INVALID_HANDLE_VALUE;
+  return ok;
 }

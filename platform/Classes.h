@@ -103,6 +103,9 @@ public:
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
   const std::wstring& FileName() const { return FFileName; }
+  // Closes the file now; false (the reason in GetLastError) when the system
+  // reports a failure, which may mean written data did not reach the file.
+  bool Close();
 
 protected:
   // For derived streams that open the handle themselves.

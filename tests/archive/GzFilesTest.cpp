@@ -365,6 +365,7 @@ TEST(GzHeader, TrailerCheckComparesWhatIsKnownOfTheSize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     TMemoryStream s(std::vector<uint8_t>(c.Bytes.begin(), c.Bytes.end()));
+    s.SetPosition(4);  // where the inflater leaves the body's end
     std::wstring err;
     EXPECT_EQ(CheckGzTrailer(s, kCrc, c.USize, c.Exact, c.UTotal, err), c.Code);
   }

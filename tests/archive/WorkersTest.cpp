@@ -13,6 +13,7 @@
 
 #include "archive/AesLib.h"
 #include "archive/DecryptThread.h"
+#include "archive/FileUtils.h"
 #include "archive/GzFiles.h"
 #include "archive/GzipThreads.h"
 #include "archive/WriteBehind.h"
@@ -43,16 +44,7 @@ std::string Pattern(size_t size, uint32_t seed = 1) {
 std::wstring Dir(const std::wstring& name) {
   const std::wstring dir = test::OutputFile(name) + L"\\";
   CreateDirectoryW(dir.c_str(), nullptr);
-  WIN32_FIND_DATAW fd;
-  const HANDLE h = FindFirstFileW((dir + L"*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      SetFileAttributesW((dir + fd.cFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW((dir + fd.cFileName).c_str());
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
+  DeleteDirTree(dir, false);
   return dir;
 }
 

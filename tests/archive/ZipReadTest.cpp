@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/AesLib.h"
+#include "archive/FileUtils.h"
 #include "archive/WriteBehind.h"
 #include "archive/ZLibEx.h"
 #include "archive/ZipFormat.h"
@@ -164,31 +165,11 @@ TBuilt BuildZip(const std::vector<TItem>& items, const std::string& comment = {}
 void Patch32(std::string& s, size_t at, uint32_t v) { ZipBytes::Put32(reinterpret_cast<uint8_t*>(&s[at]), v); }
 void Patch16(std::string& s, size_t at, uint16_t v) { ZipBytes::Put16(reinterpret_cast<uint8_t*>(&s[at]), v); }
 
-void RemoveTree(const std::wstring& dir) {
-  WIN32_FIND_DATAW fd;
-  const HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring n = fd.cFileName;
-      if (n == L"." || n == L"..") continue;
-      const std::wstring path = dir + L"\\" + n;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryW(dir.c_str());
-}
-
 // A folder of its own for each case, emptied of what an earlier run left.
 std::wstring Dir(const std::wstring& name) {
   const std::wstring dir = test::OutputFile(L"zipread\\" + name);
   CreateDirectoryW(test::OutputFile(L"zipread").c_str(), nullptr);
-  RemoveTree(dir);
+  DeleteDirTree(dir, true);
   CreateDirectoryW(dir.c_str(), nullptr);
   return dir + L"\\";
 }

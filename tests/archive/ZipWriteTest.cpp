@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/AesLib.h"
+#include "archive/FileUtils.h"
 #include "archive/ZLibEx.h"
 #include "archive/ZipFormat.h"
 #include "archive/ZipRead.h"
@@ -23,31 +24,11 @@ namespace {
 
 const std::string Password = "Secret1";
 
-void RemoveTree(const std::wstring& dir) {
-  WIN32_FIND_DATAW fd;
-  const HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring n = fd.cFileName;
-      if (n == L"." || n == L"..") continue;
-      const std::wstring path = dir + L"\\" + n;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryW(dir.c_str());
-}
-
 // A folder of its own for each case, emptied of what an earlier run left.
 std::wstring Dir(const std::wstring& name) {
   CreateDirectoryW(test::OutputFile(L"zipwrite").c_str(), nullptr);
   const std::wstring dir = test::OutputFile(L"zipwrite\\" + name);
-  RemoveTree(dir);
+  DeleteDirTree(dir, true);
   CreateDirectoryW(dir.c_str(), nullptr);
   return dir + L"\\";
 }
