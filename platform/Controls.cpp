@@ -181,6 +181,28 @@ std::wstring TControl::Text() const {
 
 void TControl::SetText(const std::wstring& Value) { SetWindowTextW(FHandle, Value.c_str()); }
 
+void TControl::TranslateTexts(TTextTranslation& Translation) {
+  std::wstring caption = Caption();
+  if (Translation.Text(caption)) SetCaption(caption);
+}
+
+void TControl::TranslateIn(std::wstring_view Domain) {
+  FTextDomain = Domain;
+  TTextTranslation translation(FTextDomain, FTranslatedTexts);
+  TranslateTexts(translation);
+}
+
+bool TTextTranslation::Text(std::wstring& Value) {
+  if (FIndex >= FTexts.size()) FTexts.push_back({Value, Value});
+  TTranslatedText& text = FTexts[FIndex++];
+  if (text.Shown != Value) text = {Value, Value};
+  const std::wstring translated = text.Original.empty() ? text.Original : dgettext(FDomain, text.Original);
+  text.Shown = translated;
+  if (translated == Value) return false;
+  Value = translated;
+  return true;
+}
+
 void TControl::SetVisible(bool Value) {
   ShowWindow(FHandle, Value ? SW_SHOWNOACTIVATE : SW_HIDE);
   if (FParent && FAlign != alNone) FParent->Realign();

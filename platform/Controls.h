@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TControl;
@@ -48,6 +49,34 @@ public:
 
 private:
   HFONT FHandle = nullptr;
+};
+
+// A text of a control as a form translation left it: the original and what
+// was shown in its place.
+struct TTranslatedText {
+  std::wstring Original;
+  std::wstring Shown;
+};
+
+// One walk of a form translation over a control's texts (see
+// platform/Translate.h). Each text is offered in a fixed order and replaced
+// by its translation; the original is kept the first time, and again when
+// the program has changed the text since, so a later walk in another
+// language always starts from the program's own text.
+class TTextTranslation {
+public:
+  TTextTranslation(std::wstring_view Domain, std::vector<TTranslatedText>& Texts)
+      : FDomain(Domain), FTexts(Texts) {}
+  ~TTextTranslation() { FTexts.resize(FIndex); }
+  TTextTranslation(const TTextTranslation&) = delete;
+  TTextTranslation& operator=(const TTextTranslation&) = delete;
+  // Replaces Value by its translation; true when the text shown changes.
+  bool Text(std::wstring& Value);
+
+private:
+  std::wstring_view FDomain;
+  std::vector<TTranslatedText>& FTexts;
+  size_t FIndex = 0;
 };
 
 // How a control is made: bounds as designed at 96 dpi, the caption or text,
@@ -122,6 +151,14 @@ public:
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
 
+  // Offers the texts a form translation replaces: the caption here; edits
+  // and lists offer their own (see platform/Translate.h).
+  virtual void TranslateTexts(TTextTranslation& Translation);
+  // Translates the control's own texts in Domain (platform/Translate.h
+  // walks a whole form); the domain is kept for the next translation.
+  void TranslateIn(std::wstring_view Domain);
+  const std::wstring& TextDomain() const { return FTextDomain; }
+
 protected:
   TControl(TWinControl* AParent, const TCreateArgs& Args);
   // Makes the window (called by the constructor of the concrete class).
@@ -161,6 +198,8 @@ protected:
 private:
   friend class TWinControl;
   friend class TForm;
+  std::vector<TTranslatedText> FTranslatedTexts;
+  std::wstring FTextDomain;
   friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
   void Attach(HWND Wnd);
   void Detach();

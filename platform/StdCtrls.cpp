@@ -91,6 +91,11 @@ void TEdit::SetTextHint(const std::wstring& Value) {
   SendMessageW(FHandle, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(FTextHint.c_str()));
 }
 
+void TEdit::TranslateTexts(TTextTranslation& Translation) {
+  std::wstring hint = FTextHint;
+  if (Translation.Text(hint)) SetTextHint(hint);
+}
+
 TMemo::TMemo(TWinControl* AParent, const TCreateArgs& Args) : TCustomEdit(AParent, Args) {
   CreateHandle(L"EDIT", WindowStyle(), WS_EX_CLIENTEDGE);
 }
@@ -280,6 +285,17 @@ int TItemsControl::ItemIndex() const { return static_cast<int>(SendMessageW(FHan
 
 void TItemsControl::SetItemIndex(int Value) {
   SendMessageW(FHandle, FMessages.SetSelection, static_cast<WPARAM>(Value), 0);
+}
+
+void TItemsControl::TranslateTexts(TTextTranslation& Translation) {
+  std::vector<std::wstring> items = Items();
+  bool changed = false;
+  for (std::wstring& item : items)
+    if (Translation.Text(item)) changed = true;
+  if (!changed) return;
+  const int index = ItemIndex();
+  SetItems(items);
+  SetItemIndex(index);
 }
 
 // --- TCustomComboBox --------------------------------------------------------

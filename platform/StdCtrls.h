@@ -42,6 +42,8 @@ public:
   void SelectAll() { SendMessageW(FHandle, EM_SETSEL, 0, -1); }
 
   TNotifyEvent OnChange;
+  // The text typed in an edit is the user's, never translated.
+  void TranslateTexts(TTextTranslation& /*Translation*/) override {}
 
 protected:
   using TWinControl::TWinControl;
@@ -57,6 +59,7 @@ public:
   // The grey cue text shown while the edit is empty.
   const std::wstring& TextHint() const { return FTextHint; }
   void SetTextHint(const std::wstring& Value);
+  void TranslateTexts(TTextTranslation& Translation) override;
 
 private:
   std::wstring FTextHint;
@@ -169,6 +172,8 @@ public:
   void Clear();
   int ItemIndex() const;
   void SetItemIndex(int Value);
+  // The items are translated (keeping the selection), not the edited text.
+  void TranslateTexts(TTextTranslation& Translation) override;
 
   struct TMessages {
     UINT Count, TextLength, Text, Add, Reset, GetSelection, SetSelection;

@@ -17,45 +17,15 @@
 
 namespace {
 
-using TEntries = std::vector<std::pair<std::string, std::string>>;
+using test::MoFile;
+using TEntries = test::TMoEntries;
 
 const char kHeader[] = "Content-Type: text/plain; charset=UTF-8\n";
-
-void PutWord(std::string& bytes, size_t pos, uint32_t value, bool bigEndian = false) {
-  for (int i = 0; i < 4; ++i) {
-    const int shift = bigEndian ? 24 - 8 * i : 8 * i;
-    bytes[pos + static_cast<size_t>(i)] = static_cast<char>((value >> shift) & 0xFF);
-  }
-}
 
 uint32_t GetWord(const std::string& bytes, size_t pos) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[pos + static_cast<size_t>(i)]);
   return v;
-}
-
-// A .mo file as msgfmt lays it out (without hash table): header, the two
-// tables, then the strings, each followed by a NUL. The entries' originals
-// must be sorted; the header entry ("" original) comes first when wanted.
-std::string MoFile(const TEntries& entries, bool bigEndian = false) {
-  const size_t n = entries.size();
-  std::string bytes(28 + 16 * n, '\0');
-  PutWord(bytes, 0, 0x950412DEu, bigEndian);
-  PutWord(bytes, 4, 0, bigEndian);
-  PutWord(bytes, 8, static_cast<uint32_t>(n), bigEndian);
-  PutWord(bytes, 12, 28, bigEndian);
-  PutWord(bytes, 16, static_cast<uint32_t>(28 + 8 * n), bigEndian);
-  PutWord(bytes, 20, 0, bigEndian);
-  PutWord(bytes, 24, static_cast<uint32_t>(bytes.size()), bigEndian);
-  auto add = [&](size_t entry, const std::string& s) {
-    PutWord(bytes, entry, static_cast<uint32_t>(s.size()), bigEndian);
-    PutWord(bytes, entry + 4, static_cast<uint32_t>(bytes.size()), bigEndian);
-    bytes += s;
-    bytes += '\0';
-  };
-  for (size_t i = 0; i < n; ++i) add(28 + 8 * i, entries[i].first);
-  for (size_t i = 0; i < n; ++i) add(28 + 8 * n + 8 * i, entries[i].second);
-  return bytes;
 }
 
 const TEntries kGerman = {
@@ -174,7 +144,7 @@ TEST_F(Catalog, ADamagedCatalogueIsIgnored) {
   const uint32_t size = static_cast<uint32_t>(good.size());
   auto patched = [&](size_t pos, uint32_t value) {
     std::string bytes = good;
-    PutWord(bytes, pos, value);
+    test::PutMoWord(bytes, pos, value);
     return bytes;
   };
   // Table entries: originals at 28, translations at 28 + 8n; entry 1 is "Hello".

@@ -129,4 +129,32 @@ std::string CodePageBytes(const std::wstring& text, UINT codePage) {
   return bytes;
 }
 
+void PutMoWord(std::string& bytes, size_t pos, uint32_t value, bool bigEndian) {
+  for (int i = 0; i < 4; ++i) {
+    const int shift = bigEndian ? 24 - 8 * i : 8 * i;
+    bytes[pos + static_cast<size_t>(i)] = static_cast<char>((value >> shift) & 0xFF);
+  }
+}
+
+std::string MoFile(const TMoEntries& entries, bool bigEndian) {
+  const size_t n = entries.size();
+  std::string bytes(28 + 16 * n, '\0');
+  PutMoWord(bytes, 0, 0x950412DEu, bigEndian);
+  PutMoWord(bytes, 4, 0, bigEndian);
+  PutMoWord(bytes, 8, static_cast<uint32_t>(n), bigEndian);
+  PutMoWord(bytes, 12, 28, bigEndian);
+  PutMoWord(bytes, 16, static_cast<uint32_t>(28 + 8 * n), bigEndian);
+  PutMoWord(bytes, 20, 0, bigEndian);
+  PutMoWord(bytes, 24, static_cast<uint32_t>(bytes.size()), bigEndian);
+  auto add = [&](size_t entry, const std::string& s) {
+    PutMoWord(bytes, entry, static_cast<uint32_t>(s.size()), bigEndian);
+    PutMoWord(bytes, entry + 4, static_cast<uint32_t>(bytes.size()), bigEndian);
+    bytes += s;
+    bytes += '\0';
+  };
+  for (size_t i = 0; i < n; ++i) add(28 + 8 * i, entries[i].first);
+  for (size_t i = 0; i < n; ++i) add(28 + 8 * n + 8 * i, entries[i].second);
+  return bytes;
+}
+
 }  // namespace test

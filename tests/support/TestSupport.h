@@ -3,7 +3,10 @@
 // built beside them, all handed over by CTest through the environment.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace test {
 
@@ -43,5 +46,15 @@ std::string ReadBytes(const std::wstring& path);
 // page without one (CP_UTF8 gives UTF-8 without a mark).
 std::string Utf16Bytes(const std::wstring& text, bool bigEndian);
 std::string CodePageBytes(const std::wstring& text, UINT codePage);
+
+
+// Message-catalogue entries (original, translation), the originals sorted;
+// the header entry has the empty original and comes first.
+using TMoEntries = std::vector<std::pair<std::string, std::string>>;
+// A .mo file as msgfmt lays it out (without hash table): header, the two
+// tables, then the strings, each followed by a NUL.
+std::string MoFile(const TMoEntries& entries, bool bigEndian = false);
+// Stores a number in a .mo file's byte order.
+void PutMoWord(std::string& bytes, size_t pos, uint32_t value, bool bigEndian = false);
 
 }  // namespace test

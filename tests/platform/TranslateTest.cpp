@@ -1,0 +1,153 @@
+// Translating a form: captions, cue texts and items change language and come
+// back, typed text never does, and texts the program set in between count as
+// its own.
+#include "platform/Translate.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ExtCtrls.h"
+#include "platform/FormDriver.h"
+#include "platform/Forms.h"
+#include "platform/Gettext.h"
+#include "platform/StdCtrls.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const test::TMoEntries kGerman = {
+    {"", "Content-Type: text/plain; charset=UTF-8\n"},
+    {"&Name:", "&Name:"},
+    {"&Subfolders", "&Unterordner"},
+    {"All files", "Alle Dateien"},
+    {"Cancel", "Abbrechen"},
+    {"Changed files", "Ge\xC3\xA4nderte Dateien"},
+    {"Options", "Optionen"},
+    {"Ready", "Bereit"},
+    {"Restore", "Wiederherstellen"},
+    {"Search ...", "Suchen ..."},
+    {"Type a name", "Einen Namen eingeben"},
+};
+
+class TRestoreForm : public TForm {
+public:
+  TRestoreForm() : TForm({.Caption = L"Restore", .ClientWidth = 320, .ClientHeight = 170, .Position = poScreenCenter}) {
+    Kind.SetItems({L"All files", L"Changed files", L"Archive.zip"});
+    Kind.SetItemIndex(1);
+    NameEdit.SetTextHint(L"Type a name");
+    Search.SetTextHint(L"Search ...");
+  }
+  TLabel NameLabel{this, {.Left = 10, .Top = 10, .Caption = L"&Name:"}};
+  TEdit NameEdit{this, {.Left = 10, .Top = 30, .Width = 300, .Height = 23}};
+  TGroupBox Options{this, {.Left = 10, .Top = 60, .Width = 300, .Height = 60, .Caption = L"Options"}};
+  TCheckBox SubDirs{&Options, {.Left = 12, .Top = 24, .Width = 130, .Height = 17, .Caption = L"&Subfolders"}};
+  TComboBox Kind{&Options, {.Left = 150, .Top = 20, .Width = 140, .Height = 23}, csDropDownList};
+  TEdit Search{this, {.Left = 10, .Top = 134, .Width = 120, .Height = 23}};
+  TButton CancelBtn{this, {.Left = 230, .Top = 132, .Width = 80, .Height = 27, .Caption = L"Cancel"}};
+};
+
+struct TShown {
+  std::wstring Form, Label, Group, Check, Button, NameHint, SearchHint, Name;
+  std::vector<std::wstring> Items;
+  int ItemIndex;
+};
+
+TShown Shown(const TRestoreForm& f) {
+  return {f.Caption(), f.NameLabel.Caption(), f.Options.Caption(), f.SubDirs.Caption(), f.CancelBtn.Caption(),
+          f.NameEdit.TextHint(), f.Search.TextHint(), f.NameEdit.Text(), f.Kind.Items(), f.Kind.ItemIndex()};
+}
+
+void ExpectShown(const TRestoreForm& f, const TShown& want) {
+  const TShown got = Shown(f);
+  EXPECT_EQ(got.Form, want.Form);
+  EXPECT_EQ(got.Label, want.Label);
+  EXPECT_EQ(got.Group, want.Group);
+  EXPECT_EQ(got.Check, want.Check);
+  EXPECT_EQ(got.Button, want.Button);
+  EXPECT_EQ(got.NameHint, want.NameHint);
+  EXPECT_EQ(got.SearchHint, want.SearchHint);
+  EXPECT_EQ(got.Name, want.Name);
+  EXPECT_EQ(got.Items, want.Items);
+  EXPECT_EQ(got.ItemIndex, want.ItemIndex);
+}
+
+class Translate : public testing::Test {
+protected:
+  void SetUp() override {
+    const std::wstring locale = test::OutputDir() + L"\\translate\\locale";
+    std::filesystem::create_directories(std::filesystem::path(locale + L"\\de\\LC_MESSAGES"));
+    test::WriteBytes(locale + L"\\de\\LC_MESSAGES\\formtest.mo", test::MoFile(kGerman));
+    bindtextdomain(L"formtest", locale);
+  }
+  void TearDown() override {
+    UseLanguage(L"");
+    bindtextdomain(L"formtest", L"");
+  }
+};
+
+TEST_F(Translate, FormShowsGermanTextsAndTheOriginalsAgain) {
+  TRestoreForm form;
+  FormDriver::SetText(form.NameEdit, L"Cancel");  // the user's text, never translated
+  const TShown english = Shown(form);
+  const TShown german = {L"Wiederherstellen", L"&Name:", L"Optionen", L"&Unterordner", L"Abbrechen",
+                         L"Einen Namen eingeben", L"Suchen ...", L"Cancel",
+                         {L"Alle Dateien", L"Ge\u00E4nderte Dateien", L"Archive.zip"}, 1};
+
+  UseLanguage(L"de");
+  TranslateComponent(form, L"formtest");
+  ExpectShown(form, german);
+  form.Show();
+  form.CancelBtn.SetFocus();
+  for (int i = 0; i < 20; ++i) {
+    Application.ProcessMessages();
+    Sleep(15);
+  }
+  test::SaveScreenshot(L"translated-form-de");
+
+  UseLanguage(L"");
+  RetranslateComponent(form);
+  ExpectShown(form, english);
+
+  UseLanguage(L"de");
+  RetranslateComponent(form);
+  ExpectShown(form, german);
+}
+
+TEST_F(Translate, TextsTheProgramSetsLaterAreItsOwn) {
+  TRestoreForm form;
+  UseLanguage(L"de");
+  TranslateComponent(form, L"formtest");
+  form.CancelBtn.SetCaption(L"Ready");           // set by the program in English
+  form.Kind.SetItems({L"Options", L"Cancel"});  // a new list of items
+  form.Kind.SetItemIndex(0);
+
+  UseLanguage(L"");
+  RetranslateComponent(form);
+  EXPECT_EQ(form.CancelBtn.Caption(), L"Ready");
+  EXPECT_EQ(form.Kind.Items(), (std::vector<std::wstring>{L"Options", L"Cancel"}));
+
+  UseLanguage(L"de");
+  RetranslateComponent(form);
+  EXPECT_EQ(form.CancelBtn.Caption(), L"Bereit");
+  EXPECT_EQ(form.Kind.Items(), (std::vector<std::wstring>{L"Optionen", L"Abbrechen"}));
+  EXPECT_EQ(form.Kind.ItemIndex(), 0);
+  EXPECT_EQ(form.Caption(), L"Wiederherstellen");
+}
+
+TEST_F(Translate, ControlsKeepTheirOwnDomain) {
+  TRestoreForm form;
+  UseLanguage(L"de");
+  TranslateComponent(form, L"formtest");
+  TranslateComponent(form.CancelBtn, L"no-such-domain");
+  EXPECT_EQ(form.CancelBtn.Caption(), L"Cancel");
+  RetranslateComponent(form);
+  EXPECT_EQ(form.CancelBtn.Caption(), L"Cancel");
+  EXPECT_EQ(form.Options.Caption(), L"Optionen");
+}
+
+}  // namespace
