@@ -1,12 +1,78 @@
 #include "platform/Forms.h"
 
+#include <shellscalingapi.h>
+
 #include <algorithm>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
 #include "platform/TextCodec.h"
 
 TApplication Application;
+TScreen Screen;
+
+// --- TMonitor and TScreen ---------------------------------------------------
+
+namespace {
+
+MONITORINFO InfoOf(HMONITOR Monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoW(Monitor, &info)) {
+    // Only a monitor that went away has no information: use the primary's.
+    GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+  }
+  return info;
+}
+
+}  // namespace
+
+int TMonitor::PixelsPerInch() const {
+  UINT x = 0, y = 0;
+  if (SUCCEEDED(GetDpiForMonitor(FHandle, MDT_EFFECTIVE_DPI, &x, &y)) && y) return static_cast<int>(y);
+  const HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
+RECT TMonitor::BoundsRect() const { return InfoOf(FHandle).rcMonitor; }
+RECT TMonitor::WorkareaRect() const { return InfoOf(FHandle).rcWork; }
+bool TMonitor::Primary() const { return (InfoOf(FHandle).dwFlags & MONITORINFOF_PRIMARY) != 0; }
+
+namespace {
+
+BOOL CALLBACK CollectMonitor(HMONITOR Monitor, HDC, LPRECT, LPARAM List) {
+  reinterpret_cast<std::vector<HMONITOR>*>(List)->push_back(Monitor);
+  return TRUE;
+}
+
+std::vector<HMONITOR> AllMonitors() {
+  std::vector<HMONITOR> list;
+  EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&list));
+  return list;
+}
+
+}  // namespace
+
+int TScreen::MonitorCount() const { return static_cast<int>(AllMonitors().size()); }
+
+TMonitor TScreen::Monitors(int Index) const {
+  const std::vector<HMONITOR> list = AllMonitors();
+  return Index >= 0 && static_cast<size_t>(Index) < list.size() ? TMonitor(list[static_cast<size_t>(Index)])
+                                                                  : PrimaryMonitor();
+}
+
+TMonitor TScreen::PrimaryMonitor() const { return TMonitor(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)); }
+
+TMonitor TScreen::MonitorFromPoint(POINT Point) const {
+  return TMonitor(::MonitorFromPoint(Point, MONITOR_DEFAULTTONEAREST));
+}
+
+TMonitor TScreen::MonitorFromWindow(HWND Wnd) const {
+  return TMonitor(::MonitorFromWindow(Wnd, MONITOR_DEFAULTTONEAREST));
+}
 
 namespace {
 
@@ -114,6 +180,8 @@ private:
 
 }  // namespace
 
+TForm* TScreen::ActiveForm() const { return FormOf(GetForegroundWindow()); }
+
 void HandleCurrentException() noexcept { Application.HandleException(); }
 
 // --- TForm ------------------------------------------------------------------
@@ -196,14 +264,23 @@ void TForm::PlaceOnScreen() {
   if (over && IsWindowVisible(over->Handle())) {
     GetWindowRect(over->Handle(), &area);
   } else {
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    GetMonitorInfoW(MonitorFromWindow(FHandle, MONITOR_DEFAULTTOPRIMARY), &info);
-    area = info.rcWork;
+    area = CenteringMonitor().WorkareaRect();
   }
   const int left = area.left + (area.right - area.left - width) / 2;
   const int top = area.top + (area.bottom - area.top - height) / 2;
   SetWindowPos(FHandle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TMonitor TForm::CenteringMonitor() const {
+  TForm* by = nullptr;
+  switch (FDefaultMonitor) {
+    case dmDesktop:
+    case dmPrimary: return Screen.PrimaryMonitor();
+    case dmMainForm: by = Application.MainForm(); break;
+    case dmActiveForm: by = Screen.ActiveForm(); break;
+  }
+  if (by && by != this && IsWindowVisible(by->Handle())) return by->Monitor();
+  return Screen.PrimaryMonitor();
 }
 
 void TForm::FocusFirstControl() {

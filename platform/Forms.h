@@ -35,6 +35,38 @@ using TBorderIcons = unsigned;
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TPosition { poDesigned, poScreenCenter, poMainFormCenter, poOwnerFormCenter };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+// The monitor a centred form goes to.
+enum TDefaultMonitor { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
+
+// A display monitor: its bounds and work area in screen pixels and its DPI.
+class TMonitor {
+public:
+  explicit TMonitor(HMONITOR AHandle = nullptr) : FHandle(AHandle) {}
+  HMONITOR Handle() const { return FHandle; }
+  int PixelsPerInch() const;
+  RECT BoundsRect() const;
+  RECT WorkareaRect() const;
+  bool Primary() const;
+
+private:
+  HMONITOR FHandle;
+};
+
+// The monitors and the active form.
+class TScreen {
+public:
+  int MonitorCount() const;
+  TMonitor Monitors(int Index) const;
+  TMonitor PrimaryMonitor() const;
+  // The monitor that holds the point, or the nearest one.
+  TMonitor MonitorFromPoint(POINT Point) const;
+  // The monitor that holds most of the window, or the nearest one.
+  TMonitor MonitorFromWindow(HWND Wnd) const;
+  // The form of the foreground window, when it is one of ours.
+  TForm* ActiveForm() const;
+};
+
+extern TScreen Screen;
 
 // How a form is made. Client size at 96 dpi; Left and Top are screen
 // pixels and count for poDesigned only.
@@ -79,6 +111,11 @@ public:
   void SetFormStyle(TFormStyle Value);
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition Value) { FPosition = Value; }
+  // The monitor a form centred on the screen goes to.
+  TDefaultMonitor DefaultMonitor() const { return FDefaultMonitor; }
+  void SetDefaultMonitor(TDefaultMonitor Value) { FDefaultMonitor = Value; }
+  // The monitor the form is on now.
+  TMonitor Monitor() const { return Screen.MonitorFromWindow(FHandle); }
   // The control that gets the focus when the form is shown or activated.
   TControl* ActiveControl() const { return FActiveControl; }
   void SetActiveControl(TControl* Value);
@@ -102,6 +139,7 @@ protected:
 
 private:
   void PlaceOnScreen();
+  TMonitor CenteringMonitor() const;
   bool CloseModal();
   void ApplyWindowStyles();
   void FocusFirstControl();
@@ -113,6 +151,7 @@ private:
   TBorderIcons FBorderIcons;
   TFormStyle FFormStyle;
   TPosition FPosition;
+  TDefaultMonitor FDefaultMonitor = dmActiveForm;
   TModalResult FModalResult = mrNone;
   TControl* FActiveControl = nullptr;
   HWND FLastFocus = nullptr;

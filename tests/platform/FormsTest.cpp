@@ -445,6 +445,25 @@ TEST_F(FormsTest, AFormCentredOnTheScreenAndStayingOnTopIsShownSo) {
   form.Hide();
 }
 
+TEST_F(FormsTest, TheScreenKnowsItsMonitorsAndTheFormsOnThem) {
+  ASSERT_GE(Screen.MonitorCount(), 1);
+  const TMonitor primary = Screen.PrimaryMonitor();
+  EXPECT_TRUE(primary.Primary());
+  EXPECT_EQ(primary.PixelsPerInch(), 96);
+  const RECT bounds = primary.BoundsRect(), work = primary.WorkareaRect();
+  EXPECT_GT(work.right - work.left, 0);
+  EXPECT_TRUE(work.left >= bounds.left && work.right <= bounds.right && work.bottom <= bounds.bottom);
+  EXPECT_EQ(Screen.MonitorFromPoint({bounds.right + 5000, 10}).Handle(), primary.Handle());  // the nearest
+
+  TForm form({.ClientWidth = 200, .ClientHeight = 100, .Position = poScreenCenter});
+  form.SetDefaultMonitor(dmPrimary);
+  form.Show();
+  EXPECT_EQ(form.Monitor().Handle(), primary.Handle());
+  SetForegroundWindow(form.Handle());
+  EXPECT_EQ(Screen.ActiveForm(), &form);
+  form.Hide();
+}
+
 // A form with the standard controls, saved as a picture for review.
 class TGalleryForm : public TForm {
 public:
