@@ -12,6 +12,7 @@
 
 #include "platform/DateTimeFormat.h"
 #include "platform/Format.h"
+#include "platform/Printers.h"  // TPrinterOrientation
 
 // A set of up to eight members of an enumeration, kept in one byte like the
 // settings records store it.
@@ -50,7 +51,6 @@ enum TCvAction : uint8_t { paBackup, paRestore, paCleanup, paSchedule, paVerify,
 
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSmallSet<TFontStyle>;
-enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };
 
 struct TCvCopySettings {
   std::wstring NoCompress;  // file types that are not compressed

@@ -524,8 +524,21 @@ void TApplication::Run(TForm& AMainForm) {
   while (!FTerminated) HandleMessage();
 }
 
+void TApplication::AddDialogWindow(HWND Dialog) {
+  if (std::find(FDialogWindows.begin(), FDialogWindows.end(), Dialog) == FDialogWindows.end())
+    FDialogWindows.push_back(Dialog);
+}
+
+void TApplication::RemoveDialogWindow(HWND Dialog) {
+  FDialogWindows.erase(std::remove(FDialogWindows.begin(), FDialogWindows.end(), Dialog), FDialogWindows.end());
+}
+
 void TApplication::ProcessMessage(MSG& Msg) {
   try {
+    // The dialog may end inside IsDialogMessage and leave the list.
+    const auto dialog = std::find_if(FDialogWindows.begin(), FDialogWindows.end(),
+                                     [&](HWND Dialog) { return Dialog == Msg.hwnd || IsChild(Dialog, Msg.hwnd); });
+    if (dialog != FDialogWindows.end() && IsDialogMessageW(*dialog, &Msg)) return;
     if (Msg.message >= WM_KEYFIRST && Msg.message <= WM_KEYLAST)
       if (TForm* form = FormOf(Msg.hwnd); form && form->IsFormMessage(Msg)) return;
     TranslateMessage(&Msg);

@@ -179,6 +179,9 @@ public:
   void Terminate();
   bool Terminated() const { return FTerminated; }
   const std::vector<TForm*>& Forms() const { return FForms; }
+  // A modeless system dialog (the find dialog) whose keyboard the loop handles while it is open.
+  void AddDialogWindow(HWND Dialog);
+  void RemoveDialogWindow(HWND Dialog);
 
   const std::wstring& Title() const { return FTitle; }
   void SetTitle(const std::wstring& Value) { FTitle = Value; }
@@ -195,6 +198,7 @@ public:
 private:
   friend class TForm;
   std::vector<TForm*> FForms;
+  std::vector<HWND> FDialogWindows;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
   std::wstring FTitle;
