@@ -614,13 +614,24 @@ std::unique_ptr<TStream> TCopyThread::MakeScratchStream(int64_t Size, int64_t Me
 int TCopyThread::ExtractZipEntry(TStream& Source, TStream& Dest) {
   TZipFileInfo info;
   if (!ReadLocalHeader(Source, info)) return 8;
-  if ((info.Flag & 1) == 0) {
+  // The header's sizes are all there is to go by (a data descriptor comes
+  // too late); the output is bounded by them and must reach them exactly.
+  if ((info.Flag & ZipFlagDataDescriptor) != 0) return 0x122;
+  FOutLimit = info.USize;
+  if ((info.Flag & ZipFlagEncrypted) == 0) {
+    // Other methods are not supported: a clear error, never a copy of
+    // their data.
+    if (info.Method != ZipMethodDeflate && info.Method != ZipMethodStored) return 0x122;
+    if (info.Method == ZipMethodStored && info.CSize != info.USize) return 0x109;
     DoProgress(acUnCompress, -info.USize, true);
-    int result = info.Method == 8 ? DecompressData(Source, &Dest, info.CSize, true)
-                                  : CopyData(Source, &Dest, info.USize, true);
+    int result = info.Method == ZipMethodDeflate ? DecompressData(Source, &Dest, info.CSize, true)
+                                                 : CopyData(Source, &Dest, info.USize, true);
+    if (result == 0 && UTotal != info.USize) result = 0x109;
     if (result == 0 && FCrc != info.Crc) result = 0x104;
     return result;
   }
+  // Traditional encryption is no AES entry.
+  if (info.Method != ZipMethodAes) return 0x122;
   if (!FCrypting) return 0x10B;
   FCrypting->SetKeyMode(info.KeyMode);
   DoProgress(acDecrypt, -info.CSize, true);
@@ -636,7 +647,8 @@ int TCopyThread::ExtractZipEntry(TStream& Source, TStream& Dest) {
     const int64_t size = scratch->Size();
     DoProgress(acUnCompress, -size, true);
     scratch->SetPosition(0);
-    return DecompressData(*scratch, &Dest, size, false);
+    result = DecompressData(*scratch, &Dest, size, false);
+    return result == 0 && UTotal != info.USize ? 0x109 : result;
   } catch (const Exception& E) {
     FSysErrMsg = E.Message();
     return 0x104;

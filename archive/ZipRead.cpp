@@ -117,6 +117,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   bool wrongPassword = false;
   std::unique_ptr<TStream> segment;
   int segIndex = static_cast<int>(end.DirSegment);
+  int64_t consumed = 0;
   try {
     result = OpenSegmentStream(segIndex, segment);
     TStream* dir = segment ? segment.get() : FStream.get();
@@ -128,7 +129,6 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       dir->SetPosition(end.DirOffset);
       bod = end.DirOffset;
     }
-    int64_t consumed = 0;
     for (int64_t i = 0; result == 0 && i < end.TotalEntries; ++i) {
       ProcessPendingMessages();
       if (dir->Position() >= dir->Size()) {
@@ -178,12 +178,14 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
     RaiseRead(0x104, E.Message());
   }
   segment.reset();
+  // Records the end record does not count would be entries nobody restores.
+  if (result == 0 && consumed != end.DirSize) result = 40;
   if (result != 0) {
     ClearFileList();
     RaiseRead(result + 0x100, {});
   }
   // Where each entry's data must end: before the next entry's header in the
-  // same segment, or before the directory. Two entries at one place share
+  // same segment, and before the directory. Two entries at one place share
   // their data and are both refused.
   std::vector<size_t> order(FileList.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -203,10 +205,10 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
           FChecks[order[k + 1]].Overlap = true;
         }
         check.Limit = next.Offset;
-        continue;
       }
     }
-    if (h.Segment == end.DirSegment) check.Limit = end.DirOffset;
+    // Headers said to lie behind the directory do not move that bound.
+    if (h.Segment == end.DirSegment && (check.Limit < 0 || check.Limit > end.DirOffset)) check.Limit = end.DirOffset;
   }
   // The list stays, with placeholders where a name could not be decrypted:
   // the caller asks for the password again.

@@ -408,7 +408,10 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
   pending.reset();
   if (code == 0 && FCanceled) code = 128;
   if (code != 0) {
-    if (code != 7 && code != 31) CutBack(segment, offset);
+    // After 7 or 31 from a new segment the archive is closed; a disk that
+    // filled up under the entry's data leaves it open, and the part of the
+    // entry that was written must go.
+    if ((code != 7 && code != 31) || FStream) CutBack(segment, offset);
     return code;
   }
   if (header.Method == ZipMethodDeflate || (encrypt && aes.Method == ZipMethodDeflate)) {

@@ -481,6 +481,11 @@ TEST(CopyToolbox, ExtractZipEntry) {
   const std::string encrypted = ZipEntry(data, 99, 1, std::string(sealed.Data().begin(), sealed.Data().end()), aes);
   std::string damaged = ZipEntry(data, 8, 0, RawDeflate(data));
   damaged[14] ^= 1;  // the CRC
+  // The CRC of the data, sizes that are not theirs.
+  std::string inflatesPast = ZipEntry(data, 8, 0, RawDeflate(data));
+  ZipBytes::Put32(reinterpret_cast<uint8_t*>(&inflatesPast[22]), 1000);
+  std::string inflatesShort = ZipEntry(data, 8, 0, RawDeflate(data));
+  ZipBytes::Put32(reinterpret_cast<uint8_t*>(&inflatesShort[22]), static_cast<uint32_t>(data.size() + 1));
 
   TEncryption wrong("not it", 3, 4096);
   const struct {
@@ -496,6 +501,13 @@ TEST(CopyToolbox, ExtractZipEntry) {
       {"encrypted, wrong password", encrypted, &wrong, 0x110B},
       {"bad crc", damaged, nullptr, 0x1104},
       {"no local header", "PK\x01\x02" + std::string(60, '\0'), nullptr, 0x1008},
+      // Never a file of other bytes than the header promises.
+      {"method bzip2", ZipEntry(data, 12, 0, data), nullptr, 0x1122},
+      {"traditional encryption", ZipEntry(data, 8, 1, RawDeflate(data)), &crypt, 0x1122},
+      {"sizes in a data descriptor", ZipEntry(data, 8, ZipFlagDataDescriptor, RawDeflate(data)), nullptr, 0x1122},
+      {"stored sizes differ", ZipEntry(data + "x", 0, 0, data), nullptr, 0x1109},
+      {"inflates past its size", inflatesPast, nullptr, 0x1109},
+      {"inflates short of its size", inflatesShort, nullptr, 0x1109},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

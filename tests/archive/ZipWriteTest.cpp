@@ -18,42 +18,17 @@
 #include "archive/ZLibEx.h"
 #include "archive/ZipFormat.h"
 #include "archive/ZipRead.h"
+#include "tests/archive/ZipTestArchive.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-const std::string Password = "Secret1";
+using ziptest::FilesIn;
+using ziptest::Password;
+using ziptest::ZipErrorOf;
 
 // A folder of its own for each case, emptied of what an earlier run left.
-std::wstring Dir(const std::wstring& name) {
-  CreateDirectoryW(test::OutputFile(L"zipwrite").c_str(), nullptr);
-  const std::wstring dir = test::OutputFile(L"zipwrite\\" + name);
-  DeleteDirTree(dir, true);
-  CreateDirectoryW(dir.c_str(), nullptr);
-  return dir + L"\\";
-}
-
-std::vector<std::wstring> FilesIn(const std::wstring& dir) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW fd;
-  const HANDLE h = FindFirstFileW((dir + L"*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring n = fd.cFileName;
-    if (n != L"." && n != L"..") names.push_back(n);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-  return names;
-}
-
-int ZipErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const EZipError& E) {
-    return E.ZipError;
-  }
-  return 0;
-}
+std::wstring Dir(const std::wstring& name) { return ziptest::CaseDir(L"zipwrite", name); }
 
 std::string Pattern(size_t size, uint32_t seed, bool random) {
   std::string s(size, '\0');
@@ -276,6 +251,121 @@ TEST(ZipWrite, FailedEntriesAreCutOff) {
   EXPECT_EQ(std::string(5000, 'y'), read[1].Data);
 }
 
+// The archive file on a disk that fills up after Budget more bytes: the
+// write that does not fit fails as the system reports it, or comes back
+// short.
+class TFillingZipStream : public TZipStream {
+public:
+  TFillingZipStream(const std::wstring& Name, int64_t Budget, bool Short)
+      : TZipStream(Name, fmOpenReadWrite | fmShareExclusive), FBudget(Budget), FShort(Short) {}
+  int32_t Write(const void* Buffer, int32_t Count) override {
+    if (Count <= FBudget) {
+      FBudget -= Count;
+      return TZipStream::Write(Buffer, Count);
+    }
+    if (!FShort) throw EWriteFileStreamError(ERROR_DISK_FULL);
+    const int32_t n = TZipStream::Write(Buffer, static_cast<int32_t>(FBudget));
+    FBudget = 0;
+    return n;
+  }
+
+private:
+  int64_t FBudget;
+  bool FShort;
+};
+
+// A writer whose archive file goes onto that disk.
+class TFillingZipWrite : public TZipWrite {
+public:
+  using TZipWrite::TZipWrite;
+  // The file being written is the only temporary file of the writer in Dir.
+  void FillDiskAfter(const std::wstring& Dir, int64_t Budget, bool Short) {
+    std::wstring temp;
+    for (const std::wstring& name : FilesIn(Dir)) {
+      if (name.rfind(L"~zw", 0) == 0) temp = Dir + name;
+    }
+    ASSERT_FALSE(temp.empty());
+    const int64_t position = FStream->Position();
+    FStream.reset();
+    FStream = std::make_unique<TFillingZipStream>(temp, Budget, Short);
+    FStream->SetPosition(position);
+  }
+};
+
+// A full disk while the entry data, the central directory or the end
+// record are written: the failure is reported, the entry is cut off, and
+// the user's file of the archive's name stays as it was.
+TEST(ZipWrite, AFullDiskIsReportedAndKeepsTheTarget) {
+  const std::wstring dir = Dir(L"fulldisk");
+  const std::wstring archive = dir + L"a.zip";
+  test::WriteBytes(dir + L"f.txt", Pattern(200000, 5, true));
+  // The directory's one record: 46 bytes and the name.
+  const int64_t record = static_cast<int64_t>(TZipCentralRecord::Size) + 5;
+  struct TCase {
+    const char* Label;
+    bool InData;     // the disk fills while the entry is added
+    int64_t Budget;  // bytes that still fit after the entry
+    bool Short;
+    int Expected;
+  };
+  const TCase cases[] = {
+      {"entry data", true, 1000, false, 0x4107},
+      {"entry data, short write", true, 1000, true, 0x4107},
+      {"central directory", false, 10, false, 0x4105},
+      {"central directory, short write", false, 10, true, 0x4105},
+      {"end record", false, record + 5, false, 0x4105},
+      {"end record, short write", false, record + 5, true, 0x4105},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    test::WriteBytes(archive, "the user's file");
+    {
+      TFillingZipWrite zip(archive, dir, "", 1, 0x10000);
+      if (c.InData) {
+        const int64_t start = zip.FilePosition();
+        zip.FillDiskAfter(dir, c.Budget, c.Short);
+        EXPECT_EQ(c.Expected, ZipErrorOf([&] { zip.AddFile(dir + L"f.txt", L"f.txt", false); }));
+        EXPECT_TRUE(zip.ErrorFlag());
+        EXPECT_EQ(start, zip.FilePosition());
+      } else {
+        zip.AddFile(dir + L"f.txt", L"f.txt", false);
+        zip.FillDiskAfter(dir, c.Budget, c.Short);
+        EXPECT_EQ(c.Expected, ZipErrorOf([&] { zip.WriteDirectory(); }));
+      }
+      EXPECT_EQ("the user's file", FileBytes(archive));
+    }
+    EXPECT_EQ("the user's file", FileBytes(archive));
+    EXPECT_EQ(2u, FilesIn(dir).size()) << "nothing of the failed archive is left";
+  }
+}
+
+// When a new segment would not fit on the drive and OnFullDisk says stop,
+// the archive stays closed: every later step fails, and the user's file of
+// the archive's name stays as it was.
+TEST(ZipWrite, OnFullDiskStopsTheArchive) {
+  const std::wstring dir = Dir(L"onfulldisk");
+  const std::wstring archive = dir + L"a.zip";
+  test::WriteBytes(archive, "the user's file");
+  test::WriteBytes(dir + L"f.txt", Pattern(5000, 6, false));
+  int asked = 0;
+  {
+    // A segment size no drive has room for.
+    TZipWrite zip(archive, dir, int64_t{1} << 60, "", 1, 0);
+    zip.AddFile(dir + L"f.txt", true);
+    zip.SetOnFullDisk([&asked] {
+      ++asked;
+      return true;
+    });
+    EXPECT_EQ(7, zip.NewSegment());
+    EXPECT_EQ(0x4105, ZipErrorOf([&] { zip.AddFile(dir + L"f.txt", L"g.txt", true); }));
+    EXPECT_TRUE(zip.ErrorFlag());
+    EXPECT_EQ(0x4105, ZipErrorOf([&] { zip.WriteDirectory(); }));
+  }
+  EXPECT_EQ(1, asked);
+  EXPECT_EQ("the user's file", FileBytes(archive));
+  EXPECT_EQ(2u, FilesIn(dir).size()) << "no segment or temporary file is left";
+}
+
 TEST(ZipWrite, AnArchiveInAMissingFolderIsNotCreated) {
   const std::wstring dir = Dir(L"nofolder");
   EXPECT_EQ(0x4101, ZipErrorOf([&] { TZipWrite zip(dir + L"missing\\a.zip", dir, "", 1, 0); }));
@@ -465,6 +555,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZipVerifyThread,
                                            TVerifyCase{"aes", true, true, -1, false, 0},
                                            TVerifyCase{"storedDamaged", false, false, 100, false, 0x410C},
                                            TVerifyCase{"deflatedWrongCrc", false, true, -1, true, 0x410C},
+                                           TVerifyCase{"deflatedDamaged", false, true, 100, false, 0x410C},
                                            TVerifyCase{"aesDamaged", true, true, 200, false, 0x410C},
                                            TVerifyCase{"aesCrcNotUsed", true, true, -1, true, 0}),
                          [](const auto& p) { return std::string(p.param.Label); });
