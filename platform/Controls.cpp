@@ -1,5 +1,7 @@
 #include "platform/Controls.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "platform/Exceptions.h"
@@ -9,6 +11,35 @@
 namespace {
 
 const wchar_t kControlProp[] = L"Corvane.Control";
+// The tool tip window of a form, kept on the form's window; it is owned by
+// the form and goes with it.
+const wchar_t kHintProp[] = L"Corvane.HintWindow";
+
+HWND FormHintWindow(HWND Control, bool Create) {
+  const HWND root = Control ? GetAncestor(Control, GA_ROOT) : nullptr;
+  if (!root || root == Control) return nullptr;
+  auto hint = static_cast<HWND>(GetPropW(root, kHintProp));
+  if (hint && !IsWindow(hint)) hint = nullptr;
+  if (hint || !Create) return hint;
+  hint = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, root, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+  if (!hint) return nullptr;
+  // Hints of several lines (a list of files) break at their line ends.
+  SendMessageW(hint, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, static_cast<int>(GetDpiForWindow(root)), 96));
+  SetPropW(root, kHintProp, hint);
+  return hint;
+}
+
+TOOLINFOW HintToolOf(HWND Control, const std::wstring* Text) {
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof(tool);
+  tool.uFlags = TTF_IDISHWND;
+  tool.hwnd = GetParent(Control);
+  tool.uId = reinterpret_cast<UINT_PTR>(Control);
+  tool.lpszText = Text ? const_cast<wchar_t*>(Text->c_str()) : nullptr;
+  return tool;
+}
 
 }  // namespace
 
@@ -61,6 +92,7 @@ TControl::~TControl() {
   }
   if (FHandle) {
     const HWND wnd = FHandle;
+    RemoveHintTool();
     Detach();
     DestroyWindow(wnd);
   }
@@ -82,6 +114,7 @@ void TControl::CreateHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyle
   if (!wnd) throw Exception(_(L"A window could not be created."));
   Attach(wnd);
   if (!FParent) return;
+  UpdateHintTool();
   if (HFONT font = FParent->FontHandle()) SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   auto& siblings = FParent->FControls;
   if (std::find(siblings.begin(), siblings.end(), this) == siblings.end()) siblings.push_back(this);
@@ -96,6 +129,7 @@ void TControl::RecreateHandle(const wchar_t* ClassName, DWORD Style, DWORD ExSty
   FInitiallyVisible = Visible();
   FInitiallyEnabled = Enabled();
   FCaption = Text();
+  RemoveHintTool();
   Detach();
   FHandle = nullptr;
   DestroyWindow(old);
@@ -208,6 +242,43 @@ void TControl::SetVisible(bool Value) {
   if (FParent && FAlign != alNone) FParent->Realign();
 }
 
+void TControl::SetHint(const std::wstring& Value) {
+  FHint = Value;
+  UpdateHintTool();
+}
+
+void TControl::SetShowHint(bool Value) {
+  FShowHint = Value;
+  UpdateHintTool();
+}
+
+HWND TControl::HintWindow() const { return FormHintWindow(FHandle, false); }
+
+void TControl::UpdateHintTool() {
+  if (!FHandle || !FParent) return;
+  if (!FShowHint || FHint.empty()) {
+    RemoveHintTool();
+    return;
+  }
+  const HWND hint = FormHintWindow(FHandle, true);
+  if (!hint) return;
+  TOOLINFOW tool = HintToolOf(FHandle, &FHint);
+  if (FHasHintTool) {
+    SendMessageW(hint, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  } else {
+    FHasHintTool = SendMessageW(hint, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
+  }
+}
+
+void TControl::RemoveHintTool() {
+  if (!FHasHintTool) return;
+  FHasHintTool = false;
+  if (const HWND hint = FormHintWindow(FHandle, false)) {
+    TOOLINFOW tool = HintToolOf(FHandle, nullptr);
+    SendMessageW(hint, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
 void TControl::SetTabStop(bool Value) {
   LONG_PTR style = GetWindowLongPtrW(FHandle, GWL_STYLE);
   style = Value ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
@@ -238,6 +309,13 @@ bool TControl::WantsDialogKey(WORD Key) {
 }
 
 LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  // The tool tip learns of the mouse from us: its own subclassing of the
+  // window would not survive our Detach.
+  if (FHasHintTool && Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST)
+    if (const HWND hint = FormHintWindow(FHandle, false)) {
+      MSG msg{FHandle, Msg, WParam, LParam, static_cast<DWORD>(GetMessageTime()), {}};
+      SendMessageW(hint, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+    }
   switch (Msg) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:

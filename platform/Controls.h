@@ -148,6 +148,15 @@ public:
   // first); a Default or Cancel button takes it. True when taken.
   virtual bool DialogKey(WORD /*Key*/, bool /*Focused*/) { return false; }
 
+  // The tool tip shown while the mouse rests on the control. It shows only
+  // with ShowHint; all hints of a form share one tool tip window.
+  const std::wstring& Hint() const { return FHint; }
+  void SetHint(const std::wstring& Value);
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value);
+  // The form's tool tip window, or null while no control of it shows a hint.
+  HWND HintWindow() const;
+
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
 
@@ -203,7 +212,12 @@ private:
   friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
   void Attach(HWND Wnd);
   void Detach();
+  void UpdateHintTool();
+  void RemoveHintTool();
   WNDPROC FOldProc = nullptr;
+  std::wstring FHint;
+  bool FShowHint = false;
+  bool FHasHintTool = false;
 };
 
 // A control that holds other controls.

@@ -7,7 +7,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/ComCtrls.h"
 #include "platform/Controls.h"
 
 namespace FormDriver {
@@ -24,5 +26,27 @@ void SetText(TControl& Control, const std::wstring& Text);
 void Tick(TControl& Control, bool Ticked);
 std::wstring Read(const TControl& Control);
 bool IsTicked(const TControl& Control);
+
+// The common controls, through the messages whose notifications a user's
+// action would raise.
+// Focuses the tree and selects the node (null: none).
+void SelectNode(TTreeView& Tree, TTreeNode* Node);
+TTreeNode* SelectedNode(const TTreeView& Tree);
+// A click on the item; with Extend (Ctrl held) the others stay selected.
+void SelectItem(TListView& List, int Index, bool Extend = false);
+// A double click on the item.
+void DoubleClickItem(TListView& List, int Index);
+// Ticks or clears the item's check box.
+void TickItem(TListView& List, int Index, bool Ticked);
+// The indexes of the selected items.
+std::vector<int> SelectedItems(const TListView& List);
+// A click on the page's tab; false when the page has no tab to click.
+bool SelectPage(TPageControl& Pages, TTabSheet& Page);
+TTabSheet* ActivePage(const TPageControl& Pages);
+// Enters a date and time in the picker, with its change notification.
+void SetDate(TDateTimePicker& Picker, TDateTime Value);
+TDateTime ReadDate(const TDateTimePicker& Picker);
+// A click on the spin button's up (btNext) or down (btPrev) arrow.
+void ClickSpin(TUpDown& Spin, TUDBtnType Button);
 
 }  // namespace FormDriver

@@ -1,0 +1,978 @@
+#include "platform/ComCtrls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Exceptions.h"
+#include "platform/Gettext.h"
+
+namespace {
+
+constexpr int64_t kTicksPerDay = 864000000000LL;  // 100-ns ticks
+constexpr int64_t kMsPerDay = 86400000;
+// Days from 1601-01-01 (FILETIME's start) to 1899-12-30 (TDateTime's).
+constexpr int64_t kFileTimeDays = 109205;
+
+void InitCommonControlClasses() {
+  static const bool done = [] {
+    INITCOMMONCONTROLSEX init{sizeof(init), ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES |
+                                                ICC_UPDOWN_CLASS | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
+                                                ICC_TAB_CLASSES};
+    return InitCommonControlsEx(&init) != 0;
+  }();
+  (void)done;
+}
+
+// Suspends a control's painting; nested calls count.
+void SetRedraw(HWND Wnd, int& Count, bool Begin) {
+  if (Begin) {
+    if (Count++ == 0) SendMessageW(Wnd, WM_SETREDRAW, FALSE, 0);
+  } else if (Count > 0 && --Count == 0) {
+    SendMessageW(Wnd, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(Wnd, nullptr, TRUE);
+  }
+}
+
+std::wstring WindowTextOf(HWND Wnd, UINT LengthMessage, UINT TextMessage, WPARAM Index) {
+  const LRESULT length = LOWORD(SendMessageW(Wnd, LengthMessage, Index, 0));
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  SendMessageW(Wnd, TextMessage, Index, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(wcslen(text.c_str()));
+  return text;
+}
+
+const wchar_t kTabSheetClass[] = L"CorvaneTabSheet";
+
+void RegisterTabSheetClass() {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kTabSheetClass;
+  registered = RegisterClassExW(&wc) != 0;
+}
+
+}  // namespace
+
+// --- TDateTime and SYSTEMTIME -----------------------------------------------
+
+bool DateTimeToSystemTime(TDateTime Value, SYSTEMTIME& Time) {
+  if (!std::isfinite(Value) || std::fabs(Value) > 3e6) return false;
+  // A negative value counts its days back from 1899-12-30, its fraction
+  // still forward into that day.
+  int64_t day = static_cast<int64_t>(std::trunc(Value));
+  int64_t ms = std::llround(std::fabs(Value - static_cast<double>(day)) * kMsPerDay);
+  if (ms >= kMsPerDay) {
+    ms -= kMsPerDay;
+    ++day;
+  }
+  if (day + kFileTimeDays < 0) return false;
+  const uint64_t ticks = static_cast<uint64_t>((day + kFileTimeDays) * kTicksPerDay + ms * 10000);
+  FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  return FileTimeToSystemTime(&ft, &Time) != 0;
+}
+
+TDateTime SystemTimeToDateTime(const SYSTEMTIME& Time) {
+  FILETIME ft{};
+  if (!SystemTimeToFileTime(&Time, &ft)) return 0;
+  const int64_t ticks = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  const int64_t day = ticks / kTicksPerDay - kFileTimeDays;
+  const double fraction = static_cast<double>((ticks % kTicksPerDay) / 10000) / kMsPerDay;
+  return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
+}
+
+// --- TTreeNode --------------------------------------------------------------
+
+int TTreeNode::Index() const {
+  const auto& siblings = FParent ? FParent->FChildren : FOwner.FTopNodes;
+  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+int TTreeNode::Level() const {
+  int level = 0;
+  for (const TTreeNode* node = FParent; node; node = node->FParent) ++level;
+  return level;
+}
+
+std::wstring TTreeNode::Text() const {
+  std::wstring text(1024, L'\0');
+  TVITEMW item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = FItem;
+  item.pszText = text.data();
+  item.cchTextMax = static_cast<int>(text.size());
+  SendMessageW(FOwner.Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  text.resize(wcslen(text.c_str()));
+  return text;
+}
+
+void TTreeNode::SetText(const std::wstring& Value) {
+  TVITEMW item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = FItem;
+  item.pszText = const_cast<wchar_t*>(Value.c_str());
+  SendMessageW(FOwner.Handle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+namespace {
+
+void SetNodeImage(HWND Tree, HTREEITEM Node, UINT Mask, int Value) {
+  TVITEMW item{};
+  item.mask = Mask;
+  item.hItem = Node;
+  item.iImage = item.iSelectedImage = Value;
+  SendMessageW(Tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+}  // namespace
+
+void TTreeNode::SetImageIndex(int Value) {
+  FImageIndex = Value;
+  SetNodeImage(FOwner.Handle(), FItem, TVIF_IMAGE, Value);
+}
+
+void TTreeNode::SetSelectedIndex(int Value) {
+  FSelectedIndex = Value;
+  SetNodeImage(FOwner.Handle(), FItem, TVIF_SELECTEDIMAGE, Value);
+}
+
+bool TTreeNode::Expanded() const {
+  return (SendMessageW(FOwner.Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItem), TVIS_EXPANDED) &
+          TVIS_EXPANDED) != 0;
+}
+
+void TTreeNode::Expand(bool Recurse) {
+  SendMessageW(FOwner.Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(FItem));
+  if (Recurse)
+    for (TTreeNode* child : FChildren) child->Expand(true);
+}
+
+void TTreeNode::Collapse(bool Recurse) {
+  SendMessageW(FOwner.Handle(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(FItem));
+  if (Recurse)
+    for (TTreeNode* child : FChildren) child->Collapse(true);
+}
+
+bool TTreeNode::Selected() const { return FOwner.Selected() == this; }
+
+void TTreeNode::SetSelected(bool Value) {
+  if (Value) {
+    FOwner.SetSelected(this);
+  } else if (Selected()) {
+    FOwner.SetSelected(nullptr);
+  }
+}
+
+bool TTreeNode::Checked() const {
+  if (FOwner.FChecksPending) return FChecked;
+  const auto state = SendMessageW(FOwner.Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItem),
+                                  TVIS_STATEIMAGEMASK);
+  return ((state & TVIS_STATEIMAGEMASK) >> 12) == 2;
+}
+
+void TTreeNode::SetChecked(bool Value) {
+  FChecked = Value;
+  TVITEMW item{};
+  item.mask = TVIF_STATE;
+  item.hItem = FItem;
+  item.stateMask = TVIS_STATEIMAGEMASK;
+  item.state = INDEXTOSTATEIMAGEMASK(Value ? 2 : 1);
+  SendMessageW(FOwner.Handle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  if (!IsWindowVisible(FOwner.Handle())) FOwner.FChecksPending = true;
+}
+
+RECT TTreeNode::DisplayRect(bool TextOnly) const {
+  // The message takes the item in the rectangle's place.
+  RECT rc{};
+  std::memcpy(&rc, &FItem, sizeof(FItem));
+  if (!SendMessageW(FOwner.Handle(), TVM_GETITEMRECT, TextOnly, reinterpret_cast<LPARAM>(&rc))) return RECT{};
+  return rc;
+}
+
+void TTreeNode::MakeVisible() { SendMessageW(FOwner.Handle(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(FItem)); }
+
+// --- TTreeView --------------------------------------------------------------
+
+TTreeView::TTreeView(TWinControl* AParent, const TCreateArgs& Args, const TTreeViewArgs& Options)
+    : TWinControl(AParent, Args), FOptions(Options) {
+  InitCommonControlClasses();
+  DWORD style = WS_TABSTOP;
+  if (Options.ShowLines) style |= TVS_HASLINES;
+  if (Options.ShowRoot) style |= TVS_LINESATROOT;
+  if (Options.ShowButtons) style |= TVS_HASBUTTONS;
+  if (!Options.HideSelection) style |= TVS_SHOWSELALWAYS;
+  if (!Options.ReadOnly) style |= TVS_EDITLABELS;
+  if (Options.RowSelect) style |= TVS_FULLROWSELECT;
+  CreateHandle(WC_TREEVIEWW, style, WS_EX_CLIENTEDGE);
+  // The check boxes' state images are made when the style is set after creation.
+  if (Options.CheckBoxes)
+    SetWindowLongPtrW(FHandle, GWL_STYLE, GetWindowLongPtrW(FHandle, GWL_STYLE) | TVS_CHECKBOXES);
+}
+
+TTreeView::~TTreeView() = default;
+
+TTreeNode* TTreeView::AddChild(TTreeNode* Parent, const std::wstring& Text, intptr_t Data) {
+  auto node = std::unique_ptr<TTreeNode>(new TTreeNode(*this, Parent));
+  node->Data = Data;
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = Parent ? Parent->FItem : TVI_ROOT;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+  insert.item.pszText = const_cast<wchar_t*>(Text.c_str());
+  insert.item.lParam = reinterpret_cast<LPARAM>(node.get());
+  node->FItem = reinterpret_cast<HTREEITEM>(SendMessageW(FHandle, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (!node->FItem) throw Exception(_(L"A tree node could not be added."));
+  TTreeNode* result = node.get();
+  (Parent ? Parent->FChildren : FTopNodes).push_back(result);
+  FNodes.push_back(std::move(node));
+  // A new node starts unchecked, as the window shows it.
+  if (FOptions.CheckBoxes) result->SetChecked(false);
+  return result;
+}
+
+void TTreeView::ForgetNode(TTreeNode* Node) {
+  for (TTreeNode* child : std::vector<TTreeNode*>(Node->FChildren)) ForgetNode(child);
+  FNodes.erase(std::remove_if(FNodes.begin(), FNodes.end(), [Node](const auto& n) { return n.get() == Node; }),
+               FNodes.end());
+}
+
+void TTreeView::Delete(TTreeNode* Node) {
+  if (!Node) return;
+  // The window lets go of the node (and may select another) before the objects go.
+  SendMessageW(FHandle, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(Node->FItem));
+  auto& siblings = Node->FParent ? Node->FParent->FChildren : FTopNodes;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), Node), siblings.end());
+  ForgetNode(Node);
+}
+
+void TTreeView::Clear() {
+  SendMessageW(FHandle, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  FTopNodes.clear();
+  FNodes.clear();
+}
+
+std::vector<TTreeNode*> TTreeView::AllNodes() const {
+  std::vector<TTreeNode*> nodes;
+  std::function<void(TTreeNode*)> walk = [&](TTreeNode* node) {
+    nodes.push_back(node);
+    for (TTreeNode* child : node->FChildren) walk(child);
+  };
+  for (TTreeNode* node : FTopNodes) walk(node);
+  return nodes;
+}
+
+TTreeNode* TTreeView::NodeOf(HTREEITEM Item) const {
+  if (!Item) return nullptr;
+  TVITEMW item{};
+  item.mask = TVIF_PARAM;
+  item.hItem = Item;
+  if (!SendMessageW(FHandle, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
+  return reinterpret_cast<TTreeNode*>(item.lParam);
+}
+
+TTreeNode* TTreeView::GetNodeAt(int X, int Y) const {
+  TVHITTESTINFO hit{};
+  hit.pt = {X, Y};
+  SendMessageW(FHandle, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  return (hit.flags & TVHT_ONITEM) ? NodeOf(hit.hItem) : nullptr;
+}
+
+TTreeNode* TTreeView::Selected() const {
+  return NodeOf(reinterpret_cast<HTREEITEM>(SendMessageW(FHandle, TVM_GETNEXTITEM, TVGN_CARET, 0)));
+}
+
+void TTreeView::SetSelected(TTreeNode* Node) {
+  SendMessageW(FHandle, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Node ? Node->FItem : nullptr));
+}
+
+void TTreeView::FullExpand() {
+  for (TTreeNode* node : FTopNodes) node->Expand(true);
+}
+
+void TTreeView::FullCollapse() {
+  for (TTreeNode* node : FTopNodes) node->Collapse(true);
+}
+
+void TTreeView::BeginUpdate() { SetRedraw(FHandle, FUpdateCount, true); }
+
+void TTreeView::EndUpdate() { SetRedraw(FHandle, FUpdateCount, false); }
+
+void TTreeView::SetImages(HIMAGELIST Images) {
+  SendMessageW(FHandle, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(Images));
+}
+
+void TTreeView::SetIndent(int Value) {
+  FIndent96 = Value;
+  SendMessageW(FHandle, TVM_SETINDENT, static_cast<WPARAM>(ScaleFrom96(Value, CurrentPPI())), 0);
+}
+
+void TTreeView::ChangeScale(int M, int D) {
+  TWinControl::ChangeScale(M, D);
+  if (FIndent96) SendMessageW(FHandle, TVM_SETINDENT, static_cast<WPARAM>(ScaleFrom96(FIndent96, CurrentPPI())), 0);
+}
+
+void TTreeView::ApplyPendingChecks() {
+  // Wine forgets check marks set while the tree was hidden; the marks asked
+  // for are set again once it shows.
+  if (!FChecksPending) return;
+  FChecksPending = false;
+  for (const auto& node : FNodes) node->SetChecked(node->FChecked);
+}
+
+LRESULT TTreeView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (FChecksPending && (Msg == WM_PAINT || (Msg == WM_SHOWWINDOW && WParam))) {
+    const LRESULT result = TWinControl::WndProc(Msg, WParam, LParam);
+    if (IsWindowVisible(FHandle)) ApplyPendingChecks();
+    return result;
+  }
+  return TWinControl::WndProc(Msg, WParam, LParam);
+}
+
+bool TTreeView::Notify(NMHDR& Header, LRESULT& Result) {
+  switch (Header.code) {
+    case TVN_SELCHANGEDW: {
+      const auto& change = reinterpret_cast<NMTREEVIEWW&>(Header);
+      if (OnChange) OnChange(this, reinterpret_cast<TTreeNode*>(change.itemNew.lParam));
+      Result = 0;
+      return true;
+    }
+    case NM_CLICK:
+      if (OnClick) OnClick(this);
+      Result = 0;
+      return true;
+    case NM_DBLCLK:
+      if (OnDblClick) OnDblClick(this);
+      Result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// --- TListItem --------------------------------------------------------------
+
+int TListItem::Index() const { return FOwner.IndexOf(this); }
+
+std::wstring TListItem::Caption() const { return SubItem(-1); }
+
+void TListItem::SetCaption(const std::wstring& Value) { SetSubItem(-1, Value); }
+
+std::wstring TListItem::SubItem(int Index) const {
+  std::wstring text(1024, L'\0');
+  LVITEMW item{};
+  item.iSubItem = Index + 1;
+  item.pszText = text.data();
+  item.cchTextMax = static_cast<int>(text.size());
+  const LRESULT length = SendMessageW(FOwner.Handle(), LVM_GETITEMTEXTW, static_cast<WPARAM>(this->Index()),
+                                      reinterpret_cast<LPARAM>(&item));
+  text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+  return text;
+}
+
+void TListItem::SetSubItem(int Index, const std::wstring& Value) {
+  LVITEMW item{};
+  item.iSubItem = Index + 1;
+  item.pszText = const_cast<wchar_t*>(Value.c_str());
+  SendMessageW(FOwner.Handle(), LVM_SETITEMTEXTW, static_cast<WPARAM>(this->Index()), reinterpret_cast<LPARAM>(&item));
+}
+
+std::vector<std::wstring> TListItem::SubItems() const {
+  std::vector<std::wstring> texts;
+  for (int i = 0; i + 1 < FOwner.ColumnCount(); ++i) texts.push_back(SubItem(i));
+  // Trailing empty columns are no sub-items.
+  while (!texts.empty() && texts.back().empty()) texts.pop_back();
+  return texts;
+}
+
+void TListItem::SetSubItems(const std::vector<std::wstring>& Value) {
+  for (int i = 0; i + 1 < FOwner.ColumnCount(); ++i)
+    SetSubItem(i, static_cast<size_t>(i) < Value.size() ? Value[static_cast<size_t>(i)] : std::wstring());
+}
+
+namespace {
+
+UINT ItemState(HWND List, int Index, UINT Mask) {
+  return static_cast<UINT>(SendMessageW(List, LVM_GETITEMSTATE, static_cast<WPARAM>(Index), Mask));
+}
+
+void SetItemState(HWND List, int Index, UINT State, UINT Mask) {
+  LVITEMW item{};
+  item.state = State;
+  item.stateMask = Mask;
+  SendMessageW(List, LVM_SETITEMSTATE, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item));
+}
+
+}  // namespace
+
+bool TListItem::Selected() const { return ItemState(FOwner.Handle(), Index(), LVIS_SELECTED) != 0; }
+
+void TListItem::SetSelected(bool Value) {
+  SetItemState(FOwner.Handle(), Index(), Value ? LVIS_SELECTED : 0, LVIS_SELECTED);
+}
+
+bool TListItem::Focused() const { return ItemState(FOwner.Handle(), Index(), LVIS_FOCUSED) != 0; }
+
+void TListItem::SetFocused(bool Value) { SetItemState(FOwner.Handle(), Index(), Value ? LVIS_FOCUSED : 0, LVIS_FOCUSED); }
+
+bool TListItem::Checked() const {
+  return ((ItemState(FOwner.Handle(), Index(), LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12) == 2;
+}
+
+void TListItem::SetChecked(bool Value) {
+  SetItemState(FOwner.Handle(), Index(), INDEXTOSTATEIMAGEMASK(Value ? 2 : 1), LVIS_STATEIMAGEMASK);
+}
+
+RECT TListItem::DisplayRect() const {
+  RECT rc{};
+  rc.left = LVIR_BOUNDS;
+  if (!SendMessageW(FOwner.Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(Index()), reinterpret_cast<LPARAM>(&rc)))
+    return RECT{};
+  return rc;
+}
+
+void TListItem::MakeVisible() { SendMessageW(FOwner.Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(Index()), FALSE); }
+
+// --- TListView --------------------------------------------------------------
+
+TListView::TListView(TWinControl* AParent, const TCreateArgs& Args, const TListViewArgs& Options)
+    : TWinControl(AParent, Args), FOptions(Options) {
+  InitCommonControlClasses();
+  DWORD style = WS_TABSTOP | LVS_REPORT | LVS_SHAREIMAGELISTS;
+  if (!Options.MultiSelect) style |= LVS_SINGLESEL;
+  if (!Options.HideSelection) style |= LVS_SHOWSELALWAYS;
+  if (!Options.ReadOnly) style |= LVS_EDITLABELS;
+  if (!Options.ShowColumnHeaders) style |= LVS_NOCOLUMNHEADER;
+  CreateHandle(WC_LISTVIEWW, style, WS_EX_CLIENTEDGE);
+  DWORD extended = LVS_EX_DOUBLEBUFFER;
+  if (Options.CheckBoxes) extended |= LVS_EX_CHECKBOXES;
+  if (Options.RowSelect) extended |= LVS_EX_FULLROWSELECT;
+  if (Options.GridLines) extended |= LVS_EX_GRIDLINES;
+  SendMessageW(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+  for (const TListColumn& column : Options.Columns) AddColumn(column);
+}
+
+TListView::~TListView() = default;
+
+void TListView::AddColumn(const TListColumn& Column) {
+  LVCOLUMNW col{};
+  col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+  col.fmt = Column.Alignment == taRightJustify ? LVCFMT_RIGHT : Column.Alignment == taCenter ? LVCFMT_CENTER
+                                                                                              : LVCFMT_LEFT;
+  col.cx = ScaleFrom96(Column.Width, CurrentPPI());
+  col.pszText = const_cast<wchar_t*>(Column.Caption.c_str());
+  col.iSubItem = FColumnCount;
+  if (SendMessageW(FHandle, LVM_INSERTCOLUMNW, static_cast<WPARAM>(FColumnCount), reinterpret_cast<LPARAM>(&col)) < 0)
+    throw Exception(_(L"A list column could not be added."));
+  ++FColumnCount;
+}
+
+int TListView::ColumnWidth(int Index) const {
+  return static_cast<int>(SendMessageW(FHandle, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(Index), 0));
+}
+
+void TListView::SetColumnWidth(int Index, int Value) {
+  SendMessageW(FHandle, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(Index), MAKELPARAM(Value, 0));
+}
+
+std::wstring TListView::ColumnCaption(int Index) const {
+  std::wstring text(256, L'\0');
+  LVCOLUMNW col{};
+  col.mask = LVCF_TEXT;
+  col.pszText = text.data();
+  col.cchTextMax = static_cast<int>(text.size());
+  SendMessageW(FHandle, LVM_GETCOLUMNW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&col));
+  text.resize(wcslen(text.c_str()));
+  return text;
+}
+
+void TListView::SetColumnCaption(int Index, const std::wstring& Value) {
+  LVCOLUMNW col{};
+  col.mask = LVCF_TEXT;
+  col.pszText = const_cast<wchar_t*>(Value.c_str());
+  SendMessageW(FHandle, LVM_SETCOLUMNW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&col));
+}
+
+void TListView::ChangeScale(int M, int D) {
+  TWinControl::ChangeScale(M, D);
+  for (int i = 0; i < FColumnCount; ++i) SetColumnWidth(i, MulDiv(ColumnWidth(i), M, D));
+}
+
+int TListView::IndexOf(const TListItem* Item) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].get() == Item) return static_cast<int>(i);
+  return -1;
+}
+
+TListItem* TListView::AddItem(const std::wstring& Caption, const std::vector<std::wstring>& SubItems, intptr_t Data) {
+  // Known before the window notifies about the new item.
+  FItems.push_back(std::unique_ptr<TListItem>(new TListItem(*this)));
+  TListItem* result = FItems.back().get();
+  result->Data = Data;
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_PARAM;
+  item.iItem = static_cast<int>(FItems.size()) - 1;
+  item.pszText = const_cast<wchar_t*>(Caption.c_str());
+  item.lParam = reinterpret_cast<LPARAM>(result);
+  if (SendMessageW(FHandle, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)) < 0) {
+    FItems.pop_back();
+    throw Exception(_(L"A list item could not be added."));
+  }
+  for (size_t i = 0; i < SubItems.size(); ++i) result->SetSubItem(static_cast<int>(i), SubItems[i]);
+  return result;
+}
+
+void TListView::Delete(int Index) {
+  if (Index < 0 || Index >= ItemCount()) return;
+  SendMessageW(FHandle, LVM_DELETEITEM, static_cast<WPARAM>(Index), 0);
+  FItems.erase(FItems.begin() + Index);
+}
+
+void TListView::Clear() {
+  SendMessageW(FHandle, LVM_DELETEALLITEMS, 0, 0);
+  FItems.clear();
+}
+
+void TListView::BeginUpdate() { SetRedraw(FHandle, FUpdateCount, true); }
+
+void TListView::EndUpdate() { SetRedraw(FHandle, FUpdateCount, false); }
+
+TListItem* TListView::Selected() const {
+  const int index = ItemIndex();
+  return index >= 0 && index < ItemCount() ? Item(index) : nullptr;
+}
+
+void TListView::SetSelected(TListItem* Item) { SetItemIndex(Item ? Item->Index() : -1); }
+
+int TListView::ItemIndex() const {
+  return static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void TListView::SetItemIndex(int Value) {
+  ClearSelection();
+  if (Value < 0 || Value >= ItemCount()) return;
+  SetItemState(FHandle, Value, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  Item(Value)->MakeVisible();
+}
+
+void TListView::SelectAll() {
+  if (FOptions.MultiSelect) SetItemState(FHandle, -1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+void TListView::ClearSelection() { SetItemState(FHandle, -1, 0, LVIS_SELECTED); }
+
+TListItem* TListView::GetItemAt(int X, int Y) const {
+  LVHITTESTINFO hit{};
+  hit.pt = {X, Y};
+  const auto index = static_cast<int>(SendMessageW(FHandle, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  return index >= 0 && index < ItemCount() && (hit.flags & LVHT_ONITEM) ? Item(index) : nullptr;
+}
+
+bool TListView::Notify(NMHDR& Header, LRESULT& Result) {
+  Result = 0;
+  switch (Header.code) {
+    case LVN_ITEMCHANGED: {
+      const auto& change = reinterpret_cast<NMLISTVIEW&>(Header);
+      if (!(change.uChanged & LVIF_STATE)) return true;
+      // The item's own pointer, not its index: a deletion renumbers the
+      // window's items before our list follows.
+      TListItem* item = change.iItem >= 0 ? reinterpret_cast<TListItem*>(change.lParam) : nullptr;
+      if (change.iItem >= 0 && IndexOf(item) < 0) return true;
+      const UINT changed = change.uNewState ^ change.uOldState;
+      if ((changed & LVIS_SELECTED) && OnSelectItem) OnSelectItem(this, item, (change.uNewState & LVIS_SELECTED) != 0);
+      // A new item gets its first check-box image; that is no change of its mark.
+      if ((changed & LVIS_STATEIMAGEMASK) && (change.uOldState & LVIS_STATEIMAGEMASK) && OnItemChecked)
+        OnItemChecked(this, item);
+      if (OnChange) OnChange(this, item);
+      return true;
+    }
+    case LVN_COLUMNCLICK:
+      if (OnColumnClick) OnColumnClick(this, reinterpret_cast<NMLISTVIEW&>(Header).iSubItem);
+      return true;
+    case NM_CLICK:
+      if (OnClick) OnClick(this);
+      return true;
+    case NM_DBLCLK:
+      if (OnDblClick) OnDblClick(this);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// --- TDateTimePicker --------------------------------------------------------
+
+TDateTimePicker::TDateTimePicker(TWinControl* AParent, const TCreateArgs& Args, TDateTimeKind AKind)
+    : TWinControl(AParent, Args), FKind(AKind) {
+  InitCommonControlClasses();
+  CreateHandle(DATETIMEPICK_CLASSW, WS_TABSTOP | (AKind == dtkTime ? DTS_TIMEFORMAT : DTS_SHORTDATEFORMAT), 0);
+}
+
+void TDateTimePicker::SetFormat(const std::wstring& Value) {
+  FFormat = Value;
+  SendMessageW(FHandle, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(Value.empty() ? nullptr : FFormat.c_str()));
+}
+
+TDateTime TDateTimePicker::DateTime() const {
+  SYSTEMTIME time{};
+  if (SendMessageW(FHandle, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) != GDT_VALID) return 0;
+  return SystemTimeToDateTime(time);
+}
+
+void TDateTimePicker::SetDateTime(TDateTime Value) {
+  SYSTEMTIME time{};
+  if (!DateTimeToSystemTime(Value, time)) throw EConvertError(_(L"The date is out of range."));
+  if (!SendMessageW(FHandle, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time)))
+    throw EConvertError(_(L"The date is out of range."));
+}
+
+TDateTime TDateTimePicker::Date() const { return std::trunc(DateTime()); }
+
+void TDateTimePicker::SetDate(TDateTime Value) {
+  const TDateTime now = DateTime();
+  SetDateTime(std::trunc(Value) + std::fabs(now - std::trunc(now)));
+}
+
+TDateTime TDateTimePicker::Time() const {
+  const TDateTime value = DateTime();
+  return std::fabs(value - std::trunc(value));
+}
+
+void TDateTimePicker::SetTime(TDateTime Value) {
+  SetDateTime(Date() + std::fabs(Value - std::trunc(Value)));
+}
+
+bool TDateTimePicker::Notify(NMHDR& Header, LRESULT& Result) {
+  if (Header.code != DTN_DATETIMECHANGE) return false;
+  if (OnChange) OnChange(this);
+  Result = 0;
+  return true;
+}
+
+// --- TUpDown ----------------------------------------------------------------
+
+TUpDown::TUpDown(TWinControl* AParent, const TCreateArgs& Args, TUDOrientation Orientation)
+    : TWinControl(AParent, Args) {
+  InitCommonControlClasses();
+  CreateHandle(UPDOWN_CLASSW,
+               UDS_ARROWKEYS | UDS_NOTHOUSANDS | UDS_SETBUDDYINT | (Orientation == udHorizontal ? UDS_HORZ : 0), 0);
+  ApplyRange();
+  SetIncrement(FIncrement);
+}
+
+void TUpDown::ApplyRange() { SendMessageW(FHandle, UDM_SETRANGE32, static_cast<WPARAM>(FMin), FMax); }
+
+void TUpDown::SetMin(int Value) {
+  FMin = Value;
+  ApplyRange();
+}
+
+void TUpDown::SetMax(int Value) {
+  FMax = Value;
+  ApplyRange();
+}
+
+int TUpDown::Position() const {
+  BOOL failed = FALSE;
+  return static_cast<int>(SendMessageW(FHandle, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)));
+}
+
+void TUpDown::SetPosition(int Value) {
+  Value = std::clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax));
+  SendMessageW(FHandle, UDM_SETPOS32, 0, Value);
+  if (FAssociate) FAssociate->SetText(std::to_wstring(Value));
+}
+
+void TUpDown::SetIncrement(int Value) {
+  FIncrement = Value;
+  UDACCEL accel{0, static_cast<UINT>(std::max(Value, 1))};
+  SendMessageW(FHandle, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&accel));
+}
+
+void TUpDown::SetAssociate(TWinControl* Value) {
+  FAssociate = Value;
+  SendMessageW(FHandle, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Value ? Value->Handle() : nullptr), 0);
+  if (!Value) return;
+  // The button sits on the associate's right edge and moves with it.
+  const TAnchors anchors = Value->Anchors();
+  FAnchors = (anchors & akRight) ? (anchors & ~static_cast<TAnchors>(akLeft)) : anchors;
+  SetBounds(Value->Left() + Value->Width(), Value->Top(), FWidth, Value->Height());
+  SetPosition(Position());
+}
+
+bool TUpDown::Notify(NMHDR& Header, LRESULT& Result) {
+  if (Header.code != UDN_DELTAPOS) return false;
+  const auto& change = reinterpret_cast<NMUPDOWN&>(Header);
+  // We move the position ourselves (Result 1 stops the control), so that the
+  // handlers see the new value and Wrap and the range hold.
+  Result = 1;
+  const int low = std::min(FMin, FMax), high = std::max(FMin, FMax);
+  const int current = Position();
+  const int delta = FMin <= FMax ? change.iDelta : -change.iDelta;
+  int next = current + delta;
+  if (next > high) next = Wrap ? low : high;
+  if (next < low) next = Wrap ? high : low;
+  bool allow = true;
+  if (OnChangingEx) OnChangingEx(this, allow, next, delta > 0 ? updUp : delta < 0 ? updDown : updNone);
+  if (!allow) return true;
+  SetPosition(next);
+  if (OnClick) OnClick(this, change.iDelta > 0 ? btNext : btPrev);
+  return true;
+}
+
+// --- TStatusBar -------------------------------------------------------------
+
+namespace {
+
+TCreateArgs StatusBarArgs(TCreateArgs Args) {
+  if (!Args.Height) Args.Height = 19;
+  if (Args.Align == alNone && !Args.Width) Args.Align = alBottom;
+  return Args;
+}
+
+}  // namespace
+
+TStatusBar::TStatusBar(TWinControl* AParent, const TCreateArgs& Args) : TWinControl(AParent, StatusBarArgs(Args)) {
+  InitCommonControlClasses();
+  // We place the bar; it would otherwise stick to the parent's bottom by itself.
+  CreateHandle(STATUSCLASSNAMEW, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0);
+  ApplyParts();
+}
+
+void TStatusBar::SetSimplePanel(bool Value) {
+  FSimplePanel = Value;
+  ApplyParts();
+}
+
+void TStatusBar::SetSimpleText(const std::wstring& Value) {
+  FSimpleText = Value;
+  if (FSimplePanel) SendMessageW(FHandle, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(FSimpleText.c_str()));
+}
+
+int TStatusBar::AddPanel(int Width, const std::wstring& Text) {
+  FPanels.push_back({ScaleFrom96(Width, CurrentPPI()), Text});
+  ApplyParts();
+  return PanelCount() - 1;
+}
+
+std::wstring TStatusBar::PanelText(int Index) const {
+  if (Index < 0 || Index >= PanelCount()) return {};
+  if (FSimplePanel) return FPanels[static_cast<size_t>(Index)].Text;
+  return WindowTextOf(FHandle, SB_GETTEXTLENGTHW, SB_GETTEXTW, static_cast<WPARAM>(Index));
+}
+
+void TStatusBar::SetPanelText(int Index, const std::wstring& Value) {
+  if (Index < 0 || Index >= PanelCount()) return;
+  FPanels[static_cast<size_t>(Index)].Text = Value;
+  if (!FSimplePanel) SendMessageW(FHandle, SB_SETTEXTW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(Value.c_str()));
+}
+
+void TStatusBar::ApplyParts() {
+  SendMessageW(FHandle, SB_SIMPLE, FSimplePanel, 0);
+  if (FSimplePanel) {
+    SendMessageW(FHandle, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(FSimpleText.c_str()));
+    return;
+  }
+  std::vector<int> edges;
+  int right = 0;
+  for (const TPanelData& panel : FPanels) edges.push_back(right += panel.Width);
+  if (edges.empty()) edges.push_back(-1);
+  edges.back() = -1;
+  SendMessageW(FHandle, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+  for (size_t i = 0; i < FPanels.size(); ++i)
+    SendMessageW(FHandle, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(FPanels[i].Text.c_str()));
+}
+
+void TStatusBar::ChangeScale(int M, int D) {
+  TWinControl::ChangeScale(M, D);
+  for (TPanelData& panel : FPanels) panel.Width = MulDiv(panel.Width, M, D);
+  ApplyParts();
+}
+
+// --- TProgressBar -----------------------------------------------------------
+
+TProgressBar::TProgressBar(TWinControl* AParent, const TCreateArgs& Args) : TWinControl(AParent, Args) {
+  InitCommonControlClasses();
+  CreateHandle(PROGRESS_CLASSW, 0, 0);
+  SendMessageW(FHandle, PBM_SETRANGE32, 0, 100);
+}
+
+void TProgressBar::SetStyle(TProgressBarStyle Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  LONG_PTR style = GetWindowLongPtrW(FHandle, GWL_STYLE);
+  style = Value == pbstMarquee ? (style | PBS_MARQUEE) : (style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+  SetWindowLongPtrW(FHandle, GWL_STYLE, style);
+  SendMessageW(FHandle, PBM_SETMARQUEE, Value == pbstMarquee, 30);
+}
+
+// --- TTabSheet --------------------------------------------------------------
+
+namespace {
+
+TCreateArgs SheetArgs(TCreateArgs Args) {
+  // The page control shows one sheet at a time and gives each its area.
+  Args.Visible = false;
+  Args.Align = alNone;
+  Args.Anchors = akLeft | akTop;
+  return Args;
+}
+
+}  // namespace
+
+TTabSheet::TTabSheet(TPageControl* APageControl, const TCreateArgs& Args)
+    : TWinControl(APageControl, SheetArgs(Args)), FPageControl(APageControl) {
+  RegisterTabSheetClass();
+  CreateHandle(kTabSheetClass, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+  FPageControl->InsertPage(this);
+}
+
+TTabSheet::~TTabSheet() {
+  // A page control that went first has let go of its sheets.
+  if (FParent) FPageControl->RemovePage(this);
+}
+
+void TTabSheet::SetText(const std::wstring& Value) {
+  TWinControl::SetText(Value);
+  FPageControl->UpdateTabs();
+}
+
+int TTabSheet::PageIndex() const {
+  const auto& pages = FPageControl->FPages;
+  return static_cast<int>(std::find(pages.begin(), pages.end(), this) - pages.begin());
+}
+
+int TTabSheet::TabIndex() const {
+  if (!FTabVisible) return -1;
+  int index = 0;
+  for (const TTabSheet* page : FPageControl->FPages) {
+    if (page == this) return index;
+    if (page->FTabVisible) ++index;
+  }
+  return -1;
+}
+
+void TTabSheet::Place(const RECT& Area) {
+  const int width = std::max<int>(Area.right - Area.left, 0), height = std::max<int>(Area.bottom - Area.top, 0);
+  if (FLeft == Area.left && FTop == Area.top && FWidth == width && FHeight == height) return;
+  PlaceWindow(Area.left, Area.top, width, height);
+  RecordAnchorDistances();
+}
+
+void TTabSheet::SetTabVisible(bool Value) {
+  if (Value == FTabVisible) return;
+  FTabVisible = Value;
+  FPageControl->UpdateTabs();
+}
+
+// --- TPageControl -----------------------------------------------------------
+
+TPageControl::TPageControl(TWinControl* AParent, const TCreateArgs& Args, TTabStyle Style)
+    : TWinControl(AParent, Args) {
+  InitCommonControlClasses();
+  DWORD style = WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  if (Style == tsButtons) style |= TCS_BUTTONS;
+  if (Style == tsFlatButtons) style |= TCS_BUTTONS | TCS_FLATBUTTONS;
+  CreateHandle(WC_TABCONTROLW, style, WS_EX_CONTROLPARENT);
+}
+
+void TPageControl::InsertPage(TTabSheet* Page) {
+  FPages.push_back(Page);
+  UpdateTabs();
+  if (!FActivePage) SetActivePage(Page);
+}
+
+void TPageControl::RemovePage(TTabSheet* Page) {
+  FPages.erase(std::remove(FPages.begin(), FPages.end(), Page), FPages.end());
+  if (FActivePage == Page) FActivePage = nullptr;
+  UpdateTabs();
+  if (!FActivePage && !FPages.empty()) SetActivePage(FPages.front());
+}
+
+void TPageControl::UpdateTabs() {
+  SendMessageW(FHandle, TCM_DELETEALLITEMS, 0, 0);
+  int index = 0;
+  for (TTabSheet* page : FPages) {
+    if (!page->TabVisible()) continue;
+    const std::wstring caption = page->Text();
+    TCITEMW item{};
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    item.pszText = const_cast<wchar_t*>(caption.c_str());
+    item.lParam = reinterpret_cast<LPARAM>(page);
+    SendMessageW(FHandle, TCM_INSERTITEMW, static_cast<WPARAM>(index++), reinterpret_cast<LPARAM>(&item));
+  }
+  SendMessageW(FHandle, TCM_SETCURSEL, static_cast<WPARAM>(FActivePage ? FActivePage->TabIndex() : -1), 0);
+  PlacePages();
+}
+
+RECT TPageControl::DisplayRect() const {
+  RECT rc{};
+  GetClientRect(FHandle, &rc);
+  // Without tabs the pages take the whole control (a wizard's pages).
+  if (SendMessageW(FHandle, TCM_GETITEMCOUNT, 0, 0) > 0) SendMessageW(FHandle, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&rc));
+  return rc;
+}
+
+void TPageControl::PlacePages() {
+  const RECT rc = DisplayRect();
+  for (TTabSheet* page : FPages) page->Place(rc);
+}
+
+void TPageControl::SetActivePage(TTabSheet* Page) {
+  if (Page && Page->PageControl() != this) return;
+  TTabSheet* old = FActivePage;
+  FActivePage = Page;
+  if (Page) ShowWindow(Page->Handle(), SW_SHOWNOACTIVATE);
+  for (TTabSheet* page : FPages)
+    if (page != Page) ShowWindow(page->Handle(), SW_HIDE);
+  // The focus must not stay in a hidden page.
+  if (old && old != Page)
+    if (const HWND focus = GetFocus(); focus && IsChild(old->Handle(), focus)) ::SetFocus(FHandle);
+  SendMessageW(FHandle, TCM_SETCURSEL, static_cast<WPARAM>(Page ? Page->TabIndex() : -1), 0);
+}
+
+bool TPageControl::Notify(NMHDR& Header, LRESULT& Result) {
+  switch (Header.code) {
+    case TCN_SELCHANGING: {
+      bool allow = true;
+      if (OnChanging) OnChanging(this, allow);
+      Result = allow ? FALSE : TRUE;
+      return true;
+    }
+    case TCN_SELCHANGE: {
+      const auto index = static_cast<int>(SendMessageW(FHandle, TCM_GETCURSEL, 0, 0));
+      TCITEMW item{};
+      item.mask = TCIF_PARAM;
+      if (index >= 0 && SendMessageW(FHandle, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)))
+        SetActivePage(reinterpret_cast<TTabSheet*>(item.lParam));
+      if (OnChange) OnChange(this);
+      Result = 0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+LRESULT TPageControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  const LRESULT result = TWinControl::WndProc(Msg, WParam, LParam);
+  // While the form rescales, the sheets are scaled with their children first
+  // and placed afterwards (ChangeScale).
+  if (Msg == WM_SIZE && !Scaling()) PlacePages();
+  return result;
+}
+
+void TPageControl::ChangeScale(int M, int D) {
+  TWinControl::ChangeScale(M, D);
+  PlacePages();
+}
+
+void TPageControl::FontChanged(HFONT Font) {
+  TWinControl::FontChanged(Font);
+  // The tabs' height follows the font.
+  PlacePages();
+}

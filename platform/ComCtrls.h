@@ -1,0 +1,432 @@
+#pragma once
+// The Windows common controls as our forms use them: tree and list views,
+// date and time pickers, spin buttons, status and progress bars, and page
+// controls with their sheets. Items belong to their control and live as long
+// as it holds them; the window keeps a pointer to each in its lParam.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/DateTimeFormat.h"
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// TDateTime (days since 1899-12-30, the time as the fraction) and the
+// system's calendar form, to the millisecond. Dates before 1601 are not
+// representable in Win32 and give false.
+bool DateTimeToSystemTime(TDateTime Value, SYSTEMTIME& Time);
+TDateTime SystemTimeToDateTime(const SYSTEMTIME& Time);
+
+// --- TTreeView --------------------------------------------------------------
+
+class TTreeView;
+
+class TTreeNode {
+public:
+  TTreeNode(const TTreeNode&) = delete;
+  TTreeNode& operator=(const TTreeNode&) = delete;
+
+  TTreeView& TreeView() const { return FOwner; }
+  HTREEITEM ItemId() const { return FItem; }
+  TTreeNode* Parent() const { return FParent; }
+  int Count() const { return static_cast<int>(FChildren.size()); }
+  TTreeNode* Item(int Index) const { return FChildren[static_cast<size_t>(Index)]; }
+  bool HasChildren() const { return !FChildren.empty(); }
+  // The position among the parent's children (or among the top-level nodes).
+  int Index() const;
+  int Level() const;
+
+  std::wstring Text() const;
+  void SetText(const std::wstring& Value);
+  intptr_t Data = 0;
+  int ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int Value);
+  int SelectedIndex() const { return FSelectedIndex; }
+  void SetSelectedIndex(int Value);
+
+  bool Expanded() const;
+  void Expand(bool Recurse);
+  void Collapse(bool Recurse);
+  bool Selected() const;
+  void SetSelected(bool Value);
+  // With the tree's check boxes.
+  bool Checked() const;
+  void SetChecked(bool Value);
+  // The text's rectangle in the tree's client area; empty while scrolled
+  // out of view or inside a collapsed parent.
+  RECT DisplayRect(bool TextOnly) const;
+  void MakeVisible();
+
+private:
+  friend class TTreeView;
+  TTreeNode(TTreeView& AOwner, TTreeNode* AParent) : FOwner(AOwner), FParent(AParent) {}
+  TTreeView& FOwner;
+  TTreeNode* FParent;
+  HTREEITEM FItem = nullptr;
+  std::vector<TTreeNode*> FChildren;
+  int FImageIndex = -1, FSelectedIndex = -1;
+  // What SetChecked asked for, applied again once the window is shown.
+  bool FChecked = false;
+};
+
+struct TTreeViewArgs {
+  bool CheckBoxes = false;
+  bool ShowLines = true;
+  bool ShowRoot = true;
+  bool ShowButtons = true;
+  bool HideSelection = true;
+  bool ReadOnly = true;
+  bool RowSelect = false;
+};
+
+class TTreeView : public TWinControl {
+public:
+  TTreeView(TWinControl* AParent, const TCreateArgs& Args, const TTreeViewArgs& Options = {});
+  ~TTreeView() override;
+
+  // A new last child of Parent, or a new top-level node for null.
+  TTreeNode* AddChild(TTreeNode* Parent, const std::wstring& Text, intptr_t Data = 0);
+  // Deletes a node with everything below it.
+  void Delete(TTreeNode* Node);
+  void Clear();
+  // All nodes, top-level ones and those below.
+  int Count() const { return static_cast<int>(FNodes.size()); }
+  int TopCount() const { return static_cast<int>(FTopNodes.size()); }
+  TTreeNode* TopItem(int Index) const { return FTopNodes[static_cast<size_t>(Index)]; }
+  // Every node in tree order (parents before their children).
+  std::vector<TTreeNode*> AllNodes() const;
+  TTreeNode* NodeOf(HTREEITEM Item) const;
+  TTreeNode* GetNodeAt(int X, int Y) const;
+
+  TTreeNode* Selected() const;
+  void SetSelected(TTreeNode* Node);
+  void FullExpand();
+  void FullCollapse();
+  // Suspends painting while many nodes change.
+  void BeginUpdate();
+  void EndUpdate();
+
+  // Images of the nodes, not owned; pixels at the indent scale with the DPI.
+  void SetImages(HIMAGELIST Images);
+  int Indent() const { return static_cast<int>(SendMessageW(FHandle, TVM_GETINDENT, 0, 0)); }
+  // In 96-dpi pixels, like every design value.
+  void SetIndent(int Value);
+  bool CheckBoxes() const { return FOptions.CheckBoxes; }
+
+  std::function<void(TControl* Sender, TTreeNode* Node)> OnChange;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+
+protected:
+  bool Notify(NMHDR& Header, LRESULT& Result) override;
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+  void ChangeScale(int M, int D) override;
+
+private:
+  friend class TTreeNode;
+  void ForgetNode(TTreeNode* Node);
+  void ApplyPendingChecks();
+  TTreeViewArgs FOptions;
+  std::vector<std::unique_ptr<TTreeNode>> FNodes;
+  std::vector<TTreeNode*> FTopNodes;
+  int FIndent96 = 0;
+  int FUpdateCount = 0;
+  bool FChecksPending = false;
+};
+
+// --- TListView --------------------------------------------------------------
+
+class TListView;
+
+class TListItem {
+public:
+  TListItem(const TListItem&) = delete;
+  TListItem& operator=(const TListItem&) = delete;
+
+  TListView& ListView() const { return FOwner; }
+  int Index() const;
+  std::wstring Caption() const;
+  void SetCaption(const std::wstring& Value);
+  // The texts of the columns after the first.
+  std::vector<std::wstring> SubItems() const;
+  void SetSubItems(const std::vector<std::wstring>& Value);
+  std::wstring SubItem(int Index) const;
+  void SetSubItem(int Index, const std::wstring& Value);
+  intptr_t Data = 0;
+
+  bool Selected() const;
+  void SetSelected(bool Value);
+  bool Focused() const;
+  void SetFocused(bool Value);
+  bool Checked() const;
+  void SetChecked(bool Value);
+  RECT DisplayRect() const;
+  void MakeVisible();
+
+private:
+  friend class TListView;
+  explicit TListItem(TListView& AOwner) : FOwner(AOwner) {}
+  TListView& FOwner;
+};
+
+struct TListColumn {
+  std::wstring Caption;
+  int Width = 50;  // 96-dpi pixels
+  TAlignment Alignment = taLeftJustify;
+};
+
+struct TListViewArgs {
+  std::vector<TListColumn> Columns = {};
+  bool CheckBoxes = false;
+  bool MultiSelect = false;
+  bool RowSelect = false;
+  bool GridLines = false;
+  bool HideSelection = true;
+  bool ReadOnly = true;
+  bool ShowColumnHeaders = true;
+};
+
+// A list view in report style.
+class TListView : public TWinControl {
+public:
+  TListView(TWinControl* AParent, const TCreateArgs& Args, const TListViewArgs& Options = {});
+  ~TListView() override;
+
+  int ColumnCount() const { return FColumnCount; }
+  void AddColumn(const TListColumn& Column);
+  // In pixels of the current DPI.
+  int ColumnWidth(int Index) const;
+  void SetColumnWidth(int Index, int Value);
+  std::wstring ColumnCaption(int Index) const;
+  void SetColumnCaption(int Index, const std::wstring& Value);
+
+  int ItemCount() const { return static_cast<int>(FItems.size()); }
+  TListItem* Item(int Index) const { return FItems[static_cast<size_t>(Index)].get(); }
+  TListItem* AddItem(const std::wstring& Caption, const std::vector<std::wstring>& SubItems = {},
+                     intptr_t Data = 0);
+  void Delete(int Index);
+  void Clear();
+  void BeginUpdate();
+  void EndUpdate();
+
+  // The first selected item, or null; setting it selects that item alone.
+  TListItem* Selected() const;
+  void SetSelected(TListItem* Item);
+  int ItemIndex() const;
+  void SetItemIndex(int Value);
+  int SelCount() const { return static_cast<int>(SendMessageW(FHandle, LVM_GETSELECTEDCOUNT, 0, 0)); }
+  void SelectAll();
+  void ClearSelection();
+  TListItem* GetItemAt(int X, int Y) const;
+  bool MultiSelect() const { return FOptions.MultiSelect; }
+  bool CheckBoxes() const { return FOptions.CheckBoxes; }
+
+  // A change of an item's selection.
+  std::function<void(TControl* Sender, TListItem* Item, bool Selected)> OnSelectItem;
+  // A change of an item's state: selection, focus or check mark.
+  std::function<void(TControl* Sender, TListItem* Item)> OnChange;
+  std::function<void(TControl* Sender, TListItem* Item)> OnItemChecked;
+  std::function<void(TControl* Sender, int Column)> OnColumnClick;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+
+protected:
+  bool Notify(NMHDR& Header, LRESULT& Result) override;
+  void ChangeScale(int M, int D) override;
+
+private:
+  friend class TListItem;
+  int IndexOf(const TListItem* Item) const;
+  TListViewArgs FOptions;
+  std::vector<std::unique_ptr<TListItem>> FItems;
+  int FColumnCount = 0;
+  int FUpdateCount = 0;
+};
+
+// --- TDateTimePicker --------------------------------------------------------
+
+enum TDateTimeKind { dtkDate, dtkTime };
+
+class TDateTimePicker : public TWinControl {
+public:
+  TDateTimePicker(TWinControl* AParent, const TCreateArgs& Args, TDateTimeKind AKind = dtkDate);
+  TDateTimeKind Kind() const { return FKind; }
+  // A picture in the picker's own notation ("dd.MM.yyyy", "HH:mm"); empty
+  // for the locale's short date or time.
+  const std::wstring& Format() const { return FFormat; }
+  void SetFormat(const std::wstring& Value);
+  TDateTime DateTime() const;
+  void SetDateTime(TDateTime Value);
+  // The whole days, or the fraction of the day.
+  TDateTime Date() const;
+  void SetDate(TDateTime Value);
+  TDateTime Time() const;
+  void SetTime(TDateTime Value);
+
+  TNotifyEvent OnChange;
+
+protected:
+  bool Notify(NMHDR& Header, LRESULT& Result) override;
+
+private:
+  TDateTimeKind FKind;
+  std::wstring FFormat;
+};
+
+// --- TUpDown ----------------------------------------------------------------
+
+enum TUDBtnType { btNext, btPrev };
+enum TUpDownDirection { updNone, updUp, updDown };
+enum TUDOrientation { udVertical, udHorizontal };
+
+// A spin button. With an Associate it sits at the associate's right edge and
+// writes its position into it as text.
+class TUpDown : public TWinControl {
+public:
+  TUpDown(TWinControl* AParent, const TCreateArgs& Args, TUDOrientation Orientation = udVertical);
+  TWinControl* Associate() const { return FAssociate; }
+  void SetAssociate(TWinControl* Value);
+  int Min() const { return FMin; }
+  void SetMin(int Value);
+  int Max() const { return FMax; }
+  void SetMax(int Value);
+  int Position() const;
+  void SetPosition(int Value);
+  int Increment() const { return FIncrement; }
+  void SetIncrement(int Value);
+  bool Wrap = false;
+
+  // Before a click moves the position; AllowChange false keeps it.
+  std::function<void(TControl* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction)> OnChangingEx;
+  // After a click moved the position.
+  std::function<void(TControl* Sender, TUDBtnType Button)> OnClick;
+
+protected:
+  bool Notify(NMHDR& Header, LRESULT& Result) override;
+
+private:
+  void ApplyRange();
+  TWinControl* FAssociate = nullptr;
+  int FMin = 0, FMax = 100, FIncrement = 1;
+};
+
+// --- TStatusBar -------------------------------------------------------------
+
+// A bar at the bottom of the form: one simple text, or panels of given
+// widths where the last one takes the rest.
+class TStatusBar : public TWinControl {
+public:
+  // Bounds from Args; without a height the bar is 19 pixels high at 96 dpi and aligned to the bottom.
+  TStatusBar(TWinControl* AParent, const TCreateArgs& Args);
+  bool SimplePanel() const { return FSimplePanel; }
+  void SetSimplePanel(bool Value);
+  std::wstring SimpleText() const { return FSimpleText; }
+  void SetSimpleText(const std::wstring& Value);
+  // Width in 96-dpi pixels.
+  int AddPanel(int Width, const std::wstring& Text = {});
+  int PanelCount() const { return static_cast<int>(FPanels.size()); }
+  std::wstring PanelText(int Index) const;
+  void SetPanelText(int Index, const std::wstring& Value);
+  // In pixels of the current DPI.
+  int PanelWidth(int Index) const { return FPanels[static_cast<size_t>(Index)].Width; }
+
+protected:
+  void ChangeScale(int M, int D) override;
+
+private:
+  struct TPanelData {
+    int Width;
+    std::wstring Text;
+  };
+  void ApplyParts();
+  std::vector<TPanelData> FPanels;
+  std::wstring FSimpleText;
+  bool FSimplePanel = false;
+};
+
+// --- TProgressBar -----------------------------------------------------------
+
+enum TProgressBarStyle { pbstNormal, pbstMarquee };
+
+class TProgressBar : public TWinControl {
+public:
+  TProgressBar(TWinControl* AParent, const TCreateArgs& Args);
+  int Min() const { return static_cast<int>(SendMessageW(FHandle, PBM_GETRANGE, TRUE, 0)); }
+  void SetMin(int Value) { SendMessageW(FHandle, PBM_SETRANGE32, static_cast<WPARAM>(Value), Max()); }
+  int Max() const { return static_cast<int>(SendMessageW(FHandle, PBM_GETRANGE, FALSE, 0)); }
+  void SetMax(int Value) { SendMessageW(FHandle, PBM_SETRANGE32, static_cast<WPARAM>(Min()), Value); }
+  int Position() const { return static_cast<int>(SendMessageW(FHandle, PBM_GETPOS, 0, 0)); }
+  void SetPosition(int Value) { SendMessageW(FHandle, PBM_SETPOS, static_cast<WPARAM>(Value), 0); }
+  TProgressBarStyle Style() const { return FStyle; }
+  // A marquee bar moves by itself for work of unknown length.
+  void SetStyle(TProgressBarStyle Value);
+
+private:
+  TProgressBarStyle FStyle = pbstNormal;
+};
+
+// --- TPageControl, TTabSheet ------------------------------------------------
+
+class TPageControl;
+
+// One page: a container that fills the page control's display area.
+class TTabSheet : public TWinControl {
+public:
+  // The caption is the tab's text.
+  TTabSheet(TPageControl* APageControl, const TCreateArgs& Args);
+  ~TTabSheet() override;
+  TPageControl* PageControl() const { return FPageControl; }
+  void SetText(const std::wstring& Value) override;
+  int PageIndex() const;
+  // The index among the visible tabs, -1 without a tab.
+  int TabIndex() const;
+  bool TabVisible() const { return FTabVisible; }
+  void SetTabVisible(bool Value);
+
+private:
+  friend class TPageControl;
+  void Place(const RECT& Area);
+  TPageControl* FPageControl;
+  bool FTabVisible = true;
+};
+
+enum TTabStyle { tsTabs, tsButtons, tsFlatButtons };
+
+class TPageControl : public TWinControl {
+public:
+  TPageControl(TWinControl* AParent, const TCreateArgs& Args, TTabStyle Style = tsTabs);
+  int PageCount() const { return static_cast<int>(FPages.size()); }
+  TTabSheet* Pages(int Index) const { return FPages[static_cast<size_t>(Index)]; }
+  TTabSheet* ActivePage() const { return FActivePage; }
+  // Shows the page (also one without a tab) and hides the others; no events.
+  void SetActivePage(TTabSheet* Page);
+  int ActivePageIndex() const { return FActivePage ? FActivePage->PageIndex() : -1; }
+  void SetActivePageIndex(int Value) { SetActivePage(Value >= 0 && Value < PageCount() ? Pages(Value) : nullptr); }
+  // The area of the pages, in the page control's client coordinates.
+  RECT DisplayRect() const;
+
+  // The user chose another tab; OnChanging may refuse.
+  std::function<void(TControl* Sender, bool& AllowChange)> OnChanging;
+  TNotifyEvent OnChange;
+
+protected:
+  bool Notify(NMHDR& Header, LRESULT& Result) override;
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+  void ChangeScale(int M, int D) override;
+  void FontChanged(HFONT Font) override;
+
+private:
+  friend class TTabSheet;
+  void InsertPage(TTabSheet* Page);
+  void RemovePage(TTabSheet* Page);
+  void UpdateTabs();
+  void PlacePages();
+  std::vector<TTabSheet*> FPages;
+  TTabSheet* FActivePage = nullptr;
+};
