@@ -29,7 +29,7 @@ PACKAGES=(
   # running and looking at the programs
   wine wine64 xvfb x11-apps x11-utils imagemagick fonts-wine fonts-liberation2
   # independent test fixtures and the reference tools tests compare against
-  python3 python3-cryptography gzip pigz zip unzip 7zip libarchive-tools
+  python3 python3-cryptography gzip pigz zip unzip 7zip libarchive-tools librsvg2-bin
   # the Linux locales the tests run Wine under (see ensure_locales)
   locales
 )
