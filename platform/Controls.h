@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handles.h"
+
 class TControl;
 class TWinControl;
 class TForm;
@@ -33,22 +35,7 @@ TShiftState KeyboardShiftState();
 inline int ScaleFrom96(int Value, int Dpi) { return MulDiv(Value, Dpi, 96); }
 
 // An owned GDI font.
-class TFontHandle {
-public:
-  TFontHandle() = default;
-  explicit TFontHandle(HFONT h) : FHandle(h) {}
-  ~TFontHandle() { Reset(); }
-  TFontHandle(const TFontHandle&) = delete;
-  TFontHandle& operator=(const TFontHandle&) = delete;
-  HFONT Get() const { return FHandle; }
-  void Reset(HFONT h = nullptr) {
-    if (FHandle) DeleteObject(FHandle);
-    FHandle = h;
-  }
-
-private:
-  HFONT FHandle = nullptr;
-};
+using TFontHandle = TGdiObject<HFONT>;
 
 // How a control is made: bounds as designed at 96 dpi, the caption or text,
 // and its place in the parent's layout.
@@ -136,6 +123,9 @@ protected:
   // A WM_COMMAND or WM_NOTIFY the control sent to its parent; true when handled.
   virtual bool CommandNotify(WORD /*Code*/) { return false; }
   virtual bool Notify(NMHDR& /*Header*/, LRESULT& /*Result*/) { return false; }
+  // An owner-draw request the control's window sent to its parent; true when handled.
+  virtual bool DrawItem(DRAWITEMSTRUCT& /*Item*/) { return false; }
+  virtual bool MeasureItem(MEASUREITEMSTRUCT& /*Item*/) { return false; }
   // Rescales bounds (and children) from one DPI to another.
   virtual void ChangeScale(int M, int D);
   virtual void FontChanged(HFONT Font);

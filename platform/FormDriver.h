@@ -5,10 +5,12 @@
 // Application.OnModalShown these drive a modal form from inside its loop.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/Controls.h"
+#include "platform/Menus.h"
 
 namespace FormDriver {
 
@@ -24,5 +26,10 @@ void SetText(TControl& Control, const std::wstring& Text);
 void Tick(TControl& Control, bool Ticked);
 std::wstring Read(const TControl& Control);
 bool IsTicked(const TControl& Control);
+// Pops the menu up and chooses the item as a click in the open menu would,
+// without the menu's own modal loop; Inspect (when given) sees the built
+// menu and its owner window before the choice.
+void ChooseMenuItem(TPopupMenu& Menu, const TMenuItem& Item,
+                    const std::function<void(HMENU Menu, HWND Owner)>& Inspect = nullptr);
 
 }  // namespace FormDriver
