@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Forms.h"
 #include "platform/Gettext.h"
+#include "platform/Themes.h"
 
 namespace {
 
@@ -448,6 +449,39 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
         if (child->Notify(*header, result)) return result;
       break;
     }
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(LParam);
+      if (item->CtlType != ODT_MENU)
+        if (TControl* child = FromHandle(item->hwndItem); child && child != this && child->DrawItem(*item)) return TRUE;
+      break;
+    }
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(LParam);
+      if (item->CtlType != ODT_MENU)
+        if (TControl* child = FromHandle(GetDlgItem(FHandle, static_cast<int>(item->CtlID)));
+            child && child != this && child->MeasureItem(*item))
+          return TRUE;
+      break;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+      if (HBRUSH brush = StyleHooks::ControlColors(Msg, reinterpret_cast<HDC>(WParam)))
+        return reinterpret_cast<LRESULT>(brush);
+      break;
+    case WM_ERASEBKGND:
+      // Our forms and panels erase with the button face of their class: under
+      // a custom style with the style's.
+      if (TStyleManager::IsCustomStyleActive() &&
+          GetClassLongPtrW(FHandle, GCLP_HBRBACKGROUND) == static_cast<ULONG_PTR>(COLOR_BTNFACE + 1)) {
+        RECT rc{};
+        GetClientRect(FHandle, &rc);
+        FillRect(reinterpret_cast<HDC>(WParam), &rc, StyleHooks::SolidBrush(clBtnFace));
+        return 1;
+      }
+      break;
     case WM_SIZE:
       if (!Scaling()) Realign();
       break;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Handles.h"
+
 class TControl;
 class TWinControl;
 class TForm;
@@ -34,22 +36,7 @@ TShiftState KeyboardShiftState();
 inline int ScaleFrom96(int Value, int Dpi) { return MulDiv(Value, Dpi, 96); }
 
 // An owned GDI font.
-class TFontHandle {
-public:
-  TFontHandle() = default;
-  explicit TFontHandle(HFONT h) : FHandle(h) {}
-  ~TFontHandle() { Reset(); }
-  TFontHandle(const TFontHandle&) = delete;
-  TFontHandle& operator=(const TFontHandle&) = delete;
-  HFONT Get() const { return FHandle; }
-  void Reset(HFONT h = nullptr) {
-    if (FHandle) DeleteObject(FHandle);
-    FHandle = h;
-  }
-
-private:
-  HFONT FHandle = nullptr;
-};
+using TFontHandle = TGdiObject<HFONT>;
 
 // A text of a control as a form translation left it: the original and what
 // was shown in its place.
@@ -182,6 +169,9 @@ protected:
   // A WM_COMMAND or WM_NOTIFY the control sent to its parent; true when handled.
   virtual bool CommandNotify(WORD /*Code*/) { return false; }
   virtual bool Notify(NMHDR& /*Header*/, LRESULT& /*Result*/) { return false; }
+  // An owner-draw request the control's window sent to its parent; true when handled.
+  virtual bool DrawItem(DRAWITEMSTRUCT& /*Item*/) { return false; }
+  virtual bool MeasureItem(MEASUREITEMSTRUCT& /*Item*/) { return false; }
   // Rescales bounds (and children) from one DPI to another.
   virtual void ChangeScale(int M, int D);
   virtual void FontChanged(HFONT Font);

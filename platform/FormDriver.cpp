@@ -173,4 +173,22 @@ void ClickSpin(TUpDown& Spin, TUDBtnType Button) {
   Application.ProcessMessages();
 }
 
+void ChooseMenuItem(TPopupMenu& Menu, const TMenuItem& Item,
+                    const std::function<void(HMENU Menu, HWND Owner)>& Inspect) {
+  TPopupMenu::TrackHook = [&](HMENU Built, HWND Owner) {
+    if (Inspect) Inspect(Built, Owner);
+    // An item the menu shows disabled or not at all cannot be chosen.
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STATE;
+    if (!GetMenuItemInfoW(Built, Item.Command(), FALSE, &info) || (info.fState & MFS_DISABLED)) return 0u;
+    return Item.Command();
+  };
+  struct TReset {
+    ~TReset() { TPopupMenu::TrackHook = nullptr; }
+  } reset;
+  Menu.Popup(0, 0);
+  Application.ProcessMessages();
+}
+
 }  // namespace FormDriver

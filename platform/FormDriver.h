@@ -5,12 +5,14 @@
 // Application.OnModalShown these drive a modal form from inside its loop.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ComCtrls.h"
 #include "platform/Controls.h"
+#include "platform/Menus.h"
 
 namespace FormDriver {
 
@@ -26,6 +28,11 @@ void SetText(TControl& Control, const std::wstring& Text);
 void Tick(TControl& Control, bool Ticked);
 std::wstring Read(const TControl& Control);
 bool IsTicked(const TControl& Control);
+// Pops the menu up and chooses the item as a click in the open menu would,
+// without the menu's own modal loop; Inspect (when given) sees the built
+// menu and its owner window before the choice.
+void ChooseMenuItem(TPopupMenu& Menu, const TMenuItem& Item,
+                    const std::function<void(HMENU Menu, HWND Owner)>& Inspect = nullptr);
 
 // The common controls, through the messages whose notifications a user's
 // action would raise.

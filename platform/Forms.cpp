@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
 #include "platform/TextCodec.h"
+#include "platform/Themes.h"
 
 TApplication Application;
 TScreen Screen;
@@ -300,6 +301,7 @@ void TForm::SetVisible(bool Value) {
       FPlaced = true;
     }
     if (OnShow) OnShow(this);
+    if (TStyleManager::IsCustomStyleActive()) StyleHooks::ApplyToWindow(FHandle);
     ShowWindow(FHandle, SW_SHOW);
     if (FFormStyle == fsStayOnTop) SetFormStyle(fsStayOnTop);
     FocusFirstControl();

@@ -51,3 +51,22 @@ public:
 private:
   HMODULE FHandle;
 };
+
+// A GDI object (font, brush, pen, bitmap); null means none.
+template <typename THandleType>
+class TGdiObject {
+public:
+  TGdiObject() = default;
+  explicit TGdiObject(THandleType h) : FHandle(h) {}
+  ~TGdiObject() { Reset(); }
+  TGdiObject(const TGdiObject&) = delete;
+  TGdiObject& operator=(const TGdiObject&) = delete;
+  THandleType Get() const { return FHandle; }
+  void Reset(THandleType h = nullptr) {
+    if (FHandle) DeleteObject(FHandle);
+    FHandle = h;
+  }
+
+private:
+  THandleType FHandle = nullptr;
+};

@@ -2,6 +2,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
+#include "platform/Themes.h"
+
 namespace {
 
 // A window's device context with a font selected, both given back on exit.
@@ -24,10 +28,64 @@ private:
   HGDIOBJ FOldFont;
 };
 
-const TItemsControl::TMessages kComboMessages{CB_GETCOUNT,  CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_ADDSTRING,
-                                              CB_RESETCONTENT, CB_GETCURSEL,  CB_SETCURSEL};
-const TItemsControl::TMessages kListMessages{LB_GETCOUNT,  LB_GETTEXTLEN, LB_GETTEXT, LB_ADDSTRING,
-                                             LB_RESETCONTENT, LB_GETCURSEL,  LB_SETCURSEL};
+const TItemsControl::TMessages kComboMessages{CB_GETCOUNT,     CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_ADDSTRING,
+                                              CB_RESETCONTENT, CB_GETCURSEL,    CB_SETCURSEL, CB_SETITEMHEIGHT};
+const TItemsControl::TMessages kListMessages{LB_GETCOUNT,     LB_GETTEXTLEN, LB_GETTEXT,   LB_ADDSTRING,
+                                             LB_RESETCONTENT, LB_GETCURSEL,  LB_SETCURSEL, LB_SETITEMHEIGHT};
+
+// The item heights Windows' own drawing of these controls gives the form font, at 96 dpi.
+constexpr int kComboItemHeight = 16;
+constexpr int kListItemHeight = 13;
+
+// A check box or radio button in a custom style: Windows' themed buttons
+// draw their text in the theme's colour whatever WM_CTLCOLOR* says, so the
+// style paints box and text itself from the button's own state and text.
+bool PaintStyledCheckButton(TControl& Button, NMHDR& Header, LRESULT& Result, bool Radio) {
+  if (Header.code != NM_CUSTOMDRAW || !TStyleManager::IsCustomStyleActive()) return false;
+  auto& draw = reinterpret_cast<NMCUSTOMDRAW&>(Header);
+  if (draw.dwDrawStage != CDDS_PREPAINT) return false;
+  const TCustomStyleServices& style = StyleServices();
+  const HWND wnd = Button.Handle();
+  const HDC dc = draw.hdc;
+  const bool enabled = IsWindowEnabled(wnd) != 0;
+  const LRESULT check = SendMessageW(wnd, BM_GETCHECK, 0, 0);
+  RECT rc = draw.rc;
+  FillRect(dc, &rc, StyleHooks::SolidBrush(clBtnFace));
+
+  const int dpi = Button.CurrentPPI();
+  const int box = GetSystemMetricsForDpi(SM_CXMENUCHECK, static_cast<UINT>(dpi));
+  RECT boxRect{rc.left, rc.top + (rc.bottom - rc.top - box) / 2, rc.left + box, 0};
+  boxRect.bottom = boxRect.top + box;
+  TThemedButton element;
+  if (Radio) {
+    element = check == BST_CHECKED ? (enabled ? tbRadioButtonCheckedNormal : tbRadioButtonCheckedDisabled)
+                                   : (enabled ? tbRadioButtonUncheckedNormal : tbRadioButtonUncheckedDisabled);
+  } else {
+    element = check != BST_UNCHECKED ? (enabled ? tbCheckBoxCheckedNormal : tbCheckBoxCheckedDisabled)
+                                     : (enabled ? tbCheckBoxUncheckedNormal : tbCheckBoxUncheckedDisabled);
+  }
+  const TThemedElementDetails details = style.GetElementDetails(element);
+  style.DrawElement(wnd, dc, details, boxRect);
+
+  TColor text = clBtnText;
+  style.GetElementColor(details, ecTextColor, text);
+  const std::wstring caption = Button.Text();
+  RECT textRect{boxRect.right + ScaleFrom96(4, dpi), rc.top, rc.right, rc.bottom};
+  TScopedSelect font(dc, reinterpret_cast<HFONT>(SendMessageW(wnd, WM_GETFONT, 0, 0)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ToColorRef(text));
+  const UINT prefix = (draw.uItemState & CDIS_SHOWKEYBOARDCUES) ? 0 : DT_HIDEPREFIX;
+  DrawTextW(dc, caption.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | prefix);
+  if (draw.uItemState & CDIS_FOCUS) {
+    RECT focus = textRect;
+    DrawTextW(dc, caption.c_str(), -1, &focus, DT_SINGLELINE | DT_CALCRECT | prefix);
+    OffsetRect(&focus, 0, (rc.bottom - rc.top - (focus.bottom - focus.top)) / 2 - (focus.top - rc.top));
+    InflateRect(&focus, 1, 1);
+    DrawFocusRect(dc, &focus);
+  }
+  Result = CDRF_SKIPDEFAULT;
+  return true;
+}
 
 }  // namespace
 
@@ -209,6 +267,8 @@ bool TCheckBox::CommandNotify(WORD Code) {
   return true;
 }
 
+bool TCheckBox::Notify(NMHDR& Header, LRESULT& Result) { return PaintStyledCheckButton(*this, Header, Result, false); }
+
 TRadioButton::TRadioButton(TWinControl* AParent, const TCreateArgs& Args) : TWinControl(AParent, Args) {
   CreateHandle(L"BUTTON", WS_TABSTOP | BS_RADIOBUTTON, 0);
 }
@@ -230,6 +290,10 @@ bool TRadioButton::CommandNotify(WORD Code) {
   return true;
 }
 
+bool TRadioButton::Notify(NMHDR& Header, LRESULT& Result) {
+  return PaintStyledCheckButton(*this, Header, Result, true);
+}
+
 // --- TGroupBox --------------------------------------------------------------
 
 TGroupBox::TGroupBox(TWinControl* AParent, const TCreateArgs& Args) : TCustomGroupBox(AParent, Args) {
@@ -241,10 +305,42 @@ LRESULT TGroupBox::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_ERASEBKGND) {
     RECT rc{};
     GetClientRect(FHandle, &rc);
-    FillRect(reinterpret_cast<HDC>(WParam), &rc, GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(reinterpret_cast<HDC>(WParam), &rc, StyleHooks::SolidBrush(clBtnFace));
     return 1;
   }
+  // A themed group box draws its caption in the theme's colour: a custom
+  // style paints frame and caption itself.
+  if (Msg == WM_PAINT && TStyleManager::IsCustomStyleActive()) {
+    PAINTSTRUCT ps{};
+    const HDC dc = BeginPaint(FHandle, &ps);
+    Paint(dc);
+    EndPaint(FHandle, &ps);
+    return 0;
+  }
   return TCustomGroupBox::WndProc(Msg, WParam, LParam);
+}
+
+void TGroupBox::Paint(HDC DC) {
+  const TCustomStyleServices& style = StyleServices();
+  const bool enabled = IsWindowEnabled(FHandle) != 0;
+  RECT rc{};
+  GetClientRect(FHandle, &rc);
+  TScopedSelect font(DC, FontHandle());
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(DC, &metrics);
+  RECT frame = rc;
+  frame.top += metrics.tmHeight / 2;
+  style.DrawElement(FHandle, DC, style.GetElementDetails(enabled ? tbGroupBoxNormal : tbGroupBoxDisabled), frame);
+  const std::wstring caption = Text();
+  if (caption.empty()) return;
+  const int indent = ScaleFrom96(8, CurrentPPI()), gap = ScaleFrom96(2, CurrentPPI());
+  RECT textRect{rc.left + indent, rc.top, rc.right - indent, rc.top + metrics.tmHeight};
+  DrawTextW(DC, caption.c_str(), -1, &textRect, DT_SINGLELINE | DT_CALCRECT | DT_HIDEPREFIX);
+  RECT behind{textRect.left - gap, textRect.top, textRect.right + gap, textRect.bottom};
+  FillRect(DC, &behind, StyleHooks::SolidBrush(clBtnFace));
+  SetBkMode(DC, TRANSPARENT);
+  SetTextColor(DC, ToColorRef(enabled ? clBtnText : clGrayText));
+  DrawTextW(DC, caption.c_str(), -1, &textRect, DT_SINGLELINE | DT_HIDEPREFIX);
 }
 
 // --- TItemsControl ----------------------------------------------------------
@@ -298,12 +394,72 @@ void TItemsControl::TranslateTexts(TTextTranslation& Translation) {
   SetItemIndex(index);
 }
 
+void TItemsControl::SetItemHeight(int Value) {
+  if (Value <= 0) return;
+  FItemHeight = Value;
+  ApplyItemHeight();
+}
+
+void TItemsControl::ApplyItemHeight() {
+  if (!OwnerDraw() || VariableItemHeight()) return;
+  SendMessageW(FHandle, FMessages.SetItemHeight, 0, FItemHeight);
+  InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+bool TItemsControl::MeasureItem(MEASUREITEMSTRUCT& Item) {
+  if (!OwnerDraw()) return false;
+  int height = FItemHeight;
+  if (VariableItemHeight() && OnMeasureItem && static_cast<int>(Item.itemID) >= 0)
+    OnMeasureItem(this, static_cast<int>(Item.itemID), height);
+  Item.itemHeight = static_cast<UINT>(std::max(height, 1));
+  return true;
+}
+
+bool TItemsControl::DrawItem(DRAWITEMSTRUCT& Item) {
+  if (!OwnerDraw()) return false;
+  const int index = static_cast<int>(Item.itemID);
+  const TOwnerDrawState state = Item.itemState;
+  FCanvas.SetHandle(Item.hDC);
+  try {
+    if (HFONT font = FontHandle()) FCanvas.Font.AssignHandle(font);
+    const bool selected = (state & odSelected) != 0;
+    FCanvas.Brush.SetColor(selected ? clHighlight : clWindow);
+    FCanvas.Font.SetColor(selected ? clHighlightText : (state & odDisabled) ? clGrayText : clWindowText);
+    if (index >= 0 && OnDrawItem) {
+      OnDrawItem(this, index, Item.rcItem, state);
+    } else {
+      FCanvas.FillRect(Item.rcItem);
+      if (index >= 0) {
+        RECT text = Item.rcItem;
+        text.left += ScaleFrom96(2, CurrentPPI());
+        FCanvas.Brush.SetStyle(bsClear);
+        FCanvas.TextRect(text, this->Item(index), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      }
+      if ((state & odFocused) && !(state & odNoFocusRect)) FCanvas.DrawFocusRect(Item.rcItem);
+    }
+  } catch (...) {
+    FCanvas.SetHandle(nullptr);
+    throw;
+  }
+  FCanvas.SetHandle(nullptr);
+  return true;
+}
+
 // --- TCustomComboBox --------------------------------------------------------
 
 TCustomComboBox::TCustomComboBox(TWinControl* AParent, const TCreateArgs& Args, TComboBoxStyle AStyle)
-    : TItemsControl(AParent, Args, kComboMessages), FStyle(AStyle) {
+    : TItemsControl(AParent, Args, kComboMessages, kComboItemHeight), FStyle(AStyle) {
   CreateHandle(L"COMBOBOX", WindowStyle(), 0);
+  ApplyItemHeight();
   SetDropDownCount(FDropDownCount);
+}
+
+void TCustomComboBox::ApplyItemHeight() {
+  if (!OwnerDraw()) return;
+  // The window asked its item heights while it was made, before it was ours.
+  SendMessageW(FHandle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), ItemHeight());
+  if (!VariableItemHeight()) SendMessageW(FHandle, CB_SETITEMHEIGHT, 0, ItemHeight());
+  PlaceWindow(FLeft, FTop, FWidth, FHeight);
 }
 
 DWORD TCustomComboBox::WindowStyle() const {
@@ -317,6 +473,12 @@ DWORD TCustomComboBox::WindowStyle() const {
       break;
     case csDropDownList:
       style |= CBS_DROPDOWNLIST;
+      break;
+    case csOwnerDrawFixed:
+      style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
+      break;
+    case csOwnerDrawVariable:
+      style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS;
       break;
   }
   return style;
@@ -343,10 +505,11 @@ void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
   const int index = ItemIndex();
   FStyle = Value;
   RecreateHandle(L"COMBOBOX", WindowStyle(), 0);
+  ApplyItemHeight();
   for (const std::wstring& item : items) AddItem(item);
   SetItemIndex(index);
   // A drop-down list shows only its items; the others keep a typed text too.
-  if (FStyle != csDropDownList) SetWindowTextW(FHandle, text.c_str());
+  if (FStyle == csDropDown || FStyle == csSimple) SetWindowTextW(FHandle, text.c_str());
   SetDropDownCount(FDropDownCount);
 }
 
@@ -372,8 +535,18 @@ bool TCustomComboBox::CommandNotify(WORD Code) {
 
 // --- TListBox ---------------------------------------------------------------
 
-TListBox::TListBox(TWinControl* AParent, const TCreateArgs& Args) : TItemsControl(AParent, Args, kListMessages) {
-  CreateHandle(L"LISTBOX", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE);
+TListBox::TListBox(TWinControl* AParent, const TCreateArgs& Args, TListBoxStyle AStyle)
+    : TItemsControl(AParent, Args, kListMessages, kListItemHeight), FStyle(AStyle) {
+  DWORD style = WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+  if (FStyle == lbOwnerDrawFixed) style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
+  if (FStyle == lbOwnerDrawVariable) style |= LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS;
+  CreateHandle(L"LISTBOX", style, WS_EX_CLIENTEDGE);
+  ApplyItemHeight();
+}
+
+void TListBox::ChangeScale(int M, int D) {
+  TItemsControl::ChangeScale(M, D);
+  if (OwnerDraw()) SetItemHeight(MulDiv(ItemHeight(), M, D));
 }
 
 bool TListBox::CommandNotify(WORD Code) {

@@ -3,11 +3,35 @@
 // buttons, check and radio boxes, group boxes, combo boxes and list boxes.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "platform/Graphics.h"
+
+// The state of an owner-drawn item, as Windows reports it (ODS_*).
+enum TOwnerDrawStateKind : unsigned {
+  odSelected = ODS_SELECTED,
+  odGrayed = ODS_GRAYED,
+  odDisabled = ODS_DISABLED,
+  odChecked = ODS_CHECKED,
+  odFocused = ODS_FOCUS,
+  odDefault = ODS_DEFAULT,
+  odHotLight = ODS_HOTLIGHT,
+  odInactive = ODS_INACTIVE,
+  odNoAccel = ODS_NOACCEL,
+  odNoFocusRect = ODS_NOFOCUSRECT,
+  odComboBoxEdit = ODS_COMBOBOXEDIT,
+};
+using TOwnerDrawState = unsigned;
+
+// Draws item Index into Rect on the control's Canvas, whose brush and font
+// colour are set for the state beforehand.
+using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, const RECT& Rect, TOwnerDrawState State)>;
+// Asks the height of one item of a variable-height list; Height comes in as ItemHeight.
+using TMeasureItemEvent = std::function<void(TWinControl* Control, int Index, int& Height)>;
 
 // A text on the form. It sizes itself to its text unless a width is given;
 // an "&" marks the mnemonic that moves the focus to the next control.
@@ -129,6 +153,8 @@ public:
 
 protected:
   bool CommandNotify(WORD Code) override;
+  // A custom style paints the box and its text (a themed button ignores WM_CTLCOLOR*).
+  bool Notify(NMHDR& Header, LRESULT& Result) override;
 
 private:
   bool FAllowGrayed = false;
@@ -145,6 +171,7 @@ public:
 
 protected:
   bool CommandNotify(WORD Code) override;
+  bool Notify(NMHDR& Header, LRESULT& Result) override;
 };
 
 class TCustomGroupBox : public TWinControl {
@@ -159,9 +186,14 @@ public:
 
 protected:
   LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+
+private:
+  void Paint(HDC DC);
 };
 
-// Items shared by combo boxes and list boxes, which differ only in their messages.
+// Items shared by combo boxes and list boxes, which differ only in their
+// messages. An owner-drawn one keeps its items as texts (so screen readers
+// read them) and draws them through OnDrawItem, or as plain texts without it.
 class TItemsControl : public TWinControl {
 public:
   int ItemCount() const;
@@ -175,19 +207,38 @@ public:
   // The items are translated (keeping the selection), not the edited text.
   void TranslateTexts(TTextTranslation& Translation) override;
 
+  // Pixels of an owner-drawn item at the control's DPI; made from a 96-dpi
+  // design value when the control is created.
+  int ItemHeight() const { return FItemHeight; }
+  void SetItemHeight(int Value);
+  // The canvas of the current OnDrawItem, bound to the request's device context.
+  TCanvas& Canvas() { return FCanvas; }
+
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+
   struct TMessages {
-    UINT Count, TextLength, Text, Add, Reset, GetSelection, SetSelection;
+    UINT Count, TextLength, Text, Add, Reset, GetSelection, SetSelection, SetItemHeight;
   };
 
 protected:
-  TItemsControl(TWinControl* AParent, const TCreateArgs& Args, const TMessages& Messages)
-      : TWinControl(AParent, Args), FMessages(Messages) {}
+  TItemsControl(TWinControl* AParent, const TCreateArgs& Args, const TMessages& Messages, int DesignItemHeight)
+      : TWinControl(AParent, Args), FMessages(Messages), FItemHeight(ScaleFrom96(DesignItemHeight, CurrentPPI())) {}
+  virtual bool OwnerDraw() const = 0;
+  virtual bool VariableItemHeight() const = 0;
+  // Gives the window the item height (after it is made).
+  virtual void ApplyItemHeight();
+  bool DrawItem(DRAWITEMSTRUCT& Item) override;
+  bool MeasureItem(MEASUREITEMSTRUCT& Item) override;
 
 private:
   const TMessages& FMessages;
+  int FItemHeight;
+  TCanvas FCanvas;
 };
 
-enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+// The owner-drawn styles are drop-down lists.
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
 class TCustomComboBox : public TItemsControl {
 public:
@@ -207,6 +258,12 @@ protected:
   TCustomComboBox(TWinControl* AParent, const TCreateArgs& Args, TComboBoxStyle AStyle);
   int WindowHeight(int AHeight) const override;
   bool CommandNotify(WORD Code) override;
+  bool OwnerDraw() const override { return FStyle == csOwnerDrawFixed || FStyle == csOwnerDrawVariable; }
+  bool VariableItemHeight() const override { return FStyle == csOwnerDrawVariable; }
+  // The selection field of an owner-drawn combo box is one item high.
+  void ApplyItemHeight() override;
+  // A change of DPI leaves ItemHeight to the form, as its owner-drawn combo
+  // boxes want their own rounding (see the forms' DPI handlers).
 
 private:
   DWORD WindowStyle() const;
@@ -220,9 +277,12 @@ public:
       : TCustomComboBox(AParent, Args, AStyle) {}
 };
 
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+
 class TListBox : public TItemsControl {
 public:
-  TListBox(TWinControl* AParent, const TCreateArgs& Args);
+  TListBox(TWinControl* AParent, const TCreateArgs& Args, TListBoxStyle AStyle = lbStandard);
+  TListBoxStyle Style() const { return FStyle; }
 
   // A change of the selection.
   TNotifyEvent OnClick;
@@ -230,4 +290,11 @@ public:
 
 protected:
   bool CommandNotify(WORD Code) override;
+  bool OwnerDraw() const override { return FStyle != lbStandard; }
+  bool VariableItemHeight() const override { return FStyle == lbOwnerDrawVariable; }
+  // The item height follows a change of DPI.
+  void ChangeScale(int M, int D) override;
+
+private:
+  TListBoxStyle FStyle;
 };
