@@ -479,6 +479,14 @@ void TListView::SetColumnWidth(int Index, int Value) {
   SendMessageW(FHandle, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(Index), MAKELPARAM(Value, 0));
 }
 
+void TListView::TranslateTexts(TTextTranslation& Translation) {
+  TranslateHint(Translation);
+  for (int i = 0; i < FColumnCount; ++i) {
+    std::wstring caption = ColumnCaption(i);
+    if (Translation.Text(caption)) SetColumnCaption(i, caption);
+  }
+}
+
 std::wstring TListView::ColumnCaption(int Index) const {
   std::wstring text(256, L'\0');
   LVCOLUMNW col{};

@@ -205,6 +205,8 @@ public:
   void SetColumnWidth(int Index, int Value);
   std::wstring ColumnCaption(int Index) const;
   void SetColumnCaption(int Index, const std::wstring& Value);
+  // Column titles are translated with the hint; the items are data.
+  void TranslateTexts(TTextTranslation& Translation) override;
 
   int ItemCount() const { return static_cast<int>(FItems.size()); }
   TListItem* Item(int Index) const { return FItems[static_cast<size_t>(Index)].get(); }

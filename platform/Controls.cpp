@@ -217,8 +217,18 @@ std::wstring TControl::Text() const {
 void TControl::SetText(const std::wstring& Value) { SetWindowTextW(FHandle, Value.c_str()); }
 
 void TControl::TranslateTexts(TTextTranslation& Translation) {
+  TranslateCaption(Translation);
+  TranslateHint(Translation);
+}
+
+void TControl::TranslateCaption(TTextTranslation& Translation) {
   std::wstring caption = Caption();
   if (Translation.Text(caption)) SetCaption(caption);
+}
+
+void TControl::TranslateHint(TTextTranslation& Translation) {
+  std::wstring hint = FHint;
+  if (Translation.Text(hint)) SetHint(hint);
 }
 
 void TControl::TranslateIn(std::wstring_view Domain) {

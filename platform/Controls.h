@@ -147,8 +147,8 @@ public:
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
 
-  // Offers the texts a form translation replaces: the caption here; edits
-  // and lists offer their own (see platform/Translate.h).
+  // Offers the texts a form translation replaces: caption and hint here;
+  // edits and lists offer their own (see platform/Translate.h).
   virtual void TranslateTexts(TTextTranslation& Translation);
   // Translates the control's own texts in Domain (platform/Translate.h
   // walks a whole form); the domain is kept for the next translation.
@@ -157,6 +157,8 @@ public:
 
 protected:
   TControl(TWinControl* AParent, const TCreateArgs& Args);
+  void TranslateCaption(TTextTranslation& Translation);
+  void TranslateHint(TTextTranslation& Translation);
   // Makes the window (called by the constructor of the concrete class).
   void CreateHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyle);
   // Makes a new window in place of the current one with the same bounds,

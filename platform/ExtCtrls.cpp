@@ -6,6 +6,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
+#include "platform/Graphics.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void TCustomPanel::Paint(HDC DC) {
   const std::wstring caption = Text();
   if (caption.empty()) return;
   SetBkMode(DC, TRANSPARENT);
-  SetTextColor(DC, GetSysColor(COLOR_BTNTEXT));
+  SetTextColor(DC, ToColorRef(clBtnText));
   DrawTextW(DC, caption.c_str(), -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
@@ -369,6 +370,14 @@ void TRadioGroup::SetItem(int Index, const std::wstring& Value) {
   if (Index < 0 || Index >= static_cast<int>(FItems.size())) return;
   FItems[static_cast<size_t>(Index)] = Value;
   FButtons[static_cast<size_t>(Index)]->SetText(Value);
+}
+
+void TRadioGroup::TranslateTexts(TTextTranslation& Translation) {
+  TGroupBox::TranslateTexts(Translation);
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    std::wstring item = FItems[i];
+    if (Translation.Text(item)) SetItem(static_cast<int>(i), item);
+  }
 }
 
 void TRadioGroup::SetItemIndex(int Value) {

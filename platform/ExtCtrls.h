@@ -152,6 +152,7 @@ public:
   int Columns() const { return FColumns; }
   void SetColumns(int Value);
   TRadioButton* Buttons(int Index) const { return FButtons[static_cast<size_t>(Index)].get(); }
+  void TranslateTexts(TTextTranslation& Translation) override;
 
   TNotifyEvent OnClick;
 

@@ -272,6 +272,12 @@ void TForm::PlaceOnScreen() {
   SetWindowPos(FHandle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void TForm::AddMenu(TPopupMenu* Menu) {
+  if (std::find(FMenus.begin(), FMenus.end(), Menu) == FMenus.end()) FMenus.push_back(Menu);
+}
+
+void TForm::RemoveMenu(TPopupMenu* Menu) { FMenus.erase(std::remove(FMenus.begin(), FMenus.end(), Menu), FMenus.end()); }
+
 TMonitor TForm::CenteringMonitor() const {
   TForm* by = nullptr;
   switch (FDefaultMonitor) {

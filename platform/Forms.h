@@ -12,6 +12,8 @@
 
 #include "platform/Controls.h"
 
+class TPopupMenu;
+
 using TModalResult = int;
 constexpr TModalResult mrNone = 0;
 constexpr TModalResult mrOk = 1;
@@ -122,6 +124,11 @@ public:
 
   HFONT FontHandle() const override { return FFont.Get(); }
 
+  // The pop-up menus that belong to the form (they register themselves).
+  const std::vector<TPopupMenu*>& Menus() const { return FMenus; }
+  void AddMenu(TPopupMenu* Menu);
+  void RemoveMenu(TPopupMenu* Menu);
+
   // Keyboard handling of a message before it is dispatched: shortcuts, key
   // preview, Enter and Esc, Tab, arrows and mnemonics. True when used.
   bool IsFormMessage(MSG& Msg);
@@ -154,6 +161,7 @@ private:
   TDefaultMonitor FDefaultMonitor = dmActiveForm;
   TModalResult FModalResult = mrNone;
   TControl* FActiveControl = nullptr;
+  std::vector<TPopupMenu*> FMenus;
   HWND FLastFocus = nullptr;
   bool FModal = false;
   bool FScaling = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Forms.h"
 #include "platform/Gettext.h"
 #include "platform/Themes.h"
 
@@ -151,7 +152,8 @@ LRESULT CALLBACK MenuOwnerProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
   return DefWindowProcW(Wnd, Msg, WParam, LParam);
 }
 
-TPopupMenu::TPopupMenu() {
+TPopupMenu::TPopupMenu(TForm* AOwner) : FOwnerForm(AOwner) {
+  if (FOwnerForm) FOwnerForm->AddMenu(this);
   static bool registered = false;
   if (!registered) {
     WNDCLASSEXW wc{};
@@ -169,7 +171,29 @@ TPopupMenu::TPopupMenu() {
 }
 
 TPopupMenu::~TPopupMenu() {
+  if (FOwnerForm) FOwnerForm->RemoveMenu(this);
   if (FOwner) DestroyWindow(FOwner);
+}
+
+namespace {
+
+void TranslateItems(TMenuItem& Parent, TTextTranslation& Translation) {
+  for (int i = 0; i < Parent.Count(); ++i) {
+    TMenuItem& item = *Parent.Items(i);
+    if (!item.IsLine()) {
+      std::wstring caption = item.Caption();
+      if (Translation.Text(caption)) item.SetCaption(caption);
+    }
+    TranslateItems(item, Translation);
+  }
+}
+
+}  // namespace
+
+void TPopupMenu::TranslateIn(std::wstring_view Domain) {
+  FTextDomain = Domain;
+  TTextTranslation translation(FTextDomain, FTranslatedTexts);
+  TranslateItems(FItems, translation);
 }
 
 bool TPopupMenu::IsOwnerDrawn() const { return OwnerDraw || TStyleManager::IsCustomStyleActive(); }

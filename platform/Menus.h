@@ -80,7 +80,8 @@ private:
 
 class TPopupMenu {
 public:
-  TPopupMenu();
+  // A menu of a form is translated with the form (platform/Translate.h).
+  explicit TPopupMenu(TForm* AOwner = nullptr);
   ~TPopupMenu();
   TPopupMenu(const TPopupMenu&) = delete;
   TPopupMenu& operator=(const TPopupMenu&) = delete;
@@ -101,6 +102,11 @@ public:
 
   std::function<void(TPopupMenu* Sender)> OnPopup;
 
+  // Translates the items' captions in Domain, keeping the originals as a
+  // control does (platform/Translate.h walks the menus of a form).
+  void TranslateIn(std::wstring_view Domain);
+  const std::wstring& TextDomain() const { return FTextDomain; }
+
   // Stands in for TrackPopupMenu while set: gets the built menu and its
   // owner window (which answers the owner-draw requests) and returns the
   // chosen command, 0 for none. Tests choose items through it.
@@ -116,7 +122,10 @@ private:
   int Dpi() const;
 
   TMenuItem FItems;
+  TForm* FOwnerForm;
   HWND FOwner = nullptr;
+  std::vector<TTranslatedText> FTranslatedTexts;
+  std::wstring FTextDomain;
   // The item whose sub-items each built menu shows.
   std::vector<std::pair<HMENU, TMenuItem*>> FBuilt;
   TCanvas FCanvas;

@@ -150,6 +150,7 @@ void TEdit::SetTextHint(const std::wstring& Value) {
 }
 
 void TEdit::TranslateTexts(TTextTranslation& Translation) {
+  TranslateHint(Translation);
   std::wstring hint = FTextHint;
   if (Translation.Text(hint)) SetTextHint(hint);
 }
@@ -384,6 +385,7 @@ void TItemsControl::SetItemIndex(int Value) {
 }
 
 void TItemsControl::TranslateTexts(TTextTranslation& Translation) {
+  TranslateHint(Translation);
   std::vector<std::wstring> items = Items();
   bool changed = false;
   for (std::wstring& item : items)

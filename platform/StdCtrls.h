@@ -67,7 +67,7 @@ public:
 
   TNotifyEvent OnChange;
   // The text typed in an edit is the user's, never translated.
-  void TranslateTexts(TTextTranslation& /*Translation*/) override {}
+  void TranslateTexts(TTextTranslation& Translation) override { TranslateHint(Translation); }
 
 protected:
   using TWinControl::TWinControl;

@@ -14,7 +14,9 @@
 #include "platform/ExtCtrls.h"
 #include "platform/FormDriver.h"
 #include "platform/Forms.h"
+#include "platform/ComCtrls.h"
 #include "platform/Gettext.h"
+#include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,11 +29,19 @@ const test::TMoEntries kGerman = {
     {"All files", "Alle Dateien"},
     {"Cancel", "Abbrechen"},
     {"Changed files", "Ge\xC3\xA4nderte Dateien"},
+    {"Copy &path", "&Pfad kopieren"},
+    {"Daily", "T\xC3\xA4glich"},
+    {"Date", "Datum"},
+    {"Delete", "L\xC3\xB6schen"},
+    {"Name", "Name"},
     {"Options", "Optionen"},
     {"Ready", "Bereit"},
     {"Restore", "Wiederherstellen"},
+    {"Restores the chosen files", "Stellt die gew\xC3\xA4hlten Dateien wieder her"},
+    {"Run", "Ausf\xC3\xBChrung"},
     {"Search ...", "Suchen ..."},
     {"Type a name", "Einen Namen eingeben"},
+    {"Weekly", "W\xC3\xB6" "chentlich"},
 };
 
 class TRestoreForm : public TForm {
@@ -41,6 +51,13 @@ public:
     Kind.SetItemIndex(1);
     NameEdit.SetTextHint(L"Type a name");
     Search.SetTextHint(L"Search ...");
+    CancelBtn.SetHint(L"Restores the chosen files");
+    Runs.SetItems({L"Daily", L"Weekly"});
+    Runs.SetItemIndex(1);
+    Files.AddItem(L"Delete", {L"2024-01-01"});  // data, never translated
+    Menu.Items().Add(L"Copy &path");
+    Menu.Items().Add(L"-");
+    Menu.Items().Add(L"More").Add(L"Delete");
   }
   TLabel NameLabel{this, {.Left = 10, .Top = 10, .Caption = L"&Name:"}};
   TEdit NameEdit{this, {.Left = 10, .Top = 30, .Width = 300, .Height = 23}};
@@ -49,17 +66,34 @@ public:
   TComboBox Kind{&Options, {.Left = 150, .Top = 20, .Width = 140, .Height = 23}, csDropDownList};
   TEdit Search{this, {.Left = 10, .Top = 134, .Width = 120, .Height = 23}};
   TButton CancelBtn{this, {.Left = 230, .Top = 132, .Width = 80, .Height = 27, .Caption = L"Cancel"}};
+  TRadioGroup Runs{this, {.Left = 330, .Top = 10, .Width = 150, .Height = 70, .Caption = L"Run"}};
+  TListView Files{this, {.Left = 330, .Top = 90, .Width = 150, .Height = 70},
+                  {.Columns = {{.Caption = L"Name", .Width = 70}, {.Caption = L"Date", .Width = 70}}}};
+  TPopupMenu Menu{this};
 };
 
 struct TShown {
   std::wstring Form, Label, Group, Check, Button, NameHint, SearchHint, Name;
   std::vector<std::wstring> Items;
   int ItemIndex;
+  // Hint, radio group, its buttons and choice, column titles, the first
+  // item's caption, the menu's items.
+  std::vector<std::wstring> More;
 };
+
+std::vector<std::wstring> MoreTexts(const TRestoreForm& f) {
+  TRestoreForm& form = const_cast<TRestoreForm&>(f);
+  TMenuItem& items = form.Menu.Items();
+  return {f.CancelBtn.Hint(), f.Runs.Caption(), f.Runs.Items()[0], f.Runs.Items()[1], f.Runs.Buttons(0)->Caption(),
+          std::to_wstring(f.Runs.ItemIndex()), f.Files.ColumnCaption(0), f.Files.ColumnCaption(1),
+          f.Files.Item(0)->Caption(), items.Items(0)->Caption(), items.Items(1)->Caption(),
+          items.Items(2)->Caption(), items.Items(2)->Items(0)->Caption()};
+}
 
 TShown Shown(const TRestoreForm& f) {
   return {f.Caption(), f.NameLabel.Caption(), f.Options.Caption(), f.SubDirs.Caption(), f.CancelBtn.Caption(),
-          f.NameEdit.TextHint(), f.Search.TextHint(), f.NameEdit.Text(), f.Kind.Items(), f.Kind.ItemIndex()};
+          f.NameEdit.TextHint(), f.Search.TextHint(), f.NameEdit.Text(), f.Kind.Items(), f.Kind.ItemIndex(),
+          MoreTexts(f)};
 }
 
 void ExpectShown(const TRestoreForm& f, const TShown& want) {
@@ -74,6 +108,7 @@ void ExpectShown(const TRestoreForm& f, const TShown& want) {
   EXPECT_EQ(got.Name, want.Name);
   EXPECT_EQ(got.Items, want.Items);
   EXPECT_EQ(got.ItemIndex, want.ItemIndex);
+  EXPECT_EQ(got.More, want.More);
 }
 
 class Translate : public testing::Test {
@@ -96,7 +131,10 @@ TEST_F(Translate, FormShowsGermanTextsAndTheOriginalsAgain) {
   const TShown english = Shown(form);
   const TShown german = {L"Wiederherstellen", L"&Name:", L"Optionen", L"&Unterordner", L"Abbrechen",
                          L"Einen Namen eingeben", L"Suchen ...", L"Cancel",
-                         {L"Alle Dateien", L"Ge\u00E4nderte Dateien", L"Archive.zip"}, 1};
+                         {L"Alle Dateien", L"Ge\u00E4nderte Dateien", L"Archive.zip"}, 1,
+                         {L"Stellt die gew\u00E4hlten Dateien wieder her", L"Ausf\u00FChrung", L"T\u00E4glich",
+                          L"W\u00F6chentlich", L"T\u00E4glich", L"1", L"Name", L"Datum", L"Delete",
+                          L"&Pfad kopieren", L"-", L"More", L"L\u00F6schen"}};
 
   UseLanguage(L"de");
   TranslateComponent(form, L"formtest");
