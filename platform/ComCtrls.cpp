@@ -6,6 +6,8 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
+#include "platform/Graphics.h"
+#include "platform/Themes.h"
 
 namespace {
 
@@ -324,7 +326,29 @@ void TTreeView::ApplyPendingChecks() {
   for (const auto& node : FNodes) node->SetChecked(node->FChecked);
 }
 
+namespace {
+
+// Tree and list views paint with colours of their own: they follow the
+// active style's window colours (checked before each paint).
+void FollowStyleColors(HWND Wnd, bool Tree, COLORREF& Last) {
+  const COLORREF back = ToColorRef(StyleServices().GetSystemColor(clWindow));
+  const COLORREF text = ToColorRef(StyleServices().GetSystemColor(clWindowText));
+  if (back == Last) return;
+  Last = back;
+  if (Tree) {
+    SendMessageW(Wnd, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(back));
+    SendMessageW(Wnd, TVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(text));
+  } else {
+    SendMessageW(Wnd, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(back));
+    SendMessageW(Wnd, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(back));
+    SendMessageW(Wnd, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(text));
+  }
+}
+
+}  // namespace
+
 LRESULT TTreeView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_PAINT) FollowStyleColors(FHandle, true, FViewColors);
   if (FChecksPending && (Msg == WM_PAINT || (Msg == WM_SHOWWINDOW && WParam))) {
     const LRESULT result = TWinControl::WndProc(Msg, WParam, LParam);
     if (IsWindowVisible(FHandle)) ApplyPendingChecks();
@@ -580,6 +604,11 @@ TListItem* TListView::GetItemAt(int X, int Y) const {
   return index >= 0 && index < ItemCount() && (hit.flags & LVHT_ONITEM) ? Item(index) : nullptr;
 }
 
+LRESULT TListView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_PAINT) FollowStyleColors(FHandle, false, FViewColors);
+  return TWinControl::WndProc(Msg, WParam, LParam);
+}
+
 bool TListView::Notify(NMHDR& Header, LRESULT& Result) {
   Result = 0;
   switch (Header.code) {
@@ -613,6 +642,16 @@ bool TListView::Notify(NMHDR& Header, LRESULT& Result) {
 }
 
 // --- TDateTimePicker --------------------------------------------------------
+
+HBRUSH TDateTimePicker::ControlColors(UINT /*Msg*/, HDC DC) {
+  if (StyleServices().IsSystemStyle()) return nullptr;
+  // The picker draws its text in the system's window text colour whatever
+  // the answer says; under a custom style its field stays light, so the
+  // date can be read.
+  SetTextColor(DC, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(DC, GetSysColor(COLOR_WINDOW));
+  return GetSysColorBrush(COLOR_WINDOW);
+}
 
 TDateTimePicker::TDateTimePicker(TWinControl* AParent, const TCreateArgs& Args, TDateTimeKind AKind)
     : TWinControl(AParent, Args), FKind(AKind) {

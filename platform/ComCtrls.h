@@ -129,6 +129,8 @@ protected:
   void ChangeScale(int M, int D) override;
 
 private:
+  // The window colours last given to the control, to follow the style.
+  COLORREF FViewColors = CLR_NONE;
   friend class TTreeNode;
   void ForgetNode(TTreeNode* Node);
   void ApplyPendingChecks();
@@ -239,10 +241,13 @@ public:
   TNotifyEvent OnDblClick;
 
 protected:
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
   bool Notify(NMHDR& Header, LRESULT& Result) override;
   void ChangeScale(int M, int D) override;
 
 private:
+  // The window colours last given to the control, to follow the style.
+  COLORREF FViewColors = CLR_NONE;
   friend class TListItem;
   int IndexOf(const TListItem* Item) const;
   TListViewArgs FOptions;
@@ -272,6 +277,8 @@ public:
   void SetTime(TDateTime Value);
 
   TNotifyEvent OnChange;
+
+  HBRUSH ControlColors(UINT Msg, HDC DC) override;
 
 protected:
   bool Notify(NMHDR& Header, LRESULT& Result) override;

@@ -221,6 +221,8 @@ void TControl::TranslateTexts(TTextTranslation& Translation) {
   TranslateHint(Translation);
 }
 
+HBRUSH TControl::ControlColors(UINT Msg, HDC DC) { return StyleHooks::ControlColors(Msg, DC); }
+
 void TControl::TranslateCaption(TTextTranslation& Translation) {
   std::wstring caption = Caption();
   if (Translation.Text(caption)) SetCaption(caption);
@@ -343,6 +345,17 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
         OnKeyPress(this, key);
         if (!key) return 0;
         WParam = key;
+      }
+      break;
+    case WM_ERASEBKGND:
+      // Our own window classes (forms, panels, splitters) erase with the button face of their class: under
+      // a custom style with the style's.
+      if (TStyleManager::IsCustomStyleActive() &&
+          GetClassLongPtrW(FHandle, GCLP_HBRBACKGROUND) == static_cast<ULONG_PTR>(COLOR_BTNFACE + 1)) {
+        RECT rc{};
+        GetClientRect(FHandle, &rc);
+        FillRect(reinterpret_cast<HDC>(WParam), &rc, StyleHooks::SolidBrush(clBtnFace));
+        return 1;
       }
       break;
     default:
@@ -477,21 +490,12 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-      if (HBRUSH brush = StyleHooks::ControlColors(Msg, reinterpret_cast<HDC>(WParam)))
+    case WM_CTLCOLORDLG: {
+      TControl* child = FromHandle(reinterpret_cast<HWND>(LParam));
+      if (HBRUSH brush = (child ? child : this)->ControlColors(Msg, reinterpret_cast<HDC>(WParam)))
         return reinterpret_cast<LRESULT>(brush);
       break;
-    case WM_ERASEBKGND:
-      // Our forms and panels erase with the button face of their class: under
-      // a custom style with the style's.
-      if (TStyleManager::IsCustomStyleActive() &&
-          GetClassLongPtrW(FHandle, GCLP_HBRBACKGROUND) == static_cast<ULONG_PTR>(COLOR_BTNFACE + 1)) {
-        RECT rc{};
-        GetClientRect(FHandle, &rc);
-        FillRect(reinterpret_cast<HDC>(WParam), &rc, StyleHooks::SolidBrush(clBtnFace));
-        return 1;
-      }
-      break;
+    }
     case WM_SIZE:
       if (!Scaling()) Realign();
       break;

@@ -150,6 +150,9 @@ public:
   // Offers the texts a form translation replaces: caption and hint here;
   // edits and lists offer their own (see platform/Translate.h).
   virtual void TranslateTexts(TTextTranslation& Translation);
+  // The colours the control is drawn in, as its parent answers WM_CTLCOLOR*
+  // for it: the active style's (null under Windows' own style).
+  virtual HBRUSH ControlColors(UINT Msg, HDC DC);
   // Translates the control's own texts in Domain (platform/Translate.h
   // walks a whole form); the domain is kept for the next translation.
   void TranslateIn(std::wstring_view Domain);
