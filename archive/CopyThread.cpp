@@ -100,7 +100,9 @@ TCopyThread::TCopyThread(const std::wstring& ASourceName, const std::wstring& AD
       DestNameXL(ADestName.empty() ? std::wstring() : PrefixLongPath(ADestName)),
       fTmpDir(GetTempFolder()),
       FBufSize(static_cast<uint32_t>(std::max(ABufSize, 1))) {
-  FBuffer = std::make_unique<uint8_t[]>(FBufSize);
+  // Not zeroed: filling 512 KiB touches every page, which cost more than a
+  // millisecond per worker under Wine, more than a small entry's whole work.
+  FBuffer = std::make_unique_for_overwrite<uint8_t[]>(FBufSize);
   SetPriority(APriority);
   if (!ASuspend) Start();
 }
@@ -386,7 +388,7 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
       count += c;
       const bool more = static_cast<uint32_t>(c) == FBufSize;
       if (Dest && !writer && more) {
-        if (!FBuffer2) FBuffer2 = std::make_unique<uint8_t[]>(FBufSize);
+        if (!FBuffer2) FBuffer2 = std::make_unique_for_overwrite<uint8_t[]>(FBufSize);
         buffers[1] = FBuffer2.get();
         writer = std::make_unique<TWriteBehind>(*Dest, true, FCrc, [this, SpeedLimit](int64_t Written) {
           DoProgress(acUnCompress, Written, SpeedLimit);
@@ -459,7 +461,7 @@ int TCopyThread::DecompressGzBody(TStream& Source, TStream& Dest, bool SpeedLimi
 int TCopyThread::CompareStreams(TStream& Source, TStream& Dest, bool SpeedLimit) {
   int result = 0;
   try {
-    const auto second = std::make_unique<uint8_t[]>(FBufSize);
+    const auto second = std::make_unique_for_overwrite<uint8_t[]>(FBufSize);
     const int64_t size = Source.Size();
     DoProgress(acVerify, -size, SpeedLimit);
     if (Dest.Size() != size) return 0x115;
@@ -661,7 +663,7 @@ TCopyStreamThread::TCopyStreamThread(TStream& ASource, TStream& ADest, int64_t A
       FLength(ALength),
       FSpeedLimit(ASpeedLimit),
       FBufSize(static_cast<uint32_t>(std::max(ABufSize, 1))),
-      FBuffer(std::make_unique<uint8_t[]>(FBufSize)),
+      FBuffer(std::make_unique_for_overwrite<uint8_t[]>(FBufSize)),
       sSource(ASource),
       sDest(ADest) {
   SetPriority(APriority);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
@@ -22,6 +23,7 @@ std::atomic<DWORD>& MainId() {
 [[maybe_unused]] const DWORD InitialMainThread = MainId().load();
 
 thread_local TThread* CurrentThreadObject = nullptr;
+thread_local TPoolThread* CurrentPoolThread = nullptr;
 
 // One synchronised call. Shared by the worker that waits for it, the queue
 // and the main thread running it: a worker released during the call may
@@ -124,7 +126,196 @@ constexpr TPriorityMap Priorities[] = {
     {tpTimeCritical, THREAD_PRIORITY_TIME_CRITICAL},
 };
 
+int SystemPriority(TThreadPriority Value) {
+  for (const TPriorityMap& p : Priorities)
+    if (p.Priority == Value) return p.System;
+  throw EThread(L"Invalid thread priority " + std::to_wstring(static_cast<int>(Value)));
+}
+
 }  // namespace
+
+// One OS thread of the pool. It frees itself when it leaves the pool.
+struct TPoolThread {
+  THandle Handle;  // the OS thread's
+  DWORD Id = 0;
+  // Auto-reset: a run, or the end of a reservation, was handed over.
+  THandle Work{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  // The fields below are guarded by the pool's lock.
+  bool Reserved = false;  // kept for a thread object; not in the idle list
+  TThread* Job = nullptr;
+  bool PriorityChanged = false;
+  bool Leave = false;  // the idle list was full when it was given back unused
+  // Set by a thread object freed from its own Execute: nothing of it may be
+  // touched after Execute returns. Only the OS thread itself reads and writes it.
+  bool JobFreed = false;
+};
+
+// The idle OS threads. Never destroyed: OS threads still waiting at exit
+// must not find the lock gone.
+struct TPoolState {
+  std::mutex Lock;
+  std::vector<TPoolThread*> Idle;
+};
+
+namespace {
+
+TPoolState& Pool() {
+  static TPoolState& state = *new TPoolState;
+  return state;
+}
+
+}  // namespace
+
+struct TThreadPool {
+  // An OS thread reserved for a new thread object: an idle one, or a new one.
+  static TPoolThread* Acquire() {
+    TPoolState& pool = Pool();
+    {
+      std::lock_guard lock(pool.Lock);
+      if (!pool.Idle.empty()) {
+        TPoolThread* thread = pool.Idle.back();  // the most recent: the one most likely still warm
+        pool.Idle.pop_back();
+        thread->Reserved = true;
+        return thread;
+      }
+    }
+    auto thread = std::make_unique<TPoolThread>();
+    if (!thread->Work.Valid()) RaiseLastError(L"The thread could not be created");
+    // Reserved from the start: it waits without a time-out, and touches
+    // none of the fields set below before a run or its release is handed
+    // over under the lock.
+    thread->Reserved = true;
+    unsigned id = 0;
+    const uintptr_t h = _beginthreadex(nullptr, 0, &TThreadPool::Proc, thread.get(), 0, &id);
+    if (h == 0) {
+      const int err = errno;
+      throw EThread(L"The thread could not be created: " + FromUtf8(std::strerror(err)));
+    }
+    thread->Handle = THandle(reinterpret_cast<HANDLE>(h));
+    thread->Id = id;
+    return thread.release();
+  }
+
+  // Hands Job to the reserved Thread.
+  static bool Hand(TPoolThread* Thread, TThread* Job) {
+    {
+      std::lock_guard lock(Pool().Lock);
+      Thread->Job = Job;
+    }
+    return ::SetEvent(Thread->Work.Get()) != 0;
+  }
+
+  // Ends a reservation without a run: straight back into the idle list, so
+  // the next thread object gets it at once, or the OS thread ends.
+  static void GiveBackUnused(TPoolThread* Thread) {
+    TPoolState& pool = Pool();
+    std::lock_guard lock(pool.Lock);
+    if (Thread->PriorityChanged) {
+      SetThreadPriority(Thread->Handle.Get(), THREAD_PRIORITY_NORMAL);
+      Thread->PriorityChanged = false;
+    }
+    Thread->Reserved = false;
+    if (pool.Idle.size() < static_cast<size_t>(ThreadPoolIdleLimit)) {
+      pool.Idle.push_back(Thread);
+    } else {
+      Thread->Leave = true;
+    }
+    // It waits without a time-out while reserved. Under the lock: one that
+    // leaves cannot free itself before this call is done with it.
+    ::SetEvent(Thread->Work.Get());
+  }
+
+  static unsigned __stdcall Proc(void* Param) {
+    TPoolThread* self = static_cast<TPoolThread*>(Param);
+    CurrentPoolThread = self;
+    TPoolState& pool = Pool();
+    for (;;) {
+      DWORD timeout;
+      {
+        std::lock_guard lock(pool.Lock);
+        timeout = self->Reserved ? INFINITE : ThreadPoolIdleTimeout;
+      }
+      const DWORD wait = WaitForSingleObject(self->Work.Get(), timeout);
+      TThread* job = nullptr;
+      bool leave = false;
+      {
+        std::lock_guard lock(pool.Lock);
+        if (wait != WAIT_OBJECT_0) {
+          // Taken for a thread object just as the wait ended: wait again.
+          if (self->Reserved) continue;
+          std::erase(pool.Idle, self);
+          break;
+        }
+        job = self->Job;
+        self->Job = nullptr;
+        leave = self->Leave;
+      }
+      // Without a run it was given back unused (or reserved again meanwhile).
+      if (!job) {
+        if (leave) break;
+        continue;
+      }
+      Run(self, job);
+      if (!GiveBack(self, job)) break;
+    }
+    CurrentPoolThread = nullptr;
+    delete self;
+    return 0;
+  }
+
+  // Runs Job's Execute and ends its run: the OS thread lets go of the
+  // object before the finished event releases its owner.
+  static void Run(TPoolThread* self, TThread* job) {
+    self->JobFreed = false;
+    CurrentThreadObject = job;
+    try {
+      job->Execute();
+    } catch (...) {
+      // Nothing may leave the thread procedure; the owner reads what ended
+      // the run and still frees the thread as usual.
+      if (!self->JobFreed) {
+        job->FFatalException = std::current_exception();
+        try {
+          job->FFatalMessage = ExceptionText(job->FFatalException);
+        } catch (...) {
+        }
+      }
+    }
+    CurrentThreadObject = nullptr;
+  }
+
+  // After a run: normal priority again, back into the idle list when there
+  // is room, and then the thread object's run is declared ended. False when
+  // the OS thread is to end.
+  static bool GiveBack(TPoolThread* self, TThread* job) {
+    TPoolState& pool = Pool();
+    const bool owned = !self->JobFreed;
+    bool resetPriority;
+    {
+      std::lock_guard lock(pool.Lock);
+      if (owned) job->FRunner = nullptr;
+      resetPriority = self->PriorityChanged;
+      self->PriorityChanged = false;
+    }
+    if (resetPriority) SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+    bool keep;
+    {
+      std::lock_guard lock(pool.Lock);
+      self->Reserved = false;
+      keep = pool.Idle.size() < static_cast<size_t>(ThreadPoolIdleLimit);
+      if (keep) pool.Idle.push_back(self);
+    }
+    if (owned) {
+      // In the idle list already: a thread object made as soon as this one's
+      // owner wakes gets this OS thread. The last touch of the object: after
+      // this the owner may free it.
+      const HANDLE finished = job->FFinishedEvent.Get();
+      job->FFinished.store(true);
+      ::SetEvent(finished);
+    }
+    return keep;
+  }
+};
 
 // The parts of the thread class that the call queue works on, under its lock.
 struct TSyncAccess {
@@ -213,7 +404,7 @@ bool CheckSynchronize(DWORD Timeout) {
 
 namespace {
 
-// Waits on the main thread until Thread's handle is signalled, serving
+// Waits on the main thread until a thread's finished event is signalled, serving
 // synchronised calls meanwhile. Messages of the kinds in WakeMask run
 // OnMessage, which returns how long the next wait may last before it is run
 // again even without new messages. False when the wait itself failed.
@@ -228,6 +419,11 @@ bool WaitServing(HANDLE thread, DWORD wakeMask, F&& onMessage) {
     if (wait == WAIT_OBJECT_0) return true;
     if (wait == WAIT_OBJECT_0 + 1) {
       TSyncAccess::Serve();
+      // A worker that queues its next call at once keeps SyncEvent
+      // signalled, and the wait reports the lowest signalled index: the
+      // messages that arrived meanwhile get their turn here, or the window
+      // would stay dead until the worker ends.
+      if (MsgWaitForMultipleObjectsEx(0, nullptr, 0, wakeMask, 0) == WAIT_OBJECT_0) timeout = onMessage();
     } else if (wait == WAIT_OBJECT_0 + 2 || wait == WAIT_TIMEOUT) {
       timeout = onMessage();
     } else {
@@ -243,68 +439,44 @@ constexpr int PumpReruns = 8;
 
 }  // namespace
 
-TThread::TThread(bool CreateSuspended) : FCreateSuspended(CreateSuspended) {
+TThread::TThread(bool CreateSuspended)
+    : FFinishedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)), FCreateSuspended(CreateSuspended) {
   MainId();  // first touch on the creating thread at the latest
-  unsigned id = 0;
-  // Always made suspended: Execute must not run before the object is complete.
-  const uintptr_t h = _beginthreadex(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &id);
-  if (h == 0) {
-    const int err = errno;
-    throw EThread(L"The thread could not be created: " + FromUtf8(std::strerror(err)));
-  }
-  FHandle = THandle(reinterpret_cast<HANDLE>(h));
-  FThreadID = id;
+  if (!FFinishedEvent.Valid()) RaiseLastError(L"The thread could not be created");
+  FRunner = TThreadPool::Acquire();
+  FThreadID = FRunner->Id;
 }
 
 TThread::~TThread() {
-  if (!FHandle.Valid()) return;
-  if (!FFinished.load()) {
-    Terminate();
-    if (!FStarted.exchange(true)) {
-      // Never started: the thread procedure ends without Execute.
-      FSkipExecute.store(true);
-      ResumeThread(FHandle.Get());
-    }
-    if (GetCurrentThreadId() == FThreadID) return;  // freed by its own Execute: cannot wait
+  if (!FStarted.exchange(true)) {
+    // Never started: the OS thread goes back to the pool without a run.
+    TThreadPool::GiveBackUnused(FRunner);
+    return;
   }
+  if (CurrentThreadObject == this) {
+    // Freed by its own Execute: cannot wait; the OS thread must not touch
+    // the object after Execute returns.
+    CurrentPoolThread->JobFreed = true;
+    CurrentThreadObject = nullptr;
+    return;
+  }
+  if (!FFinished.load()) Terminate();
   TSyncAccess::Release(this);
   bool waited = false;
   if (IsMainThread()) {
     try {
-      waited = WaitServing(FHandle.Get(), QS_SENDMESSAGE, ProcessSentMessages);
+      waited = WaitServing(FFinishedEvent.Get(), QS_SENDMESSAGE, ProcessSentMessages);
     } catch (...) {
       // A call of another thread cannot raise here (Serve keeps its errors).
     }
   }
-  if (!waited) WaitForSingleObject(FHandle.Get(), INFINITE);
-}
-
-unsigned __stdcall TThread::ThreadProc(void* Param) {
-  TThread* self = static_cast<TThread*>(Param);
-  CurrentThreadObject = self;
-  if (!self->FSkipExecute.load()) {
-    try {
-      self->Execute();
-    } catch (...) {
-      // Nothing may leave the thread procedure; the owner reads what ended
-      // the run and still frees the thread as usual.
-      self->FFatalException = std::current_exception();
-      try {
-        self->FFatalMessage = ExceptionText(self->FFatalException);
-      } catch (...) {
-      }
-    }
-  }
-  const DWORD result = self->FReturnValue.load();
-  CurrentThreadObject = nullptr;
-  // The last touch of the object: after this the owner may free it.
-  self->FFinished.store(true);
-  return result;
+  if (!waited) WaitForSingleObject(FFinishedEvent.Get(), INFINITE);
 }
 
 void TThread::Start() {
   if (FStarted.exchange(true)) throw EThread(L"Cannot start a thread that has been started before");
-  if (ResumeThread(FHandle.Get()) == static_cast<DWORD>(-1)) {
+  // FRunner stays until the run has ended, which it cannot before this.
+  if (!TThreadPool::Hand(FRunner, this)) {
     FStarted.store(false);
     RaiseLastError(L"The thread could not be started");
   }
@@ -315,33 +487,33 @@ void TThread::AfterConstruction() {
 }
 
 void TThread::SetPriority(TThreadPriority Value) {
-  for (const TPriorityMap& p : Priorities) {
-    if (p.Priority == Value) {
-      if (!SetThreadPriority(FHandle.Get(), p.System)) RaiseLastError(L"The thread priority could not be set");
-      return;
-    }
+  const int system = SystemPriority(Value);
+  std::lock_guard lock(Pool().Lock);
+  if (Value == FPriority) return;
+  // After the run there is no OS thread of this object any more.
+  if (FRunner) {
+    if (!SetThreadPriority(FRunner->Handle.Get(), system)) RaiseLastError(L"The thread priority could not be set");
+    FRunner->PriorityChanged = true;
   }
-  throw EThread(L"Invalid thread priority " + std::to_wstring(static_cast<int>(Value)));
+  FPriority = Value;
 }
 
 TThreadPriority TThread::Priority() const {
-  const int system = GetThreadPriority(FHandle.Get());
-  for (const TPriorityMap& p : Priorities)
-    if (p.System == system) return p.Priority;
-  return tpNormal;  // a value set outside this class
+  std::lock_guard lock(Pool().Lock);
+  return FPriority;
 }
 
 DWORD TThread::WaitFor() {
-  if (GetCurrentThreadId() == FThreadID) throw EThread(L"A thread cannot wait for itself");
+  if (CurrentThreadObject == this) throw EThread(L"A thread cannot wait for itself");
   if (!FStarted.load()) {
     if (FCreateSuspended) throw EThread(L"Cannot wait for a thread that was never started");
     AfterConstruction();
   }
   bool waited;
   if (IsMainThread())
-    waited = WaitServing(FHandle.Get(), QS_SENDMESSAGE, ProcessSentMessages);
+    waited = WaitServing(FFinishedEvent.Get(), QS_SENDMESSAGE, ProcessSentMessages);
   else
-    waited = WaitForSingleObject(FHandle.Get(), INFINITE) == WAIT_OBJECT_0;
+    waited = WaitForSingleObject(FFinishedEvent.Get(), INFINITE) == WAIT_OBJECT_0;
   if (!waited) RaiseLastError(L"Waiting for the thread failed");
   return FReturnValue.load();
 }
@@ -358,7 +530,7 @@ void TThread::Synchronize(TThread* AThread, std::function<void()> Method) {
 
 DWORD WaitForThreadPumping(TThread& Thread, const TThreadMessagePump& Pump) {
   if (!IsMainThread()) throw EThread(L"WaitForThreadPumping was called on a thread that is not the main thread");
-  if (GetCurrentThreadId() == Thread.ThreadID()) throw EThread(L"A thread cannot wait for itself");
+  if (TThread::Current() == &Thread) throw EThread(L"A thread cannot wait for itself");
   if (!Thread.Started()) {
     // Created with CreateSuspended false: started now, as WaitFor would.
     Thread.AfterConstruction();

@@ -14,6 +14,14 @@
 // The main thread is the one that first touches this module (its
 // initialiser runs before main, on the process's first thread), unless
 // SetMainThread names another.
+//
+// OS threads are reused: a thread object runs on an OS thread of a small
+// process-wide pool, which waits for the next run when this one has ended.
+// Making and ending an OS thread costs milliseconds (about 3 ms under Wine),
+// more than a whole small archive entry. The pool never queues a run: when
+// no OS thread is idle a new one is made, so any number of thread objects
+// run at once, and workers that wait for each other cannot deadlock. At most
+// ThreadPoolIdleLimit OS threads stay idle, each for ThreadPoolIdleTimeout.
 #include <windows.h>
 
 #include <atomic>
@@ -69,16 +77,24 @@ bool CheckSynchronize(DWORD Timeout = 0);
 // long as the process; never close it.
 HANDLE SyncEvent();
 
+// The most OS threads kept waiting for a run, and how long (ms) each waits
+// before it ends.
+constexpr int ThreadPoolIdleLimit = 8;
+constexpr DWORD ThreadPoolIdleTimeout = 15000;
+
 // What WaitForThreadPumping runs when messages arrive: the same type and
 // contract as the process wait's pump (foundation/WinExecute.h,
 // TWaitMessagePump), so a caller can pass the same function, for instance one
 // that refuses a second start while the worker runs.
 using TThreadMessagePump = std::function<void()>;
 
+struct TPoolThread;
+
 class TThread {
 public:
-  // The OS thread is made at once (Handle and ThreadID are valid) but runs
-  // Execute only when started. CreateSuspended false starts it as soon as the
+  // An OS thread is taken from the pool (or made) at once and kept for this
+  // object until its run has ended (ThreadID is valid), but runs Execute
+  // only when started. CreateSuspended false starts it as soon as the
   // object is complete: C++ has no hook after the most-derived constructor,
   // so that happens in AfterConstruction, which MakeThread calls (and Start
   // and WaitFor too, whichever comes first).
@@ -88,10 +104,10 @@ public:
   // released (its Synchronize raises EThreadReleased) rather than run, since
   // the derived object is already gone; on the main thread the calls of
   // other threads are served meanwhile, as in WaitFor. A thread that was
-  // never started ends without running Execute. A derived class whose
-  // Execute uses its own members must end the run in its own destructor
-  // (Terminate, open any gate the worker waits at, WaitFor) before those
-  // members go.
+  // never started gives its OS thread back without running Execute. A
+  // derived class whose Execute uses its own members must end the run in
+  // its own destructor (Terminate, open any gate the worker waits at,
+  // WaitFor) before those members go.
   virtual ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
@@ -107,6 +123,8 @@ public:
   bool Finished() const { return FFinished.load(); }
   bool Started() const { return FStarted.load(); }
 
+  // The priority of the OS thread while it runs this object (before Start
+  // too); the pool sets it back to normal when the run has ended.
   void SetPriority(TThreadPriority Value);
   TThreadPriority Priority() const;
 
@@ -117,7 +135,13 @@ public:
   // never started, or when a thread waits for itself.
   DWORD WaitFor();
 
-  HANDLE Handle() const { return FHandle.Get(); }
+  // Signalled once the run has ended: Execute has returned and the OS
+  // thread has let go of the object (it may be freed then). Not the OS
+  // thread's handle, which belongs to the pool and runs other objects
+  // later; wait on this one, alone or with others. Stays valid as long as
+  // the object.
+  HANDLE Handle() const { return FFinishedEvent.Get(); }
+  // The OS thread that runs (or ran) this object's Execute.
   DWORD ThreadID() const { return FThreadID; }
   DWORD ReturnValue() const { return FReturnValue.load(); }
 
@@ -147,17 +171,19 @@ protected:
   void SetReturnValue(DWORD Value) { FReturnValue.store(Value); }
 
 private:
-  static unsigned __stdcall ThreadProc(void* Param);
   friend struct TSyncAccess;
+  friend struct TThreadPool;
 
-  THandle FHandle{nullptr};
+  THandle FFinishedEvent;
+  // The pool's OS thread reserved for this object; null once the run has
+  // ended. Guarded by the pool's lock.
+  TPoolThread* FRunner = nullptr;
+  TThreadPriority FPriority = tpNormal;  // guarded by the pool's lock
   DWORD FThreadID = 0;
   bool FCreateSuspended;
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
-  // Set when the object was freed before it ran: the thread ends at once.
-  std::atomic<bool> FSkipExecute{false};
   // Set (under the call queue's lock) by the destructor: no call of this
   // thread runs any more and a waiting Synchronize raises EThreadReleased.
   bool FReleasing = false;
@@ -176,7 +202,7 @@ std::unique_ptr<T> MakeThread(Args&&... args) {
 }
 
 // Waits on the main thread until Thread has ended while the window stays
-// responsive: it sleeps on the thread's handle, SyncEvent() and the message
+// responsive: it sleeps on the thread's Handle, SyncEvent() and the message
 // queue together, serves synchronised calls as soon as they are queued and
 // runs Pump when messages arrive. Returns the thread's ReturnValue.
 //

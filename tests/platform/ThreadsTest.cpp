@@ -5,11 +5,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -632,3 +634,137 @@ TEST(Thread, TakesEveryPriority) {
 }
 
 }  // namespace
+
+namespace {
+
+// What one run on a reused OS thread must report as its own, whatever the
+// run before it on the same OS thread left.
+struct TReuseCase {
+  const char* Name;
+  std::function<void(TTestThread&)> Body;
+  TThreadPriority Priority;
+  bool TerminateFirst;
+  DWORD ReturnValue;
+  std::wstring Fatal;
+};
+
+int SystemPriorityOf(TThreadPriority Value) {
+  switch (Value) {
+    case tpLowest: return THREAD_PRIORITY_LOWEST;
+    case tpHigher: return THREAD_PRIORITY_ABOVE_NORMAL;
+    default: return THREAD_PRIORITY_NORMAL;
+  }
+}
+
+}  // namespace
+
+TEST(Reuse, EachRunOnTheSameOsThreadReportsOnlyItsOwnOutcome) {
+  DrainCalls();
+  const TReuseCase cases[] = {
+      {"return value at a lower priority", [](TTestThread& t) { t.SetResult(7); }, tpLowest, false, 7, L""},
+      {"exception", [](TTestThread&) { throw EConvertError(L"bad number"); }, tpNormal, false, 0, L"bad number"},
+      {"terminated before it ran", [](TTestThread& t) { t.SetResult(t.Terminated() ? 3 : 4); }, tpNormal, true, 3,
+       L""},
+      {"synchronised call while the main thread waits pumping",
+       [](TTestThread& t) {
+         DWORD onMain = 0;
+         t.Sync([&] { onMain = IsMainThread() ? 9 : 1; });
+         t.SetResult(onMain);
+       },
+       tpHigher, false, 9, L""},
+      {"nothing at all", [](TTestThread&) {}, tpNormal, false, 0, L""},
+  };
+  DWORD previous = 0;
+  for (const TReuseCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TThread* current = nullptr;
+    int priority = THREAD_PRIORITY_ERROR_RETURN;
+    TTestThread t(true, [&](TTestThread& self) {
+      current = TThread::Current();
+      priority = GetThreadPriority(GetCurrentThread());
+      c.Body(self);
+    });
+    // The previous run's OS thread is idle again and the next one taken.
+    if (previous != 0) {
+      EXPECT_EQ(t.ThreadID(), previous);
+    }
+    t.SetPriority(c.Priority);
+    if (c.TerminateFirst) t.Terminate();
+    t.Start();
+    EXPECT_EQ(WaitForThreadPumping(t), c.ReturnValue);
+    EXPECT_TRUE(t.Finished());
+    EXPECT_EQ(current, &t);
+    EXPECT_EQ(priority, SystemPriorityOf(c.Priority));
+    EXPECT_EQ(t.FatalException(), c.Fatal);
+    EXPECT_EQ(static_cast<bool>(t.FatalExceptionPtr()), !c.Fatal.empty());
+    EXPECT_EQ(t.Terminated(), c.TerminateFirst);
+    previous = t.ThreadID();
+  }
+}
+
+// The OS thread of a finished run goes on to another object; the finished
+// object still answers for itself, also to that other object.
+TEST(Reuse, AFinishedRunIsWaitedForAtOnceEvenFromItsOldOsThread) {
+  TTestThread first(true, [](TTestThread& t) { t.SetResult(42); });
+  first.Start();
+  EXPECT_EQ(first.WaitFor(), 42u);
+  DWORD seen = 0;
+  bool raised = false;
+  TTestThread second(true, [&](TTestThread&) {
+    try {
+      seen = first.WaitFor();
+    } catch (const EThread&) {
+      raised = true;
+    }
+  });
+  ASSERT_EQ(second.ThreadID(), first.ThreadID());
+  second.Start();
+  second.WaitFor();
+  EXPECT_FALSE(raised);  // it runs on the same OS thread but is not waiting for itself
+  EXPECT_EQ(seen, 42u);
+  EXPECT_EQ(WaitForSingleObject(first.Handle(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(first.WaitFor(), 42u);
+  EXPECT_EQ(WaitForThreadPumping(first), 42u);
+}
+
+TEST(Reuse, AThreadFreedUnstartedGivesItsOsThreadBackAtNormalPriority) {
+  bool ran = false;
+  DWORD id = 0;
+  {
+    TTestThread unused(true, [&](TTestThread&) { ran = true; });
+    unused.SetPriority(tpLowest);
+    id = unused.ThreadID();
+  }
+  int priority = THREAD_PRIORITY_ERROR_RETURN;
+  TTestThread next(true, [&](TTestThread&) { priority = GetThreadPriority(GetCurrentThread()); });
+  EXPECT_EQ(next.ThreadID(), id);
+  next.Start();
+  next.WaitFor();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(priority, THREAD_PRIORITY_NORMAL);
+}
+
+// Runs never queue behind the pool's limit: every run here waits until all
+// have begun, which only works when each has an OS thread of its own.
+TEST(Reuse, MoreThreadsAtOnceThanThePoolKeepsAllComplete) {
+  constexpr int Count = ThreadPoolIdleLimit * 3;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<int> begun{0};
+    TEvent all(false);
+    std::vector<std::unique_ptr<TTestThread>> threads;
+    for (int i = 0; i < Count; ++i) {
+      threads.push_back(std::make_unique<TTestThread>(true, [&](TTestThread& t) {
+        if (++begun == Count) all.SetEvent();
+        t.SetResult(all.WaitFor(30000) == wrSignaled ? 1 : 0);
+      }));
+    }
+    for (auto& t : threads) t->Start();
+    std::set<DWORD> ids;
+    for (auto& t : threads) {
+      EXPECT_EQ(t->WaitFor(), 1u);
+      ids.insert(t->ThreadID());
+    }
+    EXPECT_EQ(ids.size(), static_cast<size_t>(Count));
+  }
+}
