@@ -7,6 +7,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
+#include "platform/Replaceable.h"
 #include "platform/TextCodec.h"
 #include "platform/Themes.h"
 
@@ -29,14 +30,28 @@ MONITORINFO InfoOf(HMONITOR Monitor) {
 
 }  // namespace
 
-int TMonitor::PixelsPerInch() const {
-  UINT x = 0, y = 0;
-  if (SUCCEEDED(GetDpiForMonitor(FHandle, MDT_EFFECTIVE_DPI, &x, &y)) && y) return static_cast<int>(y);
-  const HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi > 0 ? dpi : 96;
-}
+namespace {
+
+class TSystemMonitorDpi : public IMonitorDpi {
+public:
+  int PixelsPerInch(HMONITOR Monitor) override {
+    UINT x = 0, y = 0;
+    if (SUCCEEDED(GetDpiForMonitor(Monitor, MDT_EFFECTIVE_DPI, &x, &y)) && y) return static_cast<int>(y);
+    const HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return dpi > 0 ? dpi : 96;
+  }
+};
+
+TSystemMonitorDpi GSystemMonitorDpi;
+TReplaceable<IMonitorDpi> GMonitorDpi(GSystemMonitorDpi);
+
+}  // namespace
+
+IMonitorDpi* SetMonitorDpi(IMonitorDpi* Replacement) { return GMonitorDpi.Replace(Replacement); }
+
+int TMonitor::PixelsPerInch() const { return GMonitorDpi.Get().PixelsPerInch(FHandle); }
 
 RECT TMonitor::BoundsRect() const { return InfoOf(FHandle).rcMonitor; }
 RECT TMonitor::WorkareaRect() const { return InfoOf(FHandle).rcWork; }

@@ -54,6 +54,18 @@ private:
   HMONITOR FHandle;
 };
 
+// The effective DPI of a monitor as Windows reports it. Wine gives every
+// monitor the one DPI of its prefix, so tests put a double in place to see
+// a monitor of another DPI.
+class IMonitorDpi {
+public:
+  virtual ~IMonitorDpi() = default;
+  virtual int PixelsPerInch(HMONITOR Monitor) = 0;
+};
+
+// Puts a DPI source in place (nullptr: the system's again) and returns the one that was.
+IMonitorDpi* SetMonitorDpi(IMonitorDpi* Replacement);
+
 // The monitors and the active form.
 class TScreen {
 public:
