@@ -168,6 +168,15 @@ TEST(ImageLoader, IconStyleFromSwitchSettingsFileOrProgramFolder) {
         << testing::PrintToString(shown) << " cfg " << testing::PrintToString(c.Cfg) << " program folder "
         << testing::PrintToString(c.PrgCfg);
   }
+
+  // Without the seam: the settings file the program settled at start.
+  const std::wstring saved = CfgFileName;
+  DeleteFileW(prgCfg.c_str());
+  WriteCfg(cfg, L"IconStyle=1");
+  CfgFileName = cfg;
+  EXPECT_EQ(GetIconStyle(std::vector<std::wstring>{}), 1);
+  EXPECT_EQ(GetIconStyle({L"-d:n"}), 0);
+  CfgFileName = saved;
 }
 
 TEST(ImageLoader, AnUnreadableSettingsFileCountsAsMissing) {
