@@ -20,7 +20,7 @@ constexpr uint32_t kMaxEntrySize = 64u * 1024 * 1024;
 constexpr size_t kMaxArchiveSize = 256u * 1024 * 1024;
 
 [[noreturn]] void Damaged(const std::wstring& Detail) {
-  throw EZipError(Format(_(L"The zip archive is damaged or not a zip archive (%s)."), {Detail}));
+  throw EMemZipError(Format(_(L"The zip archive is damaged or not a zip archive (%s)."), {Detail}));
 }
 
 uint16_t U16(const std::vector<uint8_t>& D, size_t At) {

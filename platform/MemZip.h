@@ -2,7 +2,7 @@
 // A small read-only zip archive held in memory, for the icon-set archives:
 // stored and deflated entries, found through the central directory. Every
 // offset and size read from the archive is checked against the buffer
-// before use, so a damaged archive is an EZipError and never a crash.
+// before use, so a damaged archive is an EMemZipError and never a crash.
 // Opening unpacks and checks every entry once: an icon set is applied
 // whole or not at all, never left half applied by a damaged entry found
 // half-way through. Not for backups: no zip64, no encryption, no spanning.
@@ -13,14 +13,14 @@
 #include "platform/Classes.h"
 #include "platform/Exceptions.h"
 
-class EZipError : public Exception {
+class EMemZipError : public Exception {
 public:
   using Exception::Exception;
 };
 
 class TMemZip {
 public:
-  // Opens the archive in Data; EZipError when it is not a zip archive we
+  // Opens the archive in Data; EMemZipError when it is not a zip archive we
   // can read or any of its entries is damaged.
   explicit TMemZip(std::vector<uint8_t> Data);
   // Reads the whole file first; EFOpenError when it cannot be read.

@@ -75,7 +75,7 @@ TZipImages* TZipImageCollection::AddZipImages(const std::wstring& AImgGroup, con
   if (!bytes.empty()) {
     try {
       item->ZipFile = std::make_unique<TMemZip>(bytes);
-    } catch (const EZipError&) {
+    } catch (const EMemZipError&) {
       return nullptr;  // a damaged icon set is no icon set: the designed pictures stay
     }
   }
@@ -150,7 +150,7 @@ void LoadIcons(std::wstring_view Group, std::initializer_list<TSVGIconItems*> Ic
         if (zip->Read(item.IconName + L".svg", stream)) item.LoadFromStream(stream);
       } catch (const ESvgError&) {
         // The item keeps its designed picture.
-      } catch (const EZipError&) {
+      } catch (const EMemZipError&) {
       }
     }
   }

@@ -123,7 +123,7 @@ void LoadIconSet(const std::string& Archive, TSVGIconImageList& List) {
       TMemoryStream stream;
       if (zip.Read(item.IconName + L".svg", stream)) item.LoadFromStream(stream);
     }
-  } catch (const EZipError&) {
+  } catch (const EMemZipError&) {
   } catch (const ESvgError&) {
   }
 }
@@ -376,7 +376,7 @@ TEST(MemZip, ArchiveComment) {
   zip += "hello";
   EXPECT_EQ(TMemZip(Bytes(zip)).IndexOf(L"A.SVG"), 0);
   zip += "!";  // the comment length no longer fits
-  EXPECT_THROW(TMemZip{Bytes(zip)}, EZipError);
+  EXPECT_THROW(TMemZip{Bytes(zip)}, EMemZipError);
 }
 
 }  // namespace
