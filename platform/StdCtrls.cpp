@@ -205,8 +205,10 @@ bool TMemo::WantsDialogKey(WORD Key) {
 
 // --- TButton ----------------------------------------------------------------
 
-TButton::TButton(TWinControl* AParent, const TCreateArgs& Args) : TWinControl(AParent, Args) {
-  CreateHandle(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0);
+TButton::TButton(TWinControl* AParent, const TCreateArgs& Args) : TButton(AParent, Args, BS_PUSHBUTTON) {}
+
+TButton::TButton(TWinControl* AParent, const TCreateArgs& Args, DWORD ButtonStyle) : TWinControl(AParent, Args) {
+  CreateHandle(L"BUTTON", WS_TABSTOP | ButtonStyle, 0);
 }
 
 void TButton::Click() {

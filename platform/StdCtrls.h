@@ -128,6 +128,8 @@ public:
   TNotifyEvent OnClick;
 
 protected:
+  // A button of another kind (BS_OWNERDRAW for a button that paints itself).
+  TButton(TWinControl* AParent, const TCreateArgs& Args, DWORD ButtonStyle);
   bool CommandNotify(WORD Code) override;
 
 private:

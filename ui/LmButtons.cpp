@@ -1,0 +1,424 @@
+#include "ui/LmButtons.h"
+
+#include "platform/Forms.h"
+
+namespace {
+
+// Binds a canvas to a device context for one drawing and unbinds it again,
+// so that it never holds a context it does not own.
+class TCanvasBinding {
+public:
+  TCanvasBinding(TCanvas& Canvas, HDC DC) : FCanvas(Canvas) { FCanvas.SetHandle(DC); }
+  ~TCanvasBinding() { FCanvas.SetHandle(nullptr); }
+  TCanvasBinding(const TCanvasBinding&) = delete;
+  TCanvasBinding& operator=(const TCanvasBinding&) = delete;
+
+private:
+  TCanvas& FCanvas;
+};
+
+// The component of a point or size along an axis.
+LONG& Along(POINT& Point, bool X) { return X ? Point.x : Point.y; }
+LONG Along(SIZE Size, bool X) { return X ? Size.cx : Size.cy; }
+
+// Every button of our kind on the form, depth first.
+template <typename F>
+void ForEachLmButton(TWinControl& Parent, const F& Action) {
+  for (int i = 0; i < Parent.ControlCount(); ++i) {
+    TControl* control = Parent.Controls(i);
+    if (auto* button = dynamic_cast<TLmButton*>(control)) Action(*button);
+    if (auto* container = dynamic_cast<TWinControl*>(control)) ForEachLmButton(*container, Action);
+  }
+}
+
+}  // namespace
+
+// --- Layout -----------------------------------------------------------------
+
+TButtonGlyphLayout CalcButtonLayout(const RECT& Client, POINT Offset, SIZE GlyphSize, SIZE TextSize,
+                                    TButtonLayout Layout, int Margin, int Spacing, UINT BiDiFlags) {
+  if (BiDiFlags & DT_RIGHT) {
+    if (Layout == blGlyphLeft) {
+      Layout = blGlyphRight;
+    } else if (Layout == blGlyphRight) {
+      Layout = blGlyphLeft;
+    }
+  }
+  const SIZE clientSize{Client.right - Client.left, Client.bottom - Client.top};
+  const bool horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
+  POINT glyphPos{0, 0}, textPos{0, 0};
+
+  // Across the layout axis both are centred.
+  const bool across = !horizontal;
+  Along(glyphPos, across) = (Along(clientSize, across) - Along(GlyphSize, across) + 1) / 2;
+  Along(textPos, across) = (Along(clientSize, across) - Along(TextSize, across) + 1) / 2;
+
+  if (TextSize.cx == 0 || GlyphSize.cx == 0) Spacing = 0;
+  const LONG client = Along(clientSize, horizontal), glyph = Along(GlyphSize, horizontal),
+             text = Along(TextSize, horizontal);
+  if (Margin == -1) {
+    if (Spacing < 0) {
+      Margin = static_cast<int>((client - (glyph + text)) / 3);
+      Spacing = Margin;
+    } else {
+      Margin = static_cast<int>((client - (glyph + Spacing + text) + 1) / 2);
+    }
+  } else if (Spacing < 0) {
+    Spacing = static_cast<int>((client - (Margin + glyph) - text) / 2);
+  }
+
+  switch (Layout) {
+    case blGlyphLeft:
+      glyphPos.x = Margin;
+      textPos.x = glyphPos.x + GlyphSize.cx + Spacing;
+      break;
+    case blGlyphRight:
+      glyphPos.x = clientSize.cx - Margin - GlyphSize.cx;
+      textPos.x = glyphPos.x - Spacing - TextSize.cx;
+      break;
+    case blGlyphTop:
+      glyphPos.y = Margin;
+      textPos.y = glyphPos.y + GlyphSize.cy + Spacing;
+      break;
+    case blGlyphBottom:
+      glyphPos.y = clientSize.cy - Margin - GlyphSize.cy;
+      textPos.y = glyphPos.y - Spacing - TextSize.cy;
+      break;
+  }
+
+  const int dx = Client.left + Offset.x, dy = Client.top + Offset.y;
+  TButtonGlyphLayout result{};
+  result.GlyphPos = {glyphPos.x + dx, glyphPos.y + dy};
+  result.TextBounds = {textPos.x + dx, textPos.y + dy, textPos.x + dx + TextSize.cx, textPos.y + dy + TextSize.cy};
+  return result;
+}
+
+// --- TButtonDraw ------------------------------------------------------------
+
+TButtonGlyphLayout TButtonDraw::CalcLayout(TCanvas& Canvas, const RECT& Client, POINT Offset,
+                                           const std::wstring& Caption, TButtonLayout Layout, int Margin, int Spacing,
+                                           UINT BiDiFlags) {
+  FGlyphSize = Images ? SIZE{Images->Width(), Images->Height()} : SIZE{0, 0};
+  SIZE textSize{0, 0};
+  if (!Caption.empty()) {
+    RECT bounds{0, 0, Client.right - Client.left, 0};
+    Canvas.TextRect(bounds, Caption, DT_CALCRECT | BiDiFlags);
+    textSize = {bounds.right - bounds.left, bounds.bottom - bounds.top};
+  }
+  return CalcButtonLayout(Client, Offset, FGlyphSize, textSize, Layout, Margin, Spacing, BiDiFlags);
+}
+
+RECT TButtonDraw::Draw(TCanvas& Canvas, const RECT& Client, POINT Offset, const std::wstring& Caption,
+                       TButtonLayout Layout, int Margin, int Spacing, TButtonState State, UINT BiDiFlags) {
+  const TButtonGlyphLayout layout = CalcLayout(Canvas, Client, Offset, Caption, Layout, Margin, Spacing, BiDiFlags);
+  if (Images) Images->Draw(Canvas.Handle(), layout.GlyphPos.x, layout.GlyphPos.y, ImageIndex, State != bsDisabled);
+  if (Caption.empty()) return layout.TextBounds;
+
+  const UINT flags = DT_CENTER | DT_VCENTER | DT_NOCLIP | BiDiFlags;
+  const TBrushStyle brushStyle = Canvas.Brush.Style();
+  Canvas.Brush.SetStyle(bsClear);
+  if (!Themed) {
+    if (State == bsDisabled) {
+      // Engraved: a light copy one pixel lower right under a shadowed one.
+      RECT raised = layout.TextBounds;
+      OffsetRect(&raised, 1, 1);
+      DrawCaption(Canvas, raised, Caption, clBtnHighlight, flags);
+      DrawCaption(Canvas, layout.TextBounds, Caption, clBtnShadow, flags);
+    } else {
+      DrawCaption(Canvas, layout.TextBounds, Caption, Canvas.Font.Color(), flags);
+    }
+  } else {
+    TColor color = Canvas.Font.Color();
+    const TCustomStyleServices& style = StyleServices();
+    if (State == bsDisabled || (!style.IsSystemStyle() && StyleFontColor)) {
+      TColor styleColor = clNone;
+      if (style.GetElementColor(Details, ecTextColor, styleColor) && styleColor != clNone) color = styleColor;
+    }
+    DrawCaption(Canvas, layout.TextBounds, Caption, color, flags);
+  }
+  Canvas.Brush.SetStyle(brushStyle);
+  return layout.TextBounds;
+}
+
+void TButtonDraw::DrawCaption(TCanvas& Canvas, const RECT& Bounds, const std::wstring& Caption, TColor Color,
+                              UINT Flags) {
+  const TColor fontColor = Canvas.Font.Color();
+  Canvas.Font.SetColor(Color);
+  RECT rc = Bounds;
+  Canvas.TextRect(rc, Caption, Flags);
+  Canvas.Font.SetColor(fontColor);
+}
+
+// --- TLmButton --------------------------------------------------------------
+
+TLmButton::TLmButton(TWinControl* AParent, const TCreateArgs& Args) : TButton(AParent, Args, BS_OWNERDRAW) {
+  FImageChangeLink.OnChange = [this] { UpdateImages(); };
+  FCanvas.Font.AssignHandle(reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
+  FCanvas.Font.SetColor(clBtnText);
+}
+
+void TLmButton::SetLayout(TButtonLayout Value) {
+  if (FLayout == Value) return;
+  FLayout = Value;
+  Invalidate();
+}
+
+void TLmButton::SetMargin(int Value) {
+  if (Value == FMargin || Value < -1) return;
+  FMargin = Value;
+  Invalidate();
+}
+
+void TLmButton::SetSpacing(int Value) {
+  if (FSpacing == Value) return;
+  FSpacing = Value;
+  Invalidate();
+}
+
+void TLmButton::SetImages(TSVGIconImageList* Value) {
+  FImageChangeLink.SetImages(Value);
+  UpdateImageList();
+}
+
+void TLmButton::SetImageIndex(int Value) {
+  FImageIndex = Value;
+  UpdateImages();
+}
+
+void TLmButton::SetWordWrap(bool Value) {
+  FWordWrap = Value;
+  Invalidate();
+}
+
+void TLmButton::SetBiDiMode(TBiDiMode Value) {
+  FBiDiMode = Value;
+  Invalidate();
+}
+
+void TLmButton::SetStyleElements(TStyleElements Value) {
+  FStyleElements = Value;
+  Invalidate();
+}
+
+UINT TLmButton::DrawTextBiDiModeFlags() const { return FBiDiMode == bdRightToLeft ? DT_RIGHT | DT_RTLREADING : 0; }
+
+void TLmButton::SetButtonStyle(bool ADefault) {
+  if (ADefault == FDefaultLook) return;
+  FDefaultLook = ADefault;
+  Invalidate();
+}
+
+void TLmButton::UpdateImages() {
+  FButtonDraw.Images = FImageChangeLink.Images();
+  FButtonDraw.ImageIndex = FImageIndex;
+  Invalidate();
+}
+
+void TLmButton::UpdateImageList() { UpdateImages(); }
+
+void TLmButton::FontChanged(HFONT Font) {
+  TButton::FontChanged(Font);
+  const TColor color = FCanvas.Font.Color();
+  FCanvas.Font.AssignHandle(Font);
+  FCanvas.Font.SetColor(color);
+  Invalidate();
+}
+
+void TLmButton::UpdateDefaultLooks(HWND Focus) {
+  TForm* form = ParentForm();
+  if (!form) return;
+  const bool onButton = dynamic_cast<TButton*>(FromHandle(Focus)) != nullptr;
+  ForEachLmButton(*form, [&](TLmButton& Button) {
+    Button.SetButtonStyle(onButton ? Button.Handle() == Focus : Button.Default());
+  });
+}
+
+void TLmButton::MouseLeft() {
+  if (!FMouseInside) return;
+  FMouseInside = false;
+  Invalidate();
+  if (OnMouseLeave) OnMouseLeave(this);
+}
+
+LRESULT TLmButton::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  switch (Msg) {
+    case BM_SETSTYLE:
+      // TButton asks for the default look this way; the button stays owner-drawn.
+      SetButtonStyle((WParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+      return TButton::WndProc(Msg, (WParam & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_OWNERDRAW, LParam);
+    case WM_LBUTTONDBLCLK:
+      // Windows makes the second click of a double click a notification of
+      // its own; a fast second click presses the button again instead.
+      return TButton::WndProc(WM_LBUTTONDOWN, WParam, LParam);
+    case WM_ERASEBKGND:
+      return 1;  // WM_DRAWITEM paints every pixel
+    case WM_SETFOCUS:
+      UpdateDefaultLooks(FHandle);
+      break;
+    case WM_KILLFOCUS:
+      UpdateDefaultLooks(reinterpret_cast<HWND>(WParam));
+      break;
+    case WM_ENABLE: {
+      const LRESULT result = TButton::WndProc(Msg, WParam, LParam);
+      if (!WParam) MouseLeft();
+      Invalidate();
+      return result;
+    }
+    case WM_MOUSEMOVE:
+      if (!FMouseInside) {
+        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, FHandle, 0};
+        if (TrackMouseEvent(&track)) {
+          FMouseInside = true;
+          Invalidate();
+          if (OnMouseEnter) OnMouseEnter(this);
+        }
+      }
+      break;
+    case WM_MOUSELEAVE:
+      MouseLeft();
+      break;
+    default:
+      break;
+  }
+  return TButton::WndProc(Msg, WParam, LParam);
+}
+
+bool TLmButton::MeasureItem(MEASUREITEMSTRUCT& Item) {
+  Item.itemWidth = static_cast<UINT>(Width());
+  Item.itemHeight = static_cast<UINT>(Height());
+  return true;
+}
+
+bool TLmButton::DrawItem(DRAWITEMSTRUCT& Item) {
+  if (Item.CtlType != ODT_BUTTON) return false;
+  // An empty rectangle makes the buffer draw straight to the target.
+  TDoubleBuffer buffer(Item.hDC, FDoubleBuffered ? Item.rcItem : RECT{});
+  Paint(buffer.DC(), Item.rcItem, Item.itemState);
+  return true;
+}
+
+void TLmButton::Paint(HDC DC, const RECT& Rect, UINT ItemState) {
+  TCanvasBinding binding(FCanvas, DC);
+  const TButtonState state = !Enabled() ? bsDisabled : (ItemState & ODS_SELECTED) ? bsDown : bsUp;
+  UINT flags = DrawTextBiDiModeFlags();
+  if (FWordWrap) flags |= DT_WORDBREAK;
+  // Windows hides the mnemonics' underlines until the keyboard is used.
+  if (ItemState & ODS_NOACCEL) flags |= DT_HIDEPREFIX;
+  FButtonDraw.StyleFontColor = (FStyleElements & seFont) != 0;
+  // A list that has gone since has cleared the link; the painter must not keep it.
+  FButtonDraw.Images = FImageChangeLink.Images();
+  FButtonDraw.ImageIndex = FImageIndex;
+
+  const TCustomStyleServices& style = StyleServices();
+  if (!style.IsSystemStyle()) {
+    TLmButtonStyleHook(*this).DrawButton(FCanvas, Rect, ItemState);
+  } else if (style.Enabled()) {
+    PaintThemed(Rect, ItemState, state, flags);
+  } else {
+    PaintClassic(Rect, ItemState, state, flags);
+  }
+}
+
+void TLmButton::PaintThemed(const RECT& Rect, UINT ItemState, TButtonState State, UINT Flags) {
+  const TCustomStyleServices& style = StyleServices();
+  const bool focused = (ItemState & ODS_FOCUS) != 0;
+  TThemedButton element = tbPushButtonNormal;
+  if (State == bsDisabled) {
+    element = tbPushButtonDisabled;
+  } else if (State == bsDown) {
+    element = tbPushButtonPressed;
+  } else if (FMouseInside) {
+    element = tbPushButtonHot;
+  } else if (FDefaultLook || focused) {
+    element = tbPushButtonDefaulted;
+  }
+  const TThemedElementDetails details = style.GetElementDetails(element);
+  const HDC dc = FCanvas.Handle();
+  style.DrawParentBackground(FHandle, dc, Rect);
+  style.DrawElement(FHandle, dc, details, Rect);
+  const RECT content = style.GetElementContentRect(FHandle, dc, details, Rect);
+
+  FButtonDraw.Details = details;
+  FButtonDraw.Themed = style.Enabled();
+  FButtonDraw.Draw(FCanvas, content, {0, 0}, Caption(), FLayout, FMargin, FSpacing, State, Flags);
+
+  if (FDefaultLook && focused && style.IsSystemStyle()) {
+    FCanvas.Pen.SetColor(clWindowFrame);
+    FCanvas.Brush.SetColor(clBtnFace);
+    FCanvas.DrawFocusRect(content);
+  }
+}
+
+void TLmButton::PaintClassic(const RECT& Rect, UINT ItemState, TButtonState State, UINT Flags) {
+  const bool pressed = (ItemState & ODS_SELECTED) != 0, focused = (ItemState & ODS_FOCUS) != 0;
+  const HDC dc = FCanvas.Handle();
+  RECT rc = Rect;
+  UINT frame = DFCS_BUTTONPUSH | DFCS_ADJUSTRECT;
+  if (pressed) frame |= DFCS_PUSHED;
+  if (ItemState & ODS_DISABLED) frame |= DFCS_INACTIVE;
+
+  if (FDefaultLook || focused) {
+    FCanvas.Pen.SetColor(clWindowFrame);
+    FCanvas.Pen.SetWidth(1);
+    FCanvas.Brush.SetStyle(bsClear);
+    FCanvas.Rectangle(rc);
+    InflateRect(&rc, -1, -1);
+  }
+  if (pressed) {
+    FCanvas.Pen.SetColor(clBtnShadow);
+    FCanvas.Pen.SetWidth(1);
+    FCanvas.Brush.SetColor(clBtnFace);
+    FCanvas.Rectangle(rc);
+    InflateRect(&rc, -1, -1);
+  } else {
+    DrawFrameControl(dc, &rc, DFC_BUTTON, frame);
+  }
+  if (FDefaultLook) {
+    rc = Rect;
+    InflateRect(&rc, -1, -1);
+  }
+  if (pressed) OffsetRect(&rc, 1, 1);
+
+  FButtonDraw.Themed = StyleServices().Enabled();
+  FButtonDraw.Draw(FCanvas, rc, {0, 0}, Caption(), FLayout, FMargin, FSpacing, State, Flags);
+
+  if (FDefaultLook && focused) {
+    RECT focus = Rect;
+    InflateRect(&focus, -4, -4);
+    FCanvas.Pen.SetColor(clWindowFrame);
+    FCanvas.Brush.SetColor(clBtnFace);
+    FCanvas.DrawFocusRect(focus);
+  }
+}
+
+// --- TLmButtonStyleHook -----------------------------------------------------
+
+void TLmButtonStyleHook::DrawButton(TCanvas& Canvas, const RECT& Rect, UINT ItemState) {
+  const TCustomStyleServices& style = StyleServices();
+  const bool enabled = FControl.Enabled();
+  const bool pressed = (ItemState & ODS_SELECTED) != 0, focused = (ItemState & ODS_FOCUS) != 0;
+  // A disabled button looks disabled even when it is the Default one.
+  TThemedButton element = tbPushButtonNormal;
+  if (!enabled) {
+    element = tbPushButtonDisabled;
+  } else if (pressed) {
+    element = tbPushButtonPressed;
+  } else if (FControl.MouseInside()) {
+    element = tbPushButtonHot;
+  } else if (focused || FControl.Default()) {
+    element = tbPushButtonDefaulted;
+  }
+  const TThemedElementDetails details = style.GetElementDetails(element);
+  style.DrawElement(FControl.Handle(), Canvas.Handle(), details, Rect);
+
+  const TButtonState state = !enabled ? bsDisabled : pressed ? bsDown : bsUp;
+  UINT flags = FControl.DrawTextBiDiModeFlags();
+  if (FControl.WordWrap()) flags |= DT_WORDBREAK;
+  if (ItemState & ODS_NOACCEL) flags |= DT_HIDEPREFIX;
+  TButtonDraw& painter = FControl.FButtonDraw;
+  painter.Details = details;
+  painter.Themed = true;
+  painter.StyleFontColor = (FControl.StyleElements() & seFont) != 0;
+  painter.Draw(Canvas, Rect, {0, 0}, FControl.Caption(), FControl.Layout(), FControl.Margin(), FControl.Spacing(),
+               state, flags);
+}
