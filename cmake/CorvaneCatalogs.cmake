@@ -11,6 +11,8 @@
 #   _("...") in platform/, foundation/, archive/     -> Units
 #   _("...") anywhere else                           -> default
 #   dgettext(L"<domain>", L"...") anywhere           -> <domain>
+# and the same for the markers of form design texts, N_("...") as _() and
+# DN_(L"<domain>", L"...") as dgettext().
 # A dgettext domain must be listed in CORVANE_TEXT_DOMAINS.
 #
 # Targets:
@@ -41,11 +43,11 @@ if(CMAKE_SCRIPT_MODE_FILE)
     set(common -L C++ --from-code=UTF-8 --force-po --add-comments=TRANSLATORS:
         --package-name=Corvane --msgid-bugs-address= --files-from=${FILES_FROM})
     if(KIND STREQUAL "marker")
-      run(${XGETTEXT} ${common} -k -k_ -o ${OUTPUT}.tmp)
+      run(${XGETTEXT} ${common} -k -k_ -kN_ -o ${OUTPUT}.tmp)
     else()
       # The domain is the call's first argument: extract it as the context,
       # keep this domain's entries and drop the context again.
-      run(${XGETTEXT} ${common} -k -kdgettext:1c,2 -o ${OUTPUT}.all)
+      run(${XGETTEXT} ${common} -k -kdgettext:1c,2 -kDN_:1c,2 -o ${OUTPUT}.all)
       file(READ ${OUTPUT}.all all)
       string(REPLACE "charset=CHARSET" "charset=UTF-8" all "${all}")
       file(WRITE ${OUTPUT}.all "${all}")

@@ -13,3 +13,10 @@
 
 std::wstring _(std::wstring_view MsgId);
 std::wstring dgettext(std::wstring_view Domain, std::wstring_view MsgId);
+
+// Marks a text for the catalogues without translating it here: a form's
+// design texts, which the form's translation (platform/Translate.h) looks
+// up later in the form's domain. N_ puts the text where _() would (the
+// program's or the shared modules' domain), DN_ into the domain it names.
+constexpr const wchar_t* N_(const wchar_t* MsgId) { return MsgId; }
+constexpr const wchar_t* DN_(const wchar_t* /*Domain*/, const wchar_t* MsgId) { return MsgId; }
