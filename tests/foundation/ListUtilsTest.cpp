@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/Exceptions.h"
+#include "platform/Forms.h"
 #include "platform/MemIniFile.h"
+#include "platform/StdCtrls.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -132,6 +134,47 @@ TEST(History, InsertItem) {
   ASSERT_EQ(list.size(), static_cast<size_t>(DefaultHistoryCount));
   EXPECT_EQ(list.front(), L"59");
   EXPECT_EQ(list.back(), L"10");
+}
+
+// A combo box keeps the list at its top: loading and adding select the
+// newest entry and choose the style by the number of items, except that a
+// drop-down list stays one when a text is added.
+TEST_F(HistoryFile, ComboBoxesKeepTheHistoryAtTheirTop) {
+  TForm form;
+  TComboBox combo{&form, {.Left = 10, .Top = 10, .Width = 200, .Height = 23}, csDropDownList};
+  combo.SetDropDownCount(3);
+  Write("[Find]\r\nHistory0=alpha\r\nHistory1=beta\r\nHistory2=g#mma\r\nHistory3=delta\r\n");
+  LoadComboHistory(FFile, L"Find", combo, -1, true);
+  EXPECT_EQ(combo.Items(), (THistoryList{L"alpha", L"beta", L"g\"mma"}));
+  EXPECT_EQ(combo.ItemIndex(), 0);
+  EXPECT_EQ(combo.Style(), csDropDown);
+
+  AddComboHistory(combo, L"BETA");  // moves up with the new spelling
+  EXPECT_EQ(combo.Items(), (THistoryList{L"BETA", L"alpha", L"g\"mma"}));
+  AddComboHistory(combo, L"new");  // the oldest goes: three at most
+  EXPECT_EQ(combo.Items(), (THistoryList{L"new", L"BETA", L"alpha"}));
+  EXPECT_EQ(combo.Text(), L"new");
+  SaveComboHistory(FFile, L"Find", true, combo, 2, false);
+  EXPECT_EQ(Load(), THistoryList{});  // another section
+  THistoryList saved;
+  LoadHistory(FFile, L"Find", L"History", saved, false);
+  EXPECT_EQ(saved, (THistoryList{L"new", L"BETA"}));
+
+  const struct {
+    TComboBoxStyle Before;
+    const wchar_t* Text;
+    TComboBoxStyle After;
+  } styles[] = {{csDropDownList, L"one", csDropDownList}, {csDropDown, L"one", csSimple},
+                {csSimple, L"one", csSimple}};
+  for (const auto& c : styles) {
+    TComboBox box{&form, {.Left = 10, .Top = 40, .Width = 200, .Height = 23}, c.Before};
+    AddComboHistory(box, c.Text);
+    EXPECT_EQ(box.Style(), c.After) << c.Before;
+    EXPECT_EQ(box.ItemIndex(), 0);
+    box.SetText(L"two");
+    AddComboTextToHistory(box);
+    EXPECT_EQ(box.Style(), c.Before == csDropDownList ? csDropDownList : csDropDown);
+  }
 }
 
 }  // namespace
