@@ -34,8 +34,9 @@
 #include "platform/Exceptions.h"
 
 // Both map by position to the zlib levels 0, 1, -1 (zlib's default, 6), 9.
+// The second is scoped: clNone and clDefault are also colours.
 enum TZCompressionLevel { zcNone, zcFastest, zcDefault, zcMax };
-enum TCompressionLevel { clNone, clFastest, clDefault, clMax };
+enum class TCompressionLevel { clNone, clFastest, clDefault, clMax };
 
 // A failing zlib call (with zlib's text for its code), damaged or truncated
 // compressed data, or "Invalid ZStream operation!".

@@ -12,6 +12,7 @@
 
 #include "platform/DateTimeFormat.h"
 #include "platform/Format.h"
+#include "platform/Graphics.h"  // TFontStyles
 #include "platform/Printers.h"  // TPrinterOrientation
 
 // A set of up to eight members of an enumeration, kept in one byte like the
@@ -49,8 +50,6 @@ enum TSVGFactory : uint8_t { svgImage32, svgDirect2D };
 // The job a scheduled task runs.
 enum TCvAction : uint8_t { paBackup, paRestore, paCleanup, paSchedule, paVerify, paStarter, paCorvaneMail };
 
-enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-using TFontStyles = TSmallSet<TFontStyle>;
 
 struct TCvCopySettings {
   std::wstring NoCompress;  // file types that are not compressed
@@ -103,7 +102,7 @@ struct TPrinterSettings {
   int32_t Feed = 0;
   std::wstring FontName;
   int32_t FontSize = 0;  // points
-  TFontStyles FontStyle;
+  TFontStyles FontStyle = 0;
   TPrinterOrientation Orientation = poPortrait;
 };
 

@@ -9,6 +9,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/InitProg.h"
+#include "foundation/ListUtils.h"
 #include "foundation/LangUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
@@ -19,6 +20,7 @@
 #include "foundation/WinShell.h"
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
+#include "platform/Help.h"
 #include "platform/MemIniFile.h"
 #include "platform/SysUtils.h"
 
@@ -529,3 +531,53 @@ std::wstring GetHelpFileName() {
   const std::wstring translated = PrgPath + _(L"cve-help.chm");
   return FileExists(translated) ? translated : PrgPath + L"cve-help.chm";
 }
+
+// --- Help, forms and menus --------------------------------------------------
+
+TVolumeErrorMessage HelpErrorMessage = [](const std::wstring&) {};
+
+namespace {
+
+// The help windows go with the program.
+struct THelpWindowsCloser {
+  ~THelpWindowsCloser() { CloseHtmlHelp(); }
+};
+
+}  // namespace
+
+void ShowHelpTopic(const std::wstring& Topic) {
+  static THelpWindowsCloser closer;
+  try {
+    ShowHtmlHelp(GetHelpFileName(), Topic);
+  } catch (const Exception&) {
+    if (HelpErrorMessage) HelpErrorMessage(_(L"Help is not available on this system!"));
+  }
+}
+
+void SetShowHintAll(TWinControl& Control, bool Value) {
+  for (int i = 0; i < Control.ControlCount(); ++i) {
+    TControl& child = *Control.Controls(i);
+    child.SetShowHint(Value);
+    if (auto* container = dynamic_cast<TWinControl*>(&child)) SetShowHintAll(*container, Value);
+  }
+}
+
+void InitOwnerDrawMenu(TPopupMenu& Menu, const TMenuDrawItemEvent& OnDrawItem,
+                       const TMenuMeasureItemEvent& OnMeasureItem) {
+  // Our menus assign no mnemonics of their own: there is no automatic
+  // hot-key setting to switch off.
+  Menu.OwnerDraw = true;
+  SetMenuItemHandlers(Menu.Items(), OnDrawItem, OnMeasureItem);
+}
+
+void SetMenuItemHandlers(TMenuItem& Item, const TMenuDrawItemEvent& OnDrawItem,
+                         const TMenuMeasureItemEvent& OnMeasureItem) {
+  for (int i = 0; i < Item.Count(); ++i) {
+    TMenuItem& child = *Item.Items(i);
+    child.OnDrawItem = OnDrawItem;
+    child.OnMeasureItem = OnMeasureItem;
+    SetMenuItemHandlers(child, OnDrawItem, OnMeasureItem);
+  }
+}
+
+void AddToComboHistory(TCustomComboBox& Combo, const std::wstring& Text) { AddComboHistory(Combo, Text); }

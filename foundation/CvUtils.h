@@ -15,7 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Controls.h"
 #include "platform/DateTimeFormat.h"
+#include "platform/Menus.h"
 
 // The default settings folder, the Documents and the Program Files folders,
 // each with a trailing backslash (an unknown folder stays empty; the default
@@ -156,3 +158,25 @@ std::wstring NoticeLines();  // NoticeText, CR LF and the address line
 // The help file beside the program, in the language's own version when the
 // translation names one that exists.
 std::wstring GetHelpFileName();
+// Opens the help file (GetHelpFileName) at Topic ("page.html"; empty: its
+// start page) in the system's help viewer, which belongs to no form. When
+// the viewer refuses, HelpErrorMessage tells the user; without a viewer
+// nothing happens. The help windows close when the program ends.
+void ShowHelpTopic(const std::wstring& Topic);
+// Shows "Help is not available on this system!" as an error; connected by
+// the program to its message dialog like the volume messages (until then
+// nothing is shown).
+extern TVolumeErrorMessage HelpErrorMessage;
+
+// Form and menu routines.
+class TCustomComboBox;
+// Sets ShowHint of every control on Control, through all its containers.
+void SetShowHintAll(TWinControl& Control, bool Value);
+// Makes the menu owner-drawn with both handlers on every item.
+void InitOwnerDrawMenu(TPopupMenu& Menu, const TMenuDrawItemEvent& OnDrawItem,
+                       const TMenuMeasureItemEvent& OnMeasureItem);
+// Both handlers on every sub-item of Item, through the sub-menus.
+void SetMenuItemHandlers(TMenuItem& Item, const TMenuDrawItemEvent& OnDrawItem,
+                         const TMenuMeasureItemEvent& OnMeasureItem);
+// AddComboHistory of the history lists.
+void AddToComboHistory(TCustomComboBox& Combo, const std::wstring& Text);

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <htmlhelp.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,7 +18,12 @@
 #include "foundation/PlaceHolders.h"
 #include "foundation/WinDevUtils.h"
 #include "foundation/WinExecute.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Format.h"
+#include "platform/Forms.h"
+#include "platform/Help.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -506,6 +513,75 @@ TEST_F(ProgramIdentity, AboutTextWithTheEnginesPackage) {
   EXPECT_EQ(ProgramInfoText(engine, L"2026-03-05", 2),
             head + L"\r\nPart of program package:\r\nversion_1_2 - 64-bit (Version 1.2)");
   EXPECT_EQ(ProgramInfoText(engine, L"2026-03-05", 0), head + L"\r\nPart of program package:\r\nversion_1_2 - 64-bit");
+}
+
+// The help viewer at the narrow boundary: what the program asked it to open.
+class THelpViewer : public IHtmlHelp {
+public:
+  bool Present = true;
+  bool Opens = true;
+  std::vector<std::wstring> Files;
+  bool Installed() override { return Present; }
+  HWND HtmlHelpCall(HWND, const wchar_t* File, UINT Command, DWORD_PTR) override {
+    if (Command != HH_DISPLAY_TOPIC) return nullptr;
+    Files.push_back(File ? File : L"");
+    return Opens ? GetDesktopWindow() : nullptr;
+  }
+};
+
+TEST(HelpTopics, OpenedInTheViewerOrReported) {
+  THelpViewer viewer;
+  IHtmlHelp* system = SetHtmlHelpViewer(&viewer);
+  std::vector<std::wstring> shown;
+  HelpErrorMessage = [&](const std::wstring& Text) { shown.push_back(Text); };
+  const std::wstring file = GetHelpFileName();
+  ShowHelpTopic(L"");
+  ShowHelpTopic(L"cv-recover.html");
+  EXPECT_EQ(viewer.Files, (std::vector<std::wstring>{file, file + L"::/cv-recover.html"}));
+  EXPECT_TRUE(shown.empty());
+  viewer.Opens = false;
+  ShowHelpTopic(L"cv-recover.html");
+  EXPECT_EQ(shown, std::vector<std::wstring>{L"Help is not available on this system!"});
+  viewer.Present = false;  // no viewer: nothing happens, nothing is said
+  ShowHelpTopic(L"cv-recover.html");
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(viewer.Files.size(), 3u);
+  HelpErrorMessage = nullptr;
+  SetHtmlHelpViewer(system);
+}
+
+TEST(FormRoutines, HintsAndOwnerDrawnMenusForEveryControlAndItem) {
+  TForm form;
+  TPanel panel{&form, {.Left = 0, .Top = 0, .Width = 100, .Height = 100}};
+  TGroupBox group{&panel, {.Left = 0, .Top = 0, .Width = 90, .Height = 90}};
+  TButton button{&group, {.Left = 5, .Top = 20, .Width = 60, .Height = 25, .Caption = L"Go"}};
+  TEdit edit{&form, {.Left = 110, .Top = 0, .Width = 60, .Height = 23}};
+  SetShowHintAll(form, true);
+  for (TControl* c : std::initializer_list<TControl*>{&panel, &group, &button, &edit}) EXPECT_TRUE(c->ShowHint());
+  SetShowHintAll(panel, false);
+  for (TControl* c : std::initializer_list<TControl*>{&group, &button}) EXPECT_FALSE(c->ShowHint());
+  EXPECT_TRUE(panel.ShowHint());
+  EXPECT_TRUE(edit.ShowHint());
+
+  TPopupMenu menu;
+  menu.Items().Add(L"&Open");
+  menu.Items().Add(L"More").Add(L"Deeper").Add(L"Deepest");
+  int drawn = 0, measured = 0;
+  InitOwnerDrawMenu(
+      menu, [&](TMenuItem*, TCanvas&, const RECT&, bool) { ++drawn; },
+      [&](TMenuItem*, TCanvas&, int&, int&) { ++measured; });
+  EXPECT_TRUE(menu.OwnerDraw);
+  std::vector<TMenuItem*> items = {menu.Items().Items(0), menu.Items().Items(1), menu.Items().Items(1)->Items(0),
+                                   menu.Items().Items(1)->Items(0)->Items(0)};
+  for (TMenuItem* item : items) {
+    ASSERT_TRUE(item->OnDrawItem && item->OnMeasureItem) << testing::PrintToString(item->Caption());
+    TCanvas canvas;
+    int w = 0, h = 0;
+    item->OnDrawItem(item, canvas, RECT{}, false);
+    item->OnMeasureItem(item, canvas, w, h);
+  }
+  EXPECT_EQ(drawn, 4);
+  EXPECT_EQ(measured, 4);
 }
 
 }  // namespace
