@@ -323,6 +323,39 @@ int TCopyThread::CopyData(TStream& Source, TStream* Dest, int64_t Length, bool S
   return result;
 }
 
+int TCopyThread::WriteBlocks(TReadAhead& Reader, int64_t Length, TStream& Dest, bool TakeCrc, TFileAction Action,
+                             bool SpeedLimit, const std::function<void(uint8_t*, int32_t)>& Transform) {
+  int result = 0;
+  TWriteBehind writer(Dest, TakeCrc, FCrc, [this, Action, SpeedLimit](int64_t Written) {
+    DoProgress(Action, Written, SpeedLimit);
+  });
+  uint8_t* inFlight = nullptr;
+  int64_t done = 0;
+  while (done < Length && result == 0) {
+    WaitForResume();
+    int32_t count = 0;
+    uint8_t* block = Reader.Next(count);
+    if (!block) break;
+    if (Transform) Transform(block, count);
+    result = writer.Put(block, count, FSysErrMsg);
+    // Put waited for the block before: that one is free again.
+    Reader.Release(inFlight);
+    inFlight = block;
+    done += count;
+    if (result == 0 && FUserBreak.load()) result = 128;
+  }
+  std::wstring message;
+  // A failed write counts before anything else.
+  if (const int written = writer.Finish(message)) {
+    result = written;
+    FSysErrMsg = message;
+  }
+  Reader.Release(inFlight);
+  UTotal = writer.Written();
+  if (TakeCrc) FCrc = writer.Crc();
+  return result;
+}
+
 int TCopyThread::CompressData(TStream& Source, TStream& Dest, bool SpeedLimit) {
   int result = 0;
   try {

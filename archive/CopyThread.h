@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,8 @@ using TShellCopyModes = uint8_t;  // a set of TShellCopyMode
 // FILE_FLAG_SEQUENTIAL_SCAN, and with FILE_FLAG_WRITE_THROUGH for NoWriteCache.
 constexpr uint32_t WriteModeCached = 0x08000000;
 constexpr uint32_t WriteModeWriteThrough = 0x88000000;
+
+class TReadAhead;
 
 class TCopyThread : public TThread {
 public:
@@ -120,6 +123,14 @@ protected:
   int OpenSource();       // sSource on SourceNameXL, shared for reading and writing
   int CreateDestination();  // sDest: the temporary file that becomes DestName
   int CopyData(TStream& Source, TStream* Dest, int64_t Length, bool SpeedLimit);
+  // Writes Length bytes of the reader's blocks to Dest behind the reading:
+  // one block is read, one transformed here (decrypted, when Transform is
+  // given), one written; three threads share the work. The CRC-32 goes to
+  // FCrc when TakeCrc, the bytes written to UTotal, and each written block
+  // is reported as Action. A reader that ends early ends the loop (the
+  // caller asks it why).
+  int WriteBlocks(TReadAhead& Reader, int64_t Length, TStream& Dest, bool TakeCrc, TFileAction Action,
+                  bool SpeedLimit, const std::function<void(uint8_t*, int32_t)>& Transform = {});
   // One block from Source: 0, or Code when the read raised or gave fewer
   // than AtLeast bytes (the count read goes to Got).
   int ReadBlock(TStream& Source, uint8_t* Data, int32_t Count, int32_t AtLeast, int Code, int32_t& Got);

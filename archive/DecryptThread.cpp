@@ -52,45 +52,26 @@ int TDecryptThread::DecryptFile() {
   if (result == 0) {
     // Reading ahead, decrypting and writing behind overlap, and the progress
     // comes with the written blocks: decrypting never waits for the disk or
-    // the window. Three blocks are in use at a time: one read, one
-    // decrypted, one written.
+    // the window.
     const int64_t dataLength = length - FCrypting->GetHeaderSize() - FCrypting->GetTrailerSize();
-    TReadAhead reader(*sSource, dataLength, FBufSize, 3);
-    TWriteBehind writer(*sDest, false, 0, [this](int64_t Written) { DoProgress(acDecrypt, Written, true); });
-    uint8_t* inFlight = nullptr;
-    int64_t done = 0;
-    try {
-      while (done < dataLength && result == 0) {
-        WaitForResume();
-        int32_t count = 0;
-        uint8_t* block = reader.Next(count);
-        if (!block) {
-          std::wstring message;
-          if (reader.Failed(message) && !message.empty()) FSysErrMsg = message;
-          result = 0x10B;  // the file ends before its data: damaged
-          break;
-        }
-        FCrypting->DecryptBlock(block, static_cast<uint32_t>(count));
-        result = writer.Put(block, count, FSysErrMsg);
-        // Put waited for the block before: that one is free again.
-        reader.Release(inFlight);
-        inFlight = block;
-        done += count;
-        if (result == 0 && FUserBreak.load()) result = 128;
+    {
+      TReadAhead reader(*sSource, dataLength, FBufSize, 3);
+      try {
+        result = WriteBlocks(reader, dataLength, *sDest, false, acDecrypt, true, [this](uint8_t* Block, int32_t Count) {
+          FCrypting->DecryptBlock(Block, static_cast<uint32_t>(Count));
+        });
+      } catch (const Exception& E) {
+        FSysErrMsg = E.Message();
+        result = 0x10B;
       }
-    } catch (const Exception& E) {
-      FSysErrMsg = E.Message();
-      if (result == 0) result = 0x10B;
+      std::wstring message;
+      if (result == 0 && UTotal != dataLength) {
+        // The file ends before its data: damaged.
+        if (reader.Failed(message) && !message.empty()) FSysErrMsg = message;
+        result = 0x10B;
+      }
     }
-    std::wstring message;
-    // A failed write is no wrong password.
-    if (const int written = writer.Finish(message)) {
-      result = written;
-      FSysErrMsg = message;
-    }
-    reader.Release(inFlight);
     if (result == 0 && !FCrypting->ReadTrailer(*sSource)) result = 0x10B;
-    UTotal = writer.Written();
   }
   if (result != 0) {
     ReleaseStreams();

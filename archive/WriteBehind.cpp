@@ -4,7 +4,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "platform/Gettext.h"
 
 uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count) {
   while (Count > 0) {
@@ -207,3 +209,47 @@ void TReadAhead::Loop() {
   FEnded = true;
   FChanged.notify_all();
 }
+
+int32_t TReadAheadStream::Read(void* Buffer, int32_t Count) {
+  if (FPosition != FRead) throw EReadError(_(L"A stream read ahead cannot be read again."));
+  auto* out = static_cast<uint8_t*>(Buffer);
+  int32_t done = 0;
+  while (done < Count) {
+    if (FUsed == FCount) {
+      FReader.Release(FBlock);
+      FBlock = FReader.Next(FCount);
+      FUsed = 0;
+      if (!FBlock) {
+        FCount = 0;
+        break;
+      }
+    }
+    const int32_t n = std::min(Count - done, FCount - FUsed);
+    std::memcpy(out + done, FBlock + FUsed, static_cast<size_t>(n));
+    FUsed += n;
+    done += n;
+  }
+  FRead += done;
+  FPosition = FRead;
+  return done;
+}
+
+int32_t TReadAheadStream::Write(const void* /*Buffer*/, int32_t /*Count*/) {
+  throw EWriteError(_(L"A stream read ahead cannot be written."));
+}
+
+int64_t TReadAheadStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int64_t target = Origin == soBeginning ? Offset : Origin == soCurrent ? FPosition + Offset : -1;
+  if (target < 0 || target > FRead) throw EStreamError(_(L"A stream read ahead cannot seek there."));
+  FPosition = target;
+  return FPosition;
+}
+
+void TReadAheadStream::Drain() {
+  FReader.Release(FBlock);
+  FBlock = nullptr;
+  FCount = FUsed = 0;
+  int32_t count = 0;
+  while (uint8_t* block = FReader.Next(count)) FReader.Release(block);
+}
+

@@ -109,3 +109,27 @@ private:
   std::condition_variable FChanged;
   std::thread FThread;  // last: starts when everything else is ready
 };
+
+// The blocks of a read-ahead as a stream read from start to end, as an
+// inflater reads its source. Seeking only tells the position or moves it
+// back over what was read (an inflater gives back what it read beyond its
+// data); reading after such a move raises.
+class TReadAheadStream : public TStream {
+public:
+  explicit TReadAheadStream(TReadAhead& Reader) : FReader(Reader) {}
+  ~TReadAheadStream() override { FReader.Release(FBlock); }
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  // Takes and drops the blocks not read yet, so that every block of the
+  // source has passed the reader's transform.
+  void Drain();
+
+private:
+  TReadAhead& FReader;
+  uint8_t* FBlock = nullptr;
+  int32_t FCount = 0, FUsed = 0;
+  int64_t FRead = 0;      // bytes handed out
+  int64_t FPosition = 0;  // FRead, or less after a move back
+};
+

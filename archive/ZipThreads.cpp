@@ -1,5 +1,6 @@
 #include "archive/ZipThreads.h"
 
+#include "archive/WriteBehind.h"
 #include "foundation/XlFileUtils.h"
 
 namespace {
@@ -81,17 +82,83 @@ int TZipReadThread::Run() {
     SetCopyTimeStamp(false);
     SetCopyAttr(false);
     if (const int r = CreateDestination()) return r;
-    const int result = ExtractData(*sDest);
+    const int result = ExtractData(*sDest, true);
     if (result != 0) {
       ReleaseStreams();
       return result;
     }
     return FinishFile(false, false, false, TFileTimestamps{}, 0);
   }
-  return ExtractData(*FDestRef);
+  return ExtractData(*FDestRef, false);
 }
 
-int TZipReadThread::ExtractData(TStream& Dest) {
+int TZipReadThread::ExtractDecrypting(TStream& Dest) {
+  const TZipFileInfo& info = FZipInfo;
+  const int64_t dataLength = info.CSize - FCrypting->GetHeaderSize() - FCrypting->GetTrailerSize();
+  try {
+    // The password is checked before the first byte is written.
+    if (dataLength < 0 || !FCrypting->ReadHeader(*FZipSource)) return 0x10B;
+  } catch (const Exception& E) {
+    FSysErrMsg = E.Message();
+    return 0x10B;
+  }
+  if (FAesMethod != ZipMethodDeflate && dataLength != info.USize) return 0x109;
+  const auto decrypt = [this](uint8_t* Block, int32_t Count) {
+    FCrypting->DecryptBlock(Block, static_cast<uint32_t>(Count));
+  };
+  int result = 0;
+  bool complete = false;
+  if (FAesMethod == ZipMethodDeflate) {
+    // Reading and decrypting run ahead of inflating and writing; every block
+    // passes the authentication code's hash on the reading thread, also
+    // the ones after the end of the deflate data.
+    TReadAhead reader(*FZipSource, dataLength, FBufSize, 3, decrypt);
+    TReadAheadStream plain(reader);
+    try {
+      result = dataLength > 0 ? DecompressData(plain, &Dest, dataLength, false) : 0;
+    } catch (const Exception& E) {
+      FSysErrMsg = E.Message();
+      result = 0x104;
+    }
+    // Damaged data are told by the authentication code first, as when the
+    // entry is decrypted before it is inflated; a cancel does not wait.
+    if (result == 128) return result;
+    try {
+      plain.Drain();
+    } catch (const Exception&) {
+    }
+    std::wstring message;
+    complete = !reader.Failed(message);
+    if (!complete && !message.empty()) FSysErrMsg = message;
+  } else {
+    // Stored data: read and decrypted on one thread, written on another
+    // (decrypting on the worker in between measured slower); their CRC only
+    // counts for AE-1.
+    TReadAhead reader(*FZipSource, dataLength, FBufSize, 3, decrypt);
+    try {
+      result = WriteBlocks(reader, dataLength, Dest, FAesCrc, acCopy, false);
+    } catch (const Exception& E) {
+      FSysErrMsg = E.Message();
+      result = 0x10B;
+    }
+    if (result != 0) return result;
+    std::wstring message;
+    complete = UTotal == dataLength;
+    if (!complete && reader.Failed(message) && !message.empty()) FSysErrMsg = message;
+  }
+  try {
+    if (!complete || !FCrypting->ReadTrailer(*FZipSource)) return 0x10B;
+  } catch (const Exception& E) {
+    FSysErrMsg = E.Message();
+    return 0x10B;
+  }
+  if (result != 0) return result;
+  if (UTotal != info.USize) return 0x109;
+  if (FAesCrc && FCrc != info.Crc) return 0x104;
+  return 0;
+}
+
+int TZipReadThread::ExtractData(TStream& Dest, bool OwnDest) {
   const TZipFileInfo& info = FZipInfo;
   if (info.CSize < 0 || info.USize < 0) return 0x109;
   FCrc = 0;
@@ -116,6 +183,9 @@ int TZipReadThread::ExtractData(TStream& Dest) {
   if (FAesMethod != ZipMethodStored && FAesMethod != ZipMethodDeflate) return 0x122;
   if (!FCrypting) return 0x10B;
   DoProgress(acDecrypt, -info.CSize, FSpeedLimit);
+  // Large entries for a destination of our own are decrypted as they are
+  // inflated: the data are not written twice.
+  if (OwnDest && info.CSize > MemoryScratchLimit) return ExtractDecrypting(Dest);
   std::unique_ptr<TStream> scratch = MakeScratchStream(info.CSize, MemoryScratchLimit, result);
   if (!scratch) return result;
   switch (FCrypting->DecryptStreamEx(*FZipSource, scratch.get(), info.CSize, true, CancelQuery())) {
@@ -176,7 +246,7 @@ int TZipCompareThread::Run() {
   result = ReadHeaderIfAsked();
   std::unique_ptr<TStream> extracted;
   if (result == 0) extracted = MakeScratchStream(FZipInfo.USize, MemoryScratchLimit, result);
-  if (result == 0) result = ExtractData(*extracted);
+  if (result == 0) result = ExtractData(*extracted, true);
   if (result == 0) result = CompareStreams(*extracted, *FRef, FSpeedLimit);
   extracted.reset();
   FRef.reset();

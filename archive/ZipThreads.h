@@ -54,7 +54,12 @@ public:
 protected:
   int Run() override;
   // The entry data from FZipSource (at the first data byte) into Dest.
-  int ExtractData(TStream& Dest);
+  // OwnDest: Dest is the worker's own (a temporary file or scratch stream,
+  // thrown away on failure), so it may see data before they are
+  // authenticated.
+  int ExtractData(TStream& Dest, bool OwnDest);
+  // A large AES entry decrypted and inflated in one pass into such a Dest.
+  int ExtractDecrypting(TStream& Dest);
   int ReadHeaderIfAsked();
 
   TZipFileInfo FZipInfo;

@@ -458,4 +458,46 @@ TEST(ZipHostile, WrongPasswordKeepsTheDestination) {
   EXPECT_EQ(test::ReadBytes(dir + L"single"), "the user's own file");
 }
 
+// Entries too large to be decrypted in memory first are decrypted as they
+// are written: still, a wrong password, or a byte changed anywhere in the
+// data, leaves the user's file as it was, and an intact entry comes out
+// whole.
+TEST(ZipHostile, LargeAesEntriesReplaceAFileOnlyWhenAuthenticated) {
+  std::string noise(1536 * 1024, '\0');  // incompressible: above the in-memory size also deflated
+  uint32_t x = 12345;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  const std::vector<TItem> items = {{"d.bin", noise, ZipMethodDeflate, 2}, {"s.bin", noise, ZipMethodStored, 1}};
+  const TBuilt built = BuildZip(items);
+  const auto u16 = [&](size_t At) {
+    return static_cast<size_t>(static_cast<uint8_t>(built.Bytes[At]) | static_cast<uint8_t>(built.Bytes[At + 1]) << 8);
+  };
+  const auto u32 = [&](size_t At) { return u16(At) | u16(At + 2) << 16; };
+  const std::wstring dir = Dir(L"large");
+  const struct {
+    const char* What;
+    std::string Password;
+    size_t Flip;  // the data byte to change (counted from the encrypted data's start), or none
+    int Code;
+  } cases[] = {{"intact", Password, SIZE_MAX, 0},
+               {"wrong password", "not the password", SIZE_MAX, 0x410B},
+               {"byte changed early", Password, 1000, 0x410B},
+               {"byte changed late", Password, 1536 * 1024 - 10, 0x410B}};
+  for (const auto& c : cases) {
+    for (size_t e = 0; e < items.size(); ++e) {
+      SCOPED_TRACE(std::string(c.What) + " " + items[e].Name);
+      std::string bytes = built.Bytes;
+      const size_t local = u32(built.Central[e] + 42);
+      const size_t data = local + 30 + u16(local + 26) + u16(local + 28) + 16 + 2;  // after salt and verifier
+      if (c.Flip != SIZE_MAX) bytes[data + c.Flip] ^= 0x40;
+      const std::wstring zipName = WriteArchive(dir, bytes);
+      const std::wstring dest = dir + L"dest";
+      test::WriteBytes(dest, "the user's own file");
+      TZipRead zip(zipName, c.Password, 0, 0);
+      zip.ReadDirectory(nullptr);
+      EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(static_cast<int>(e), dest, false); }), c.Code);
+      EXPECT_EQ(test::ReadBytes(dest), c.Code == 0 ? noise : std::string("the user's own file"));
+    }
+  }
+}
+
 }  // namespace
