@@ -293,7 +293,8 @@ TModalResult ConfirmYesNoCancelAt(POINT APos, const std::wstring& AHint, TMsgDlg
   return MessageDialogAt(APos, AHint, 0, mdtConfirmYesNo, DefaultButton, AMonitor);
 }
 
-void ConnectVolumeMessages() {
+void ConnectCvUtilsMessages() {
   VolumeRetryPrompt = [](const std::wstring& Text) { return RetryDialog(Text); };
   VolumeErrorMessage = [](const std::wstring& Text) { ErrorDialogAt(GetCursorPosition(), Text, dmActiveForm); };
+  HelpErrorMessage = [](const std::wstring& Text) { ErrorDialog(Text, 0); };
 }

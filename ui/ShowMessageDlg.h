@@ -98,7 +98,9 @@ bool RetryDialog(const std::wstring& AHint);
 TModalResult ConfirmYesNoCancelAt(POINT APos, const std::wstring& AHint, TMsgDlgBtn DefaultButton = mbYes,
                                   TDefaultMonitor AMonitor = dmActiveForm);
 
-// Lets the volume routines of foundation/CvUtils.h ask for a missing medium
-// (RetryDialog) and report a drive without volume name (an error box at the
-// mouse position). A program calls it once at start.
-void ConnectVolumeMessages();
+// Lets the routines of foundation/CvUtils.h speak through this box: the
+// volume routines ask for a missing medium (RetryDialog) and report a drive
+// without volume name (an error box at the mouse position), and a help file
+// the viewer refuses is reported as an error. A program calls it once at
+// start.
+void ConnectCvUtilsMessages();

@@ -629,16 +629,18 @@ TEST_F(MsgDlg, WithTheLangSwitchTheBoxSpeaksGerman) {
   EXPECT_EQ(close, L"&Schlie\u00DFen");
 }
 
-TEST_F(MsgDlg, TheVolumeRoutinesAskAndReportThroughTheBox) {
+TEST_F(MsgDlg, TheEngineHelpersAskAndReportThroughTheBox) {
   struct TSavedHooks {
     TVolumeRetryPrompt Prompt = VolumeRetryPrompt;
     TVolumeErrorMessage Message = VolumeErrorMessage;
+    TVolumeErrorMessage Help = HelpErrorMessage;
     ~TSavedHooks() {
       VolumeRetryPrompt = Prompt;
       VolumeErrorMessage = Message;
+      HelpErrorMessage = Help;
     }
   } saved;
-  ConnectVolumeMessages();
+  ConnectCvUtilsMessages();
 
   // A medium that is not there: asked twice (Retry, then Cancel).
   std::vector<std::wstring> asked;
@@ -671,6 +673,18 @@ TEST_F(MsgDlg, TheVolumeRoutinesAskAndReportThroughTheBox) {
   GetCursorPos(&cursor);
   EXPECT_EQ(box.left, cursor.x);
   EXPECT_EQ(box.top, cursor.y);
+
+  // A help file the viewer refuses: an error box that stays until closed.
+  int interval = -1;
+  OnEachBox([&](TShowMsgDialog& Box) {
+    text = Box.MessageText();
+    type = Box.DlgType();
+    interval = Box.RunTimer() ? static_cast<int>(Box.Timer.Interval()) : 0;
+  });
+  HelpErrorMessage(L"Help is not available on this system!");
+  EXPECT_EQ(text, L"Help is not available on this system!");
+  EXPECT_EQ(type, mdtError);
+  EXPECT_EQ(interval, 0);
 }
 
 // --- Pictures ---------------------------------------------------------------------------
