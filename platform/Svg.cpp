@@ -465,7 +465,7 @@ bool ParseColor(std::string_view Text, uint32_t& Argb) {
 namespace {
 
 // Appends an elliptical arc as cubic curves (the endpoint parametrisation of
-// the SVG specification's implementation notes).
+// the W3C's SVG implementation notes).
 void AppendArc(std::vector<TPathCommand>& Out, double X1, double Y1, double Rx, double Ry, double AngleDeg,
                bool LargeArc, bool Sweep, double X2, double Y2) {
   if (X1 == X2 && Y1 == Y2) return;
