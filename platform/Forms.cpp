@@ -7,6 +7,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
+#include "platform/Menus.h"
 #include "platform/Replaceable.h"
 #include "platform/TextCodec.h"
 #include "platform/Themes.h"
@@ -223,6 +224,8 @@ TForm::~TForm() {
   auto& forms = Application.FForms;
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
   if (Application.MainForm() == this) Application.SetMainForm(nullptr);
+  // A menu that outlives its form no longer tells it anything.
+  for (TPopupMenu* menu : std::vector<TPopupMenu*>(FMenus)) menu->FormGone();
 }
 
 void TForm::SetClientSize(int AClientWidth, int AClientHeight) {

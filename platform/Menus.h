@@ -106,6 +106,8 @@ public:
   // control does (platform/Translate.h walks the menus of a form).
   void TranslateIn(std::wstring_view Domain);
   const std::wstring& TextDomain() const { return FTextDomain; }
+  // Its form goes before it.
+  void FormGone() { FOwnerForm = nullptr; }
 
   // Stands in for TrackPopupMenu while set: gets the built menu and its
   // owner window (which answers the owner-draw requests) and returns the

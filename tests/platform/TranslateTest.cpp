@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,17 @@ TEST_F(Translate, ControlsKeepTheirOwnDomain) {
   RetranslateComponent(form);
   EXPECT_EQ(form.CancelBtn.Caption(), L"Cancel");
   EXPECT_EQ(form.Options.Caption(), L"Optionen");
+}
+
+TEST_F(Translate, AFormKnowsItsMenusAndAMenuMayOutliveItsForm) {
+  auto form = std::make_unique<TForm>();
+  auto first = std::make_unique<TPopupMenu>(form.get());
+  TPopupMenu second(form.get());
+  EXPECT_EQ(form->Menus(), (std::vector<TPopupMenu*>{first.get(), &second}));
+  first.reset();
+  EXPECT_EQ(form->Menus(), std::vector<TPopupMenu*>{&second});
+  form.reset();  // the menu's destructor then tells no form
+  second.Items().Add(L"Still here");
 }
 
 }  // namespace
