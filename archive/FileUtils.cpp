@@ -46,60 +46,6 @@ bool IsImplausible(const FILETIME& ft) {
 
 FILETIME Plausible(const FILETIME& ft) { return IsImplausible(ft) ? NowUtc() : ft; }
 
-// Days between 1970-01-01 and a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
-// A TDateTime before 1899-12-30 counts its time of day away from zero, as
-// the run time keeps it.
-TDateTime EncodeSystemTime(const SYSTEMTIME& st) {
-  const double date = static_cast<double>(DaysFromCivil(st.wYear, st.wMonth, st.wDay)) + kUnixEpoch;
-  const double time =
-      (((st.wHour * 60.0 + st.wMinute) * 60.0 + st.wSecond) * 1000.0 + st.wMilliseconds) / 86400000.0;
-  return date >= 0 ? date + time : date - time;
-}
-
-bool DecodeSystemTime(TDateTime dt, SYSTEMTIME& st) {
-  if (!std::isfinite(dt) || dt <= -693594.0 || dt >= 2958466.0) return false;  // years 1 to 9999
-  int64_t days = static_cast<int64_t>(dt);
-  int64_t ms = std::llround(std::fabs(dt - static_cast<double>(days)) * 86400000.0);
-  if (ms >= 86400000) {
-    ms -= 86400000;
-    ++days;
-  }
-  int64_t y;
-  unsigned m, d;
-  CivilFromDays(days - static_cast<int64_t>(kUnixEpoch), y, m, d);
-  if (y < 1 || y > 9999) return false;
-  st.wYear = static_cast<WORD>(y);
-  st.wMonth = static_cast<WORD>(m);
-  st.wDay = static_cast<WORD>(d);
-  st.wDayOfWeek = static_cast<WORD>(((days % 7) + 13) % 7);  // 1899-12-30 was a Saturday
-  st.wHour = static_cast<WORD>(ms / 3600000);
-  st.wMinute = static_cast<WORD>(ms / 60000 % 60);
-  st.wSecond = static_cast<WORD>(ms / 1000 % 60);
-  st.wMilliseconds = static_cast<WORD>(ms % 1000);
-  return true;
-}
-
 TDateTime NowLocal() {
   SYSTEMTIME st;
   GetLocalTime(&st);

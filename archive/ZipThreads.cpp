@@ -123,10 +123,7 @@ int TZipReadThread::ExtractDecrypting(TStream& Dest) {
     // Damaged data are told by the authentication code first, as when the
     // entry is decrypted before it is inflated; a cancel does not wait.
     if (result == 128) return result;
-    try {
-      plain.Drain();
-    } catch (const Exception&) {
-    }
+    plain.Drain();
     std::wstring message;
     complete = !reader.Failed(message);
     if (!complete && !message.empty()) FSysErrMsg = message;

@@ -343,14 +343,18 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
   std::unique_ptr<TStream> pending;  // data still to go into the segments
   TEncryption* crypt = encrypt ? Encryption() : nullptr;
   const bool compress = encrypt || ACompress;
+  // Runs a worker to its end and takes its result, CRC and sizes.
+  const auto run = [&](TZipWriteThread& Worker) {
+    Worker.SetTempDir(fZipTmpDir);
+    code = RunWorker(Worker, ErrMsg) & 0xFF;
+    crc = Worker.Crc();
+    uSize = Worker.UncompressedSize();
+    cSize = Worker.CompressedSize();
+  };
   if (fMaxSize <= 0) {
     TZipWriteThread worker(SourceName, crypt, FStream.get(), compress, true, SpeedLimit(), BufferSize(), FPriority,
                            OnProgress());
-    worker.SetTempDir(fZipTmpDir);
-    code = RunWorker(worker, ErrMsg) & 0xFF;
-    crc = worker.Crc();
-    uSize = worker.UncompressedSize();
-    cSize = worker.CompressedSize();
+    run(worker);
   } else if (compress) {
     pending = MakeCollectStream(fZipTmpDir, size, ErrMsg);
     if (!pending) {
@@ -358,17 +362,12 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
     } else {
       TZipWriteThread worker(SourceName, crypt, pending.get(), true, true, false, BufferSize(), FPriority,
                              OnProgress());
-      worker.SetTempDir(fZipTmpDir);
-      code = RunWorker(worker, ErrMsg) & 0xFF;
-      crc = worker.Crc();
-      uSize = worker.UncompressedSize();
-      cSize = worker.CompressedSize();
+      run(worker);
     }
   } else {
     TZipWriteThread worker(SourceName, nullptr, nullptr, false, true, false, BufferSize(), FPriority, OnProgress());
-    code = RunWorker(worker, ErrMsg) & 0xFF;
-    crc = worker.Crc();
-    uSize = cSize = worker.UncompressedSize();
+    run(worker);
+    cSize = uSize;
     if (code == 0) {
       try {
         pending = std::make_unique<TFileStream>(PrefixLongPath(SourceName), fmOpenRead | fmShareDenyNone);

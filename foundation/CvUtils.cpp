@@ -235,13 +235,6 @@ namespace {
 
 constexpr TDateTime kYear2000 = 36526.0;  // 2000-01-01 00:00
 
-TDateTime SystemTimeToDateTime(const SYSTEMTIME& st) {
-  FILETIME ft{};
-  TDateTime dt = 0;
-  if (!SystemTimeToFileTime(&st, &ft) || !FileTimeToDateTime(ft, dt)) return 0;
-  return dt;
-}
-
 // A date-time as the run time of the engine writes it in the user's locale:
 // the short date in the order of ShortDateFormat with DateSeparator, then
 // optionally hours and minutes, seconds, milliseconds and an AM/PM marker.
@@ -357,7 +350,7 @@ private:
 bool TryStrToDateTime(std::wstring_view text, TDateTime& value) {
   SYSTEMTIME st;
   if (!TDateTimeScanner(text, DefaultFormatSettings()).Scan(st)) return false;
-  value = SystemTimeToDateTime(st);
+  value = EncodeSystemTime(st);
   return true;
 }
 
@@ -374,7 +367,7 @@ std::wstring TaskLogFileName(const std::wstring& TaskFile) {
     logName = ReplacePlaceholder(logName, L"%taskname%", RemoveExt(ExtractFileName(TaskFile)));
     TDateTime lastBackup = 0;
     if (!TryStrToDateTime(task.ReadString(L"Global", L"LastBackup", L""), lastBackup))
-      lastBackup = SystemTimeToDateTime(PlaceholderNow());
+      lastBackup = EncodeSystemTime(PlaceholderNow());
     std::wstring destination = task.ReadString(L"Global", L"Destination", L"");
     if (TextPos(L"%dest%", logName) == 1 && IsDestinationAvailable(destination)) {
       const int backupCount = task.ReadInteger(L"Global", L"BackupCount", 1);

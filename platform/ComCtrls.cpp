@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int64_t kTicksPerDay = 864000000000LL;  // 100-ns ticks
-constexpr int64_t kMsPerDay = 86400000;
-// Days from 1601-01-01 (FILETIME's start) to 1899-12-30 (TDateTime's).
-constexpr int64_t kFileTimeDays = 109205;
 
 void InitCommonControlClasses() {
   static const bool done = [] {
@@ -46,47 +42,18 @@ std::wstring WindowTextOf(HWND Wnd, UINT LengthMessage, UINT TextMessage, WPARAM
 
 const wchar_t kTabSheetClass[] = L"CorvaneTabSheet";
 
-void RegisterTabSheetClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kTabSheetClass;
-  registered = RegisterClassExW(&wc) != 0;
-}
-
 }  // namespace
 
 // --- TDateTime and SYSTEMTIME -----------------------------------------------
 
 bool DateTimeToSystemTime(TDateTime Value, SYSTEMTIME& Time) {
-  if (!std::isfinite(Value) || std::fabs(Value) > 3e6) return false;
-  // A negative value counts its days back from 1899-12-30, its fraction
-  // still forward into that day.
-  int64_t day = static_cast<int64_t>(std::trunc(Value));
-  int64_t ms = std::llround(std::fabs(Value - static_cast<double>(day)) * kMsPerDay);
-  if (ms >= kMsPerDay) {
-    ms -= kMsPerDay;
-    ++day;
-  }
-  if (day + kFileTimeDays < 0) return false;
-  const uint64_t ticks = static_cast<uint64_t>((day + kFileTimeDays) * kTicksPerDay + ms * 10000);
-  FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  return FileTimeToSystemTime(&ft, &Time) != 0;
+  SYSTEMTIME time{};
+  if (!DecodeSystemTime(Value, time) || time.wYear < 1601) return false;
+  Time = time;
+  return true;
 }
 
-TDateTime SystemTimeToDateTime(const SYSTEMTIME& Time) {
-  FILETIME ft{};
-  if (!SystemTimeToFileTime(&Time, &ft)) return 0;
-  const int64_t ticks = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-  const int64_t day = ticks / kTicksPerDay - kFileTimeDays;
-  const double fraction = static_cast<double>((ticks % kTicksPerDay) / 10000) / kMsPerDay;
-  return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
-}
+TDateTime SystemTimeToDateTime(const SYSTEMTIME& Time) { return EncodeSystemTime(Time); }
 
 // --- TTreeNode --------------------------------------------------------------
 
@@ -873,7 +840,7 @@ TCreateArgs SheetArgs(TCreateArgs Args) {
 
 TTabSheet::TTabSheet(TPageControl* APageControl, const TCreateArgs& Args)
     : TWinControl(APageControl, SheetArgs(Args)), FPageControl(APageControl) {
-  RegisterTabSheetClass();
+  RegisterWindowClass(kTabSheetClass, 0, ButtonFaceBrush());
   CreateHandle(kTabSheetClass, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
   FPageControl->InsertPage(this);
 }

@@ -221,6 +221,21 @@ void TControl::TranslateTexts(TTextTranslation& Translation) {
   TranslateHint(Translation);
 }
 
+void RegisterWindowClass(const wchar_t* Name, UINT Style, HBRUSH Background, WNDPROC Proc) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), Name, &wc)) return;
+  wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.style = Style;
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = Background;
+  wc.lpszClassName = Name;
+  RegisterClassExW(&wc);
+}
+
 HBRUSH TControl::ControlColors(UINT Msg, HDC DC) { return StyleHooks::ControlColors(Msg, DC); }
 
 void TControl::TranslateCaption(TTextTranslation& Translation) {

@@ -241,6 +241,12 @@ private:
   std::vector<TControl*> FControls;
 };
 
+// Registers a window class of ours once (a class already there is left as it
+// is): the button-face background for containers that Windows erases, none
+// for those that paint every pixel or are never shown.
+void RegisterWindowClass(const wchar_t* Name, UINT Style, HBRUSH Background, WNDPROC Proc = DefWindowProcW);
+inline HBRUSH ButtonFaceBrush() { return reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1); }
+
 // The exception barrier of window procedures and event handlers: shows the
 // current exception as the application's error message and returns.
 void HandleCurrentException() noexcept;

@@ -29,6 +29,13 @@
 // the time of day as the fraction.
 using TDateTime = double;
 
+// The date of a TDateTime, and back, in the proleptic Gregorian calendar of
+// the years 1 to 9999 (a value outside them gives false). The time of day
+// of a value before 1899-12-30 counts away from zero, as the run time keeps
+// it; milliseconds are rounded, into the next day when need be.
+TDateTime EncodeSystemTime(const SYSTEMTIME& Time);
+bool DecodeSystemTime(TDateTime Value, SYSTEMTIME& Time);
+
 std::wstring FormatDateTime(std::wstring_view Pattern, const SYSTEMTIME& Time,
                             const TFormatSettings& Settings = DefaultFormatSettings());
 

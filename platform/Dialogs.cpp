@@ -306,15 +306,7 @@ LRESULT CALLBACK FindOwnerProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
 }
 
 TFindDialog::TFindDialog() : FBuffer(kFindTextLength, L'\0') {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = FindOwnerProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kFindOwnerClass;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  (void)registered;
+  RegisterWindowClass(kFindOwnerClass, 0, nullptr, FindOwnerProc);
 }
 
 TFindDialog::~TFindDialog() {

@@ -12,20 +12,6 @@ namespace {
 
 const wchar_t kPanelClass[] = L"CorvanePanel";
 
-void RegisterPanelClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  // The bevel and the centred caption move with every resize.
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kPanelClass;
-  registered = RegisterClassExW(&wc) != 0;
-}
 
 // One WM_PAINT's device context, with the font selected for its text.
 class TPaintDC {
@@ -49,7 +35,8 @@ private:
 }  // namespace
 
 TCustomPanel::TCustomPanel(TWinControl* AParent, const TCreateArgs& Args) : TWinControl(AParent, Args) {
-  RegisterPanelClass();
+  // The bevel and the centred caption move with every resize.
+  RegisterWindowClass(kPanelClass, CS_HREDRAW | CS_VREDRAW, ButtonFaceBrush());
   CreateHandle(kPanelClass, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
 }
 
@@ -86,21 +73,6 @@ LRESULT TCustomPanel::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 namespace {
-
-// A window class of our own controls that paint themselves.
-void RegisterOwnClass(const wchar_t* Name, UINT Style, HBRUSH Background) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  if (GetClassInfoExW(GetModuleHandleW(nullptr), Name, &wc)) return;
-  wc.cbSize = sizeof(wc);
-  wc.style = Style;
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = Background;
-  wc.lpszClassName = Name;
-  RegisterClassExW(&wc);
-}
 
 const wchar_t kSplitterClass[] = L"CorvaneSplitter";
 const wchar_t kImageClass[] = L"CorvaneImage";
@@ -184,7 +156,7 @@ int Extent(const TControl& Control, bool Horizontal) { return Horizontal ? Contr
 }  // namespace
 
 TSplitter::TSplitter(TWinControl* AParent, const TCreateArgs& Args) : TControl(AParent, SplitterArgs(Args)) {
-  RegisterOwnClass(kSplitterClass, 0, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  RegisterWindowClass(kSplitterClass, 0, ButtonFaceBrush());
   CreateHandle(kSplitterClass, WS_CLIPSIBLINGS, 0);
 }
 
@@ -261,7 +233,7 @@ LRESULT TSplitter::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 TImage::TImage(TWinControl* AParent, const TCreateArgs& Args) : TControl(AParent, Args) {
   // Stretched and centred pictures move with every resize.
-  RegisterOwnClass(kImageClass, CS_HREDRAW | CS_VREDRAW, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  RegisterWindowClass(kImageClass, CS_HREDRAW | CS_VREDRAW, ButtonFaceBrush());
   CreateHandle(kImageClass, WS_CLIPSIBLINGS, 0);
 }
 
@@ -440,7 +412,7 @@ void TRadioGroup::FontChanged(HFONT Font) {
 // --- TTimer -----------------------------------------------------------------
 
 TTimer::TTimer(UINT AInterval, bool AEnabled) : FInterval(AInterval), FEnabled(AEnabled) {
-  RegisterOwnClass(kTimerClass, 0, nullptr);
+  RegisterWindowClass(kTimerClass, 0, nullptr);
   // A message-only window: the ticks come through the thread's message loop.
   FWindow = CreateWindowExW(0, kTimerClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
                             nullptr);

@@ -97,19 +97,6 @@ const wchar_t kFormClass[] = L"CorvaneForm";
 // Posted by ShowModal to itself: the loop runs once it arrives.
 const UINT kModalShown = WM_USER + 1;
 
-void RegisterFormClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kFormClass;
-  registered = RegisterClassExW(&wc) != 0;
-}
 
 // Tahoma 8 pt, the forms' design font.
 HFONT MakeFormFont(int Dpi) {
@@ -210,7 +197,7 @@ TForm::TForm(const TFormArgs& Args)
       FBorderIcons(Args.BorderIcons),
       FFormStyle(Args.FormStyle),
       FPosition(Args.Position) {
-  RegisterFormClass();
+  RegisterWindowClass(kFormClass, CS_DBLCLKS, ButtonFaceBrush());
   if (Application.MainForm()) FOwnerWindow = Application.MainForm()->Handle();
   CreateHandle(kFormClass, StyleFor(FBorderStyle, FBorderIcons), ExStyleFor(FBorderStyle, FFormStyle));
   const UINT dpi = GetDpiForWindow(FHandle);

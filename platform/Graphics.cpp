@@ -10,19 +10,6 @@ namespace {
 
 const wchar_t kCustomControlClass[] = L"CorvaneCustomControl";
 
-void RegisterCustomControlClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  // No class brush: Paint covers every pixel through the double buffer.
-  wc.lpszClassName = kCustomControlClass;
-  registered = RegisterClassExW(&wc) != 0;
-}
 
 // The state a call needs: font, brush and pen of the canvas in the context,
 // with the text colour and background mode they imply.
@@ -333,7 +320,8 @@ RECT ThemePartContentRect(HWND Wnd, HDC DC, const TThemePart& Part, const RECT& 
 // --- TCustomControl ---------------------------------------------------------
 
 TCustomControl::TCustomControl(TWinControl* AParent, const TCreateArgs& Args) : TWinControl(AParent, Args) {
-  RegisterCustomControlClass();
+  // No class brush: Paint covers every pixel through the double buffer.
+  RegisterWindowClass(kCustomControlClass, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, nullptr);
   CreateHandle(kCustomControlClass, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0);
 }
 

@@ -154,15 +154,7 @@ LRESULT CALLBACK MenuOwnerProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
 
 TPopupMenu::TPopupMenu(TForm* AOwner) : FOwnerForm(AOwner) {
   if (FOwnerForm) FOwnerForm->AddMenu(this);
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = MenuOwnerProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kMenuOwnerClass;
-    registered = RegisterClassExW(&wc) != 0;
-  }
+  RegisterWindowClass(kMenuOwnerClass, 0, nullptr, MenuOwnerProc);
   // A hidden window of our own answers the menu's owner-draw requests, so
   // any form can show the menu.
   FOwner = CreateWindowExW(WS_EX_TOOLWINDOW, kMenuOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,

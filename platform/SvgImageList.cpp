@@ -242,23 +242,11 @@ namespace {
 
 const wchar_t kIconImageClass[] = L"CorvaneSVGIconImage";
 
-void RegisterIconImageClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = kIconImageClass;
-  registered = RegisterClassExW(&wc) != 0;
-}
 
 }  // namespace
 
 TSVGIconImage::TSVGIconImage(TWinControl* AParent, const TCreateArgs& Args) : TControl(AParent, Args) {
-  RegisterIconImageClass();
+  RegisterWindowClass(kIconImageClass, CS_HREDRAW | CS_VREDRAW, nullptr);
   CreateHandle(kIconImageClass, WS_CLIPSIBLINGS, 0);
   FLink.OnChange = [this] {
     if (FHandle) InvalidateRect(FHandle, nullptr, TRUE);

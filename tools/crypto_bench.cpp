@@ -21,23 +21,13 @@
 #include <vector>
 
 #include "archive/AesLib.h"
+#include "tools/BenchClock.h"
 
 namespace {
 
 constexpr size_t StreamSize = 32 << 20;
 constexpr int BufferSize = 0x80000;
 constexpr int Runs = 9;
-
-double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / frequency;
-}
 
 // The shortest time of a few runs of Work, in seconds.
 double BestTime(const std::function<void()>& Work, int Count = Runs) {

@@ -41,6 +41,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Gettext.h"
 #include "platform/Threads.h"
+#include "tools/BenchClock.h"
 
 namespace {
 
@@ -62,17 +63,6 @@ struct TRunResult {
   int64_t Bytes = 0;
   double Seconds = 0;
 };
-
-double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / frequency;
-}
 
 void Print(const std::wstring& Line) {
   const std::string utf8 = ToUtf8(Line) + "\n";

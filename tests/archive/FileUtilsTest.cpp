@@ -24,14 +24,7 @@ uint64_t Ticks(const FILETIME& ft) { return (uint64_t{ft.dwHighDateTime} << 32) 
 FILETIME FromTicks(uint64_t t) { return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)}; }
 
 FILETIME MakeFileTime(WORD y, WORD m, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD ms = 0) {
-  SYSTEMTIME st{};
-  st.wYear = y;
-  st.wMonth = m;
-  st.wDay = d;
-  st.wHour = h;
-  st.wMinute = mi;
-  st.wSecond = s;
-  st.wMilliseconds = ms;
+  const SYSTEMTIME st = test::SystemTimeOf(y, m, d, h, mi, s, ms);
   FILETIME ft{};
   SystemTimeToFileTime(&st, &ft);
   return ft;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 namespace {
 
 // The settings records keep these in one byte each, and their ordinals are
@@ -66,12 +68,7 @@ TEST_F(BuConsts, FileDateFormatsMatchTheirMasks) {
       {L"yyyy-mm-dd_hh-nn", LR"(????-??-??_??-??)"},
       {L"yyyymmdd_hhnn", L"????????_????"},
   };
-  SYSTEMTIME st{};
-  st.wYear = 2026;
-  st.wMonth = 1;
-  st.wDay = 9;
-  st.wHour = 7;
-  st.wMinute = 3;
+  const SYSTEMTIME st = test::SystemTimeOf(2026, 1, 9, 7, 3);
   for (size_t i = 0; i < FileDateFormats.size(); ++i) {
     EXPECT_EQ(FileDateFormats[i].Fmt, expected[i].Fmt);
     EXPECT_EQ(FileDateFormats[i].Mask, expected[i].Mask);
@@ -134,12 +131,7 @@ TEST_F(BuConsts, InitFormatSettings) {
   EXPECT_EQ(SuiteFormatSettings.DecimalSeparator, L',');
   EXPECT_EQ(SuiteFormatSettings.DateSeparator, L'.');
   EXPECT_EQ(DispDateFormat, L"dd.MM.yyyy");
-  SYSTEMTIME st{};
-  st.wYear = 2026;
-  st.wMonth = 4;
-  st.wDay = 5;
-  st.wHour = 18;
-  st.wMinute = 30;
+  const SYSTEMTIME st = test::SystemTimeOf(2026, 4, 5, 18, 30);
   EXPECT_EQ(FormatDateTime(DispDateFormat + L" " + DispTimeFormat, st, SuiteFormatSettings), L"05.04.2026 18:30");
 
   InitFormatSettings(0x0409);

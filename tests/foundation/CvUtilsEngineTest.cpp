@@ -29,15 +29,7 @@
 namespace {
 
 SYSTEMTIME At(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD ms = 0) {
-  SYSTEMTIME st{};
-  st.wYear = y;
-  st.wMonth = mo;
-  st.wDay = d;
-  st.wHour = h;
-  st.wMinute = mi;
-  st.wSecond = s;
-  st.wMilliseconds = ms;
-  return st;
+  return test::SystemTimeOf(y, mo, d, h, mi, s, ms);
 }
 
 TDateTime DateTimeOf(const SYSTEMTIME& st) {

@@ -13,17 +13,12 @@
 #include "foundation/InitProg.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinShell.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 SYSTEMTIME At(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0, WORD second = 0) {
-  SYSTEMTIME st{};
-  st.wYear = year;
-  st.wMonth = month;
-  st.wDay = day;
-  st.wHour = hour;
-  st.wMinute = minute;
-  st.wSecond = second;
+  SYSTEMTIME st = test::SystemTimeOf(year, month, day, hour, minute, second);
   st.wDayOfWeek = 6;  // deliberately wrong: the expansion must not trust it
   return st;
 }

@@ -137,13 +137,7 @@ TEST_F(LongPathFiles, TimesFromDosAndSearchRecords) {
   // 2021-06-15 13:45:30 local: date in the high, time in the low 16 bits.
   const int32_t dos = ((2021 - 1980) << 25) | (6 << 21) | (15 << 16) | (13 << 11) | (45 << 5) | (30 / 2);
   ASSERT_EQ(XlSetFileDosTime(FFile, dos, true), 0u);
-  SYSTEMTIME st{};
-  st.wYear = 2021;
-  st.wMonth = 6;
-  st.wDay = 15;
-  st.wHour = 13;
-  st.wMinute = 45;
-  st.wSecond = 30;
+  const SYSTEMTIME st = test::SystemTimeOf(2021, 6, 15, 13, 45, 30);
   FILETIME local;
   SystemTimeToFileTime(&st, &local);
   TDateTime expected;

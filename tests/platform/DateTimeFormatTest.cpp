@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 namespace {
 
 SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0, WORD second = 0) {
-  SYSTEMTIME st{};
-  st.wYear = year;
-  st.wMonth = month;
-  st.wDay = day;
-  st.wHour = hour;
-  st.wMinute = minute;
-  st.wSecond = second;
-  return st;
+  return test::SystemTimeOf(year, month, day, hour, minute, second);
 }
 
 TFormatSettings Settings(wchar_t dateSep, wchar_t timeSep, const wchar_t* am = L"AM", const wchar_t* pm = L"PM") {

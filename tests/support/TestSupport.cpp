@@ -129,6 +129,18 @@ std::string CodePageBytes(const std::wstring& text, UINT codePage) {
   return bytes;
 }
 
+SYSTEMTIME SystemTimeOf(WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Second, WORD Milliseconds) {
+  SYSTEMTIME st{};
+  st.wYear = Year;
+  st.wMonth = Month;
+  st.wDay = Day;
+  st.wHour = Hour;
+  st.wMinute = Minute;
+  st.wSecond = Second;
+  st.wMilliseconds = Milliseconds;
+  return st;
+}
+
 void PutMoWord(std::string& bytes, size_t pos, uint32_t value, bool bigEndian) {
   for (int i = 0; i < 4; ++i) {
     const int shift = bigEndian ? 24 - 8 * i : 8 * i;

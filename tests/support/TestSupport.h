@@ -48,6 +48,10 @@ std::string Utf16Bytes(const std::wstring& text, bool bigEndian);
 std::string CodePageBytes(const std::wstring& text, UINT codePage);
 
 
+// A date and time as the system's structures hold it (day of week left 0).
+SYSTEMTIME SystemTimeOf(WORD Year, WORD Month, WORD Day, WORD Hour = 0, WORD Minute = 0, WORD Second = 0,
+                        WORD Milliseconds = 0);
+
 // Message-catalogue entries (original, translation), the originals sorted;
 // the header entry has the empty original and comes first.
 using TMoEntries = std::vector<std::pair<std::string, std::string>>;
