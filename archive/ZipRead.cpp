@@ -9,16 +9,12 @@
 #include "archive/FileUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/StringUtils.h"
 #include "foundation/WinExecute.h"
 #include "foundation/XlFileUtils.h"
 #include "platform/Gettext.h"
 
 namespace {
-
-bool SameText(const std::wstring& A, const std::wstring& B) {
-  return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(), static_cast<int>(B.size()), TRUE) ==
-         CSTR_EQUAL;
-}
 
 bool IsDeviceName(std::wstring Part) {
   const size_t dot = Part.find(L'.');
@@ -80,7 +76,7 @@ bool ZipEntryDestination(const std::wstring& TargetDir, const std::wstring& Entr
   if (TargetDir.empty() || !ZipEntryNameIsSafe(EntryName)) return false;
   const std::wstring base = MakeCanonicalPath(TargetDir, L"");
   const std::wstring path = MakeCanonicalPath(TargetDir, EntryName);
-  if (!IsSubPath(base, path) || SameText(AddPathDelimiter(base), AddPathDelimiter(path))) return false;
+  if (!IsSubPath(base, path) || SameFileName(AddPathDelimiter(base), AddPathDelimiter(path))) return false;
   Dest = path;
   return true;
 }
@@ -415,7 +411,7 @@ bool TZipRead::ExtractToStream(int Index, TStream& sDest) {
 
 bool TZipRead::ExtractToStream(const std::wstring& Filename, TStream& sDest) {
   for (size_t i = 0; i < FileList.size(); ++i) {
-    if (SameText(FileList[i].Name, Filename)) return ExtractToStream(static_cast<int>(i), sDest);
+    if (SameFileName(FileList[i].Name, Filename)) return ExtractToStream(static_cast<int>(i), sDest);
   }
   return false;
 }

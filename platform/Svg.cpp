@@ -13,6 +13,7 @@
 
 #include "platform/Format.h"
 #include "platform/Gettext.h"
+#include "platform/TextCodec.h"
 
 namespace svg {
 
@@ -1574,11 +1575,7 @@ std::string Utf8Source(std::string_view Source) {
       const auto hi = static_cast<unsigned char>(Source[i + (big ? 0 : 1)]);
       wide += static_cast<wchar_t>(lo | (hi << 8));
     }
-    std::string out;
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    out.resize(static_cast<size_t>(std::max(0, n)));
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-    return out;
+    return ToUtf8(wide);
   }
   if (Source.starts_with("\xEF\xBB\xBF")) Source.remove_prefix(3);
   return std::string(Source);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "foundation/StringUtils.h"
+
 namespace {
 
 // The style names: the one active at start, the light and the dark one.
@@ -37,8 +39,7 @@ void SetDarkStyleName(const std::wstring& Name) {
 
 void ApplyDarkMode(bool Dark) {
   const std::wstring& target = Dark ? DarkStyle() : LightStyle();
-  if (CompareStringOrdinal(TStyleManager::ActiveStyleName().c_str(), -1, target.c_str(), -1, TRUE) != CSTR_EQUAL)
-    TStyleManager::TrySetStyle(target, true);
+  if (!SameFileName(TStyleManager::ActiveStyleName(), target)) TStyleManager::TrySetStyle(target, true);
 }
 
 void FollowSystemDarkMode() { ApplyDarkMode(IsSystemDarkMode()); }
