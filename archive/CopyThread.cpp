@@ -279,14 +279,10 @@ void TCopyThread::DiscardDestination() {
 }
 
 void TCopyThread::CloseStreams() {
-  try {
-    sSource.reset();
-  } catch (...) {
-  }
-  try {
-    sDest.reset();
-  } catch (...) {
-  }
+  // Streams close without raising; a destination that must be closed
+  // cleanly is closed and checked before (FinishFile).
+  sSource.reset();
+  sDest.reset();
 }
 
 void TCopyThread::ReleaseStreams() {
