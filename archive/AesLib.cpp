@@ -8,7 +8,6 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "archive/AesLib.h"
 
-#include <bcrypt.h>
 #include <emmintrin.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -17,11 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <limits>
 #include <new>
 
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -313,7 +312,7 @@ bool TEncryption::WriteHeader(TStream& sDest) {
   try {
     uint8_t salt[MaxKeyLength / 2], verifier[2];
     const int saltLen = SaltLength(FMode);
-    if (!AesLibDetail::RandomSource(salt, saltLen) || !DeriveKeys(salt, verifier)) return false;
+    if (!RandomSource().Fill(salt, saltLen) || !DeriveKeys(salt, verifier)) return false;
     return WriteAll(sDest, salt, saltLen) && WriteAll(sDest, verifier, 2);
   } catch (...) {
     return false;
@@ -489,13 +488,5 @@ void Pbkdf2HmacSha1(const void* Password, size_t PasswordLen, const void* Salt, 
   OPENSSL_cleanse(&outer, sizeof outer);
   OPENSSL_cleanse(chains, sizeof chains);
 }
-
-bool SystemRandom(void* Buffer, size_t Count) {
-  return Count <= std::numeric_limits<ULONG>::max() &&
-         BCryptGenRandom(nullptr, static_cast<PUCHAR>(Buffer), static_cast<ULONG>(Count),
-                         BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
-}
-
-TRandomSource RandomSource = SystemRandom;
 
 }  // namespace AesLibDetail

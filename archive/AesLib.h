@@ -17,7 +17,7 @@
 // AES, SHA-1 and HMAC come from OpenSSL's libcrypto; the key stream is made
 // in batches of counter blocks, and the decryption of a large block makes
 // its key stream on a pool thread while the HMAC runs over the block. Salts
-// come from the system's cryptographic generator.
+// come from RandomSource() (platform/SysUtils).
 //
 // No operation raises for a stream error: any exception of the streams or of
 // the handlers becomes false or orError. Only construction can raise.
@@ -118,9 +118,4 @@ namespace AesLibDetail {
 // PBKDF2 with HMAC-SHA1, as the key derivation runs it.
 void Pbkdf2HmacSha1(const void* Password, size_t PasswordLen, const void* Salt, size_t SaltLen, uint32_t Iterations,
                     uint8_t* Out, size_t OutLen);
-// Where salts come from: true when Count random bytes were written. The
-// system's generator; tests replace it to see a failing source.
-using TRandomSource = bool (*)(void* Buffer, size_t Count);
-extern TRandomSource RandomSource;
-bool SystemRandom(void* Buffer, size_t Count);
 }  // namespace AesLibDetail

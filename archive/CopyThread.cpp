@@ -15,6 +15,7 @@
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinShell.h"
 #include "foundation/XlFileUtils.h"
+#include "platform/Handles.h"
 
 namespace {
 
@@ -570,13 +571,7 @@ int TCopyThread::FinishFromSource(bool ACopyStorage, bool ACopyAltStreams, bool 
 int TCopyThread::CopyDocSummary() {
   const std::wstring target = FTempDestXL.empty() ? DestName : FTempDestXL;
   // Property sets are COM storage: the worker thread joins COM for them.
-  const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  struct TComScope {
-    HRESULT Init;
-    ~TComScope() {
-      if (SUCCEEDED(Init)) CoUninitialize();
-    }
-  } scope{init};
+  const TComInit com(COINIT_MULTITHREADED);
   TFileSummary summary;
   HRESULT hr = ReadFileSummary(SourceName, summary);
   if (SUCCEEDED(hr)) hr = WriteFileSummary(target, summary);
@@ -609,7 +604,7 @@ int TCopyThread::ShellCopyFile() {
   const bool quiet = (FShellCopy & scmQuiet) != 0 || SourceFileData.FileSize < 1048576;
   DoProgress(acCopy, -1, true);
   // The shell's file operation object lives in an apartment of this thread.
-  const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const TComInit com(COINIT_APARTMENTTHREADED);
   int result = 0;
   if (IsVistaOrLater()) {
     const HRESULT hr = FileOpCopy(nullptr, SourceName, DestName, quiet);
@@ -618,7 +613,6 @@ int TCopyThread::ShellCopyFile() {
     const int r = ShFileCopy(nullptr, SourceName, DestName, std::wstring(), quiet);
     if (SetSysError(r)) result = 0x105;
   }
-  if (SUCCEEDED(init)) CoUninitialize();
   if (result == 0 && FCopyTimeStamp && FCopyCrTm &&
       SetSysError(static_cast<int>(SetFileTimestamps(DestNameXL, SourceFileData.TimeStamps, FCheckTime, true, false)))) {
     result = 0x20F;

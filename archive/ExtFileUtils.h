@@ -6,9 +6,10 @@
 
 #include "archive/FileUtils.h"
 #include "archive/IStreamApi.h"
+#include "platform/Handles.h"
 
 struct TFileStreamData {
-  TStreamRef FileStream;  // a COM stream on the file's data
+  TComPtr<IStream> FileStream;  // a COM stream on the file's data
   uint32_t BufferSize = 0;
 
   void Reset();

@@ -3,74 +3,48 @@
 #include <utility>
 
 #include "foundation/WinApiUtils.h"
+#include "platform/Handles.h"
+#include "platform/Replaceable.h"
 
 namespace {
 
+using FilePropUtilsDetail::IStorageCalls;
 using FilePropUtilsDetail::TStgOpenStorageEx;
 
-// The module's state, set up once when the program starts: COM for the
-// starting thread, the Windows version check and StgOpenStorageEx from a
-// separately loaded ole32.dll (released again when the function is missing).
-struct TModuleState {
-  HRESULT ComResult = E_FAIL;
-  bool Win2000OrLater = false;
-  HMODULE Ole32 = nullptr;
-  TStgOpenStorageEx OpenStorageEx = nullptr;
-
-  TModuleState() {
-    ComResult = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    Win2000OrLater = IsWin2000OrLater();
-    Ole32 = LoadLibrarySafe(L"ole32.dll", SEM_NOOPENFILEERRORBOX);
-    if (Ole32) {
-      OpenStorageEx = reinterpret_cast<TStgOpenStorageEx>(
-          reinterpret_cast<void*>(GetProcAddress(Ole32, "StgOpenStorageEx")));
-      if (!OpenStorageEx) {
-        FreeLibrary(Ole32);
-        Ole32 = nullptr;
-      }
-    }
-  }
-  ~TModuleState() {
-    if (Ole32) FreeLibrary(Ole32);
-    if (SUCCEEDED(ComResult)) CoUninitialize();
-  }
-  TModuleState(const TModuleState&) = delete;
-  TModuleState& operator=(const TModuleState&) = delete;
-};
-
-const TModuleState& State() {
-  static const TModuleState state;
-  return state;
-}
-
-// Set up when the program starts, on the thread that starts it.
-[[maybe_unused]] const TModuleState& InitialState = State();
-
-// One reference to a COM object, released with the owner.
-template <typename T>
-class TComPtr {
+// The system's storage calls. StgOpenStorageEx is bound on first use from a
+// separately loaded ole32.dll, which then stays loaded.
+class TSystemStorageCalls : public IStorageCalls {
 public:
-  TComPtr() = default;
-  ~TComPtr() { Reset(); }
-  TComPtr(const TComPtr&) = delete;
-  TComPtr& operator=(const TComPtr&) = delete;
-
-  T* Get() const { return FPtr; }
-  T* operator->() const { return FPtr; }
-  explicit operator bool() const { return FPtr != nullptr; }
-  // Releases what it held and hands its address to a call that fills it.
-  T** Receive() {
-    Reset();
-    return &FPtr;
+  bool HasOpenStorageEx() override { return OpenStorageExEntry() != nullptr; }
+  HRESULT OpenStorageEx(const WCHAR* Name, DWORD Mode, DWORD Format, DWORD Attrs, STGOPTIONS* Options,
+                        PSECURITY_DESCRIPTOR SD, REFIID Riid, void** Object) override {
+    const TStgOpenStorageEx open = OpenStorageExEntry();
+    if (!open) return E_NOTIMPL;
+    return open(Name, Mode, Format, Attrs, Options, SD, Riid, Object);
   }
-  void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
-  void Reset() {
-    if (FPtr) std::exchange(FPtr, nullptr)->Release();
+  HRESULT OpenStorage(const WCHAR* Name, IStorage* Priority, DWORD Mode, SNB Exclude, DWORD Reserved,
+                      IStorage** Storage) override {
+    return StgOpenStorage(Name, Priority, Mode, Exclude, Reserved, Storage);
   }
 
 private:
-  T* FPtr = nullptr;
+  // Null before Windows 2000 and where ole32.dll lacks the function.
+  static TStgOpenStorageEx OpenStorageExEntry() {
+    static const TStgOpenStorageEx entry = []() -> TStgOpenStorageEx {
+      if (!IsWin2000OrLater()) return nullptr;
+      const HMODULE ole32 = LoadLibrarySafe(L"ole32.dll", SEM_NOOPENFILEERRORBOX);
+      if (!ole32) return nullptr;
+      const auto found =
+          reinterpret_cast<TStgOpenStorageEx>(reinterpret_cast<void*>(GetProcAddress(ole32, "StgOpenStorageEx")));
+      if (!found) FreeLibrary(ole32);
+      return found;
+    }();
+    return entry;
+  }
 };
+
+TSystemStorageCalls GSystemStorageCalls;
+TReplaceable<IStorageCalls> GStorageCalls(GSystemStorageCalls);
 
 // A property's enumeration entry; the enumerator allocates its name.
 struct TStatPropStg {
@@ -88,21 +62,21 @@ HRESULT Delivered(HRESULT Result, bool HasObject) {
 }
 
 HRESULT OpenPropertySetStorage(const std::wstring& FileName, DWORD Mode, TComPtr<IPropertySetStorage>& Storage) {
-  const FilePropUtilsDetail::TStorageApi& api = FilePropUtilsDetail::StorageApi;
-  if (api.OpenStorageEx) {
+  IStorageCalls& calls = GStorageCalls.Get();
+  if (calls.HasOpenStorageEx()) {
     TComPtr<IUnknown> object;
-    HRESULT hr = api.OpenStorageEx(FileName.c_str(), Mode, FilePropUtilsDetail::kStorageFormat, 0, nullptr, nullptr,
-                                   IID_IPropertySetStorage, object.ReceiveVoid());
+    HRESULT hr = calls.OpenStorageEx(FileName.c_str(), Mode, FilePropUtilsDetail::kStorageFormat, 0, nullptr,
+                                     nullptr, IID_IPropertySetStorage, reinterpret_cast<void**>(&object));
     if (FAILED(hr = Delivered(hr, bool(object)))) return hr;
     // Wine hands back its IStorage whatever interface was asked for; asking
     // the object once more gives the property-set interface everywhere.
-    hr = object->QueryInterface(IID_IPropertySetStorage, Storage.ReceiveVoid());
+    hr = object.As(Storage);
     return Delivered(hr, bool(Storage));
   }
   TComPtr<IStorage> storage;
-  HRESULT hr = api.OpenStorage(FileName.c_str(), nullptr, Mode, nullptr, 0, storage.Receive());
+  HRESULT hr = calls.OpenStorage(FileName.c_str(), nullptr, Mode, nullptr, 0, &storage);
   if (FAILED(hr = Delivered(hr, bool(storage)))) return hr;
-  hr = storage->QueryInterface(IID_IPropertySetStorage, Storage.ReceiveVoid());
+  hr = storage.As(Storage);
   return Delivered(hr, bool(Storage));
 }
 
@@ -110,10 +84,10 @@ HRESULT OpenPropertySetStorage(const std::wstring& FileName, DWORD Mode, TComPtr
 // stays empty. A failure to open or enumerate the set is the result.
 HRESULT ReadPropertySet(IPropertySetStorage* Storage, const FMTID& FormatId, TFilePropertyArray& Props) {
   TComPtr<IPropertyStorage> set;
-  HRESULT hr = Storage->Open(FormatId, FilePropUtilsDetail::kReadSetMode, set.Receive());
+  HRESULT hr = Storage->Open(FormatId, FilePropUtilsDetail::kReadSetMode, &set);
   if (FAILED(hr = Delivered(hr, bool(set)))) return hr;
   TComPtr<IEnumSTATPROPSTG> props;
-  hr = set->Enum(props.Receive());
+  hr = set->Enum(&props);
   if (FAILED(hr = Delivered(hr, bool(props)))) return hr;
   for (;;) {
     TStatPropStg stat;
@@ -134,10 +108,10 @@ HRESULT ReadPropertySet(IPropertySetStorage* Storage, const FMTID& FormatId, TFi
 // as format and class identifier; all values in one write, then committed.
 HRESULT WritePropertySet(IPropertySetStorage* Storage, const TFilePropertySet& Set) {
   TComPtr<IPropertyStorage> props;
-  HRESULT hr = Storage->Open(Set.FormatId, FilePropUtilsDetail::kWriteMode, props.Receive());
+  HRESULT hr = Storage->Open(Set.FormatId, FilePropUtilsDetail::kWriteMode, &props);
   if (FAILED(Delivered(hr, bool(props)))) {
     hr = Storage->Create(Set.FormatId, &Set.FormatId, PROPSETFLAG_DEFAULT, FilePropUtilsDetail::kCreateSetMode,
-                         props.Receive());
+                         &props);
     if (FAILED(hr = Delivered(hr, bool(props)))) return hr;
   }
   if (!Set.PropArray.empty()) {
@@ -175,11 +149,9 @@ void TPropVariant::Clear() {
 
 namespace FilePropUtilsDetail {
 
-TStorageApi RealStorageApi() {
-  return TStorageApi{State().Win2000OrLater ? State().OpenStorageEx : nullptr, StgOpenStorage};
-}
+IStorageCalls& StorageCalls() { return GStorageCalls.Get(); }
 
-TStorageApi StorageApi = RealStorageApi();
+IStorageCalls* SetStorageCalls(IStorageCalls* Calls) { return GStorageCalls.Replace(Calls); }
 
 }  // namespace FilePropUtilsDetail
 
@@ -189,7 +161,7 @@ HRESULT ReadFileSummary(const std::wstring& FileName, TFileSummary& Summary) {
   HRESULT hr = OpenPropertySetStorage(FileName, FilePropUtilsDetail::kReadStorageMode, storage);
   if (FAILED(hr)) return hr;
   TComPtr<IEnumSTATPROPSETSTG> sets;
-  hr = storage->Enum(sets.Receive());
+  hr = storage->Enum(&sets);
   if (FAILED(hr = Delivered(hr, bool(sets)))) return hr;
   HRESULT result = S_OK;
   for (;;) {

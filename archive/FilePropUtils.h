@@ -3,9 +3,7 @@
 // stored with it), read from a source file and written to its copy through
 // COM structured storage. Results are 0 or a COM result code.
 //
-// The module starts COM on the thread that starts the program and binds
-// StgOpenStorageEx; at program end it frees both again. The operations do not
-// start COM themselves.
+// The operations do not start COM themselves: the calling thread has it.
 #include <windows.h>
 #include <objbase.h>
 
@@ -73,15 +71,22 @@ using TStgOpenStorage = HRESULT(WINAPI*)(const WCHAR* Name, IStorage* Priority, 
                                          DWORD Reserved, IStorage** Storage);
 
 // How a file's property-set storage is opened: with StgOpenStorageEx where
-// the module found it on Windows 2000 or later, else with StgOpenStorage and
-// the storage's property-set interface. Tests replace the entries to reach
-// the fallback or to hand over a storage of their own.
-struct TStorageApi {
-  TStgOpenStorageEx OpenStorageEx;  // null when not available
-  TStgOpenStorage OpenStorage;
+// the system has it (Windows 2000 or later), else with StgOpenStorage and the
+// storage's property-set interface. Tests put a double in place to reach the
+// fallback or to hand over a storage of their own.
+class IStorageCalls {
+public:
+  virtual ~IStorageCalls() = default;
+  virtual bool HasOpenStorageEx() = 0;
+  virtual HRESULT OpenStorageEx(const WCHAR* Name, DWORD Mode, DWORD Format, DWORD Attrs, STGOPTIONS* Options,
+                                PSECURITY_DESCRIPTOR SD, REFIID Riid, void** Object) = 0;
+  virtual HRESULT OpenStorage(const WCHAR* Name, IStorage* Priority, DWORD Mode, SNB Exclude, DWORD Reserved,
+                              IStorage** Storage) = 0;
 };
-extern TStorageApi StorageApi;
-TStorageApi RealStorageApi();
+// The calls in use: the system's, unless a test put a double in their place.
+IStorageCalls& StorageCalls();
+// Puts Calls in place (nullptr: the system's again) and returns the ones that were.
+IStorageCalls* SetStorageCalls(IStorageCalls* Calls);
 
 // Open modes and the storage format of both operations.
 constexpr DWORD kReadStorageMode = STGM_READ | STGM_SHARE_DENY_WRITE;      // 0x20

@@ -13,6 +13,7 @@
 #include "foundation/WinApiUtils.h"
 #include "platform/Gettext.h"
 #include "platform/Handles.h"
+#include "platform/Replaceable.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -145,10 +146,16 @@ void ForEachEntry(const std::wstring& pattern, F&& f) {
   FindClose(find);
 }
 
-// On Windows both calls remove the link and leave its target alone.
-bool RemoveLinkItself(const std::wstring& path, bool isDir) {
-  return (isDir ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())) != 0;
-}
+class TSystemLinkCalls : public FileUtilsDetail::ILinkCalls {
+public:
+  // On Windows both calls remove the link and leave its target alone.
+  bool RemoveLink(const std::wstring& Path, bool IsDir) override {
+    return (IsDir ? RemoveDirectoryW(Path.c_str()) : DeleteFileW(Path.c_str())) != 0;
+  }
+};
+
+TSystemLinkCalls GSystemLinkCalls;
+TReplaceable<FileUtilsDetail::ILinkCalls> GLinkCalls(GSystemLinkCalls);
 
 struct TTreeCounts {
   int Removed = 0, Deleted = 0, Failed = 0;
@@ -167,7 +174,7 @@ void DeleteTree(const std::wstring& dir, bool isRoot, bool removeTop, TTreeCount
     const std::wstring path = prefix + fd.cFileName;
     if (IsLinkEntry(fd)) {
       // Its target lies outside the tree: only the link goes.
-      if (FileUtilsDetail::RemoveLink(path, true))
+      if (GLinkCalls.Get().RemoveLink(path, true))
         ++n.Removed;
       else
         ++n.Failed;
@@ -182,7 +189,7 @@ void DeleteTree(const std::wstring& dir, bool isRoot, bool removeTop, TTreeCount
     const std::wstring path = prefix + fd.cFileName;
     bool deleted;
     if (IsLinkEntry(fd)) {
-      deleted = FileUtilsDetail::RemoveLink(path, false);
+      deleted = GLinkCalls.Get().RemoveLink(path, false);
     } else {
       SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
       deleted = DeleteFileW(path.c_str()) != 0;
@@ -249,7 +256,9 @@ private:
 
 }  // namespace
 
-FileUtilsDetail::TRemoveLink FileUtilsDetail::RemoveLink = RemoveLinkItself;
+FileUtilsDetail::ILinkCalls& FileUtilsDetail::LinkCalls() { return GLinkCalls.Get(); }
+
+FileUtilsDetail::ILinkCalls* FileUtilsDetail::SetLinkCalls(ILinkCalls* Calls) { return GLinkCalls.Replace(Calls); }
 
 // --- TExtFileStream ---
 
@@ -642,7 +651,7 @@ bool DeleteDirTree(const std::wstring& Dir, bool RemoveTop) {
     FindClose(find);
     if (IsLinkEntry(fd)) {
       // Named by the caller, but still not ours to empty.
-      return RemoveTop && FileUtilsDetail::RemoveLink(root, fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+      return RemoveTop && GLinkCalls.Get().RemoveLink(root, fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     }
   }
   TTreeCounts counts;
@@ -758,10 +767,34 @@ HANDLE OpenStreamOfFile(const std::wstring& StreamPath, bool ForWriting) {
   return stream.Detach();
 }
 
+class TSystemFileMetadataCalls : public FileUtilsDetail::IFileMetadataCalls {
+public:
+  DWORD FindFirstStream(const std::wstring& FileName, TWin32FindStream& Stream) override {
+    return FindFirstDataStream(FileName, Stream);
+  }
+  DWORD FindNextStream(TWin32FindStream& Stream) override { return FindNextDataStream(Stream); }
+  BOOL CloseStreamSearch(HANDLE FindHandle) override { return FindClose(FindHandle); }
+  HANDLE OpenStream(const std::wstring& StreamPath, bool ForWriting) override {
+    return OpenStreamOfFile(StreamPath, ForWriting);
+  }
+  DWORD GetSecurity(LPCWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info, PSID* Owner,
+                    PSID* Group, PACL* Dacl, PACL* Sacl, PSECURITY_DESCRIPTOR* SD) override {
+    return GetNamedSecurityInfoW(ObjectName, ObjectType, Info, Owner, Group, Dacl, Sacl, SD);
+  }
+  DWORD SetSecurity(LPWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info, PSID Owner, PSID Group,
+                    PACL Dacl, PACL Sacl) override {
+    return SetNamedSecurityInfoW(ObjectName, ObjectType, Info, Owner, Group, Dacl, Sacl);
+  }
+  HLOCAL FreeSecurity(HLOCAL Memory) override { return LocalFree(Memory); }
+};
+
+TSystemFileMetadataCalls GSystemFileMetadataCalls;
+TReplaceable<FileUtilsDetail::IFileMetadataCalls> GFileMetadataCalls(GSystemFileMetadataCalls);
+
 // The stream search, closed with the object.
 class TStreamSearch {
 public:
-  explicit TStreamSearch(const FileUtilsDetail::TFileMetadataApi& Api) : FApi(Api) {}
+  explicit TStreamSearch(FileUtilsDetail::IFileMetadataCalls& Api) : FApi(Api) {}
   ~TStreamSearch() {
     if (Data.FindHandle != INVALID_HANDLE_VALUE && Data.FindHandle != nullptr) FApi.CloseStreamSearch(Data.FindHandle);
   }
@@ -771,13 +804,13 @@ public:
   TWin32FindStream Data;
 
 private:
-  const FileUtilsDetail::TFileMetadataApi& FApi;
+  FileUtilsDetail::IFileMetadataCalls& FApi;
 };
 
 // A security descriptor the system allocated, freed with the object.
 class TSecurityDescriptor {
 public:
-  explicit TSecurityDescriptor(const FileUtilsDetail::TFileMetadataApi& Api) : FApi(Api) {}
+  explicit TSecurityDescriptor(FileUtilsDetail::IFileMetadataCalls& Api) : FApi(Api) {}
   ~TSecurityDescriptor() {
     if (SD) FApi.FreeSecurity(SD);
   }
@@ -787,12 +820,12 @@ public:
   PSECURITY_DESCRIPTOR SD = nullptr;
 
 private:
-  const FileUtilsDetail::TFileMetadataApi& FApi;
+  FileUtilsDetail::IFileMetadataCalls& FApi;
 };
 
 // One stream's bytes into another, every write checked, the destination's
 // close too (it may be the write that fails).
-DWORD CopyStreamContent(const FileUtilsDetail::TFileMetadataApi& Api, const std::wstring& Source,
+DWORD CopyStreamContent(FileUtilsDetail::IFileMetadataCalls& Api, const std::wstring& Source,
                         const std::wstring& Dest) {
   THandle src(Api.OpenStream(Source, false));
   if (!src.Valid()) return LastErrorOrFailure();
@@ -816,12 +849,9 @@ DWORD CopyStreamContent(const FileUtilsDetail::TFileMetadataApi& Api, const std:
 
 namespace FileUtilsDetail {
 
-TFileMetadataApi RealFileMetadataApi() {
-  return TFileMetadataApi{FindFirstDataStream,   FindNextDataStream,    FindClose,        OpenStreamOfFile,
-                          GetNamedSecurityInfoW, SetNamedSecurityInfoW, LocalFree};
-}
+IFileMetadataCalls& FileMetadataCalls() { return GFileMetadataCalls.Get(); }
 
-TFileMetadataApi FileMetadataApi = RealFileMetadataApi();
+IFileMetadataCalls* SetFileMetadataCalls(IFileMetadataCalls* Calls) { return GFileMetadataCalls.Replace(Calls); }
 
 std::wstring DataStreamName(const std::wstring& Reported) {
   const size_t typeColon = Reported.rfind(L':');
@@ -834,7 +864,7 @@ std::wstring DataStreamName(const std::wstring& Reported) {
 }  // namespace FileUtilsDetail
 
 DWORD CopyFileSecurity(const std::wstring& Source, const std::wstring& Dest) {
-  const FileUtilsDetail::TFileMetadataApi& api = FileUtilsDetail::FileMetadataApi;
+  FileUtilsDetail::IFileMetadataCalls& api = GFileMetadataCalls.Get();
   PSID owner = nullptr, group = nullptr;
   PACL dacl = nullptr, sacl = nullptr;
   TSecurityDescriptor descriptor(api);
@@ -859,7 +889,7 @@ DWORD CopyFileSecurity(const std::wstring& Source, const std::wstring& Dest) {
 DWORD CopyFileStreams(const std::wstring& Source, const std::wstring& Dest) {
   // Copying a file's streams onto themselves would empty them first.
   if (SameFileName(Source, Dest)) return 0;
-  const FileUtilsDetail::TFileMetadataApi& api = FileUtilsDetail::FileMetadataApi;
+  FileUtilsDetail::IFileMetadataCalls& api = GFileMetadataCalls.Get();
   TStreamSearch search(api);
   // Every stream the search reports, the first one included, goes through
   // the same test: for a file the first is the unnamed data stream, which has

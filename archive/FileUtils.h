@@ -152,10 +152,17 @@ bool DirHasFilesWithExt(const std::wstring& Dir, const std::wstring& Ext);
 bool DeleteDirTree(const std::wstring& Dir, bool RemoveTop);
 namespace FileUtilsDetail {
 // How DeleteDirTree removes a symbolic link or junction: the link itself,
-// never what it points to. Tests replace it where the system under test
-// deletes link targets instead.
-using TRemoveLink = bool (*)(const std::wstring& Path, bool IsDir);
-extern TRemoveLink RemoveLink;
+// never what it points to. Tests put a double in place where the system
+// under test deletes link targets instead.
+class ILinkCalls {
+public:
+  virtual ~ILinkCalls() = default;
+  virtual bool RemoveLink(const std::wstring& Path, bool IsDir) = 0;
+};
+// The calls in use: the system's, unless a test put a double in their place.
+ILinkCalls& LinkCalls();
+// Puts Calls in place (nullptr: the system's again) and returns the ones that were.
+ILinkCalls* SetLinkCalls(ILinkCalls* Calls);
 }  // namespace FileUtilsDetail
 
 // The bytes of one file or stream into another: 0 or the system error.
@@ -188,27 +195,31 @@ DWORD CopyFileSecurity(const std::wstring& Source, const std::wstring& Dest);
 DWORD CopyFileStreams(const std::wstring& Source, const std::wstring& Dest);
 
 namespace FileUtilsDetail {
-// The system calls of the two copies above, through one table so that tests
+// The system calls of the two copies above, behind one seam so that tests
 // can replace them where the system under test has no streams or keeps no
-// security descriptors. Each entry defaults to the real call.
-struct TFileMetadataApi {
+// security descriptors.
+class IFileMetadataCalls {
+public:
+  virtual ~IFileMetadataCalls() = default;
   // The stream search of WinApiUtils and the close of its handle.
-  DWORD (*FindFirstStream)(const std::wstring& FileName, TWin32FindStream& Stream);
-  DWORD (*FindNextStream)(TWin32FindStream& Stream);
-  BOOL(WINAPI* CloseStreamSearch)(HANDLE FindHandle);
+  virtual DWORD FindFirstStream(const std::wstring& FileName, TWin32FindStream& Stream) = 0;
+  virtual DWORD FindNextStream(TWin32FindStream& Stream) = 0;
+  virtual BOOL CloseStreamSearch(HANDLE FindHandle) = 0;
   // Opens "file:stream" for reading, or creates (or empties) it for writing;
   // INVALID_HANDLE_VALUE with the last error set on failure.
-  HANDLE (*OpenStream)(const std::wstring& StreamPath, bool ForWriting);
+  virtual HANDLE OpenStream(const std::wstring& StreamPath, bool ForWriting) = 0;
   // GetNamedSecurityInfoW, SetNamedSecurityInfoW and the LocalFree of the
   // descriptor the first one returns.
-  DWORD(WINAPI* GetSecurity)(LPCWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info,
-                             PSID* Owner, PSID* Group, PACL* Dacl, PACL* Sacl, PSECURITY_DESCRIPTOR* SD);
-  DWORD(WINAPI* SetSecurity)(LPWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info, PSID Owner,
-                             PSID Group, PACL Dacl, PACL Sacl);
-  HLOCAL(WINAPI* FreeSecurity)(HLOCAL Memory);
+  virtual DWORD GetSecurity(LPCWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info, PSID* Owner,
+                            PSID* Group, PACL* Dacl, PACL* Sacl, PSECURITY_DESCRIPTOR* SD) = 0;
+  virtual DWORD SetSecurity(LPWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info, PSID Owner,
+                            PSID Group, PACL Dacl, PACL Sacl) = 0;
+  virtual HLOCAL FreeSecurity(HLOCAL Memory) = 0;
 };
-extern TFileMetadataApi FileMetadataApi;
-TFileMetadataApi RealFileMetadataApi();
+// The calls in use: the system's, unless a test put a double in their place.
+IFileMetadataCalls& FileMetadataCalls();
+// Puts Calls in place (nullptr: the system's again) and returns the ones that were.
+IFileMetadataCalls* SetFileMetadataCalls(IFileMetadataCalls* Calls);
 
 // The name of a data stream as the stream search reports it (":name:$DATA"):
 // the text between the leading colon and the last colon, which names the

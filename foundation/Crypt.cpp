@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ std::string EncodePassword(std::string_view Key, std::string_view Password, int 
   padded.Text.assign(password);
   if (padding > 0) {
     std::vector<uint8_t> random(static_cast<size_t>(padding));
-    if (!AesLibDetail::RandomSource(random.data(), random.size())) {
+    if (!RandomSource().Fill(random.data(), random.size())) {
       throw Exception(_(L"The password could not be encrypted."));
     }
     for (uint8_t r : random) padded.Text += static_cast<char>(33 + (r & 63));

@@ -20,6 +20,7 @@
 #include "foundation/WinShell.h"
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
+#include "platform/Handles.h"
 #include "platform/Help.h"
 #include "platform/MemIniFile.h"
 #include "platform/SysUtils.h"
@@ -33,19 +34,18 @@ constexpr int32_t kCopyBuffer = 262144;
 // A text value of the registry; empty when the key or value is missing or
 // holds no text.
 std::wstring ReadRegistryText(HKEY root, const wchar_t* key, const wchar_t* name, REGSAM view) {
-  HKEY handle = nullptr;
+  TRegKey handle;
   if (RegOpenKeyExW(root, key, 0, KEY_READ | view, &handle) != ERROR_SUCCESS) return {};
   std::wstring value;
   const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
   DWORD size = 0;
-  if (RegGetValueW(handle, nullptr, name, flags, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0) {
+  if (RegGetValueW(handle.Get(), nullptr, name, flags, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0) {
     value.resize(size / sizeof(wchar_t));
-    if (RegGetValueW(handle, nullptr, name, flags, nullptr, value.data(), &size) == ERROR_SUCCESS)
+    if (RegGetValueW(handle.Get(), nullptr, name, flags, nullptr, value.data(), &size) == ERROR_SUCCESS)
       value.resize(wcsnlen(value.c_str(), size / sizeof(wchar_t)));
     else
       value.clear();
   }
-  RegCloseKey(handle);
   return value;
 }
 

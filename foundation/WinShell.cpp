@@ -10,38 +10,9 @@
 
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
+#include "platform/Handles.h"
 
 namespace {
-
-// One owned COM interface pointer.
-template <typename T>
-class ComPtr {
-public:
-  ComPtr() = default;
-  ~ComPtr() { Reset(); }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-
-  T* Get() const { return FPtr; }
-  T* operator->() const { return FPtr; }
-  T** Put() {
-    Reset();
-    return &FPtr;
-  }
-  void** PutVoid() { return reinterpret_cast<void**>(Put()); }
-  void Reset() {
-    if (FPtr) FPtr->Release();
-    FPtr = nullptr;
-  }
-
-  template <typename U>
-  HRESULT As(ComPtr<U>& Other) const {
-    return FPtr->QueryInterface(__uuidof(U), Other.PutVoid());
-  }
-
-private:
-  T* FPtr = nullptr;
-};
 
 // An item list of the shell, freed with the shell's allocator.
 class ItemList {
@@ -55,21 +26,6 @@ public:
 
 private:
   PIDLIST_ABSOLUTE FList = nullptr;
-};
-
-// COM on this thread for the length of one operation.
-class ComScope {
-public:
-  ComScope() : FResult(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ~ComScope() {
-    if (SUCCEEDED(FResult)) CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-  HRESULT Result() const { return FResult; }
-
-private:
-  HRESULT FResult;
 };
 
 // A file that is deleted again unless it was handed on.
@@ -123,8 +79,8 @@ HRESULT RunFileOperation(IFileOperation* Op, HWND Owner, const std::wstring& Sou
   if (FAILED(hr)) return hr;
   hr = Op->SetOwnerWindow(Owner);
   if (FAILED(hr)) return hr;
-  ComPtr<IShellItem> source;
-  hr = SHCreateItemFromParsingName(Source.c_str(), nullptr, IID_PPV_ARGS(source.Put()));
+  TComPtr<IShellItem> source;
+  hr = SHCreateItemFromParsingName(Source.c_str(), nullptr, IID_PPV_ARGS(&source));
   if (FAILED(hr)) return hr;
   if (Operation == WinShellDetail::OpDelete) {
     hr = Op->DeleteItem(source.Get(), nullptr);
@@ -132,10 +88,10 @@ HRESULT RunFileOperation(IFileOperation* Op, HWND Owner, const std::wstring& Sou
     const size_t delim = DestPath.rfind(L'\\');
     const std::wstring folder = delim == std::wstring::npos ? std::wstring() : DestPath.substr(0, delim);
     const std::wstring name = DestPath.substr(delim == std::wstring::npos ? 0 : delim + 1);
-    ComPtr<IShellItem> dest;
+    TComPtr<IShellItem> dest;
     // "C:" alone would name the current folder of drive C.
     const std::wstring parseName = !folder.empty() && folder.back() == L':' ? folder + L'\\' : folder;
-    hr = SHCreateItemFromParsingName(parseName.c_str(), nullptr, IID_PPV_ARGS(dest.Put()));
+    hr = SHCreateItemFromParsingName(parseName.c_str(), nullptr, IID_PPV_ARGS(&dest));
     if (FAILED(hr)) return hr;
     hr = Operation == WinShellDetail::OpCopy ? Op->CopyItem(source.Get(), dest.Get(), name.c_str(), nullptr)
                                               : Op->MoveItem(source.Get(), dest.Get(), name.c_str(), nullptr);
@@ -146,6 +102,13 @@ HRESULT RunFileOperation(IFileOperation* Op, HWND Owner, const std::wstring& Sou
   BOOL aborted = FALSE;
   if (SUCCEEDED(Op->GetAnyOperationsAborted(&aborted)) && aborted) return HRESULT_FROM_WIN32(ERROR_CANCELLED);
   return hr;
+}
+
+// The link's data list and its flags (SLDF_*).
+HRESULT LinkFlags(const TComPtr<IShellLinkW>& Link, TComPtr<IShellLinkDataList>& Data, DWORD& Flags) {
+  Flags = 0;
+  const HRESULT hr = Link.As(Data);
+  return FAILED(hr) ? hr : Data->GetFlags(&Flags);
 }
 
 HRESULT ShResultToHResult(int Result) { return Result == 0 ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(Result)); }
@@ -221,8 +184,8 @@ std::wstring GetProgramFilesFolder(int Kind) {
 HRESULT CreateShortcutEx(const std::wstring& LinkFile, const std::wstring& Target, const std::wstring& IconFile,
                          const std::wstring& Arguments, const std::wstring& WorkDir,
                          const std::wstring& Description, int IconIndex, bool RunAsAdmin) {
-  ComPtr<IShellLinkW> link;
-  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.Put()));
+  TComPtr<IShellLinkW> link;
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link));
   if (FAILED(hr)) return hr;
   hr = link->SetPath(Target.c_str());
   if (FAILED(hr)) return hr;
@@ -230,15 +193,13 @@ HRESULT CreateShortcutEx(const std::wstring& LinkFile, const std::wstring& Targe
   if (!IconFile.empty()) link->SetIconLocation(IconFile.c_str(), IconIndex);
   if (!WorkDir.empty()) link->SetWorkingDirectory(WorkDir.c_str());
   if (!Description.empty()) link->SetDescription(Description.c_str());
-  ComPtr<IPersistFile> file;
+  TComPtr<IPersistFile> file;
   hr = link.As(file);
   if (FAILED(hr)) return hr;
   if (RunAsAdmin) {
-    ComPtr<IShellLinkDataList> data;
-    hr = link.As(data);
-    if (FAILED(hr)) return hr;
+    TComPtr<IShellLinkDataList> data;
     DWORD flags = 0;
-    hr = data->GetFlags(&flags);
+    hr = LinkFlags(link, data, flags);
     if (FAILED(hr)) return hr;
     if (!(flags & RunAsUserFlag)) {
       hr = data->SetFlags(flags | RunAsUserFlag);
@@ -274,21 +235,19 @@ HRESULT ReadShortcutEx(const std::wstring& LinkFile, std::wstring& Target, std::
   Description.clear();
   RunAsAdmin = false;
   if (!Exists(LinkFile)) return ERROR_FILE_NOT_FOUND;
-  ComPtr<IShellLinkW> link;
-  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.Put()));
+  TComPtr<IShellLinkW> link;
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link));
   if (FAILED(hr)) return hr;
-  ComPtr<IPersistFile> file;
+  TComPtr<IPersistFile> file;
   hr = link.As(file);
   if (FAILED(hr)) return hr;
   // A link that cannot be loaded has nothing to read: an empty target would
   // pass for a valid one.
   hr = file->Load(LinkFile.c_str(), STGM_READ);
   if (FAILED(hr)) return hr;
-  ComPtr<IShellLinkDataList> data;
-  hr = link.As(data);
-  if (FAILED(hr)) return hr;
+  TComPtr<IShellLinkDataList> data;
   DWORD flags = 0;
-  hr = data->GetFlags(&flags);
+  hr = LinkFlags(link, data, flags);
   if (FAILED(hr)) return hr;
   RunAsAdmin = (flags & RunAsUserFlag) != 0;
 
@@ -332,12 +291,12 @@ TFileOperationFactory SetFileOperationFactory(TFileOperationFactory Factory) {
 
 HRESULT DoFileOperation(HWND Owner, const std::wstring& Source, const std::wstring& DestPath, UINT Operation,
                         DWORD Flags) {
-  const ComScope com;
-  if (FAILED(com.Result())) return com.Result();
+  const TComInit com;
+  if (!com.Usable()) return com.Result();
   HRESULT hr;
   {
-    ComPtr<IFileOperation> op;
-    hr = FileOperationFactory.load()(op.Put());
+    TComPtr<IFileOperation> op;
+    hr = FileOperationFactory.load()(&op);
     if (SUCCEEDED(hr)) hr = RunFileOperation(op.Get(), Owner, Source, DestPath, Operation, Flags);
   }
   // A shell whose IFileOperation is only a stub (Wine) has done nothing yet:

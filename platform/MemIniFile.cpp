@@ -22,11 +22,6 @@ namespace {
 constexpr uint64_t kMaxFileSize = 8u * 1024 * 1024;
 
 
-std::wstring SystemTextOf(DWORD code) {
-  const std::wstring text = SysErrorMessage(code);
-  return text.empty() ? Format(L"Error code = 0x%.8x", {static_cast<unsigned>(code)}) : text;
-}
-
 [[noreturn]] void RaiseOpenError(const std::wstring& fileName, const std::wstring& reason) {
   throw EFOpenError(Format(_(L"Cannot open file \"%s\". %s"), {fileName, reason}));
 }
@@ -126,15 +121,15 @@ TMemIniFile::TMemIniFile(std::wstring FileName) : FFileName(std::move(FileName))
   if (attr == INVALID_FILE_ATTRIBUTES) {
     const DWORD err = GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || err == ERROR_INVALID_NAME) return;
-    RaiseOpenError(FFileName, SystemTextOf(err));
+    RaiseOpenError(FFileName, SysErrorMessageOrCode(err));
   }
   if (attr & FILE_ATTRIBUTE_DIRECTORY) return;  // not a file: nothing to read
 
   THandle file(CreateFileW(FFileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.Valid()) RaiseOpenError(FFileName, SystemTextOf(GetLastError()));
+  if (!file.Valid()) RaiseOpenError(FFileName, SysErrorMessageOrCode(GetLastError()));
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.Get(), &size)) RaiseOpenError(FFileName, SystemTextOf(GetLastError()));
+  if (!GetFileSizeEx(file.Get(), &size)) RaiseOpenError(FFileName, SysErrorMessageOrCode(GetLastError()));
   if (size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > kMaxFileSize)
     RaiseOpenError(FFileName, _(L"The file is too large."));
 
@@ -148,7 +143,7 @@ TMemIniFile::TMemIniFile(std::wstring FileName) : FFileName(std::move(FileName))
     }
     DWORD got = 0;
     if (!ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr))
-      RaiseOpenError(FFileName, SystemTextOf(GetLastError()));
+      RaiseOpenError(FFileName, SysErrorMessageOrCode(GetLastError()));
     if (got == 0) break;
     done += got;
   }

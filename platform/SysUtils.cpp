@@ -1,6 +1,12 @@
 #include "platform/SysUtils.h"
 
 #include <windows.h>
+#include <bcrypt.h>
+
+#include <limits>
+
+#include "platform/Format.h"
+#include "platform/Replaceable.h"
 
 namespace {
 
@@ -40,6 +46,18 @@ bool ParseInteger(std::wstring_view S, uint64_t decimalLimit, uint64_t hexLimit,
   return true;
 }
 
+class TSystemRandom : public IRandomSource {
+public:
+  bool Fill(void* Buffer, size_t Count) override {
+    return Count <= std::numeric_limits<ULONG>::max() &&
+           BCryptGenRandom(nullptr, static_cast<PUCHAR>(Buffer), static_cast<ULONG>(Count),
+                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+  }
+};
+
+TSystemRandom GSystemRandom;
+TReplaceable<IRandomSource> GRandomSource(GSystemRandom);
+
 }  // namespace
 
 bool TryStrToInt64(std::wstring_view S, int64_t& Value) {
@@ -71,6 +89,11 @@ std::wstring SysErrorMessage(uint32_t Code) {
   return text;
 }
 
+std::wstring SysErrorMessageOrCode(uint32_t Code) {
+  const std::wstring text = SysErrorMessage(Code);
+  return text.empty() ? Format(L"Error code = 0x%.8x", {static_cast<unsigned>(Code)}) : text;
+}
+
 std::wstring ExpandFileName(const std::wstring& Path) {
   if (Path.empty()) return Path;
   std::wstring full(Path.size() + MAX_PATH, L'\0');
@@ -85,3 +108,7 @@ std::wstring ExpandFileName(const std::wstring& Path) {
   }
   return Path;
 }
+
+IRandomSource& RandomSource() { return GRandomSource.Get(); }
+
+IRandomSource* SetRandomSource(IRandomSource* Source) { return GRandomSource.Replace(Source); }

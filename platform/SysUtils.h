@@ -1,6 +1,8 @@
 #pragma once
 // What the run-time library gave every module: the number syntax of
-// settings files and command lines, and the system's text for an error code.
+// settings files and command lines, the system's text for an error code,
+// trimming, and the system's random generator.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,3 +22,20 @@ std::wstring ExpandFileName(const std::wstring& Path);
 // The system's own text for an error code or HRESULT, without trailing
 // blanks, line breaks and full stop; empty when the system has none.
 std::wstring SysErrorMessage(uint32_t Code);
+// SysErrorMessage, or "Error code = 0x80040154" where the system has no text
+// (Wine knows few texts of COM's codes).
+std::wstring SysErrorMessageOrCode(uint32_t Code);
+
+// The system's cryptographic random generator, behind one seam: salts and
+// password padding come from it, and a test puts a failing or a fixed source
+// in its place.
+class IRandomSource {
+public:
+  virtual ~IRandomSource() = default;
+  // True when Count random bytes were written to Buffer.
+  virtual bool Fill(void* Buffer, size_t Count) = 0;
+};
+// The source in use: the system's, unless a test put a double in its place.
+IRandomSource& RandomSource();
+// Puts Source in place (nullptr: the system's again) and returns the one that was.
+IRandomSource* SetRandomSource(IRandomSource* Source);

@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/SysUtils.h"
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -95,16 +97,26 @@ private:
   bool FRaise;
 };
 
-class TRandomSourceScope {
+// A random source that fills through Source, in place for the lifetime of the object.
+class TRandomSourceScope : public IRandomSource {
 public:
-  explicit TRandomSourceScope(AesLibDetail::TRandomSource source) : FOld(AesLibDetail::RandomSource) {
-    AesLibDetail::RandomSource = source;
-  }
-  ~TRandomSourceScope() { AesLibDetail::RandomSource = FOld; }
+  using TFill = bool (*)(void* Buffer, size_t Count);
+  explicit TRandomSourceScope(TFill Source) : FSource(Source), FOld(SetRandomSource(this)) {}
+  ~TRandomSourceScope() override { SetRandomSource(FOld); }
+  TRandomSourceScope(const TRandomSourceScope&) = delete;
+  TRandomSourceScope& operator=(const TRandomSourceScope&) = delete;
+  bool Fill(void* Buffer, size_t Count) override { return FSource(Buffer, Count); }
 
 private:
-  AesLibDetail::TRandomSource FOld;
+  TFill FSource;
+  IRandomSource* FOld;
 };
+
+// Whether the system's generator is the one in use.
+bool SystemRandomInUse() {
+  IRandomSource* current = SetRandomSource(nullptr);  // the system's is in place now ...
+  return SetRandomSource(current) == current;         // ... and was before if it is the same
+}
 
 TEST(Pbkdf2, Rfc6070Vectors) {
   const struct {
@@ -460,7 +472,7 @@ TEST(AesStream, AResetPauseEventHoldsTheOperation) {
 // Salts come from the random source, the system's cryptographic generator;
 // when it fails, nothing is encrypted.
 TEST(AesStream, SaltsComeFromTheRandomSource) {
-  EXPECT_EQ(AesLibDetail::RandomSource, &AesLibDetail::SystemRandom);
+  EXPECT_TRUE(SystemRandomInUse());
   {
     TRandomSourceScope failing([](void*, size_t) { return false; });
     TEncryption crypt("pw", 2, 64);

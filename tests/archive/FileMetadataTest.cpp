@@ -31,11 +31,12 @@
 #include <vector>
 
 #include "foundation/WinApiUtils.h"
+#include "platform/Handles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-using FileUtilsDetail::TFileMetadataApi;
+using FileUtilsDetail::IFileMetadataCalls;
 using test::Exists;
 using test::OutputFile;
 using test::ReadBytes;
@@ -48,17 +49,59 @@ std::wstring FreshDir(const std::wstring& name) {
   return dir;
 }
 
-// Replaces FileUtils' system calls for one test and puts the real ones back.
-class TMetadataApiScope {
+// FileUtils' system calls for the lifetime of the object: those a test sets
+// in Api(), the system's for the others.
+class TMetadataCallsScope : public IFileMetadataCalls {
 public:
-  TMetadataApiScope() : FSaved(FileUtilsDetail::FileMetadataApi) {}
-  ~TMetadataApiScope() { FileUtilsDetail::FileMetadataApi = FSaved; }
-  TMetadataApiScope(const TMetadataApiScope&) = delete;
-  TMetadataApiScope& operator=(const TMetadataApiScope&) = delete;
-  TFileMetadataApi& Api() { return FileUtilsDetail::FileMetadataApi; }
+  struct TCalls {
+    DWORD (*FindFirstStream)(const std::wstring& FileName, TWin32FindStream& Stream) = nullptr;
+    DWORD (*FindNextStream)(TWin32FindStream& Stream) = nullptr;
+    BOOL(WINAPI* CloseStreamSearch)(HANDLE FindHandle) = nullptr;
+    HANDLE (*OpenStream)(const std::wstring& StreamPath, bool ForWriting) = nullptr;
+    DWORD(WINAPI* GetSecurity)(LPCWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info,
+                               PSID* Owner, PSID* Group, PACL* Dacl, PACL* Sacl, PSECURITY_DESCRIPTOR* SD) = nullptr;
+    DWORD(WINAPI* SetSecurity)(LPWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info,
+                               PSID Owner, PSID Group, PACL Dacl, PACL Sacl) = nullptr;
+    HLOCAL(WINAPI* FreeSecurity)(HLOCAL Memory) = nullptr;
+  };
+
+  TMetadataCallsScope() : FSaved(FileUtilsDetail::SetFileMetadataCalls(this)) { System = FSaved; }
+  ~TMetadataCallsScope() override { FileUtilsDetail::SetFileMetadataCalls(FSaved); }
+  TMetadataCallsScope(const TMetadataCallsScope&) = delete;
+  TMetadataCallsScope& operator=(const TMetadataCallsScope&) = delete;
+  TCalls& Api() { return FCalls; }
+  // The calls that were in place before the scope: the system's.
+  static inline IFileMetadataCalls* System = nullptr;
+
+  DWORD FindFirstStream(const std::wstring& FileName, TWin32FindStream& Stream) override {
+    return FCalls.FindFirstStream ? FCalls.FindFirstStream(FileName, Stream) : FSaved->FindFirstStream(FileName, Stream);
+  }
+  DWORD FindNextStream(TWin32FindStream& Stream) override {
+    return FCalls.FindNextStream ? FCalls.FindNextStream(Stream) : FSaved->FindNextStream(Stream);
+  }
+  BOOL CloseStreamSearch(HANDLE FindHandle) override {
+    return FCalls.CloseStreamSearch ? FCalls.CloseStreamSearch(FindHandle) : FSaved->CloseStreamSearch(FindHandle);
+  }
+  HANDLE OpenStream(const std::wstring& StreamPath, bool ForWriting) override {
+    return FCalls.OpenStream ? FCalls.OpenStream(StreamPath, ForWriting) : FSaved->OpenStream(StreamPath, ForWriting);
+  }
+  DWORD GetSecurity(LPCWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info, PSID* Owner,
+                    PSID* Group, PACL* Dacl, PACL* Sacl, PSECURITY_DESCRIPTOR* SD) override {
+    return FCalls.GetSecurity ? FCalls.GetSecurity(ObjectName, ObjectType, Info, Owner, Group, Dacl, Sacl, SD)
+                              : FSaved->GetSecurity(ObjectName, ObjectType, Info, Owner, Group, Dacl, Sacl, SD);
+  }
+  DWORD SetSecurity(LPWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info, PSID Owner, PSID Group,
+                    PACL Dacl, PACL Sacl) override {
+    return FCalls.SetSecurity ? FCalls.SetSecurity(ObjectName, ObjectType, Info, Owner, Group, Dacl, Sacl)
+                              : FSaved->SetSecurity(ObjectName, ObjectType, Info, Owner, Group, Dacl, Sacl);
+  }
+  HLOCAL FreeSecurity(HLOCAL Memory) override {
+    return FCalls.FreeSecurity ? FCalls.FreeSecurity(Memory) : FSaved->FreeSecurity(Memory);
+  }
 
 private:
-  TFileMetadataApi FSaved;
+  IFileMetadataCalls* FSaved;
+  TCalls FCalls;
 };
 
 // ---------------------------------------------------------------------------
@@ -142,7 +185,7 @@ protected:
   }
   void TearDown() override { fakeSearch = nullptr; }
 
-  TMetadataApiScope Scope;
+  TMetadataCallsScope Scope;
   TFakeSearch Search;
   std::wstring Dir, Source, Dest;
 };
@@ -237,7 +280,7 @@ TEST_F(StreamCopy, DestinationThatCannotBeWritten) {
 // A write that fails is returned, not passed over: here the destination
 // stream is handed out without write access.
 HANDLE OpenForWritingReadOnly(const std::wstring& path, bool forWriting) {
-  HANDLE handle = FileUtilsDetail::RealFileMetadataApi().OpenStream(path, forWriting);
+  HANDLE handle = TMetadataCallsScope::System->OpenStream(path, forWriting);
   if (!forWriting || handle == INVALID_HANDLE_VALUE) return handle;
   CloseHandle(handle);
   return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -407,7 +450,7 @@ TEST(FileSecurity, CopiesTheDacl) {
       {"destination refuses", 0, ERROR_ACCESS_DENIED, false, false, ERROR_ACCESS_DENIED, true,
        DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION},
   };
-  TMetadataApiScope scope;
+  TMetadataCallsScope scope;
   scope.Api().GetSecurity = FakeGetSecurity;
   scope.Api().SetSecurity = FakeSetSecurity;
   scope.Api().FreeSecurity = FakeFreeSecurity;
@@ -589,51 +632,56 @@ TFileSummary DocumentSets() {
 // ---------------------------------------------------------------------------
 // Property sets in Wine's compound files, both ways of opening them
 
-class TStorageApiScope {
+// Opens storages through the calls a test sets, the system's where it sets
+// none, for the lifetime of the object.
+class TStorageCallsScope : public FilePropUtilsDetail::IStorageCalls {
 public:
-  TStorageApiScope() : FSaved(FilePropUtilsDetail::StorageApi) {}
-  ~TStorageApiScope() { FilePropUtilsDetail::StorageApi = FSaved; }
-  TStorageApiScope(const TStorageApiScope&) = delete;
-  TStorageApiScope& operator=(const TStorageApiScope&) = delete;
-  FilePropUtilsDetail::TStorageApi& Api() { return FilePropUtilsDetail::StorageApi; }
+  TStorageCallsScope() : FSystem(FilePropUtilsDetail::SetStorageCalls(this)) {}
+  ~TStorageCallsScope() override { FilePropUtilsDetail::SetStorageCalls(FSystem); }
+  TStorageCallsScope(const TStorageCallsScope&) = delete;
+  TStorageCallsScope& operator=(const TStorageCallsScope&) = delete;
+
+  bool WithOpenStorageEx = true;  // false: as on a system without StgOpenStorageEx
+  FilePropUtilsDetail::TStgOpenStorageEx OpenStorageExCall = nullptr;
+  FilePropUtilsDetail::TStgOpenStorage OpenStorageCall = nullptr;
+  IStorageCalls& System() { return *FSystem; }
+
+  bool HasOpenStorageEx() override { return WithOpenStorageEx && (OpenStorageExCall || FSystem->HasOpenStorageEx()); }
+  HRESULT OpenStorageEx(const WCHAR* Name, DWORD Mode, DWORD Format, DWORD Attrs, STGOPTIONS* Options,
+                        PSECURITY_DESCRIPTOR SD, REFIID Riid, void** Object) override {
+    return OpenStorageExCall ? OpenStorageExCall(Name, Mode, Format, Attrs, Options, SD, Riid, Object)
+                             : FSystem->OpenStorageEx(Name, Mode, Format, Attrs, Options, SD, Riid, Object);
+  }
+  HRESULT OpenStorage(const WCHAR* Name, IStorage* Priority, DWORD Mode, SNB Exclude, DWORD Reserved,
+                      IStorage** Storage) override {
+    return OpenStorageCall ? OpenStorageCall(Name, Priority, Mode, Exclude, Reserved, Storage)
+                           : FSystem->OpenStorage(Name, Priority, Mode, Exclude, Reserved, Storage);
+  }
 
 private:
-  FilePropUtilsDetail::TStorageApi FSaved;
-};
-
-// A reference released with its holder.
-template <typename T>
-struct TRef {
-  T* Ptr = nullptr;
-  TRef() = default;
-  ~TRef() {
-    if (Ptr) Ptr->Release();
-  }
-  TRef(const TRef&) = delete;
-  TRef& operator=(const TRef&) = delete;
-  void** Out() { return reinterpret_cast<void**>(&Ptr); }
+  IStorageCalls* FSystem;
 };
 
 // A compound file holding the sets, written with the storage API itself. The
 // sets are ANSI ones with the system's code page, as Office writes them.
 void MakeDocument(const std::wstring& path, const TFileSummary& sets) {
-  TRef<IStorage> storage;
-  ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage.Ptr),
+  TComPtr<IStorage> storage;
+  ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage),
             S_OK);
-  TRef<IPropertySetStorage> setStorage;
-  ASSERT_EQ(storage.Ptr->QueryInterface(IID_IPropertySetStorage, setStorage.Out()), S_OK);
+  TComPtr<IPropertySetStorage> setStorage;
+  ASSERT_EQ(storage.As(setStorage), S_OK);
   for (const TFilePropertySet& set : sets) {
-    TRef<IPropertyStorage> props;
-    ASSERT_EQ(setStorage.Ptr->Create(set.FormatId, nullptr, PROPSETFLAG_ANSI,
-                                     STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &props.Ptr),
+    TComPtr<IPropertyStorage> props;
+    ASSERT_EQ(setStorage->Create(set.FormatId, nullptr, PROPSETFLAG_ANSI,
+                                     STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &props),
               S_OK);
     for (const TFileProperty& p : set.PropArray) {
       PROPSPEC spec{};
       spec.ulKind = PRSPEC_PROPID;
       spec.propid = p.PropId;
-      EXPECT_EQ(props.Ptr->WriteMultiple(1, &spec, &p.PropVariant.Get(), PID_FIRST_USABLE), S_OK) << p.PropId;
+      EXPECT_EQ(props->WriteMultiple(1, &spec, &p.PropVariant.Get(), PID_FIRST_USABLE), S_OK) << p.PropId;
     }
-    EXPECT_EQ(props.Ptr->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_EQ(props->Commit(STGC_DEFAULT), S_OK);
   }
 }
 
@@ -647,15 +695,17 @@ void PrintTo(const TOpenPath& path, std::ostream* out) { *out << path.What; }
 class PropertySetsOnThisSystem : public testing::TestWithParam<TOpenPath> {
 protected:
   void SetUp() override {
-    if (!GetParam().UseEx) Scope.Api().OpenStorageEx = nullptr;
+    ASSERT_TRUE(Com.Usable());
+    if (!GetParam().UseEx) Scope.WithOpenStorageEx = false;
   }
-  TStorageApiScope Scope;
+  TComInit Com;
+  TStorageCallsScope Scope;
 };
 
 // Wine has StgOpenStorageEx; without it StgOpenStorage is used.
 TEST_P(PropertySetsOnThisSystem, DocumentSummaryRoundTrip) {
   if (GetParam().UseEx) {
-    ASSERT_NE(FilePropUtilsDetail::RealStorageApi().OpenStorageEx, nullptr);
+    ASSERT_TRUE(Scope.System().HasOpenStorageEx());
   }
   const std::wstring dir = FreshDir(std::wstring(L"propsets-") + (GetParam().UseEx ? L"ex" : L"plain"));
   const std::wstring source = dir + L"\\source.doc";
@@ -950,8 +1000,8 @@ class TCounted : public TFakeCom<IUnknown> {};
 class PropertySetLogic : public testing::Test {
 protected:
   void SetUp() override {
-    Scope.Api().OpenStorageEx = FakeOpenStorageEx;
-    Scope.Api().OpenStorage = FakeOpenStorage;
+    Scope.OpenStorageExCall = FakeOpenStorageEx;
+    Scope.OpenStorageCall = FakeOpenStorage;
     fakeStorage = &Storage;
     fakeOpenResult = S_OK;
     openCalls.clear();
@@ -971,7 +1021,7 @@ protected:
     }
   }
 
-  TStorageApiScope Scope;
+  TStorageCallsScope Scope;
   TFakeStorage Storage;
 };
 
@@ -1051,7 +1101,7 @@ TEST_F(PropertySetLogic, StorageThatCannotBeOpened) {
   EXPECT_TRUE(summary.empty());
   EXPECT_EQ(WriteFileSummary(L"C:\\dest.doc", DocumentSets()), STG_E_SHAREVIOLATION);
   // Without StgOpenStorageEx the storage is opened with StgOpenStorage, same modes.
-  Scope.Api().OpenStorageEx = nullptr;
+  Scope.WithOpenStorageEx = false;
   EXPECT_EQ(ReadFileSummary(L"C:\\source.doc", summary), STG_E_SHAREVIOLATION);
   EXPECT_EQ(WriteFileSummary(L"C:\\dest.doc", DocumentSets()), STG_E_SHAREVIOLATION);
   ASSERT_EQ(openCalls.size(), 4u);

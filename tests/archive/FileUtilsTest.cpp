@@ -553,10 +553,10 @@ bool RemoveLinkOnLinux(const std::wstring& path, bool) {
 TEST(Folders, DeleteDirTreeLeavesLinkTargetsAlone) {
   const std::wstring outDir = test::OutputDir();
   if (outDir.rfind(L"Z:\\", 0) != 0) GTEST_SKIP() << "needs the build tree on the Z: drive";
-  struct TDouble {
-    FileUtilsDetail::TRemoveLink Saved = FileUtilsDetail::RemoveLink;
-    TDouble() { FileUtilsDetail::RemoveLink = RemoveLinkOnLinux; }
-    ~TDouble() { FileUtilsDetail::RemoveLink = Saved; }
+  struct TDouble : FileUtilsDetail::ILinkCalls {
+    FileUtilsDetail::ILinkCalls* Saved = FileUtilsDetail::SetLinkCalls(this);
+    ~TDouble() override { FileUtilsDetail::SetLinkCalls(Saved); }
+    bool RemoveLink(const std::wstring& Path, bool IsDir) override { return RemoveLinkOnLinux(Path, IsDir); }
   } linkDouble;
   const auto makeLink = [](const std::wstring& target, const std::wstring& link) {
     RunLinux(L"Z:\\bin\\ln -s \"" + UnixPath(target) + L"\" \"" + UnixPath(link) + L"\"", link, true);

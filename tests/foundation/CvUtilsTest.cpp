@@ -7,6 +7,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/InitProg.h"
 #include "foundation/StringUtils.h"
+#include "platform/Handles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -16,11 +17,10 @@ using test::ReadBytes;
 using test::WriteBytes;
 
 void SetRegText(HKEY root, REGSAM view, const wchar_t* name, const std::wstring& value) {
-  HKEY key = nullptr;
+  TRegKey key;
   ASSERT_EQ(RegCreateKeyExW(root, CvRegKey, 0, nullptr, 0, KEY_WRITE | view, nullptr, &key, nullptr), ERROR_SUCCESS);
-  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+  RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(key);
 }
 
 void DeleteRegKey(HKEY root, REGSAM view) { RegDeleteKeyExW(root, CvRegKey, view, 0); }
@@ -44,11 +44,12 @@ TEST_F(Settings, IniPathComesFromTheRegistryOrTheDefault) {
   SetRegText(HKEY_CURRENT_USER, 0, CvRegIniPath, L"");
   EXPECT_EQ(ReadIniPathSetting(L"Corvane6\\"), L"Corvane6\\");
   // A value of another type counts as missing.
-  HKEY key = nullptr;
-  RegOpenKeyExW(HKEY_CURRENT_USER, CvRegKey, 0, KEY_WRITE, &key);
-  const DWORD number = 7;
-  RegSetValueExW(key, CvRegIniPath, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-  RegCloseKey(key);
+  {
+    TRegKey key;
+    RegOpenKeyExW(HKEY_CURRENT_USER, CvRegKey, 0, KEY_WRITE, &key);
+    const DWORD number = 7;
+    RegSetValueExW(key.Get(), CvRegIniPath, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  }
   EXPECT_EQ(ReadIniPathSetting(L"Corvane6\\"), L"Corvane6\\");
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinApiUtils.h"
+#include "platform/Handles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -57,21 +58,12 @@ std::wstring FreshDir(const std::wstring& name) {
   return dir;
 }
 
-template <typename T>
-struct Com {
-  T* p = nullptr;
-  Com() = default;
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (p) p->Release();
-  }
-};
-
 class ComTest : public testing::Test {
 protected:
-  void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
-  void TearDown() override { CoUninitialize(); }
+  void SetUp() override { ASSERT_TRUE(FCom.Initialized()); }
+
+private:
+  TComInit FCom{COINIT_APARTMENTTHREADED};
 };
 
 // ---------------------------------------------------------------- folders
@@ -191,14 +183,14 @@ TEST_F(Shortcuts, IconLocationIsWritten) {
   ASSERT_EQ(CreateShortcutEx(link, L"C:\\windows\\notepad.exe", L"C:\\windows\\explorer.exe", L"", L"", L"", 3,
                              false),
             S_OK);
-  Com<IShellLinkW> shellLink;
-  ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&shellLink.p)), S_OK);
-  Com<IPersistFile> file;
-  ASSERT_EQ(shellLink.p->QueryInterface(IID_PPV_ARGS(&file.p)), S_OK);
-  ASSERT_EQ(file.p->Load(link.c_str(), STGM_READ), S_OK);
+  TComPtr<IShellLinkW> shellLink;
+  ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&shellLink)), S_OK);
+  TComPtr<IPersistFile> file;
+  ASSERT_EQ(shellLink.As(file), S_OK);
+  ASSERT_EQ(file->Load(link.c_str(), STGM_READ), S_OK);
   wchar_t icon[MAX_PATH] = {};
   int index = -1;
-  EXPECT_EQ(shellLink.p->GetIconLocation(icon, MAX_PATH, &index), S_OK);
+  EXPECT_EQ(shellLink->GetIconLocation(icon, MAX_PATH, &index), S_OK);
   EXPECT_TRUE(SameFileName(icon, L"C:\\windows\\explorer.exe")) << testing::PrintToString(std::wstring(icon));
   EXPECT_EQ(index, 3);
 }

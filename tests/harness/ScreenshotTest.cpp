@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/Handles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -49,30 +50,25 @@ struct TPicture {
 };
 
 bool ReadPng(const std::wstring& png, TPicture& picture) {
-  IWICImagingFactory* factory = nullptr;
+  TComPtr<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
     return false;
-  bool ok = false;
-  IWICBitmapDecoder* decoder = nullptr;
-  IWICBitmapFrameDecode* frame = nullptr;
+  TComPtr<IWICBitmapDecoder> decoder;
+  TComPtr<IWICBitmapFrameDecode> frame;
   WICPixelFormatGUID format{};
-  if (SUCCEEDED(factory->CreateDecoderFromFilename(png.c_str(), nullptr, GENERIC_READ,
-                                                   WICDecodeMetadataCacheOnDemand, &decoder)) &&
-      SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetPixelFormat(&format)) &&
-      IsEqualGUID(format, GUID_WICPixelFormat24bppBGR) &&
-      SUCCEEDED(frame->GetSize(&picture.Width, &picture.Height))) {
-    picture.Bgr.resize(static_cast<size_t>(picture.Width) * picture.Height * 3);
-    ok = SUCCEEDED(frame->CopyPixels(nullptr, picture.Width * 3, static_cast<UINT>(picture.Bgr.size()),
-                                     picture.Bgr.data()));
-  }
-  if (frame) frame->Release();
-  if (decoder) decoder->Release();
-  factory->Release();
-  return ok;
+  if (FAILED(factory->CreateDecoderFromFilename(png.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                &decoder)) ||
+      FAILED(decoder->GetFrame(0, &frame)) || FAILED(frame->GetPixelFormat(&format)) ||
+      !IsEqualGUID(format, GUID_WICPixelFormat24bppBGR) || FAILED(frame->GetSize(&picture.Width, &picture.Height)))
+    return false;
+  picture.Bgr.resize(static_cast<size_t>(picture.Width) * picture.Height * 3);
+  return SUCCEEDED(
+      frame->CopyPixels(nullptr, picture.Width * 3, static_cast<UINT>(picture.Bgr.size()), picture.Bgr.data()));
 }
 
 TEST(Screenshot, CapturesAWindowShownOnTheXvfbScreen) {
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  const TComInit com(COINIT_APARTMENTTHREADED);
+  ASSERT_TRUE(com.Initialized());
   WNDCLASSW wc{};
   wc.lpfnWndProc = PaintProc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -95,7 +91,6 @@ TEST(Screenshot, CapturesAWindowShownOnTheXvfbScreen) {
   EXPECT_EQ(picture.At(120, 90), kFill);
   EXPECT_NE(picture.At(119, 90), kFill);
   EXPECT_NE(picture.At(20, 20), kFill);
-  CoUninitialize();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Handles.h"
 
 namespace {
 
@@ -26,12 +27,11 @@ public:
       RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme");
       return;
     }
-    HKEY key = nullptr;
+    TRegKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPersonalize, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const DWORD v = static_cast<DWORD>(Value);
-    RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v));
-    RegCloseKey(key);
+    RegSetValueExW(key.Get(), L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v));
   }
 
 private:
