@@ -31,38 +31,39 @@ uint64_t Magnitude(int64_t value) {
 
 int64_t Negated(int64_t value) { return static_cast<int64_t>(0 - static_cast<uint64_t>(value)); }
 
-std::wstring Trimmed(std::wstring_view s) {
-  size_t first = 0, last = s.size();
-  while (first < last && s[first] <= L' ') ++first;
-  while (last > first && s[last - 1] <= L' ') --last;
-  return std::wstring(s.substr(first, last - first));
+// The readers of hexadecimal, octal and binary text: an optional leading
+// minus, then what ReadMagnitude accepts. Value is 0 unless it succeeds.
+template <typename TReadMagnitude>
+bool TrySignedToInt(std::wstring_view S, int64_t& Value, TReadMagnitude ReadMagnitude) {
+  Value = 0;
+  if (S.empty()) return false;
+  const bool negative = S.front() == L'-';
+  if (negative) S.remove_prefix(1);
+  int64_t v = 0;
+  if (!ReadMagnitude(S, v)) return false;
+  Value = negative ? Negated(v) : v;
+  return true;
 }
 
 // Octal and binary readers share everything but the marker and the base.
 bool TryDigitsToInt(std::wstring_view S, wchar_t Marker, unsigned Base, int64_t& Value) {
-  Value = 0;
-  if (S.empty()) return false;
-  bool negative = false;
-  if (S.front() == L'-') {
-    negative = true;
-    S.remove_prefix(1);
-  }
-  if (!S.empty() && S.front() == Marker) S.remove_prefix(1);
-  uint64_t v = 0;
-  for (wchar_t c : DeleteBlanks(S)) {
-    if (c < L'0' || c >= static_cast<wchar_t>(L'0' + Base)) return false;
-    v = v * Base + static_cast<unsigned>(c - L'0');  // wraps: no overflow check by design
-  }
-  Value = static_cast<int64_t>(v);
-  if (negative) Value = Negated(Value);
-  return true;
+  return TrySignedToInt(S, Value, [Marker, Base](std::wstring_view Digits, int64_t& Magnitude) {
+    if (!Digits.empty() && Digits.front() == Marker) Digits.remove_prefix(1);
+    uint64_t v = 0;
+    for (wchar_t c : DeleteBlanks(Digits)) {
+      if (c < L'0' || c >= static_cast<wchar_t>(L'0' + Base)) return false;
+      v = v * Base + static_cast<unsigned>(c - L'0');  // wraps: no overflow check by design
+    }
+    Magnitude = static_cast<int64_t>(v);
+    return true;
+  });
 }
 
 // A decimal number in the notation of the given separator: blanks around it,
 // an optional sign, digits with at most one decimal separator, an optional
 // exponent. No thousands separators.
 bool TryReadFloat(std::wstring_view text, wchar_t decimalSeparator, double& value) {
-  const std::wstring s = Trimmed(text);
+  const std::wstring s(Trim(text));
   std::string ascii;
   bool digits = false, separator = false;
   size_t i = 0;
@@ -162,19 +163,11 @@ std::wstring IntToBinGrouped(int32_t Value, int Digits, int GroupSize) {
 }
 
 bool TryHexToInt(std::wstring_view S, int64_t& Value) {
-  Value = 0;
-  if (S.empty()) return false;
-  bool negative = false;
-  if (S.front() == L'-') {
-    negative = true;
-    S.remove_prefix(1);
-  }
-  std::wstring text(S);
-  if (!text.empty() && text.front() != L'$') text.insert(0, 1, L'$');
-  int64_t v = 0;
-  if (!TryStrToInt64(DeleteBlanks(text), v)) return false;
-  Value = negative ? Negated(v) : v;
-  return true;
+  return TrySignedToInt(S, Value, [](std::wstring_view Digits, int64_t& Magnitude) {
+    std::wstring text(Digits);
+    if (!text.empty() && text.front() != L'$') text.insert(0, 1, L'$');
+    return TryStrToInt64(DeleteBlanks(text), Magnitude);
+  });
 }
 
 int64_t HexToInt(std::wstring_view S) {
@@ -228,7 +221,7 @@ std::wstring SizeToStr(int64_t Size, bool Decimal, bool WholeNoDecimals, wchar_t
 bool TryStrToSize(std::wstring_view S, int64_t& Size, wchar_t DecimalSeparator) {
   const wchar_t separator = DecimalSeparator != L'\0' ? DecimalSeparator : SuiteFormatSettings.DecimalSeparator;
   Size = 0;
-  std::wstring s = Trimmed(S);
+  std::wstring s(Trim(S));
   if (s.empty()) s = L"0";
   if (s.back() == L'B' || s.back() == L'b') s.pop_back();
   double base = 1000;
@@ -236,7 +229,7 @@ bool TryStrToSize(std::wstring_view S, int64_t& Size, wchar_t DecimalSeparator) 
     s.pop_back();
     base = 1024;
   }
-  s = Trimmed(s);
+  s = std::wstring(Trim(s));
   if (s.empty()) return false;  // a unit without a number
 
   wchar_t e = s.back();

@@ -39,28 +39,22 @@ TZipReadThread::TZipReadThread(TStream& ZStream, const std::wstring& AFileName, 
   if (!ASuspend) Start();
 }
 
+// Into a stream: made as the worker into a file, without a file name,
+// suspended, and completed before it starts.
 TZipReadThread::TZipReadThread(TStream& ZStream, TStream& ADest, TEncryption* AEncryption,
                                const TZipFileInfo& AZipInfo, bool ASuspend, bool ASpeedLimit, int ABufSize,
                                TThreadPriority APriority, TFileProgressEvent AOnProgress)
-    : TUnZipThread(std::wstring(), std::wstring(), AEncryption, true, ABufSize, APriority),
-      FZipInfo(AZipInfo),
-      FSpeedLimit(ASpeedLimit),
-      FZipSource(&ZStream),
-      FDestRef(&ADest) {
-  FErrFlag = 0x4000;
-  SetOnProgress(std::move(AOnProgress));
+    : TZipReadThread(ZStream, std::wstring(), AEncryption, AZipInfo, true, ASpeedLimit, ABufSize, APriority,
+                     std::move(AOnProgress)) {
+  FDestRef = &ADest;
   if (!ASuspend) Start();
 }
 
 TZipReadThread::TZipReadThread(TStream& ZStream, TStream& ADest, bool ASuspend, bool ASpeedLimit, int ABufSize,
                                TThreadPriority APriority, TFileProgressEvent AOnProgress)
-    : TUnZipThread(std::wstring(), std::wstring(), nullptr, true, ABufSize, APriority),
-      RdLocalHeader(true),
-      FSpeedLimit(ASpeedLimit),
-      FZipSource(&ZStream),
-      FDestRef(&ADest) {
-  FErrFlag = 0x4000;
-  SetOnProgress(std::move(AOnProgress));
+    : TZipReadThread(ZStream, ADest, nullptr, TZipFileInfo(), true, ASpeedLimit, ABufSize, APriority,
+                     std::move(AOnProgress)) {
+  RdLocalHeader = true;
   if (!ASuspend) Start();
 }
 

@@ -42,13 +42,6 @@ private:
   DWORD FOld = 0;
 };
 
-std::wstring Trimmed(std::wstring_view S) {
-  const size_t first = S.find_first_not_of(L' ');
-  if (first == std::wstring_view::npos) return {};
-  const size_t last = S.find_last_not_of(L' ');
-  return std::wstring(S.substr(first, last - first + 1));
-}
-
 }  // namespace
 
 namespace WinDevUtilsDetail {
@@ -132,7 +125,8 @@ bool IsLocalDrive(const std::wstring& Path) {
 bool GetDriveLabel(const std::wstring& Path, std::wstring& Label) {
   std::wstring label;
   if (WinDevUtilsDetail::ReadVolumeLabel(DriveRoot(Path), label)) {
-    Label = Trimmed(label);
+    // Only spaces pad a label; Trim would take other characters too.
+    Label = TrimTrailingChar(TrimLeadingChar(label, L' '), L' ');
     if (!Label.empty()) return true;
   }
   Label = _(L"not available");

@@ -27,7 +27,7 @@ HWND FormHintWindow(HWND Control, bool Create) {
                          GetModuleHandleW(nullptr), nullptr);
   if (!hint) return nullptr;
   // Hints of several lines (a list of files) break at their line ends.
-  SendMessageW(hint, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, static_cast<int>(GetDpiForWindow(root)), 96));
+  SendMessageW(hint, TTM_SETMAXTIPWIDTH, 0, ScaleFrom96(400, static_cast<int>(GetDpiForWindow(root))));
   SetPropW(root, kHintProp, hint);
   return hint;
 }

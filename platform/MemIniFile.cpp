@@ -30,15 +30,6 @@ constexpr uint64_t kMaxFileSize = 8u * 1024 * 1024;
   throw EWriteError(Format(_(L"Error writing to \"%s\""), {fileName}));
 }
 
-bool IsBlank(wchar_t c) { return c <= L' '; }
-
-std::wstring_view Trim(std::wstring_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
 bool SameName(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
   if (a.empty()) return true;

@@ -94,7 +94,7 @@ public:
   // are the design size scaled to it.
   int PixelsPerInch() const { return FPixelsPerInch; }
   void DPIChanged(int NewDPI);
-  int Width() const { return MulDiv(FSize, FPixelsPerInch, 96); }
+  int Width() const { return ScaleFrom96(FSize, FPixelsPerInch); }
   int Height() const { return Width(); }
 
   // Opacity (0..255) of the disabled look, which is also grey.

@@ -77,6 +77,13 @@ bool TryStrToInt(std::wstring_view S, int32_t& Value) {
   return true;
 }
 
+std::wstring_view Trim(std::wstring_view S) {
+  size_t first = 0, last = S.size();
+  while (first < last && S[first] <= L' ') ++first;
+  while (last > first && S[last - 1] <= L' ') --last;
+  return S.substr(first, last - first);
+}
+
 std::wstring SysErrorMessage(uint32_t Code) {
   wchar_t* buffer = nullptr;
   const DWORD len = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

@@ -14,6 +14,10 @@
 bool TryStrToInt64(std::wstring_view S, int64_t& Value);
 bool TryStrToInt(std::wstring_view S, int32_t& Value);
 
+// S without the blanks and control characters (up to U+0020) at either end;
+// a view into S, so S must outlive it.
+std::wstring_view Trim(std::wstring_view S);
+
 // The full, normalised form of a path (GetFullPathName: relative to the
 // current folder, "." and ".." resolved), of any length; the path as given
 // when the system cannot make one.

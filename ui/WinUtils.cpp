@@ -9,6 +9,7 @@
 #include "platform/Handles.h"
 #include "platform/Replaceable.h"
 #include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
 
 // --- Placement --------------------------------------------------------------
 
@@ -24,7 +25,7 @@ void FitToWorkArea(int& Left, int& Top, int Width, int Height) {
   const TMonitor monitor = Screen.MonitorFromPoint({Left, Top});
   const RECT work = monitor.WorkareaRect();
   const int dpi = monitor.PixelsPerInch();
-  const auto scaled = [dpi](int Value) { return MulDiv(Value, dpi, 96); };
+  const auto scaled = [dpi](int Value) { return ScaleFrom96(Value, dpi); };
   if (Left + Width > work.right) Left = work.right - Width - scaled(20);
   if (Left < work.left) Left = work.left + scaled(20);
   if (Top + Height > work.bottom) Top = work.bottom - Height - scaled(30);
@@ -56,7 +57,7 @@ void PlaceForm(TForm& Form, POINT APos, bool Above) {
 
 POINT FitRectToMonitor(const TMonitor& Monitor, const RECT& Rect) {
   const RECT work = Monitor.WorkareaRect();
-  const int margin = MulDiv(50, Monitor.PixelsPerInch(), 96);
+  const int margin = ScaleFrom96(50, Monitor.PixelsPerInch());
   POINT result{Rect.left, Rect.top};
   if (Rect.right > work.right) result.x = work.right - (Rect.right - Rect.left) - margin;
   if (result.x <= work.left) result.x = work.left + margin;
@@ -73,7 +74,7 @@ void FitClientWidth(TForm& Form, const TControl& Control, int Margin) {
 
 int ScaleToForm(int Value, const TForm& Form) { return ScaleToMonitor(Value, Form.Monitor()); }
 
-int ScaleToMonitor(int Value, const TMonitor& Monitor) { return MulDiv(Value, Monitor.PixelsPerInch(), 96); }
+int ScaleToMonitor(int Value, const TMonitor& Monitor) { return ScaleFrom96(Value, Monitor.PixelsPerInch()); }
 
 int ScaleFromDpi(int Value, int BaseDpi, const TForm& Form) {
   return MulDiv(Value, Form.Monitor().PixelsPerInch(), BaseDpi);
@@ -322,8 +323,7 @@ thread_local bool GCodePagesFailed = false;
 std::wstring CodePageName(std::wstring_view Name) {
   const size_t digits = Name.find_first_not_of(L"0123456789");
   if (digits > 0 && digits != std::wstring_view::npos && Name[digits] == L' ') Name.remove_prefix(digits + 1);
-  while (!Name.empty() && Name.front() <= L' ') Name.remove_prefix(1);
-  while (!Name.empty() && Name.back() <= L' ') Name.remove_suffix(1);
+  Name = Trim(Name);
   if (Name.size() >= 2 && Name.front() == L'(' && Name.back() == L')') Name = Name.substr(1, Name.size() - 2);
   return std::wstring(Name);
 }

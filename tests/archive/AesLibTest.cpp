@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -25,18 +25,8 @@ using TBytes = std::vector<uint8_t>;
 
 TBytes Bytes(std::string_view s) { return TBytes(s.begin(), s.end()); }
 
-TBytes FromHex(std::string_view hex) {
-  TBytes b;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-  return b;
-}
-
-TBytes RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 gen(seed);
-  TBytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(gen());
-  return b;
-}
+using test::FromHex;
+using test::RandomBytes;
 
 int SaltLength(int mode) { return 4 * (mode + 1); }
 

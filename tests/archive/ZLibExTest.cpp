@@ -38,12 +38,7 @@ TBytes SampleData(size_t n, uint32_t seed) {
   return b;
 }
 
-TBytes RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 gen(seed);
-  TBytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(gen());
-  return b;
-}
+using test::RandomBytes;
 
 TBytes Compress(const TBytes& data, TZCompressionLevel level = zcDefault, int windowBits = -15, size_t chunk = 0) {
   TMemoryStream dest;

@@ -14,12 +14,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes FromHex(const char* hex) {
-  Bytes out;
-  for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
-    out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
-  return out;
-}
+using test::FromHex;
 
 void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 void Append(Bytes& out, std::string_view more) { out.insert(out.end(), more.begin(), more.end()); }

@@ -186,7 +186,10 @@ TEST(RegKey, ClosesItsKey) {
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, name, 0, KEY_READ, &key), ERROR_SUCCESS);
   raw = key.Detach();
   EXPECT_FALSE(key.Valid());
-  EXPECT_EQ(RegCloseKey(raw), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryInfoKeyW(raw, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  TRegKey(raw).Close();
   RegDeleteKeyW(HKEY_CURRENT_USER, name);
 }
 

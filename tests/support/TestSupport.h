@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,11 @@ std::string ReadBytes(const std::wstring& path);
 std::string Utf16Bytes(const std::wstring& text, bool bigEndian);
 std::string CodePageBytes(const std::wstring& text, UINT codePage);
 
+// Bytes of a fixed pseudo-random sequence: one seed, the same bytes every run.
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed);
+// The bytes of a text of hexadecimal digit pairs ("0aff": 0x0A 0xFF); an odd
+// last digit is left out.
+std::vector<uint8_t> FromHex(std::string_view hex);
 
 // A date and time as the system's structures hold it (day of week left 0).
 SYSTEMTIME SystemTimeOf(WORD Year, WORD Month, WORD Day, WORD Hour = 0, WORD Minute = 0, WORD Second = 0,
