@@ -6,6 +6,7 @@
 #include "foundation/StringUtils.h"
 #include "platform/Gettext.h"
 #include "platform/Handles.h"
+#include "platform/Replaceable.h"
 
 static_assert(sizeof(STORAGE_DEVICE_DESCRIPTOR) == 40, "the descriptor head is 40 bytes");
 
@@ -42,33 +43,39 @@ private:
   DWORD FOld = 0;
 };
 
+class TSystemDeviceCalls : public WinDevUtilsDetail::IDeviceCalls {
+public:
+  bool QueryDevice(const std::wstring& DeviceName, STORAGE_DEVICE_DESCRIPTOR& Descriptor) override {
+    THandle device(CreateFileW(DeviceName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr));
+    if (!device.Valid()) return false;
+    STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = StorageDeviceProperty;
+    query.QueryType = PropertyStandardQuery;
+    DWORD returned = 0;
+    return DeviceIoControl(device.Get(), IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), &Descriptor,
+                           sizeof(Descriptor), &returned, nullptr) != 0;
+  }
+
+  bool ReadVolumeLabel(const std::wstring& Root, std::wstring& Label) override {
+    wchar_t name[256] = {};
+    const TQuietErrors quiet;
+    if (!GetVolumeInformationW(Root.c_str(), name, 255, nullptr, nullptr, nullptr, nullptr, 0)) return false;
+    Label = name;
+    return true;
+  }
+};
+
+TSystemDeviceCalls GSystemDeviceCalls;
+TReplaceable<WinDevUtilsDetail::IDeviceCalls> GDeviceCalls(GSystemDeviceCalls);
+
 }  // namespace
 
 namespace WinDevUtilsDetail {
 
-bool QueryDeviceProperty(const std::wstring& DeviceName, STORAGE_DEVICE_DESCRIPTOR& Descriptor) {
-  THandle device(CreateFileW(DeviceName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr));
-  if (!device.Valid()) return false;
-  STORAGE_PROPERTY_QUERY query{};
-  query.PropertyId = StorageDeviceProperty;
-  query.QueryType = PropertyStandardQuery;
-  DWORD returned = 0;
-  return DeviceIoControl(device.Get(), IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), &Descriptor,
-                         sizeof(Descriptor), &returned, nullptr) != 0;
-}
+IDeviceCalls& DeviceCalls() { return GDeviceCalls.Get(); }
 
-TQueryDevice QueryDevice = QueryDeviceProperty;
-
-bool VolumeInformationLabel(const std::wstring& Root, std::wstring& Label) {
-  wchar_t name[256] = {};
-  const TQuietErrors quiet;
-  if (!GetVolumeInformationW(Root.c_str(), name, 255, nullptr, nullptr, nullptr, nullptr, 0)) return false;
-  Label = name;
-  return true;
-}
-
-TReadVolumeLabel ReadVolumeLabel = VolumeInformationLabel;
+IDeviceCalls* SetDeviceCalls(IDeviceCalls* Calls) { return GDeviceCalls.Replace(Calls); }
 
 }  // namespace WinDevUtilsDetail
 
@@ -124,7 +131,7 @@ bool IsLocalDrive(const std::wstring& Path) {
 
 bool GetDriveLabel(const std::wstring& Path, std::wstring& Label) {
   std::wstring label;
-  if (WinDevUtilsDetail::ReadVolumeLabel(DriveRoot(Path), label)) {
+  if (GDeviceCalls.Get().ReadVolumeLabel(DriveRoot(Path), label)) {
     // Only spaces pad a label; Trim would take other characters too.
     Label = TrimTrailingChar(TrimLeadingChar(label, L' '), L' ');
     if (!Label.empty()) return true;
@@ -159,7 +166,7 @@ bool QueryStorageDevice(const std::wstring& Path, STORAGE_DEVICE_DESCRIPTOR& Des
   } else {
     return false;
   }
-  if (!WinDevUtilsDetail::QueryDevice(device, Descriptor)) {
+  if (!GDeviceCalls.Get().QueryDevice(device, Descriptor)) {
     std::memset(&Descriptor, 0, sizeof(Descriptor));
     return false;
   }

@@ -61,17 +61,19 @@ bool QueryStorageDevice(const std::wstring& Path, STORAGE_DEVICE_DESCRIPTOR& Des
 bool IsUsbDrive(const std::wstring& Path);
 
 namespace WinDevUtilsDetail {
-// The two calls that ask the hardware, replaceable by tests: real USB disks
-// are rare on test machines, and Wine reads a volume label only once per
-// session.
-//
-// Opens the device (no access rights, shared for reading and writing) and
-// asks for its standard device property.
-using TQueryDevice = bool (*)(const std::wstring& DeviceName, STORAGE_DEVICE_DESCRIPTOR& Descriptor);
-extern TQueryDevice QueryDevice;
-bool QueryDeviceProperty(const std::wstring& DeviceName, STORAGE_DEVICE_DESCRIPTOR& Descriptor);
-// The label of the volume at Root ("C:\"), as the system stores it.
-using TReadVolumeLabel = bool (*)(const std::wstring& Root, std::wstring& Label);
-extern TReadVolumeLabel ReadVolumeLabel;
-bool VolumeInformationLabel(const std::wstring& Root, std::wstring& Label);
+// The two calls that ask the hardware, behind one seam: real USB disks are
+// rare on test machines, and Wine reads a volume label only once per session.
+class IDeviceCalls {
+public:
+  virtual ~IDeviceCalls() = default;
+  // Opens the device (no access rights, shared for reading and writing) and
+  // asks for its standard device property.
+  virtual bool QueryDevice(const std::wstring& DeviceName, STORAGE_DEVICE_DESCRIPTOR& Descriptor) = 0;
+  // The label of the volume at Root ("C:\"), as the system stores it.
+  virtual bool ReadVolumeLabel(const std::wstring& Root, std::wstring& Label) = 0;
+};
+// The calls in use: the system's, unless a test put a double in their place.
+IDeviceCalls& DeviceCalls();
+// Puts Calls in place (nullptr: the system's again) and returns the ones that were.
+IDeviceCalls* SetDeviceCalls(IDeviceCalls* Calls);
 }  // namespace WinDevUtilsDetail

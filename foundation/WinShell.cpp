@@ -5,12 +5,12 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <atomic>
 #include <vector>
 
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/Handles.h"
+#include "platform/Replaceable.h"
 
 namespace {
 
@@ -51,11 +51,15 @@ constexpr DWORD RunAsUserFlag = 0x2000;  // SLDF_RUNAS_USER
 constexpr DWORD FofxEarlyFailure = 0x00100000;
 constexpr size_t ShortcutTextSize = 32768;  // arguments may well exceed MAX_PATH
 
-HRESULT CreateShellFileOperation(IFileOperation** Operation) {
-  return CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_PPV_ARGS(Operation));
-}
+class TShellFileOperations : public WinShellDetail::IFileOperationFactory {
+public:
+  HRESULT Create(IFileOperation** Operation) override {
+    return CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_PPV_ARGS(Operation));
+  }
+};
 
-std::atomic<WinShellDetail::TFileOperationFactory> FileOperationFactory{CreateShellFileOperation};
+TShellFileOperations GShellFileOperations;
+TReplaceable<WinShellDetail::IFileOperationFactory> GFileOperations(GShellFileOperations);
 
 bool Exists(const std::wstring& Path) { return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -285,8 +289,10 @@ void RefreshDesktop() {
 
 namespace WinShellDetail {
 
-TFileOperationFactory SetFileOperationFactory(TFileOperationFactory Factory) {
-  return FileOperationFactory.exchange(Factory ? Factory : CreateShellFileOperation);
+IFileOperationFactory& FileOperationFactory() { return GFileOperations.Get(); }
+
+IFileOperationFactory* SetFileOperationFactory(IFileOperationFactory* Factory) {
+  return GFileOperations.Replace(Factory);
 }
 
 HRESULT DoFileOperation(HWND Owner, const std::wstring& Source, const std::wstring& DestPath, UINT Operation,
@@ -296,7 +302,7 @@ HRESULT DoFileOperation(HWND Owner, const std::wstring& Source, const std::wstri
   HRESULT hr;
   {
     TComPtr<IFileOperation> op;
-    hr = FileOperationFactory.load()(&op);
+    hr = GFileOperations.Get().Create(&op);
     if (SUCCEEDED(hr)) hr = RunFileOperation(op.Get(), Owner, Source, DestPath, Operation, Flags);
   }
   // A shell whose IFileOperation is only a stub (Wine) has done nothing yet:

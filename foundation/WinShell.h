@@ -69,9 +69,15 @@ HRESULT DoFileOperation(HWND Owner, const std::wstring& Source, const std::wstri
 int DoShFileOperation(HWND Owner, const std::wstring& Source, const std::wstring& Dest, const std::wstring& Title,
                       UINT Function, UINT Flags);
 
-// Creates the shell's file operation object; tests put their own in its place.
-// An empty factory restores the shell's. Returns the previous one.
-using TFileOperationFactory = HRESULT (*)(IFileOperation** Operation);
-TFileOperationFactory SetFileOperationFactory(TFileOperationFactory Factory);
+// Creates the shell's file operation object; tests put a double in its place.
+class IFileOperationFactory {
+public:
+  virtual ~IFileOperationFactory() = default;
+  virtual HRESULT Create(IFileOperation** Operation) = 0;
+};
+// The factory in use: the shell's, unless a test put a double in its place.
+IFileOperationFactory& FileOperationFactory();
+// Puts Factory in place (nullptr: the shell's again) and returns the one that was.
+IFileOperationFactory* SetFileOperationFactory(IFileOperationFactory* Factory);
 
 }  // namespace WinShellDetail

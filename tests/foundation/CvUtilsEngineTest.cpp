@@ -24,6 +24,7 @@
 #include "platform/Help.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "tests/foundation/DeviceCallsDouble.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -159,22 +160,12 @@ protected:
     Labels.clear();
     Prompts.clear();
     Errors.clear();
-    WinDevUtilsDetail::ReadVolumeLabel = [](const std::wstring& root, std::wstring& label) {
-      // Drive letters name a volume in either case, as the system's call takes them.
-      std::wstring key = root;
-      if (!key.empty()) key[0] = towupper(key[0]);
-      const auto it = Labels.find(key);
-      if (it == Labels.end()) return false;
-      label = it->second;
-      return true;
-    };
     FSavedPrompt = VolumeRetryPrompt;
     FSavedError = VolumeErrorMessage;
     VolumeErrorMessage = [](const std::wstring& text) { Errors.push_back(text); };
     Answer(false);
   }
   void TearDown() override {
-    WinDevUtilsDetail::ReadVolumeLabel = WinDevUtilsDetail::VolumeInformationLabel;
     VolumeRetryPrompt = FSavedPrompt;
     VolumeErrorMessage = FSavedError;
   }
@@ -195,6 +186,15 @@ protected:
 private:
   TVolumeRetryPrompt FSavedPrompt;
   TVolumeErrorMessage FSavedError;
+  const TDeviceCallsDouble FLabels{nullptr, [](const std::wstring& root, std::wstring& label) {
+                                     // Drive letters name a volume in either case, as the system's call takes them.
+                                     std::wstring key = root;
+                                     if (!key.empty()) key[0] = towupper(key[0]);
+                                     const auto it = Labels.find(key);
+                                     if (it == Labels.end()) return false;
+                                     label = it->second;
+                                     return true;
+                                   }};
 };
 
 TEST_F(VolumePaths, ResolvedWithoutAsking) {

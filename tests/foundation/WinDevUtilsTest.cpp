@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/foundation/DeviceCallsDouble.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -73,14 +74,15 @@ protected:
     Asked.clear();
     Answer = true;
     Bus = BusTypeUsb;
-    WinDevUtilsDetail::QueryDevice = [](const std::wstring& device, STORAGE_DEVICE_DESCRIPTOR& d) {
-      Asked.push_back(device);
-      d.BusType = Bus;
-      d.Size = sizeof(d);
-      return Answer;
-    };
   }
-  void TearDown() override { WinDevUtilsDetail::QueryDevice = WinDevUtilsDetail::QueryDeviceProperty; }
+
+  const TDeviceCallsDouble Calls{[](const std::wstring& device, STORAGE_DEVICE_DESCRIPTOR& d) {
+                                   Asked.push_back(device);
+                                   d.BusType = Bus;
+                                   d.Size = sizeof(d);
+                                   return Answer;
+                                 },
+                                 nullptr};
 
   static inline std::vector<std::wstring> Asked;
   static inline bool Answer = true;
@@ -147,15 +149,15 @@ protected:
     ASSERT_EQ(GetLogicalDrives() & ((1u << 2) | (1u << 25)), (1u << 2) | (1u << 25));
     Labels.clear();
     Asked.clear();
-    WinDevUtilsDetail::ReadVolumeLabel = [](const std::wstring& root, std::wstring& label) {
-      Asked.push_back(root);
-      const auto it = Labels.find(root);
-      if (it == Labels.end()) return false;
-      label = it->second;
-      return true;
-    };
   }
-  void TearDown() override { WinDevUtilsDetail::ReadVolumeLabel = WinDevUtilsDetail::VolumeInformationLabel; }
+
+  const TDeviceCallsDouble Calls{nullptr, [](const std::wstring& root, std::wstring& label) {
+                                   Asked.push_back(root);
+                                   const auto it = Labels.find(root);
+                                   if (it == Labels.end()) return false;
+                                   label = it->second;
+                                   return true;
+                                 }};
 
   static inline std::map<std::wstring, std::wstring> Labels;  // by root; a missing root cannot be read
   static inline std::vector<std::wstring> Asked;

@@ -353,12 +353,23 @@ TEST(FileOperations, RefusingTheConfirmationIsAFailure) {
 class RecordingFileOperation : public IFileOperation {
 public:
   static inline RecordingFileOperation* Current = nullptr;
-  static HRESULT Create(IFileOperation** op) {
-    if (!Current) return E_FAIL;
-    Current->AddRef();
-    *op = Current;
-    return S_OK;
-  }
+  // Hands out Current while it is in place.
+  class TFactory : public WinShellDetail::IFileOperationFactory {
+  public:
+    TFactory() : FPrevious(SetFileOperationFactory(this)) {}
+    ~TFactory() override { SetFileOperationFactory(FPrevious); }
+    TFactory(const TFactory&) = delete;
+    TFactory& operator=(const TFactory&) = delete;
+    HRESULT Create(IFileOperation** op) override {
+      if (!Current) return E_FAIL;
+      Current->AddRef();
+      *op = Current;
+      return S_OK;
+    }
+
+  private:
+    IFileOperationFactory* FPrevious;
+  };
 
   std::wstring Folder;  // the folder the test works in
   HWND ExpectedOwner = nullptr;
@@ -481,9 +492,11 @@ TEST(FileOperations, IFileOperationCallsAndResults) {
     op.FailWith = c.failWith;
     op.Aborted = c.aborted;
     RecordingFileOperation::Current = &op;
-    const auto previous = SetFileOperationFactory(RecordingFileOperation::Create);
-    const HRESULT hr = c.run();
-    SetFileOperationFactory(previous);
+    HRESULT hr;
+    {
+      const RecordingFileOperation::TFactory factory;
+      hr = c.run();
+    }
     RecordingFileOperation::Current = nullptr;
     EXPECT_EQ(hr, c.expected) << testing::PrintToString(c.what);
     EXPECT_EQ(op.Calls, c.calls) << testing::PrintToString(c.what);
@@ -504,11 +517,12 @@ TEST(FileOperations, AStubbedIFileOperationFallsBack) {
     op.FailAt = failAt;
     op.FailWith = E_NOTIMPL;
     RecordingFileOperation::Current = &op;
-    const auto previous = SetFileOperationFactory(RecordingFileOperation::Create);
     const std::wstring copy = t.root + L"\\copy-" + std::wstring(failAt);
-    EXPECT_EQ(FileOpCopy(nullptr, t.src, copy, true), S_OK);
-    EXPECT_EQ(FileOpDelete(nullptr, t.root + L"\\copy-" + std::wstring(failAt) + L"\\sub", false, true), S_OK);
-    SetFileOperationFactory(previous);
+    {
+      const RecordingFileOperation::TFactory factory;
+      EXPECT_EQ(FileOpCopy(nullptr, t.src, copy, true), S_OK);
+      EXPECT_EQ(FileOpDelete(nullptr, t.root + L"\\copy-" + std::wstring(failAt) + L"\\sub", false, true), S_OK);
+    }
     RecordingFileOperation::Current = nullptr;
     EXPECT_EQ(ReadAll(copy + L"\\a.txt"), "a");
     EXPECT_FALSE(Exists(copy + L"\\sub"));
