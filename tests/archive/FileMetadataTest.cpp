@@ -74,7 +74,8 @@ public:
   static inline IFileMetadataCalls* System = nullptr;
 
   DWORD FindFirstStream(const std::wstring& FileName, TWin32FindStream& Stream) override {
-    return FCalls.FindFirstStream ? FCalls.FindFirstStream(FileName, Stream) : FSaved->FindFirstStream(FileName, Stream);
+    return FCalls.FindFirstStream ? FCalls.FindFirstStream(FileName, Stream)
+                                  : FSaved->FindFirstStream(FileName, Stream);
   }
   DWORD FindNextStream(TWin32FindStream& Stream) override {
     return FCalls.FindNextStream ? FCalls.FindNextStream(Stream) : FSaved->FindNextStream(Stream);
