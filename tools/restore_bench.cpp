@@ -169,7 +169,8 @@ TRunResult RestoreZip(const TOptions& Options, const std::string& Password, int 
       try {
         if (entries[i].Header->IsDir) {
           if (!XlForceDirectories(dest)) {
-            throw EZipError(name, ResultCode(sevError, rsCreateDirectory), SysErrorText(static_cast<int>(GetLastError())));
+            throw EZipError(name, ResultCode(sevError, rsCreateDirectory),
+                            SysErrorText(static_cast<int>(GetLastError())));
           }
           continue;
         }
