@@ -8,7 +8,9 @@
 // All numbers are little-endian. Every record has a plain struct with
 // Decode (from its fixed-size bytes, no check), Encode (to them), Read (from
 // a stream, raising EReadError on a short read) and Write (raising
-// EWriteError); the signature is kept as read, Valid() tests it.
+// EWriteError); the signature is kept as read, Valid() tests it. Decode and
+// Encode both follow the record's one list of fields (offset and member) in
+// ZipFormat.cpp.
 //
 // Reading is hardened against hostile archives: every size, offset and count
 // taken from an archive is checked with overflow-safe arithmetic, a ZIP64
