@@ -147,17 +147,17 @@ void TCopyThread::Execute() {
     return;
   } catch (const Exception& E) {
     FSysErrMsg = E.Message();
-    code = 0x105;
+    code = ResultCode(sevError, rsWriteFile);
   } catch (const std::bad_alloc&) {
     SetSysError(ERROR_NOT_ENOUGH_MEMORY);
-    code = 0x105;
+    code = ResultCode(sevError, rsWriteFile);
   } catch (...) {
-    code = 0x105;
+    code = ResultCode(sevError, rsWriteFile);
   }
   try {
     Finish(code);
   } catch (...) {
-    FError = FErrFlag | (code ? code : 0x105);
+    FError = FErrFlag | (code ? code : ResultCode(sevError, rsWriteFile));
     FDone.store(true);
   }
 }
@@ -218,16 +218,16 @@ int TCopyThread::OpenSource() {
     sSource = std::make_unique<TFileStream>(SourceNameXL, fmOpenRead | fmShareDenyNone);
   } catch (const EStreamError& E) {
     FSysErrMsg = E.Message();
-    return 0x102;
+    return ResultCode(sevError, rsOpenFile);
   }
   return 0;
 }
 
 int TCopyThread::CreateDestination() {
-  if (DestName.empty()) return 0x101;
+  if (DestName.empty()) return ResultCode(sevError, rsCreateFile);
   if (!FOverwrite && XlFileExists(DestName, false)) {
     SetSysError(ERROR_FILE_EXISTS);
-    return 0x101;
+    return ResultCode(sevError, rsCreateFile);
   }
   const std::wstring folder = FolderOf(DestNameXL);
   for (int attempt = 0;; ++attempt) {
@@ -239,7 +239,7 @@ int TCopyThread::CreateDestination() {
     } catch (const EWriteFileStreamError& E) {
       if ((E.ErrorCode() == ERROR_FILE_EXISTS || E.ErrorCode() == ERROR_ALREADY_EXISTS) && attempt < 16) continue;
       FSysErrMsg = E.Message();
-      return 0x101;
+      return ResultCode(sevError, rsCreateFile);
     }
   }
 }
@@ -256,7 +256,7 @@ int TCopyThread::CommitDestination() {
                                                           FILE_ATTRIBUTE_SYSTEM)) != 0) {
       if (!SetFileAttributesW(DestNameXL.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {
         SetSysError(static_cast<int>(GetLastError()));
-        return 0x106;
+        return ResultCode(sevError, rsSetAttributes);
       }
     } else {
       oldAttr = INVALID_FILE_ATTRIBUTES;
@@ -266,7 +266,8 @@ int TCopyThread::CommitDestination() {
     const DWORD error = GetLastError();
     if (oldAttr != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(DestNameXL.c_str(), oldAttr);
     SetSysError(static_cast<int>(error));
-    return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? 0x101 : 0x123;
+    return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? ResultCode(sevError, rsCreateFile)
+                                                                         : ResultCode(sevError, rsRenameTempFile);
   }
   FTempDestXL.clear();
   return 0;
@@ -294,9 +295,9 @@ void TCopyThread::ReleaseStreams() {
 int TCopyThread::OpenStreams() {
   if (!GetFileData(SourceNameXL, SourceFileData)) {
     SetSysError(static_cast<int>(GetLastError()));
-    return 0x10E;
+    return ResultCode(sevError, rsFileNotFound);
   }
-  if (DestName.empty()) return 0x101;
+  if (DestName.empty()) return ResultCode(sevError, rsCreateFile);
   if (const int r = OpenSource()) return r;
   return CreateDestination();
 }
@@ -307,13 +308,13 @@ int TCopyThread::CopyData(TStream& Source, TStream* Dest, int64_t Length, bool S
     WaitForResume();
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(FBufSize, Length));
     int32_t c = 0;
-    result = ReadBlock(Source, FBuffer.get(), n, n, 0x104, c);
+    result = ReadBlock(Source, FBuffer.get(), n, n, ResultCode(sevError, rsReadFile), c);
     if (result != 0) break;
     UTotal += c;
     DoProgress(Dest ? acCopy : acPrepare, UTotal, SpeedLimit);
     FCrc = Crc32(FCrc, FBuffer.get(), static_cast<size_t>(c));
     if (Dest) result = WriteBlock(*Dest, FBuffer.get(), c);
-    if (result == 0 && FUserBreak.load()) result = 128;
+    if (result == 0 && FUserBreak.load()) result = rsUserBreak;
     Length -= c;
   }
   CTotal = UTotal;
@@ -339,7 +340,7 @@ int TCopyThread::WriteBlocks(TReadAhead& Reader, int64_t Length, TStream& Dest, 
     Reader.Release(inFlight);
     inFlight = block;
     done += count;
-    if (result == 0 && FUserBreak.load()) result = 128;
+    if (result == 0 && FUserBreak.load()) result = rsUserBreak;
   }
   std::wstring message;
   // A failed write counts before anything else.
@@ -360,14 +361,14 @@ int TCopyThread::CompressData(TStream& Source, TStream& Dest, bool SpeedLimit) {
     for (;;) {
       WaitForResume();
       int32_t c = 0;
-      result = ReadBlock(Source, FBuffer.get(), static_cast<int32_t>(FBufSize), 0, 0x104, c);
+      result = ReadBlock(Source, FBuffer.get(), static_cast<int32_t>(FBufSize), 0, ResultCode(sevError, rsReadFile), c);
       if (result != 0) break;
       UTotal += c;
       DoProgress(acCompress, UTotal, SpeedLimit);
       FCrc = Crc32(FCrc, FBuffer.get(), static_cast<size_t>(c));
       zip.WriteBuffer(FBuffer.get(), c);
       if (FUserBreak.load()) {
-        result = 128;
+        result = rsUserBreak;
         break;
       }
       if (static_cast<uint32_t>(c) < FBufSize) break;
@@ -379,10 +380,10 @@ int TCopyThread::CompressData(TStream& Source, TStream& Dest, bool SpeedLimit) {
     result = WriteErrorCode(E);
   } catch (const EZLibError& E) {
     FSysErrMsg = E.Message();
-    result = 0x105;
+    result = ResultCode(sevError, rsWriteFile);
   } catch (const EStreamError& E) {
     FSysErrMsg = E.Message();
-    result = 0x105;
+    result = ResultCode(sevError, rsWriteFile);
   }
   return result;
 }
@@ -408,11 +409,11 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
         c = unzip.Read(buffer, static_cast<int32_t>(FBufSize));
       } catch (const Exception& E) {
         FSysErrMsg = E.Message();
-        result = 0x104;
+        result = ResultCode(sevError, rsReadFile);
         break;
       }
       if (FOutLimit >= 0 && UTotal + c > FOutLimit) {
-        result = 0x109;
+        result = ResultCode(sevError, rsCorruptFile);
         break;
       }
       count += c;
@@ -435,14 +436,14 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
       if (result != 0) break;
       UTotal += c;
       if (FUserBreak.load()) {
-        result = 128;
+        result = rsUserBreak;
         break;
       }
       if (!more) break;
     }
   } catch (const EZLibError& E) {
     FSysErrMsg = E.Message();
-    result = 0x104;
+    result = ResultCode(sevError, rsReadFile);
   }
   if (writer) {
     std::wstring message;
@@ -481,10 +482,10 @@ int TCopyThread::DecompressGzBody(TStream& Source, TStream& Dest, bool SpeedLimi
     length = Source.Size() - Source.Position() - 8;
   } catch (const Exception& E) {
     FSysErrMsg = E.Message();
-    return 0x104;
+    return ResultCode(sevError, rsReadFile);
   }
   // A body of no bytes cannot even hold the end of the deflate data.
-  if (length <= 0) return 0x109;
+  if (length <= 0) return ResultCode(sevError, rsCorruptFile);
   return DecompressData(Source, &Dest, length, SpeedLimit);
 }
 
@@ -494,7 +495,7 @@ int TCopyThread::CompareStreams(TStream& Source, TStream& Dest, bool SpeedLimit)
     const auto second = std::make_unique_for_overwrite<uint8_t[]>(FBufSize);
     const int64_t size = Source.Size();
     DoProgress(acVerify, -size, SpeedLimit);
-    if (Dest.Size() != size) return 0x115;
+    if (Dest.Size() != size) return ResultCode(sevError, rsSizeMismatch);
     Source.SetPosition(0);
     Dest.SetPosition(0);
     int64_t remaining = size, count = 0;
@@ -502,18 +503,20 @@ int TCopyThread::CompareStreams(TStream& Source, TStream& Dest, bool SpeedLimit)
       WaitForResume();
       const int32_t n = static_cast<int32_t>(std::min<int64_t>(FBufSize, remaining));
       int32_t c = 0;
-      result = ReadBlock(Source, FBuffer.get(), n, n, 0x104, c);
+      result = ReadBlock(Source, FBuffer.get(), n, n, ResultCode(sevError, rsReadFile), c);
       if (result != 0) break;
       count += n;
       DoProgress(acVerify, count, SpeedLimit);
-      result = ReadBlock(Dest, second.get(), n, n, 0x304, c);
-      if (result == 0 && FUserBreak.load()) result = 128;
+      result = ReadBlock(Dest, second.get(), n, n, ResultCode(sevError2, rsReadFile), c);
+      if (result == 0 && FUserBreak.load()) result = rsUserBreak;
       remaining -= n;
-      if (result == 0 && std::memcmp(FBuffer.get(), second.get(), static_cast<size_t>(n)) != 0) result = 0x11E;
+      if (result == 0 && std::memcmp(FBuffer.get(), second.get(), static_cast<size_t>(n)) != 0) {
+        result = ResultCode(sevError, rsDifferentContent);
+      }
     }
   } catch (const Exception& E) {
     FSysErrMsg = E.Message();
-    result = 0x104;
+    result = ResultCode(sevError, rsReadFile);
   }
   return result;
 }
@@ -525,21 +528,23 @@ int TCopyThread::FinishFile(bool ACopyStorage, bool ACopyAltStreams, bool ACopyA
   if (auto* file = dynamic_cast<TFileStream*>(sDest.get()); file && !file->Close()) {
     SetSysError(static_cast<int>(GetLastError()));
     ReleaseStreams();
-    return 0x105;
+    return ResultCode(sevError, rsWriteFile);
   }
   CloseStreams();
   // Streams, summary, permissions and times go onto the finished temporary
   // file; it then takes the destination's place with all of them.
   const std::wstring target = FTempDestXL.empty() ? DestNameXL : FTempDestXL;
   int result = 0;
-  if (ACopyAltStreams && SetSysError(static_cast<int>(CopyFileStreams(SourceNameXL, target)))) result = 0x225;
+  if (ACopyAltStreams && SetSysError(static_cast<int>(CopyFileStreams(SourceNameXL, target)))) {
+    result = ResultCode(sevWarning, rsCopyAltStreams);
+  }
   if (result == 0 && ACopyStorage) result = CopyDocSummary();
   if (result == 0 && ACopyAcl && SetSysError(static_cast<int>(CopyFileSecurity(SourceNameXL, target)))) {
-    result = 0x213;
+    result = ResultCode(sevWarning, rsCopyPermissions);
   }
   if (result == 0 && FCopyTimeStamp &&
       SetSysError(static_cast<int>(SetFileTimestamps(target, Times, FCheckTime, FCopyCrTm, false)))) {
-    result = 0x20F;
+    result = ResultCode(sevWarning, rsSetTimestamp);
   }
   // The file takes the destination's place before its attributes are set:
   // a rename sets the archive bit again, and a read-only file would refuse
@@ -556,7 +561,7 @@ int TCopyThread::FinishFile(bool ACopyStorage, bool ACopyAltStreams, bool ACopyA
     if (present == INVALID_FILE_ATTRIBUTES || static_cast<uint16_t>(present) != attr) {
       if (!SetFileAttributesW(DestNameXL.c_str(), attr)) {
         SetSysError(static_cast<int>(GetLastError()));
-        result = 0x206;
+        result = ResultCode(sevWarning, rsSetAttributes);
       }
     }
   }
@@ -577,7 +582,7 @@ int TCopyThread::CopyDocSummary() {
   if (SUCCEEDED(hr)) hr = WriteFileSummary(target, summary);
   if (FAILED(hr)) {
     SetSysError(static_cast<int>(hr));
-    return 0x210;
+    return ResultCode(sevWarning, rsCopySummary);
   }
   return 0;
 }
@@ -598,9 +603,9 @@ int TCopyThread::CopyFile() {
 int TCopyThread::ShellCopyFile() {
   if (!GetFileData(SourceName, SourceFileData)) {
     SetSysError(static_cast<int>(GetLastError()));
-    return 0x10E;
+    return ResultCode(sevError, rsFileNotFound);
   }
-  if (DestName.empty()) return 0x101;
+  if (DestName.empty()) return ResultCode(sevError, rsCreateFile);
   const bool quiet = (FShellCopy & scmQuiet) != 0 || SourceFileData.FileSize < 1048576;
   DoProgress(acCopy, -1, true);
   // The shell's file operation object lives in an apartment of this thread.
@@ -608,14 +613,14 @@ int TCopyThread::ShellCopyFile() {
   int result = 0;
   if (IsVistaOrLater()) {
     const HRESULT hr = FileOpCopy(nullptr, SourceName, DestName, quiet);
-    if (FAILED(hr) && SetSysError(static_cast<int>(hr))) result = 0x105;
+    if (FAILED(hr) && SetSysError(static_cast<int>(hr))) result = ResultCode(sevError, rsWriteFile);
   } else {
     const int r = ShFileCopy(nullptr, SourceName, DestName, std::wstring(), quiet);
-    if (SetSysError(r)) result = 0x105;
+    if (SetSysError(r)) result = ResultCode(sevError, rsWriteFile);
   }
   if (result == 0 && FCopyTimeStamp && FCopyCrTm &&
       SetSysError(static_cast<int>(SetFileTimestamps(DestNameXL, SourceFileData.TimeStamps, FCheckTime, true, false)))) {
-    result = 0x20F;
+    result = ResultCode(sevWarning, rsSetTimestamp);
   }
   return result;
 }
@@ -631,33 +636,35 @@ std::unique_ptr<TStream> TCopyThread::MakeScratchStream(int64_t Size, int64_t Me
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS && attempt < 16) continue;
     SetSysError(static_cast<int>(error));
-    Error = 0x101;
+    Error = ResultCode(sevError, rsCreateFile);
     return nullptr;
   }
 }
 
 int TCopyThread::ExtractZipEntry(TStream& Source, TStream& Dest) {
   TZipFileInfo info;
-  if (!ReadLocalHeader(Source, info)) return 8;
+  if (!ReadLocalHeader(Source, info)) return rsIllegalHeader;
   // The header's sizes are all there is to go by (a data descriptor comes
   // too late); the output is bounded by them and must reach them exactly.
-  if ((info.Flag & ZipFlagDataDescriptor) != 0) return 0x122;
+  if ((info.Flag & ZipFlagDataDescriptor) != 0) return ResultCode(sevError, rsUnsupportedFormat);
   FOutLimit = info.USize;
   if ((info.Flag & ZipFlagEncrypted) == 0) {
     // Other methods are not supported: a clear error, never a copy of
     // their data.
-    if (info.Method != ZipMethodDeflate && info.Method != ZipMethodStored) return 0x122;
-    if (info.Method == ZipMethodStored && info.CSize != info.USize) return 0x109;
+    if (info.Method != ZipMethodDeflate && info.Method != ZipMethodStored) {
+      return ResultCode(sevError, rsUnsupportedFormat);
+    }
+    if (info.Method == ZipMethodStored && info.CSize != info.USize) return ResultCode(sevError, rsCorruptFile);
     DoProgress(acUnCompress, -info.USize, true);
     int result = info.Method == ZipMethodDeflate ? DecompressData(Source, &Dest, info.CSize, true)
                                                  : CopyData(Source, &Dest, info.USize, true);
-    if (result == 0 && UTotal != info.USize) result = 0x109;
-    if (result == 0 && FCrc != info.Crc) result = 0x104;
+    if (result == 0 && UTotal != info.USize) result = ResultCode(sevError, rsCorruptFile);
+    if (result == 0 && FCrc != info.Crc) result = ResultCode(sevError, rsReadFile);
     return result;
   }
   // Traditional encryption is no AES entry.
-  if (info.Method != ZipMethodAes) return 0x122;
-  if (!FCrypting) return 0x10B;
+  if (info.Method != ZipMethodAes) return ResultCode(sevError, rsUnsupportedFormat);
+  if (!FCrypting) return ResultCode(sevError, rsDecryptionFailed);
   FCrypting->SetKeyMode(info.KeyMode);
   DoProgress(acDecrypt, -info.CSize, true);
   int result = 0;
@@ -665,18 +672,18 @@ int TCopyThread::ExtractZipEntry(TStream& Source, TStream& Dest) {
   if (!scratch) return result;
   switch (FCrypting->DecryptStreamEx(Source, scratch.get(), info.CSize, true, CancelQuery())) {
     case orOk: break;
-    case orUserBreak: return 128;
-    default: return 0x10B;
+    case orUserBreak: return rsUserBreak;
+    default: return ResultCode(sevError, rsDecryptionFailed);
   }
   try {
     const int64_t size = scratch->Size();
     DoProgress(acUnCompress, -size, true);
     scratch->SetPosition(0);
     result = DecompressData(*scratch, &Dest, size, false);
-    return result == 0 && UTotal != info.USize ? 0x109 : result;
+    return result == 0 && UTotal != info.USize ? ResultCode(sevError, rsCorruptFile) : result;
   } catch (const Exception& E) {
     FSysErrMsg = E.Message();
-    return 0x104;
+    return ResultCode(sevError, rsReadFile);
   }
 }
 
@@ -717,20 +724,20 @@ void TCopyStreamThread::Execute() {
         c = sSource.Read(FBuffer.get(), n);
         if (c < n) {
           FSysErrMsg = LastSysErrorText();
-          result = 4;
+          result = rsReadFile;
         }
       } catch (const Exception& E) {
         FSysErrMsg = E.Message();
-        result = 4;
+        result = rsReadFile;
       }
       if (result != 0) break;
       FTotal += c;
       if (FOnSProgress) Synchronize([this] { FOnSProgress(acCopy, FTotal, FSpeedLimit); });
       try {
-        if (sDest.Write(FBuffer.get(), c) != c) result = 7;
+        if (sDest.Write(FBuffer.get(), c) != c) result = rsLowDiskSpace;
       } catch (const Exception& E) {
         FSysErrMsg = E.Message();
-        result = 5;
+        result = rsWriteFile;
       }
       FLength -= c;
     }
@@ -738,12 +745,12 @@ void TCopyStreamThread::Execute() {
     FDone.store(true);
     return;
   } catch (...) {
-    if (result == 0) result = 5;
+    if (result == 0) result = rsWriteFile;
   }
   // An early end by Terminate is no success.
-  if (result == 0 && FLength > 0) result = 128;
+  if (result == 0 && FLength > 0) result = rsUserBreak;
   FBuffer.reset();
   FEvent.WaitFor(INFINITE);
-  if (result != 0) FError = 0x1000 | result;
+  if (result != 0) FError = opCopy | result;
   FDone.store(true);
 }

@@ -31,6 +31,7 @@
 #include "archive/AesLib.h"
 #include "archive/CBFunctions.h"
 #include "archive/ExtFileUtils.h"
+#include "archive/FileErrors.h"
 #include "archive/ZLibEx.h"
 #include "platform/Classes.h"
 #include "platform/Threads.h"
@@ -134,7 +135,8 @@ protected:
   // One block from Source: 0, or Code when the read raised or gave fewer
   // than AtLeast bytes (the count read goes to Got).
   int ReadBlock(TStream& Source, uint8_t* Data, int32_t Count, int32_t AtLeast, int Code, int32_t& Got);
-  // One block to Dest: 0, 0x107 (full disk, short write) or 0x105.
+  // One block to Dest: 0, or as an error rsLowDiskSpace (full disk, short
+  // write) or rsWriteFile.
   int WriteBlock(TStream& Dest, const uint8_t* Data, int32_t Count);
   int CompressData(TStream& Source, TStream& Dest, bool SpeedLimit);
   int DecompressData(TStream& Source, TStream* Dest, int64_t Length, bool SpeedLimit);
@@ -166,7 +168,7 @@ protected:
   bool FPaused = false;
   TEvent FEvent{true};
   int FError = 0;
-  int FErrFlag = 0x1000;
+  TResultOperation FErrFlag = opCopy;
   std::wstring FSysErrMsg;
   std::wstring SourceName, DestName;
   std::wstring SourceNameXL, DestNameXL;

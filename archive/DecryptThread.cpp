@@ -10,14 +10,14 @@ TDecryptThread::TDecryptThread(const std::wstring& ASourceName, const std::wstri
     : TCopyThread(ASourceName, ADestName, true, ABufSize, APriority) {
   if (AEncryption) {
     AttachEncryption(AEncryption);
-    FErrFlag = 0x6000;
+    FErrFlag = opEncrypt;
   }
   if (!ASuspend) Start();
 }
 
 int TDecryptThread::ReadEncHeader(TStream& Source, TEncHeader& Header) {
   uint8_t keyMode = 0;
-  if (!ReadEncSignature(Source, keyMode, Header)) return 4;
+  if (!ReadEncSignature(Source, keyMode, Header)) return rsReadFile;
   if (keyMode > 0) FCrypting->SetKeyMode(keyMode);
   return 0;
 }
@@ -25,9 +25,9 @@ int TDecryptThread::ReadEncHeader(TStream& Source, TEncHeader& Header) {
 int TDecryptThread::DecryptFile() {
   if (!GetFileData(SourceNameXL, SourceFileData)) {
     SetSysError(static_cast<int>(GetLastError()));
-    return 0x10E;
+    return ResultCode(sevError, rsFileNotFound);
   }
-  if (DestName.empty()) return 0x101;
+  if (DestName.empty()) return ResultCode(sevError, rsCreateFile);
   int result = OpenSource();
   TEncHeader header;
   int64_t length = 0;
@@ -40,13 +40,13 @@ int TDecryptThread::DecryptFile() {
       length = sSource->Size() - sSource->Position();
     } catch (const Exception& E) {
       FSysErrMsg = E.Message();
-      result = 4;
+      result = rsReadFile;
     }
   }
   // Header and password are checked before anything is created.
   if (result == 0 && (length < FCrypting->GetHeaderSize() + FCrypting->GetTrailerSize() ||
                       !FCrypting->ReadHeader(*sSource))) {
-    result = 0x10B;
+    result = ResultCode(sevError, rsDecryptionFailed);
   }
   if (result == 0) result = CreateDestination();
   if (result == 0) {
@@ -62,16 +62,16 @@ int TDecryptThread::DecryptFile() {
         });
       } catch (const Exception& E) {
         FSysErrMsg = E.Message();
-        result = 0x10B;
+        result = ResultCode(sevError, rsDecryptionFailed);
       }
       std::wstring message;
       if (result == 0 && UTotal != dataLength) {
         // The file ends before its data: damaged.
         if (reader.Failed(message) && !message.empty()) FSysErrMsg = message;
-        result = 0x10B;
+        result = ResultCode(sevError, rsDecryptionFailed);
       }
     }
-    if (result == 0 && !FCrypting->ReadTrailer(*sSource)) result = 0x10B;
+    if (result == 0 && !FCrypting->ReadTrailer(*sSource)) result = ResultCode(sevError, rsDecryptionFailed);
   }
   if (result != 0) {
     ReleaseStreams();

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string_view>
 
+#include "archive/FileErrors.h"
 #include "archive/ZLibEx.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XlFileUtils.h"
@@ -14,13 +15,6 @@
 #include "platform/TextCodec.h"
 
 namespace {
-
-constexpr int gzReadError = 4;
-constexpr int gzBadHeader = 8;
-constexpr int gzWriteError = 0x105;
-constexpr int gzDiskFull = 0x107;
-constexpr int gzTrailerError = 0x104;
-constexpr int gzCorrupt = 0x109;
 
 constexpr uint8_t FHCRC = 0x02, FEXTRA = 0x04, FNAME = 0x08, FCOMMENT = 0x10, FENCRYPTED = 0x20;
 constexpr uint8_t OsAnsi = 0, OsUtf8 = 11;
@@ -127,7 +121,7 @@ int WriteFailure(const std::exception& E, std::wstring& ErrMsg) {
   int code = 0;
   if (const auto* w = dynamic_cast<const EWriteFileStreamError*>(&E)) code = w->ErrorCode();
   if (const auto* io = dynamic_cast<const EInOutError*>(&E)) code = io->ErrorCode();
-  return code == ERROR_DISK_FULL ? gzDiskFull : gzWriteError;
+  return ResultCode(sevError, code == ERROR_DISK_FULL ? rsLowDiskSpace : rsWriteFile);
 }
 
 bool WriteAll(TStream& Dest, const std::string& Bytes) {
@@ -152,7 +146,7 @@ int ReadGzHeader(TStream& S, std::wstring& Name, uint32_t& UnixTime, int& KeyMod
   try {
     THeaderInput in(S);
     uint8_t fixed[10];
-    if (!in.Take(fixed, sizeof fixed) || fixed[0] != 0x1F || fixed[1] != 0x8B) return gzBadHeader;
+    if (!in.Take(fixed, sizeof fixed) || fixed[0] != 0x1F || fixed[1] != 0x8B) return rsIllegalHeader;
     const uint8_t flags = fixed[3], os = fixed[9];
 
     bool sizeField = false;
@@ -160,39 +154,39 @@ int ReadGzHeader(TStream& S, std::wstring& Name, uint32_t& UnixTime, int& KeyMod
     int keyMode = 0;
     if (flags & FEXTRA) {
       uint8_t b[16];
-      if (!in.Take(b, 2)) return gzBadHeader;
+      if (!in.Take(b, 2)) return rsIllegalHeader;
       int64_t xlen = Get16(b);
-      if (xlen > in.Left()) return gzBadHeader;
+      if (xlen > in.Left()) return rsIllegalHeader;
       while (xlen >= 4) {
-        if (!in.Take(b, 4)) return gzBadHeader;
+        if (!in.Take(b, 4)) return rsIllegalHeader;
         const uint8_t id1 = b[0], id2 = b[1];
         int64_t len = Get16(b + 2);
         xlen -= 4;
-        if (len > xlen) return gzBadHeader;
+        if (len > xlen) return rsIllegalHeader;
         xlen -= len;
         if (id1 == 0x01 && id2 == 0x00 && len >= 16) {
-          if (!in.Take(b, 16)) return gzBadHeader;
+          if (!in.Take(b, 16)) return rsIllegalHeader;
           sizeField = true;
           cField = Get64(b);
           uField = Get64(b + 8);
           len -= 16;
         } else if (id1 == 'L' && id2 == 'M' && len >= 2) {
-          if (!in.Take(b, 2)) return gzBadHeader;
+          if (!in.Take(b, 2)) return rsIllegalHeader;
           keyMode = Get16(b);
           len -= 2;
         }
-        if (!in.Skip(len)) return gzBadHeader;
+        if (!in.Skip(len)) return rsIllegalHeader;
       }
-      if (!in.Skip(xlen)) return gzBadHeader;  // 0 to 3 bytes too few for a subfield
+      if (!in.Skip(xlen)) return rsIllegalHeader;  // 0 to 3 bytes too few for a subfield
     }
 
     std::string rawName;
-    if ((flags & FNAME) && !in.TakeZeroTerminated(&rawName, MaxNameBytes)) return gzBadHeader;
-    if ((flags & FCOMMENT) && !in.TakeZeroTerminated(nullptr, 0)) return gzBadHeader;
-    if ((flags & FHCRC) && !in.Skip(2)) return gzBadHeader;
+    if ((flags & FNAME) && !in.TakeZeroTerminated(&rawName, MaxNameBytes)) return rsIllegalHeader;
+    if ((flags & FCOMMENT) && !in.TakeZeroTerminated(nullptr, 0)) return rsIllegalHeader;
+    if ((flags & FHCRC) && !in.Skip(2)) return rsIllegalHeader;
 
     // Another key mode would only be taken for a wrong password.
-    if ((flags & FENCRYPTED) && keyMode > 3) return gzBadHeader;
+    if ((flags & FENCRYPTED) && keyMode > 3) return rsIllegalHeader;
 
     // A file cut short after a good header is not a bad header: restoring
     // it has to fail on its data, not pass it off as some other file.
@@ -201,7 +195,9 @@ int ReadGzHeader(TStream& S, std::wstring& Name, uint32_t& UnixTime, int& KeyMod
     const bool exact = sizeField && cField != 0;
     int64_t cSize = std::max<int64_t>(left - TrailerSize, 0), uSize = 0;
     if (exact) {
-      if (cField > static_cast<uint64_t>(INT64_MAX) || uField > static_cast<uint64_t>(INT64_MAX)) return gzBadHeader;
+      if (cField > static_cast<uint64_t>(INT64_MAX) || uField > static_cast<uint64_t>(INT64_MAX)) {
+        return rsIllegalHeader;
+      }
       cSize = static_cast<int64_t>(cField);
       uSize = static_cast<int64_t>(uField);
     } else if (left >= TrailerSize) {
@@ -222,7 +218,7 @@ int ReadGzHeader(TStream& S, std::wstring& Name, uint32_t& UnixTime, int& KeyMod
     return 0;
   } catch (...) {
     Name.clear();
-    return gzReadError;
+    return rsReadFile;
   }
 }
 
@@ -309,7 +305,7 @@ int WriteGzHeader(TStream& Dest, const std::wstring& Name, int64_t UnixTime, int
     h.push_back(0);
   }
   try {
-    if (!WriteAll(Dest, h)) return gzDiskFull;
+    if (!WriteAll(Dest, h)) return ResultCode(sevError, rsLowDiskSpace);
   } catch (const std::exception& E) {
     return WriteFailure(E, ErrMsg);
   }
@@ -323,10 +319,10 @@ int WriteGzTrailer(TStream& Dest, uint32_t Crc, int64_t CTotal, int64_t UTotal, 
   Put(sizes, static_cast<uint64_t>(CTotal), 8);
   Put(sizes, static_cast<uint64_t>(UTotal), 8);
   try {
-    if (!WriteAll(Dest, trailer)) return gzDiskFull;
+    if (!WriteAll(Dest, trailer)) return ResultCode(sevError, rsLowDiskSpace);
     const int64_t end = Dest.Position();
     Dest.Seek(SizeFieldOffset, soBeginning);
-    if (!WriteAll(Dest, sizes)) return gzDiskFull;
+    if (!WriteAll(Dest, sizes)) return ResultCode(sevError, rsLowDiskSpace);
     Dest.Seek(end, soBeginning);
   } catch (const std::exception& E) {
     return WriteFailure(E, ErrMsg);
@@ -341,13 +337,13 @@ int CheckGzTrailer(TStream& Source, uint32_t Crc, int64_t USize, bool USizeExact
     Source.ReadBuffer(t, sizeof t);
   } catch (const Exception& E) {
     ErrMsg = E.Message();
-    return gzTrailerError;
+    return ResultCode(sevError, rsReadFile);
   } catch (const std::exception& E) {
     ErrMsg = FromUtf8(E.what());
-    return gzTrailerError;
+    return ResultCode(sevError, rsReadFile);
   }
   const uint32_t isize = Get32(t + 4);
   const bool sizeOk = USizeExact ? isize == static_cast<uint32_t>(USize) && USize == UTotal
                                  : isize == static_cast<uint32_t>(UTotal);
-  return Get32(t) == Crc && sizeOk ? 0 : gzCorrupt;
+  return Get32(t) == Crc && sizeOk ? 0 : ResultCode(sevError, rsCorruptFile);
 }

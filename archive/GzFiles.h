@@ -49,9 +49,10 @@ bool IsEncFile(const std::wstring& FileName);
 bool IsZipFile(const std::wstring& FileName);
 
 // Reads the header at S's position and leaves S at the first body byte.
-// 0; 8 for anything that is no well-formed header (wrong magic, a header or
-// length field that runs past the end, no room for the trailer, a key mode
-// above 3); 4 when the stream raised. On failure every output is reset.
+// 0; rsIllegalHeader for anything that is no well-formed header (wrong
+// magic, a header or length field that runs past the end, no room for the
+// trailer, a key mode above 3); rsReadFile when the stream raised (both
+// without severity). On failure every output is reset.
 //
 // Name is the file-name part of the stored name only: folders, drive and
 // separators of both kinds are cut off, and a name of dots alone counts as
@@ -80,8 +81,9 @@ std::wstring GzDefaultName(const std::wstring& GzFileName);
 // and WriteGzTrailer fills them in at offset 16. Name is stored by its
 // file-name part; KeyMode is -1 for gz, else the encryption's key mode
 // (1..3). A UnixTime that does not fit the field is stored as 0 (none).
-// 0; 0x107 when fewer bytes were written or the disk is full (112); 0x105
-// for any other exception, whose message goes to ErrMsg.
+// 0; as errors rsLowDiskSpace when fewer bytes were written or the disk is
+// full (112), rsWriteFile for any other exception, whose message goes to
+// ErrMsg.
 int WriteGzHeader(TStream& Dest, const std::wstring& Name, int64_t UnixTime, int KeyMode, std::wstring& ErrMsg);
 // Writes CRC-32 (0 for gze) and ISIZE at Dest's position, then CTotal and
 // UTotal into the size field, and leaves Dest at its end. Codes as above.
@@ -92,8 +94,8 @@ int WriteGzTrailer(TStream& Dest, uint32_t Crc, int64_t CTotal, int64_t UTotal, 
 // UTotal bytes with CRC-32 Crc; USize and USizeExact as ReadGzHeader gave
 // them. Without our size field only the
 // size modulo 2^32 can be checked, so plain gzip files of 4 GiB and more
-// restore. 0; 0x109 for a wrong CRC or size; 0x104 when the trailer cannot
-// be read (the message in ErrMsg).
+// restore. 0; as errors rsCorruptFile for a wrong CRC or size, rsReadFile
+// when the trailer cannot be read (the message in ErrMsg).
 int CheckGzTrailer(TStream& Source, uint32_t Crc, int64_t USize, bool USizeExact, int64_t UTotal,
                    std::wstring& ErrMsg);
 

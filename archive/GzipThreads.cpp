@@ -96,7 +96,7 @@ TGZipThread::TGZipThread(const std::wstring& ASourceName, const std::wstring& AD
   const size_t slash = ASourceName.find_last_of(L"\\/:");
   FName = slash == std::wstring::npos ? ASourceName : ASourceName.substr(slash + 1);
   FCompress = true;
-  FErrFlag = 0x2000;
+  FErrFlag = opGzip;
   AttachEncryption(AEncryption);
   if (!ASuspend) Start();
 }
@@ -121,7 +121,7 @@ int TGZipThread::GzipFile() {
       result = CompressData(*sSource, *target, !encrypted);
       if (result == 0 && UTotal != SourceFileData.FileSize) {
         SetSysError(static_cast<int>(GetLastError()));
-        result = 0x104;
+        result = ResultCode(sevError, rsReadFile);
       }
     }
     if (result == 0 && encrypted) {
@@ -135,7 +135,7 @@ int TGZipThread::GzipFile() {
     }
   } catch (const Exception& E) {
     FSysErrMsg = E.Message();
-    if (result == 0) result = 0x105;
+    if (result == 0) result = ResultCode(sevError, rsWriteFile);
   }
   scratch.reset();
   if (result != 0) {
@@ -148,8 +148,8 @@ int TGZipThread::GzipFile() {
 int TGZipThread::EncryptInto(TStream& Source) {
   switch (FCrypting->EncryptStreamEx(Source, *sDest, true, CancelQuery())) {
     case orOk: return 0;
-    case orUserBreak: return 128;
-    default: return 0x10A;
+    case orUserBreak: return rsUserBreak;
+    default: return ResultCode(sevError, rsEncryptionFailed);
   }
 }
 
@@ -164,7 +164,7 @@ int TGZipThread::CompressStream(TStream& Source, bool Compress) {
         std::unique_ptr<TStream> scratch = MakeScratchStream(size, GzeMemoryLimit, result);
         if (!scratch) return result;
         result = CompressData(Source, *scratch, false);
-        if (result == 0 && size != UTotal) result = 0x104;
+        if (result == 0 && size != UTotal) result = ResultCode(sevError, rsReadFile);
         if (result == 0) {
           DoProgress(acEncrypt, -scratch->Size(), true);
           scratch->SetPosition(0);
@@ -185,13 +185,13 @@ int TGZipThread::CompressStream(TStream& Source, bool Compress) {
       }
       if (result == 0 && size != UTotal) {
         SetSysError(static_cast<int>(GetLastError()));
-        result = 0x104;
+        result = ResultCode(sevError, rsReadFile);
       }
     }
     CTotal = sDest->Position() - start;
   } catch (const Exception& E) {
     FSysErrMsg = E.Message();
-    if (result == 0) result = 0x105;
+    if (result == 0) result = ResultCode(sevError, rsWriteFile);
   }
   return result;
 }
@@ -199,7 +199,7 @@ int TGZipThread::CompressStream(TStream& Source, bool Compress) {
 TGUnZipThread::TGUnZipThread(const std::wstring& ASourceName, const std::wstring& ADestName, TEncryption* AEncryption,
                              bool ASuspend, int ABufSize, TThreadPriority APriority)
     : TCopyThread(ASourceName, ADestName, true, ABufSize, APriority) {
-  FErrFlag = 0x3000;
+  FErrFlag = opGunzip;
   AttachEncryption(AEncryption);
   if (!ASuspend) Start();
 }
@@ -207,9 +207,9 @@ TGUnZipThread::TGUnZipThread(const std::wstring& ASourceName, const std::wstring
 int TGUnZipThread::GunzipFile() {
   if (!GetFileData(SourceNameXL, SourceFileData)) {
     SetSysError(static_cast<int>(GetLastError()));
-    return 0x10E;
+    return ResultCode(sevError, rsFileNotFound);
   }
-  if (DestName.empty()) return 0x101;
+  if (DestName.empty()) return ResultCode(sevError, rsCreateFile);
   int result = OpenSource();
   std::wstring name;
   uint32_t unixTime = 0;
@@ -218,7 +218,7 @@ int TGUnZipThread::GunzipFile() {
   bool exact = false;
   if (result == 0) result = ReadGzHeader(*sSource, name, unixTime, keyMode, cSize, uSize, &exact);
   // Header and password are checked before anything is created.
-  if (result == 0 && keyMode >= 0 && !FCrypting) result = 0x10B;
+  if (result == 0 && keyMode >= 0 && !FCrypting) result = ResultCode(sevError, rsDecryptionFailed);
   int64_t size = 0, bodyStart = 0;
   if (result == 0) {
     try {
@@ -226,15 +226,15 @@ int TGUnZipThread::GunzipFile() {
       bodyStart = sSource->Position();
     } catch (const Exception& E) {
       FSysErrMsg = E.Message();
-      result = 0x104;
+      result = ResultCode(sevError, rsReadFile);
     }
   }
   if (result == 0 && keyMode >= 0) {
     FCrypting->SetKeyMode(keyMode);
     if (size - bodyStart - 8 < FCrypting->GetHeaderSize() + FCrypting->GetTrailerSize()) {
-      result = 0x109;
+      result = ResultCode(sevError, rsCorruptFile);
     } else if (!FCrypting->ReadHeader(*sSource)) {
-      result = 0x10B;
+      result = ResultCode(sevError, rsDecryptionFailed);
     }
   }
   if (result == 0) result = CreateDestination();
@@ -249,7 +249,7 @@ int TGUnZipThread::GunzipFile() {
           const int64_t before = UTotal;
           FCrc = 0;
           const int64_t body = size - sSource->Position() - 8;
-          result = body > 0 ? DecompressData(*sSource, sDest.get(), body, true) : 0x109;
+          result = body > 0 ? DecompressData(*sSource, sDest.get(), body, true) : ResultCode(sevError, rsCorruptFile);
           if (result != 0) break;
           // Each member has its own CRC and size modulo 2^32; the size field
           // of the first one is checked against the whole file below.
@@ -267,7 +267,7 @@ int TGUnZipThread::GunzipFile() {
             int memberMode = -1;
             int64_t memberC = 0, memberU = 0;
             result = ReadGzHeader(*sSource, memberName, memberTime, memberMode, memberC, memberU);
-            if (result == 0 && memberMode >= 0) result = 0x109;
+            if (result == 0 && memberMode >= 0) result = ResultCode(sevError, rsCorruptFile);
             if (result != 0) break;
             continue;
           }
@@ -276,13 +276,15 @@ int TGUnZipThread::GunzipFile() {
           while (rest > 0 && result == 0) {
             const int32_t want = static_cast<int32_t>(std::min<int64_t>(rest, FBufSize));
             sSource->ReadBuffer(FBuffer.get(), want);
-            if (std::any_of(FBuffer.get(), FBuffer.get() + want, [](uint8_t b) { return b != 0; })) result = 0x109;
+            if (std::any_of(FBuffer.get(), FBuffer.get() + want, [](uint8_t b) { return b != 0; })) {
+              result = ResultCode(sevError, rsCorruptFile);
+            }
             rest -= want;
           }
           break;
         }
         CTotal = size - bodyStart;
-        if (result == 0 && exact && UTotal != uSize) result = 0x109;
+        if (result == 0 && exact && UTotal != uSize) result = ResultCode(sevError, rsCorruptFile);
       } else {
         const int64_t dataLength =
             size - bodyStart - 8 - FCrypting->GetHeaderSize() - FCrypting->GetTrailerSize();
@@ -292,29 +294,29 @@ int TGUnZipThread::GunzipFile() {
         // The authentication code decides first: a damaged body, or a wrong
         // password that passed the verifier, is a decryption failure even
         // when the inflater saw it first.
-        if (result == 0 || result == 0x104) {
+        if (result == 0 || result == ResultCode(sevError, rsReadFile)) {
           int64_t extra = 0;
           const bool drained = reader.Drain(extra);
           if (!drained) {
-            if (result == 0) result = 0x104;
+            if (result == 0) result = ResultCode(sevError, rsReadFile);
           } else if (!FCrypting->ReadTrailer(*sSource)) {
-            result = 0x10B;
+            result = ResultCode(sevError, rsDecryptionFailed);
           } else if (result == 0 && extra != 0) {
-            result = 0x109;
+            result = ResultCode(sevError, rsCorruptFile);
           }
         }
         if (result == 0) {
           uint32_t crc = 0, iSize = 0;
           ReadGzTrailer(*sSource, crc, iSize);
           if (iSize != static_cast<uint32_t>(UTotal) || (exact && UTotal != uSize) || (crc != 0 && crc != FCrc)) {
-            result = 0x109;
+            result = ResultCode(sevError, rsCorruptFile);
           }
         }
         CTotal = dataLength;
       }
     } catch (const Exception& E) {
       FSysErrMsg = E.Message();
-      if (result == 0) result = 0x104;
+      if (result == 0) result = ResultCode(sevError, rsReadFile);
     }
   }
   if (result != 0) {

@@ -29,7 +29,8 @@ protected:
   // Writes all of Source, compressed and/or encrypted as the options say,
   // into the destination at its position (the zip workers' entry data).
   int CompressStream(TStream& Source, bool Compress);
-  // Encrypts the rest of Source into the destination: 0, 128 or 0x10A.
+  // Encrypts the rest of Source into the destination: 0, rsUserBreak or
+  // rsEncryptionFailed as an error.
   int EncryptInto(TStream& Source);
 
   std::wstring FName;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/FileErrors.h"
 #include "platform/Gettext.h"
 
 uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count) {
@@ -18,19 +19,21 @@ uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count) {
   return Crc;
 }
 
-int WriteErrorCode(const EWriteFileStreamError& E) { return E.ErrorCode() == ERROR_DISK_FULL ? 0x107 : 0x105; }
+int WriteErrorCode(const EWriteFileStreamError& E) {
+  return ResultCode(sevError, E.ErrorCode() == ERROR_DISK_FULL ? rsLowDiskSpace : rsWriteFile);
+}
 
 int WriteToStream(TStream& Dest, const uint8_t* Data, int32_t Count, std::wstring& Message) {
   try {
-    return Dest.Write(Data, Count) == Count ? 0 : 0x107;
+    return Dest.Write(Data, Count) == Count ? 0 : ResultCode(sevError, rsLowDiskSpace);
   } catch (const EWriteFileStreamError& E) {
     Message = E.Message();
     return WriteErrorCode(E);
   } catch (const Exception& E) {
     Message = E.Message();
-    return 0x105;
+    return ResultCode(sevError, rsWriteFile);
   } catch (...) {
-    return 0x105;
+    return ResultCode(sevError, rsWriteFile);
   }
 }
 
@@ -96,9 +99,9 @@ void TWriteBehind::WriteOne(const uint8_t* Data, int32_t Count) {
       if (FAfterWrite) FAfterWrite(FWritten);
     } catch (const Exception& E) {
       message = E.Message();
-      result = 0x105;
+      result = ResultCode(sevError, rsWriteFile);
     } catch (...) {
-      result = 0x105;
+      result = ResultCode(sevError, rsWriteFile);
     }
   }
   if (result != 0) {

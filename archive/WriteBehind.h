@@ -7,8 +7,9 @@
 // thread: a thread costs more than a small file takes.
 //
 // Errors of a write surface with the next block or at Finish, as the
-// workers' result codes: 0x107 for a full disk or a short write, 0x105 for
-// any other failure (and for a report that raised).
+// workers' result codes: rsLowDiskSpace for a full disk or a short write,
+// rsWriteFile for any other failure (and for a report that raised), both as
+// errors.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,8 +27,8 @@
 uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count);
 // The result code of a failed write: disk full, or any other write error.
 int WriteErrorCode(const EWriteFileStreamError& E);
-// Writes Count bytes to Dest: 0, 0x107 (full disk, short write) or 0x105,
-// with the exception's message in Message.
+// Writes Count bytes to Dest: 0, or as an error rsLowDiskSpace (full disk,
+// short write) or rsWriteFile, with the exception's message in Message.
 int WriteToStream(TStream& Dest, const uint8_t* Data, int32_t Count, std::wstring& Message);
 
 class TWriteBehind {

@@ -46,7 +46,7 @@ void TPkHeader::Derive() {
 }
 
 EZipError::EZipError(const std::wstring& ErrString, int ErrCode, const std::wstring& ASysErrMsg)
-    : EInOutError(ErrString, ErrCode | 0x4000), ZipError(ErrCode | 0x4000), SysErrorMsg(ASysErrMsg) {}
+    : EInOutError(ErrString, ErrCode | opZip), ZipError(ErrCode | opZip), SysErrorMsg(ASysErrMsg) {}
 
 int32_t TZipStream::Write(const void* Buffer, int32_t Count) {
   if (Count <= 0) return 0;
@@ -124,7 +124,7 @@ int TZip::OpenSegmentStream(int Index, std::unique_ptr<TStream>& Stream) {
   try {
     Stream = std::make_unique<TFileStream>(SegmentFileName(ZName, Index), fmOpenRead | fmShareExclusive);
   } catch (const Exception&) {
-    return 36;
+    return rsNextZipSegment;
   }
   return 0;
 }
@@ -132,7 +132,7 @@ int TZip::OpenSegmentStream(int Index, std::unique_ptr<TStream>& Stream) {
 int TZip::NextSegmentStream(int& Index, std::unique_ptr<TStream>& Stream) {
   Stream.reset();
   ++Index;
-  if (Index > FCurSeg) return 36;
+  if (Index > FCurSeg) return rsNextZipSegment;
   if (Index == FCurSeg) {
     FStream->SetPosition(0);
     return 0;
@@ -162,5 +162,5 @@ int TZip::CopyStreamData(TStream& ASource, TStream& ADest, int64_t ALength, bool
   thread.Start();
   WaitForWorker(thread, [&thread] { return thread.Done(); }, false);
   ErrMsg = thread.SysErrorMsg();
-  return thread.ErrorCode() & 0xFF;
+  return ResultReason(thread.ErrorCode());
 }

@@ -10,6 +10,7 @@
 
 #include "archive/AesLib.h"
 #include "archive/CBFunctions.h"
+#include "archive/FileErrors.h"
 #include "archive/ZipFormat.h"
 #include "platform/Classes.h"
 #include "platform/Exceptions.h"
@@ -53,7 +54,7 @@ private:
 
 class EZipError : public EInOutError {
 public:
-  // ZipError carries the operation class "Zip" (0x4000) besides ErrCode.
+  // ZipError carries the operation class opZip besides ErrCode.
   EZipError(const std::wstring& ErrString, int ErrCode, const std::wstring& ASysErrMsg);
   int ZipError = 0;
   int SysError = 0;
@@ -108,7 +109,7 @@ protected:
   // False for an empty Name on entry, a failed decryption, or a plain text
   // whose length does not fit the block.
   bool DecryptName(const TByteBuffer& Buf, std::string& Name);
-  // 0 or reason 36; Stream stays null for Index = FCurSeg (use FStream).
+  // 0 or rsNextZipSegment; Stream stays null for Index = FCurSeg (use FStream).
   int OpenSegmentStream(int Index, std::unique_ptr<TStream>& Stream);
   // Moves to the next segment; Stream null means FStream (at position 0).
   int NextSegmentStream(int& Index, std::unique_ptr<TStream>& Stream);

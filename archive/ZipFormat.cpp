@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cwchar>
 #include <limits>
+#include <tuple>
+#include <type_traits>
 
 #include "foundation/PathUtils.h"
 #include "foundation/XlFileUtils.h"
@@ -46,6 +48,156 @@ bool ZipRangeInside(int64_t Offset, int64_t Length, int64_t Size) {
 
 namespace {
 
+// One field of a record: where it starts and the member that holds it. The
+// member's type gives the field's width (1, 2, 4 or 8 bytes).
+template <typename TRecord, typename TValue>
+struct TField {
+  static constexpr size_t Width = sizeof(TValue);
+  size_t Offset;
+  TValue TRecord::*Member;
+};
+
+template <typename TRecord, typename TValue>
+constexpr TField<TRecord, TValue> Field(size_t Offset, TValue TRecord::*Member) {
+  return {Offset, Member};
+}
+
+void GetField(const uint8_t* p, uint8_t& v) { v = p[0]; }
+void GetField(const uint8_t* p, uint16_t& v) { v = Get16(p); }
+void GetField(const uint8_t* p, uint32_t& v) { v = Get32(p); }
+void GetField(const uint8_t* p, uint64_t& v) { v = Get64(p); }
+void PutField(uint8_t* p, uint8_t v) { p[0] = v; }
+void PutField(uint8_t* p, uint16_t v) { Put16(p, v); }
+void PutField(uint8_t* p, uint32_t v) { Put32(p, v); }
+void PutField(uint8_t* p, uint64_t v) { Put64(p, v); }
+
+// Decode and Encode of every record are driven by its one list of fields,
+// so the two can never disagree about a field.
+template <typename TRecord, typename TFields>
+void DecodeFields(const TFields& Fields, const uint8_t* p, TRecord& Record) {
+  std::apply([&](const auto&... f) { (GetField(p + f.Offset, Record.*f.Member), ...); }, Fields);
+}
+
+template <typename TRecord, typename TFields>
+void EncodeFields(const TFields& Fields, const TRecord& Record, uint8_t* p) {
+  std::apply([&](const auto&... f) { (PutField(p + f.Offset, Record.*f.Member), ...); }, Fields);
+}
+
+template <typename TRecord, typename TValue, typename TOther>
+constexpr bool SameMember(TValue TRecord::*a, TOther TRecord::*b) {
+  if constexpr (std::is_same_v<TValue, TOther>) {
+    return a == b;
+  } else {
+    return false;
+  }
+}
+
+// How often Member is in the list.
+template <typename TFields, typename TRecord, typename TValue>
+constexpr int CountOf(const TFields& Fields, TValue TRecord::*Member) {
+  int count = 0;
+  std::apply([&](const auto&... f) { ((count += SameMember(f.Member, Member) ? 1 : 0), ...); }, Fields);
+  return count;
+}
+
+// The offset of Member in the list.
+template <typename TFields, typename TRecord, typename TValue>
+constexpr size_t OffsetOf(const TFields& Fields, TValue TRecord::*Member) {
+  size_t at = SIZE_MAX;
+  std::apply([&](const auto&... f) { ((at = SameMember(f.Member, Member) ? f.Offset : at), ...); }, Fields);
+  return at;
+}
+
+// Every member is listed once, and the fields follow each other from
+// offset 0 without gap or overlap and fill the record's fixed size.
+template <typename TRecord, typename TFields>
+constexpr bool FillsRecord(const TFields& Fields) {
+  size_t next = 0;
+  bool sound = true;
+  std::apply(
+      [&](const auto&... f) {
+        ((sound = sound && f.Offset == next && CountOf(Fields, f.Member) == 1, next += f.Width), ...);
+      },
+      Fields);
+  return sound && next == TRecord::Size;
+}
+
+constexpr auto LocalHeaderFields = std::make_tuple(
+    Field(0, &TZipLocalHeader::Signature),
+    Field(4, &TZipLocalHeader::VersionNeeded),
+    Field(6, &TZipLocalHeader::Flag),
+    Field(8, &TZipLocalHeader::Method),
+    Field(10, &TZipLocalHeader::TimeStamp),
+    Field(14, &TZipLocalHeader::Crc),
+    Field(18, &TZipLocalHeader::CSize),
+    Field(22, &TZipLocalHeader::USize),
+    Field(26, &TZipLocalHeader::NameLength),
+    Field(28, &TZipLocalHeader::ExtraLength));
+static_assert(FillsRecord<TZipLocalHeader>(LocalHeaderFields));
+// The writer patches these after the entry's data.
+static_assert(static_cast<int64_t>(OffsetOf(LocalHeaderFields, &TZipLocalHeader::Crc)) == ZipLocalCrcPos);
+static_assert(static_cast<int64_t>(OffsetOf(LocalHeaderFields, &TZipLocalHeader::CSize)) == ZipLocalCSizePos);
+static_assert(static_cast<int64_t>(OffsetOf(LocalHeaderFields, &TZipLocalHeader::USize)) == ZipLocalUSizePos);
+
+constexpr auto CentralRecordFields = std::make_tuple(
+    Field(0, &TZipCentralRecord::Signature),
+    Field(4, &TZipCentralRecord::VersionMadeBy),
+    Field(6, &TZipCentralRecord::VersionNeeded),
+    Field(8, &TZipCentralRecord::Flag),
+    Field(10, &TZipCentralRecord::Method),
+    Field(12, &TZipCentralRecord::TimeStamp),
+    Field(16, &TZipCentralRecord::Crc),
+    Field(20, &TZipCentralRecord::CSize),
+    Field(24, &TZipCentralRecord::USize),
+    Field(28, &TZipCentralRecord::NameLength),
+    Field(30, &TZipCentralRecord::ExtraLength),
+    Field(32, &TZipCentralRecord::CommentLength),
+    Field(34, &TZipCentralRecord::DiskStart),
+    Field(36, &TZipCentralRecord::InternalAttr),
+    Field(38, &TZipCentralRecord::ExternalAttr),
+    Field(42, &TZipCentralRecord::LocalOffset));
+static_assert(FillsRecord<TZipCentralRecord>(CentralRecordFields));
+
+constexpr auto EndRecordFields = std::make_tuple(
+    Field(0, &TZipEndRecord::Signature),
+    Field(4, &TZipEndRecord::ThisDisk),
+    Field(6, &TZipEndRecord::DirDisk),
+    Field(8, &TZipEndRecord::DiskEntries),
+    Field(10, &TZipEndRecord::TotalEntries),
+    Field(12, &TZipEndRecord::DirSize),
+    Field(16, &TZipEndRecord::DirOffset),
+    Field(20, &TZipEndRecord::CommentLength));
+static_assert(FillsRecord<TZipEndRecord>(EndRecordFields));
+
+constexpr auto Zip64EndRecordFields = std::make_tuple(
+    Field(0, &TZip64EndRecord::Signature),
+    Field(4, &TZip64EndRecord::RestSize),
+    Field(12, &TZip64EndRecord::VersionMadeBy),
+    Field(14, &TZip64EndRecord::VersionNeeded),
+    Field(16, &TZip64EndRecord::ThisDisk),
+    Field(20, &TZip64EndRecord::DirDisk),
+    Field(24, &TZip64EndRecord::DiskEntries),
+    Field(32, &TZip64EndRecord::TotalEntries),
+    Field(40, &TZip64EndRecord::DirSize),
+    Field(48, &TZip64EndRecord::DirOffset));
+static_assert(FillsRecord<TZip64EndRecord>(Zip64EndRecordFields));
+
+constexpr auto Zip64LocatorFields = std::make_tuple(
+    Field(0, &TZip64Locator::Signature),
+    Field(4, &TZip64Locator::Zip64Disk),
+    Field(8, &TZip64Locator::Zip64Offset),
+    Field(16, &TZip64Locator::TotalDisks));
+static_assert(FillsRecord<TZip64Locator>(Zip64LocatorFields));
+
+constexpr auto AesFieldFields = std::make_tuple(
+    Field(0, &TPKExtraEncField::Tag),
+    Field(2, &TPKExtraEncField::DataSize),
+    Field(4, &TPKExtraEncField::Version),
+    Field(6, &TPKExtraEncField::Vendor),
+    Field(8, &TPKExtraEncField::KeyMode),
+    Field(9, &TPKExtraEncField::Method));
+static_assert(FillsRecord<TPKExtraEncField>(AesFieldFields));
+
 template <typename TRecord>
 void ReadRecord(TRecord& Record, TStream& Stream) {
   uint8_t bytes[TRecord::Size];
@@ -62,73 +214,13 @@ void WriteRecord(const TRecord& Record, TStream& Stream) {
 
 }  // namespace
 
-void TZipLocalHeader::Decode(const uint8_t* p) {
-  Signature = Get32(p);
-  VersionNeeded = Get16(p + 4);
-  Flag = Get16(p + 6);
-  Method = Get16(p + 8);
-  TimeStamp = Get32(p + 10);
-  Crc = Get32(p + 14);
-  CSize = Get32(p + 18);
-  USize = Get32(p + 22);
-  NameLength = Get16(p + 26);
-  ExtraLength = Get16(p + 28);
-}
-
-void TZipLocalHeader::Encode(uint8_t* p) const {
-  Put32(p, Signature);
-  Put16(p + 4, VersionNeeded);
-  Put16(p + 6, Flag);
-  Put16(p + 8, Method);
-  Put32(p + 10, TimeStamp);
-  Put32(p + 14, Crc);
-  Put32(p + 18, CSize);
-  Put32(p + 22, USize);
-  Put16(p + 26, NameLength);
-  Put16(p + 28, ExtraLength);
-}
-
+void TZipLocalHeader::Decode(const uint8_t* p) { DecodeFields(LocalHeaderFields, p, *this); }
+void TZipLocalHeader::Encode(uint8_t* p) const { EncodeFields(LocalHeaderFields, *this, p); }
 void TZipLocalHeader::Read(TStream& Stream) { ReadRecord(*this, Stream); }
 void TZipLocalHeader::Write(TStream& Stream) const { WriteRecord(*this, Stream); }
 
-void TZipCentralRecord::Decode(const uint8_t* p) {
-  Signature = Get32(p);
-  VersionMadeBy = Get16(p + 4);
-  VersionNeeded = Get16(p + 6);
-  Flag = Get16(p + 8);
-  Method = Get16(p + 10);
-  TimeStamp = Get32(p + 12);
-  Crc = Get32(p + 16);
-  CSize = Get32(p + 20);
-  USize = Get32(p + 24);
-  NameLength = Get16(p + 28);
-  ExtraLength = Get16(p + 30);
-  CommentLength = Get16(p + 32);
-  DiskStart = Get16(p + 34);
-  InternalAttr = Get16(p + 36);
-  ExternalAttr = Get32(p + 38);
-  LocalOffset = Get32(p + 42);
-}
-
-void TZipCentralRecord::Encode(uint8_t* p) const {
-  Put32(p, Signature);
-  Put16(p + 4, VersionMadeBy);
-  Put16(p + 6, VersionNeeded);
-  Put16(p + 8, Flag);
-  Put16(p + 10, Method);
-  Put32(p + 12, TimeStamp);
-  Put32(p + 16, Crc);
-  Put32(p + 20, CSize);
-  Put32(p + 24, USize);
-  Put16(p + 28, NameLength);
-  Put16(p + 30, ExtraLength);
-  Put16(p + 32, CommentLength);
-  Put16(p + 34, DiskStart);
-  Put16(p + 36, InternalAttr);
-  Put32(p + 38, ExternalAttr);
-  Put32(p + 42, LocalOffset);
-}
-
+void TZipCentralRecord::Decode(const uint8_t* p) { DecodeFields(CentralRecordFields, p, *this); }
+void TZipCentralRecord::Encode(uint8_t* p) const { EncodeFields(CentralRecordFields, *this, p); }
 void TZipCentralRecord::Read(TStream& Stream) { ReadRecord(*this, Stream); }
 void TZipCentralRecord::Write(TStream& Stream) const { WriteRecord(*this, Stream); }
 
@@ -137,94 +229,23 @@ bool TZipEndRecord::HasSentinel() const {
          DirSize == ZipMax32 || DirOffset == ZipMax32;
 }
 
-void TZipEndRecord::Decode(const uint8_t* p) {
-  Signature = Get32(p);
-  ThisDisk = Get16(p + 4);
-  DirDisk = Get16(p + 6);
-  DiskEntries = Get16(p + 8);
-  TotalEntries = Get16(p + 10);
-  DirSize = Get32(p + 12);
-  DirOffset = Get32(p + 16);
-  CommentLength = Get16(p + 20);
-}
-
-void TZipEndRecord::Encode(uint8_t* p) const {
-  Put32(p, Signature);
-  Put16(p + 4, ThisDisk);
-  Put16(p + 6, DirDisk);
-  Put16(p + 8, DiskEntries);
-  Put16(p + 10, TotalEntries);
-  Put32(p + 12, DirSize);
-  Put32(p + 16, DirOffset);
-  Put16(p + 20, CommentLength);
-}
-
+void TZipEndRecord::Decode(const uint8_t* p) { DecodeFields(EndRecordFields, p, *this); }
+void TZipEndRecord::Encode(uint8_t* p) const { EncodeFields(EndRecordFields, *this, p); }
 void TZipEndRecord::Read(TStream& Stream) { ReadRecord(*this, Stream); }
 void TZipEndRecord::Write(TStream& Stream) const { WriteRecord(*this, Stream); }
 
-void TZip64EndRecord::Decode(const uint8_t* p) {
-  Signature = Get32(p);
-  RestSize = Get64(p + 4);
-  VersionMadeBy = Get16(p + 12);
-  VersionNeeded = Get16(p + 14);
-  ThisDisk = Get32(p + 16);
-  DirDisk = Get32(p + 20);
-  DiskEntries = Get64(p + 24);
-  TotalEntries = Get64(p + 32);
-  DirSize = Get64(p + 40);
-  DirOffset = Get64(p + 48);
-}
-
-void TZip64EndRecord::Encode(uint8_t* p) const {
-  Put32(p, Signature);
-  Put64(p + 4, RestSize);
-  Put16(p + 12, VersionMadeBy);
-  Put16(p + 14, VersionNeeded);
-  Put32(p + 16, ThisDisk);
-  Put32(p + 20, DirDisk);
-  Put64(p + 24, DiskEntries);
-  Put64(p + 32, TotalEntries);
-  Put64(p + 40, DirSize);
-  Put64(p + 48, DirOffset);
-}
-
+void TZip64EndRecord::Decode(const uint8_t* p) { DecodeFields(Zip64EndRecordFields, p, *this); }
+void TZip64EndRecord::Encode(uint8_t* p) const { EncodeFields(Zip64EndRecordFields, *this, p); }
 void TZip64EndRecord::Read(TStream& Stream) { ReadRecord(*this, Stream); }
 void TZip64EndRecord::Write(TStream& Stream) const { WriteRecord(*this, Stream); }
 
-void TZip64Locator::Decode(const uint8_t* p) {
-  Signature = Get32(p);
-  Zip64Disk = Get32(p + 4);
-  Zip64Offset = Get64(p + 8);
-  TotalDisks = Get32(p + 16);
-}
-
-void TZip64Locator::Encode(uint8_t* p) const {
-  Put32(p, Signature);
-  Put32(p + 4, Zip64Disk);
-  Put64(p + 8, Zip64Offset);
-  Put32(p + 16, TotalDisks);
-}
-
+void TZip64Locator::Decode(const uint8_t* p) { DecodeFields(Zip64LocatorFields, p, *this); }
+void TZip64Locator::Encode(uint8_t* p) const { EncodeFields(Zip64LocatorFields, *this, p); }
 void TZip64Locator::Read(TStream& Stream) { ReadRecord(*this, Stream); }
 void TZip64Locator::Write(TStream& Stream) const { WriteRecord(*this, Stream); }
 
-void TPKExtraEncField::Decode(const uint8_t* p) {
-  Tag = Get16(p);
-  DataSize = Get16(p + 2);
-  Version = Get16(p + 4);
-  Vendor = Get16(p + 6);
-  KeyMode = p[8];
-  Method = Get16(p + 9);
-}
-
-void TPKExtraEncField::Encode(uint8_t* p) const {
-  Put16(p, Tag);
-  Put16(p + 2, DataSize);
-  Put16(p + 4, Version);
-  Put16(p + 6, Vendor);
-  p[8] = KeyMode;
-  Put16(p + 9, Method);
-}
+void TPKExtraEncField::Decode(const uint8_t* p) { DecodeFields(AesFieldFields, p, *this); }
+void TPKExtraEncField::Encode(uint8_t* p) const { EncodeFields(AesFieldFields, *this, p); }
 
 // ---------------------------------------------------------------------------
 // Extra fields

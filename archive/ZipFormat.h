@@ -8,7 +8,9 @@
 // All numbers are little-endian. Every record has a plain struct with
 // Decode (from its fixed-size bytes, no check), Encode (to them), Read (from
 // a stream, raising EReadError on a short read) and Write (raising
-// EWriteError); the signature is kept as read, Valid() tests it.
+// EWriteError); the signature is kept as read, Valid() tests it. Decode and
+// Encode both follow the record's one list of fields (offset and member) in
+// ZipFormat.cpp.
 //
 // Reading is hardened against hostile archives: every size, offset and count
 // taken from an archive is checked with overflow-safe arithmetic, a ZIP64
@@ -53,9 +55,11 @@ constexpr uint16_t ZipMethodAes = 99;
 constexpr uint16_t ZipFlagEncrypted = 0x0001;       // AES entry: method 99 and an AES field
 constexpr uint16_t ZipFlagDeflateOption = 0x0002;   // written with method 8 unencrypted; ignored when reading
 constexpr uint16_t ZipFlagDataDescriptor = 0x0008;  // never written; CRC and sizes are in the central record
+constexpr uint16_t ZipFlagStrongEncryption = 0x0040;  // never read: strong encryption
 constexpr uint16_t ZipFlagSingleFile = 0x0080;      // never written; one packed file (ReadSingleZipInfo)
 constexpr uint16_t ZipFlagEncryptedName = 0x0100;   // the name is a placeholder, see field 0x9909
 constexpr uint16_t ZipFlagUtf8 = 0x0800;            // the name is UTF-8
+constexpr uint16_t ZipFlagCentralEncrypted = 0x2000;  // never read: an encrypted central directory
 
 // Extra-field tags.
 constexpr uint16_t ZipExtraZip64 = 0x0001;

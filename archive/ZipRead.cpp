@@ -84,7 +84,7 @@ bool ZipEntryDestination(const std::wstring& TargetDir, const std::wstring& Entr
 TZipRead::TZipRead(const std::wstring& ZipName, const std::string& Password, int AKeyMode, int ABufSize) try
     : TZip(ZipName, Password, AKeyMode, ABufSize, fmOpenRead | fmShareExclusive) {
 } catch (const Exception& E) {
-  throw EZipError(SafeFormat(_(L"Error opening \"%s\""), {ZipName}), 0x102, E.Message());
+  throw EZipError(SafeFormat(_(L"Error opening \"%s\""), {ZipName}), ResultCode(sevError, rsOpenFile), E.Message());
 }
 
 TZipRead::~TZipRead() { ClearFileList(); }
@@ -102,9 +102,9 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   TZipEndInfo end;
   switch (ReadZipEndInfo(*FStream, end)) {
     case TZipEndStatus::Ok: break;
-    case TZipEndStatus::ReadError: RaiseRead(0x104, LastSysErrorText());
-    case TZipEndStatus::Invalid: RaiseRead(0x128, {});
-    default: RaiseRead(0x120, {});
+    case TZipEndStatus::ReadError: RaiseRead(ResultCode(sevError, rsReadFile), LastSysErrorText());
+    case TZipEndStatus::Invalid: RaiseRead(ResultCode(sevError, rsInvalidZipFormat), {});
+    default: RaiseRead(ResultCode(sevError, rsIllegalZipSignature), {});
   }
   FNumSeg = static_cast<int>(end.LastSegment);
   FCurSeg = FNumSeg;
@@ -119,7 +119,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
     TStream* dir = segment ? segment.get() : FStream.get();
     if (result == 0) {
       const int64_t dirLimit = segment ? dir->Size() : end.RecordsStart();
-      if (!ZipRangeInside(end.DirOffset, segment ? 0 : end.DirSize, dirLimit)) result = 40;
+      if (!ZipRangeInside(end.DirOffset, segment ? 0 : end.DirSize, dirLimit)) result = rsInvalidZipFormat;
     }
     if (result == 0) {
       dir->SetPosition(end.DirOffset);
@@ -135,14 +135,14 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       TZipCentralEntry entry;
       switch (ReadCentralEntry(*dir, entry)) {
         case TZipRecordStatus::Ok: break;
-        case TZipRecordStatus::ReadError: result = 4; break;
-        case TZipRecordStatus::BadSignature: result = 32; break;
-        default: result = 40; break;
+        case TZipRecordStatus::ReadError: result = rsReadFile; break;
+        case TZipRecordStatus::BadSignature: result = rsIllegalZipSignature; break;
+        default: result = rsInvalidZipFormat; break;
       }
       if (result != 0) break;
       consumed += entry.Record.TotalLength();
       if (consumed > end.DirSize || entry.Record.DiskStart > end.LastSegment) {
-        result = 40;
+        result = rsInvalidZipFormat;
         break;
       }
       const TZipExtraValues& v = entry.Values;
@@ -171,14 +171,14 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   } catch (const Exception& E) {
     segment.reset();
     ClearFileList();
-    RaiseRead(0x104, E.Message());
+    RaiseRead(ResultCode(sevError, rsReadFile), E.Message());
   }
   segment.reset();
   // Records the end record does not count would be entries nobody restores.
-  if (result == 0 && consumed != end.DirSize) result = 40;
+  if (result == 0 && consumed != end.DirSize) result = rsInvalidZipFormat;
   if (result != 0) {
     ClearFileList();
-    RaiseRead(result + 0x100, {});
+    RaiseRead(ResultCode(sevError, ResultReason(result)), {});
   }
   // Where each entry's data must end: before the next entry's header in the
   // same segment, and before the directory. Two entries at one place share
@@ -208,7 +208,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   }
   // The list stays, with placeholders where a name could not be decrypted:
   // the caller asks for the password again.
-  if (wrongPassword) RaiseRead(0x10B, {});
+  if (wrongPassword) RaiseRead(ResultCode(sevError, rsDecryptionFailed), {});
 }
 
 std::wstring TZipRead::Filename(int Index) const {
@@ -238,7 +238,7 @@ int TZipRead::CollectSegmentData(std::unique_ptr<TStream>& Segment, int Index, i
                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       ErrMsg = LastSysErrorText();
-      return 1;
+      return rsCreateFile;
     }
     Collected = std::make_unique<TTempFileStream>(name, h);
   }
@@ -254,7 +254,7 @@ int TZipRead::CollectSegmentData(std::unique_ptr<TStream>& Segment, int Index, i
       missing -= n;
     }
     if (missing == 0) break;
-    if (Index >= FCurSeg) return 40;
+    if (Index >= FCurSeg) return rsInvalidZipFormat;
     if (const int r = NextSegmentStream(Index, Segment)) return r;
     stream = Segment ? Segment.get() : FStream.get();
   }
@@ -268,18 +268,20 @@ int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstr
   const int index = IndexOfHeader(pkHeader);
   TEntryCheck check;
   if (index >= 0) check = FChecks[static_cast<size_t>(index)];
-  if (check.Overlap) return 40;
+  if (check.Overlap) return rsInvalidZipFormat;
   // Traditional PKWARE encryption, strong encryption and other methods are
   // not read: a clear error instead of garbage.
   const bool encrypted = (pkHeader.GpFlag & ZipFlagEncrypted) != 0;
-  if ((pkHeader.GpFlag & 0x2040) != 0) return 34;
-  if (encrypted != (pkHeader.CompMethod == ZipMethodAes)) return 34;
+  if ((pkHeader.GpFlag & (ZipFlagStrongEncryption | ZipFlagCentralEncrypted)) != 0) return rsUnsupportedFormat;
+  if (encrypted != (pkHeader.CompMethod == ZipMethodAes)) return rsUnsupportedFormat;
   if (pkHeader.CompMethod != ZipMethodStored && pkHeader.CompMethod != ZipMethodDeflate &&
       pkHeader.CompMethod != ZipMethodAes) {
-    return 34;
+    return rsUnsupportedFormat;
   }
-  if (encrypted && pkHeader.EncMeth != ZipMethodStored && pkHeader.EncMeth != ZipMethodDeflate) return 34;
-  if (encrypted && Mode == TRunMode::ToStream) return 11;
+  if (encrypted && pkHeader.EncMeth != ZipMethodStored && pkHeader.EncMeth != ZipMethodDeflate) {
+    return rsUnsupportedFormat;
+  }
+  if (encrypted && Mode == TRunMode::ToStream) return rsDecryptionFailed;
 
   std::unique_ptr<TStream> segment;
   if (FNumSeg > 0 && pkHeader.Segment != FCurSeg) {
@@ -290,13 +292,15 @@ int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstr
   TZipFileInfo info;
   try {
     const int64_t size = source.Size();
-    if (!ZipRangeInside(pkHeader.Offset, static_cast<int64_t>(TZipLocalHeader::Size), size)) return 40;
+    if (!ZipRangeInside(pkHeader.Offset, static_cast<int64_t>(TZipLocalHeader::Size), size)) return rsInvalidZipFormat;
     source.SetPosition(pkHeader.Offset);
     if (!ReadLocalHeader(source, info)) {
       ErrMsg = LastSysErrorText();
-      return 4;
+      return rsReadFile;
     }
-    if (info.Method != pkHeader.CompMethod || ((info.Flag ^ pkHeader.GpFlag) & ZipFlagEncrypted) != 0) return 40;
+    if (info.Method != pkHeader.CompMethod || ((info.Flag ^ pkHeader.GpFlag) & ZipFlagEncrypted) != 0) {
+      return rsInvalidZipFormat;
+    }
     // The central record's values are the ones checked against the archive
     // (they are the only ones with a data descriptor).
     info.Crc = pkHeader.CRC;
@@ -305,12 +309,12 @@ int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstr
     const int64_t limit = check.Limit >= 0 ? std::min(check.Limit, size) : size;
     if (!ZipRangeInside(source.Position(), info.CSize, limit)) {
       // Only the last entry of an earlier segment may run on into the next.
-      if (!segment || check.Limit >= 0) return 40;
+      if (!segment || check.Limit >= 0) return rsInvalidZipFormat;
       if (const int r = CollectSegmentData(segment, pkHeader.Segment, info.CSize, collected, ErrMsg)) return r;
     }
   } catch (const Exception& E) {
     ErrMsg = E.Message();
-    return 4;
+    return rsReadFile;
   }
   if (encrypted && Encryption()) Encryption()->SetKeyMode(info.KeyMode);
   TStream& data = collected ? *collected : (segment ? *segment : *FStream);
@@ -339,7 +343,7 @@ int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstr
     thread->CancelThread();
     WaitForWorker(*thread, [&thread] { return thread->Done(); }, false);
   }
-  const int code = thread->ErrorCode() & 0xFF;
+  const int code = ResultReason(thread->ErrorCode());
   ErrMsg = thread->SysErrorMsg();
   ZipThread = nullptr;
   thread.reset();
@@ -350,21 +354,22 @@ void TZipRead::ExtractToFile(const TPkHeader& pkHeader, const std::wstring& Dest
   const int index = IndexOfHeader(pkHeader);
   if (index >= 0 && FChecks[static_cast<size_t>(index)].Refused) {
     throw EZipError(SafeFormat(_(L"Entry name refused: \"%s\""), {FileList[static_cast<size_t>(index)].Name}),
-                    0x128, {});
+                    ResultCode(sevError, rsInvalidZipFormat), {});
   }
   if (pkHeader.IsDir) {
-    if (!XlForceDirectories(DestFilename)) RaiseRead(0x117, LastSysErrorText());
+    if (!XlForceDirectories(DestFilename)) RaiseRead(ResultCode(sevError, rsCreateDirectory), LastSysErrorText());
     return;
   }
   std::wstring message;
   const int code = RunEntry(pkHeader, TRunMode::ToFile, DestFilename, nullptr, message);
   if (code != 0) {
-    FErrorFlag = code == 5 || code == 7;
-    RaiseRead(code + 0x100, message);
+    FErrorFlag = code == rsWriteFile || code == rsLowDiskSpace;
+    RaiseRead(ResultCode(sevError, ResultReason(code)), message);
   }
   if (XlSetFileDosTime(DestFilename, static_cast<int32_t>(pkHeader.TimeStamp), false) != 0) {
     const std::wstring text = LastSysErrorText();
-    throw EZipError(SafeFormat(_(L"Error setting timestamps of \"%s\""), {DestFilename}), 0x20F, text);
+    throw EZipError(SafeFormat(_(L"Error setting timestamps of \"%s\""), {DestFilename}),
+                    ResultCode(sevWarning, rsSetTimestamp), text);
   }
   uint16_t attr = pkHeader.Attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
@@ -377,18 +382,18 @@ void TZipRead::ExtractToFile(const TPkHeader& pkHeader, const std::wstring& Dest
     error = GetLastError();
   }
   if (error != 0) {
-    throw EZipError(SafeFormat(_(L"Error setting attributes of \"%s\""), {DestFilename}), 0x206,
-                    SysErrorText(static_cast<int32_t>(error)));
+    throw EZipError(SafeFormat(_(L"Error setting attributes of \"%s\""), {DestFilename}),
+                    ResultCode(sevWarning, rsSetAttributes), SysErrorText(static_cast<int32_t>(error)));
   }
 }
 
 void TZipRead::CheckIndex(int Index) const {
-  if (Index < 0 || static_cast<size_t>(Index) >= FileList.size()) RaiseRead(0x104, {});
+  if (Index < 0 || static_cast<size_t>(Index) >= FileList.size()) RaiseRead(ResultCode(sevError, rsReadFile), {});
   // Only an entry this reader could decrypt asks for the password; others
   // are refused as not supported.
   const TPkHeader& h = *FileList[static_cast<size_t>(Index)].Header;
   if ((h.GpFlag & ZipFlagEncrypted) != 0 && h.CompMethod == ZipMethodAes && h.EncVers != 0 && !Encrypt()) {
-    RaiseRead(0x10B, {});
+    RaiseRead(ResultCode(sevError, rsDecryptionFailed), {});
   }
 }
 
@@ -404,7 +409,8 @@ bool TZipRead::ExtractToStream(int Index, TStream& sDest) {
   const int code = RunEntry(*FileList[static_cast<size_t>(Index)].Header, TRunMode::ToStream, {}, &sDest, message);
   sDest.SetPosition(0);
   if (code != 0) {
-    throw EZipError(SafeFormat(_(L"Error extracting from \"%s\""), {ZName}), code | 0x100, message);
+    throw EZipError(SafeFormat(_(L"Error extracting from \"%s\""), {ZName}), ResultCode(sevError, ResultReason(code)),
+                    message);
   }
   return true;
 }
@@ -420,9 +426,9 @@ void TZipRead::CompareToFile(const TPkHeader& pkHeader, const std::wstring& RefF
   std::wstring message;
   const int code = RunEntry(pkHeader, TRunMode::Compare, RefFilename, nullptr, message);
   if (code != 0) {
-    FErrorFlag = code == 12 || code == 21 || code == 30;
+    FErrorFlag = code == rsVerifyFailed || code == rsSizeMismatch || code == rsDifferentContent;
     throw EZipError(SafeFormat(_(L"Error comparing file from \"%s\" to \"%s\""), {ZName, ExtractFileName(RefFilename)}),
-                    code + 0x100, message);
+                    ResultCode(sevError, ResultReason(code)), message);
   }
 }
 

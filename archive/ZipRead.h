@@ -20,7 +20,7 @@ using TDirStat = std::function<void(int n, const std::wstring& s)>;
 
 class TZipRead : public TZip {
 public:
-  // Raises EZipError (0x102) when the archive cannot be opened.
+  // Raises EZipError (rsOpenFile as an error) when the archive cannot be opened.
   TZipRead(const std::wstring& ZipName, const std::string& Password, int AKeyMode, int ABufSize);
   ~TZipRead() override;
 

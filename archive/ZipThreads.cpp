@@ -13,7 +13,7 @@ TUnZipThread::TUnZipThread(const std::wstring& ASourceName, const std::wstring& 
                            bool ASuspend, int ABufSize, TThreadPriority APriority)
     : TCopyThread(ASourceName, ADestName, true, ABufSize, APriority) {
   AttachEncryption(AEncryption);
-  FErrFlag = 0x3000;
+  FErrFlag = opGunzip;
   if (!ASuspend) Start();
 }
 
@@ -34,7 +34,7 @@ TZipReadThread::TZipReadThread(TStream& ZStream, const std::wstring& AFileName, 
       FZipInfo(AZipInfo),
       FSpeedLimit(ASpeedLimit),
       FZipSource(&ZStream) {
-  FErrFlag = 0x4000;
+  FErrFlag = opZip;
   SetOnProgress(std::move(AOnProgress));
   if (!ASuspend) Start();
 }
@@ -60,14 +60,14 @@ TZipReadThread::TZipReadThread(TStream& ZStream, TStream& ADest, bool ASuspend, 
 
 int TZipReadThread::ReadHeaderIfAsked() {
   if (!RdLocalHeader) return 0;
-  if (!ReadLocalHeader(*FZipSource, FZipInfo)) return 0x104;
+  if (!ReadLocalHeader(*FZipSource, FZipInfo)) return ResultCode(sevError, rsReadFile);
   // Sizes in a data descriptor are not known here.
-  if ((FZipInfo.Flag & ZipFlagDataDescriptor) != 0) return 0x122;
+  if ((FZipInfo.Flag & ZipFlagDataDescriptor) != 0) return ResultCode(sevError, rsUnsupportedFormat);
   return 0;
 }
 
 int TZipReadThread::Run() {
-  if (DestName.empty() && !FDestRef) return 0x112;
+  if (DestName.empty() && !FDestRef) return ResultCode(sevError, rsUndefinedStream);
   if (const int r = ReadHeaderIfAsked()) return r;
   if (!DestName.empty()) {
     // The entry goes to a temporary file, which replaces an existing
@@ -91,12 +91,12 @@ int TZipReadThread::ExtractDecrypting(TStream& Dest) {
   const int64_t dataLength = info.CSize - FCrypting->GetHeaderSize() - FCrypting->GetTrailerSize();
   try {
     // The password is checked before the first byte is written.
-    if (dataLength < 0 || !FCrypting->ReadHeader(*FZipSource)) return 0x10B;
+    if (dataLength < 0 || !FCrypting->ReadHeader(*FZipSource)) return ResultCode(sevError, rsDecryptionFailed);
   } catch (const Exception& E) {
     FSysErrMsg = E.Message();
-    return 0x10B;
+    return ResultCode(sevError, rsDecryptionFailed);
   }
-  if (FAesMethod != ZipMethodDeflate && dataLength != info.USize) return 0x109;
+  if (FAesMethod != ZipMethodDeflate && dataLength != info.USize) return ResultCode(sevError, rsCorruptFile);
   const auto decrypt = [this](uint8_t* Block, int32_t Count) {
     FCrypting->DecryptBlock(Block, static_cast<uint32_t>(Count));
   };
@@ -112,11 +112,11 @@ int TZipReadThread::ExtractDecrypting(TStream& Dest) {
       result = dataLength > 0 ? DecompressData(plain, &Dest, dataLength, false) : 0;
     } catch (const Exception& E) {
       FSysErrMsg = E.Message();
-      result = 0x104;
+      result = ResultCode(sevError, rsReadFile);
     }
     // Damaged data are told by the authentication code first, as when the
     // entry is decrypted before it is inflated; a cancel does not wait.
-    if (result == 128) return result;
+    if (result == rsUserBreak) return result;
     plain.Drain();
     std::wstring message;
     complete = !reader.Failed(message);
@@ -130,7 +130,7 @@ int TZipReadThread::ExtractDecrypting(TStream& Dest) {
       result = WriteBlocks(reader, dataLength, Dest, FAesCrc, acCopy, false);
     } catch (const Exception& E) {
       FSysErrMsg = E.Message();
-      result = 0x10B;
+      result = ResultCode(sevError, rsDecryptionFailed);
     }
     if (result != 0) return result;
     std::wstring message;
@@ -138,20 +138,20 @@ int TZipReadThread::ExtractDecrypting(TStream& Dest) {
     if (!complete && reader.Failed(message) && !message.empty()) FSysErrMsg = message;
   }
   try {
-    if (!complete || !FCrypting->ReadTrailer(*FZipSource)) return 0x10B;
+    if (!complete || !FCrypting->ReadTrailer(*FZipSource)) return ResultCode(sevError, rsDecryptionFailed);
   } catch (const Exception& E) {
     FSysErrMsg = E.Message();
-    return 0x10B;
+    return ResultCode(sevError, rsDecryptionFailed);
   }
   if (result != 0) return result;
-  if (UTotal != info.USize) return 0x109;
-  if (FAesCrc && FCrc != info.Crc) return 0x104;
+  if (UTotal != info.USize) return ResultCode(sevError, rsCorruptFile);
+  if (FAesCrc && FCrc != info.Crc) return ResultCode(sevError, rsReadFile);
   return 0;
 }
 
 int TZipReadThread::ExtractData(TStream& Dest, bool OwnDest) {
   const TZipFileInfo& info = FZipInfo;
-  if (info.CSize < 0 || info.USize < 0) return 0x109;
+  if (info.CSize < 0 || info.USize < 0) return ResultCode(sevError, rsCorruptFile);
   FCrc = 0;
   UTotal = 0;
   FOutLimit = info.USize;
@@ -161,18 +161,20 @@ int TZipReadThread::ExtractData(TStream& Dest, bool OwnDest) {
     if (info.Method == ZipMethodDeflate) {
       result = DecompressData(*FZipSource, &Dest, info.CSize, true);
     } else if (info.Method == ZipMethodStored) {
-      if (info.CSize != info.USize) return 0x109;
+      if (info.CSize != info.USize) return ResultCode(sevError, rsCorruptFile);
       result = CopyData(*FZipSource, &Dest, info.USize, true);
     } else {
-      return 0x122;
+      return ResultCode(sevError, rsUnsupportedFormat);
     }
-    if (result == 0 && UTotal != info.USize) result = 0x109;
-    if (result == 0 && FCrc != info.Crc) result = 0x104;
+    if (result == 0 && UTotal != info.USize) result = ResultCode(sevError, rsCorruptFile);
+    if (result == 0 && FCrc != info.Crc) result = ResultCode(sevError, rsReadFile);
     return result;
   }
-  if (info.Method != ZipMethodAes || info.KeyMode < 1 || info.KeyMode > 3) return 0x122;
-  if (FAesMethod != ZipMethodStored && FAesMethod != ZipMethodDeflate) return 0x122;
-  if (!FCrypting) return 0x10B;
+  if (info.Method != ZipMethodAes || info.KeyMode < 1 || info.KeyMode > 3) {
+    return ResultCode(sevError, rsUnsupportedFormat);
+  }
+  if (FAesMethod != ZipMethodStored && FAesMethod != ZipMethodDeflate) return ResultCode(sevError, rsUnsupportedFormat);
+  if (!FCrypting) return ResultCode(sevError, rsDecryptionFailed);
   DoProgress(acDecrypt, -info.CSize, FSpeedLimit);
   // Large entries for a destination of our own are decrypted as they are
   // inflated: the data are not written twice.
@@ -181,8 +183,8 @@ int TZipReadThread::ExtractData(TStream& Dest, bool OwnDest) {
   if (!scratch) return result;
   switch (FCrypting->DecryptStreamEx(*FZipSource, scratch.get(), info.CSize, true, CancelQuery())) {
     case orOk: break;
-    case orUserBreak: return 128;
-    default: return 0x10B;
+    case orUserBreak: return rsUserBreak;
+    default: return ResultCode(sevError, rsDecryptionFailed);
   }
   try {
     const int64_t size = scratch->Size();
@@ -191,14 +193,14 @@ int TZipReadThread::ExtractData(TStream& Dest, bool OwnDest) {
     if (FAesMethod == ZipMethodDeflate) {
       result = size > 0 ? DecompressData(*scratch, &Dest, size, false) : 0;
     } else {
-      result = size == info.USize ? CopyData(*scratch, &Dest, size, false) : 0x109;
+      result = size == info.USize ? CopyData(*scratch, &Dest, size, false) : ResultCode(sevError, rsCorruptFile);
     }
   } catch (const Exception& E) {
     FSysErrMsg = E.Message();
-    return 0x104;
+    return ResultCode(sevError, rsReadFile);
   }
-  if (result == 0 && UTotal != info.USize) result = 0x109;
-  if (result == 0 && FAesCrc && FCrc != info.Crc) result = 0x104;
+  if (result == 0 && UTotal != info.USize) result = ResultCode(sevError, rsCorruptFile);
+  if (result == 0 && FAesCrc && FCrc != info.Crc) result = ResultCode(sevError, rsReadFile);
   return result;
 }
 
@@ -221,17 +223,17 @@ TZipCompareThread::TZipCompareThread(TStream& ZStream, std::unique_ptr<TStream> 
 
 int TZipCompareThread::Run() {
   int result = 0;
-  if (DestName.empty() && !FRef) return 0x112;
+  if (DestName.empty() && !FRef) return ResultCode(sevError, rsUndefinedStream);
   if (!DestName.empty()) {
     if (!XlFileExists(DestName, true)) {
       SetSysError(ERROR_FILE_NOT_FOUND);
-      return 0x10E;
+      return ResultCode(sevError, rsFileNotFound);
     }
     try {
       FRef = std::make_unique<TFileStream>(DestNameXL, fmOpenRead | fmShareDenyNone);
     } catch (const Exception& E) {
       FSysErrMsg = E.Message();
-      return 0x102;
+      return ResultCode(sevError, rsOpenFile);
     }
   }
   result = ReadHeaderIfAsked();
@@ -268,7 +270,7 @@ TZipThread::TZipThread(const std::wstring& ASourceName, TEncryption* AEncryption
     : TGZipThread(ASourceName, std::wstring(), AEncryption, true, ABufSize, APriority),
       FSpeedLimit(ASpeedLimit),
       FZip(ZStream) {
-  FErrFlag = 0x4000;
+  FErrFlag = opZip;
   SetOnProgress(std::move(AOnProgress));
 }
 
@@ -294,7 +296,7 @@ int TZipWriteThread::Run() {
   if (!SourceName.empty()) {
     result = OpenSource();
   } else if (!sSource) {
-    result = 0x112;
+    result = ResultCode(sevError, rsUndefinedStream);
   }
   if (result == 0) {
     if (FZip) {
@@ -308,7 +310,7 @@ int TZipWriteThread::Run() {
         CTotal = UTotal;
       } catch (const Exception& E) {
         FSysErrMsg = E.Message();
-        result = 0x104;
+        result = ResultCode(sevError, rsReadFile);
       }
     }
   }
@@ -335,14 +337,14 @@ int TZipVerifyThread::Run() {
     DoProgress(acVerify, -FLength, FSpeedLimit);
     switch (FCrypting->DecryptStreamEx(*FZip, nullptr, FLength, true, CancelQuery())) {
       case orOk: return 0;
-      case orUserBreak: return 128;
-      default: return 0x10C;
+      case orUserBreak: return rsUserBreak;
+      default: return ResultCode(sevError, rsVerifyFailed);
     }
   }
   DoProgress(acVerify, -FSize, FSpeedLimit);
   FOutLimit = FSize;
   int result = FCompress ? DecompressData(*FZip, nullptr, FLength, true) : CopyData(*FZip, nullptr, FLength, true);
-  if (result == 0x109) result = 0x10C;
-  if (result == 0 && (FCrc != FExpectedCrc || UTotal != FSize)) result = 0x10C;
+  if (result == ResultCode(sevError, rsCorruptFile)) result = ResultCode(sevError, rsVerifyFailed);
+  if (result == 0 && (FCrc != FExpectedCrc || UTotal != FSize)) result = ResultCode(sevError, rsVerifyFailed);
   return result;
 }

@@ -104,13 +104,14 @@ TZipWrite::TZipWrite(const std::wstring& ZipName, const std::wstring& BasicDirec
     } catch (const Exception& E) {
       FStream.reset();
       DeleteFileW(FTempName.c_str());
-      throw EZipError(SafeFormat(_(L"Error creating \"%s\""), {ZipName}), 0x101, E.Message());
+      throw EZipError(SafeFormat(_(L"Error creating \"%s\""), {ZipName}), ResultCode(sevError, rsCreateFile),
+                      E.Message());
     }
   }
 } catch (const EZipError&) {
   throw;
 } catch (const Exception& E) {
-  throw EZipError(SafeFormat(_(L"Error creating \"%s\""), {ZipName}), 0x101, E.Message());
+  throw EZipError(SafeFormat(_(L"Error creating \"%s\""), {ZipName}), ResultCode(sevError, rsCreateFile), E.Message());
 }
 
 TZipWrite::TZipWrite(const std::wstring& ZipName, const std::wstring& BasicDirectory, const std::string& Password,
@@ -140,7 +141,7 @@ int TZipWrite::OpenTemp() {
   try {
     FStream = std::make_unique<TZipStream>(name, fmCreate);
   } catch (const Exception&) {
-    return 31;
+    return rsNewZipSegment;
   }
   FTempName = name;
   return 0;
@@ -166,14 +167,14 @@ int TZipWrite::NewSegment() {
     ULARGE_INTEGER avail{};
     if (GetDiskFreeSpaceExW(root.c_str(), &avail, nullptr, nullptr) &&
         static_cast<uint64_t>(fMaxSize) >= avail.QuadPart && FOnFullDisk && FOnFullDisk()) {
-      result = 7;
+      result = rsLowDiskSpace;
     }
   }
-  if (result == 0 && static_cast<uint32_t>(FCurSeg) + 1 > ZipMaxSegmentIndex) result = 31;
+  if (result == 0 && static_cast<uint32_t>(FCurSeg) + 1 > ZipMaxSegmentIndex) result = rsNewZipSegment;
   if (result == 0) {
     const std::wstring segment = SegmentFileName(ZName, FCurSeg);
     if (!MoveFileExW(FTempName.c_str(), segment.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
-      result = 31;
+      result = rsNewZipSegment;
     } else {
       FTempName.clear();
       ++FCurSeg;
@@ -232,7 +233,7 @@ int TZipWrite::RunWorker(TZipThread& Worker, std::wstring& ErrMsg) {
   }
   ZipThread = nullptr;
   ErrMsg = Worker.SysErrorMsg();
-  if (FCanceled) return 0x4080;
+  if (FCanceled) return ResultCode(sevNone, rsUserBreak, opZip);
   return Worker.ErrorCode();
 }
 
@@ -249,7 +250,7 @@ int TZipWrite::CopyIntoSegments(TStream& Source, int64_t Length, std::wstring& E
   }
   left -= room;
   for (;;) {
-    if (FCanceled) return 128;
+    if (FCanceled) return rsUserBreak;
     if (const int r = NewSegment()) {
       ErrMsg = LastSysErrorText();
       return r;
@@ -267,11 +268,11 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
                            const WIN32_FIND_DATAW& FileData, int& ARatio, bool ACompress, std::wstring& ErrMsg) {
   if (!FStream || FDirectoryWritten) {
     ErrMsg = SysErrorText(ERROR_INVALID_HANDLE);
-    return 5;
+    return rsWriteFile;
   }
   if (!XlFileExists(SourceName, true)) {
     ErrMsg = SysErrorText(ERROR_FILE_NOT_FOUND);
-    return 14;
+    return rsFileNotFound;
   }
   const int64_t size = FileDataSize(FileData);
   const bool large = ZipIsLargeFile(size);
@@ -279,7 +280,7 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
   const TEntryName name = MakeName(FileName);
   if (name.Stored.empty() || name.Stored.size() > ZipMaxNameLength) {
     ErrMsg = SysErrorText(ERROR_FILENAME_EXCED_RANGE);
-    return 13;
+    return rsPathTooLong;
   }
   const bool encrypt = Encrypt();
   TZipLocalHeader header;
@@ -334,7 +335,7 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
   } catch (const Exception& E) {
     ErrMsg = E.Message();
     CutBack(segment, offset);
-    return 5;
+    return rsWriteFile;
   }
 
   int code = 0;
@@ -346,7 +347,7 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
   // Runs a worker to its end and takes its result, CRC and sizes.
   const auto run = [&](TZipWriteThread& Worker) {
     Worker.SetTempDir(fZipTmpDir);
-    code = RunWorker(Worker, ErrMsg) & 0xFF;
+    code = ResultReason(RunWorker(Worker, ErrMsg));
     crc = Worker.Crc();
     uSize = Worker.UncompressedSize();
     cSize = Worker.CompressedSize();
@@ -358,7 +359,7 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
   } else if (compress) {
     pending = MakeCollectStream(fZipTmpDir, size, ErrMsg);
     if (!pending) {
-      code = 1;
+      code = rsCreateFile;
     } else {
       TZipWriteThread worker(SourceName, crypt, pending.get(), true, true, false, BufferSize(), FPriority,
                              OnProgress());
@@ -373,7 +374,7 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
         pending = std::make_unique<TFileStream>(PrefixLongPath(SourceName), fmOpenRead | fmShareDenyNone);
       } catch (const Exception& E) {
         ErrMsg = E.Message();
-        code = 2;
+        code = rsOpenFile;
       }
     }
   }
@@ -381,7 +382,7 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
   // past its 32-bit fields while it was read.
   if (code == 0 && !large && (ZipNeedsZip64Value(uSize) || ZipNeedsZip64Value(cSize))) {
     ErrMsg.clear();
-    code = 21;
+    code = rsSizeMismatch;
   }
   if (code == 0) {
     try {
@@ -392,7 +393,7 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
       FStream->Seek(0, soEnd);
     } catch (const Exception& E) {
       ErrMsg = E.Message();
-      code = 5;
+      code = rsWriteFile;
     }
   }
   if (code == 0 && pending) {
@@ -401,16 +402,16 @@ int TZipWrite::AddFileData(const std::wstring& SourceName, const std::wstring& F
       code = CopyIntoSegments(*pending, cSize, ErrMsg);
     } catch (const Exception& E) {
       ErrMsg = E.Message();
-      code = 4;
+      code = rsReadFile;
     }
   }
   pending.reset();
-  if (code == 0 && FCanceled) code = 128;
+  if (code == 0 && FCanceled) code = rsUserBreak;
   if (code != 0) {
-    // After 7 or 31 from a new segment the archive is closed; a disk that
-    // filled up under the entry's data leaves it open, and the part of the
-    // entry that was written must go.
-    if ((code != 7 && code != 31) || FStream) CutBack(segment, offset);
+    // After rsLowDiskSpace or rsNewZipSegment from a new segment the archive
+    // is closed; a disk that filled up under the entry's data leaves it
+    // open, and the part of the entry that was written must go.
+    if ((code != rsLowDiskSpace && code != rsNewZipSegment) || FStream) CutBack(segment, offset);
     return code;
   }
   if (header.Method == ZipMethodDeflate || (encrypt && aes.Method == ZipMethodDeflate)) {
@@ -435,8 +436,9 @@ void TZipWrite::AddFile(const std::wstring& SourceName, const std::wstring& File
   std::wstring message;
   const int code = AddFileData(SourceName, FileName, FileData, ARatio, ACompress, message);
   if (code == 0) return;
-  FErrorFlag = code == 5 || code == 7;
-  throw EZipError(SafeFormat(_(L"Error adding file to \"%s\""), {ZName}), code + 0x100, message);
+  FErrorFlag = code == rsWriteFile || code == rsLowDiskSpace;
+  throw EZipError(SafeFormat(_(L"Error adding file to \"%s\""), {ZName}), ResultCode(sevError, ResultReason(code)),
+                  message);
 }
 
 namespace {
@@ -452,10 +454,10 @@ void TZipWrite::AddFile(const std::wstring& SourceName, const std::wstring& File
   int code = 0;
   std::wstring message;
   if (!XlFileExists(SourceName, true)) {
-    code = 0x10E;
+    code = ResultCode(sevError, rsFileNotFound);
     message = SysErrorText(ERROR_FILE_NOT_FOUND);
   } else if (!XlFindFileData(SourceName, data)) {
-    code = 0x104;
+    code = ResultCode(sevError, rsReadFile);
     message = LastSysErrorText();
   }
   if (code != 0) {
@@ -528,9 +530,9 @@ void TZipWrite::AddDir(const std::wstring& DirName) {
   while (!rel.empty() && (rel.back() == L'\\' || rel.back() == L'/')) rel.pop_back();
   if (rel.empty()) return;
   const std::wstring failText = SafeFormat(_(L"Error adding directory to \"%s\""), {ZName});
-  RequireOpen(failText, 0x105);
+  RequireOpen(failText, ResultCode(sevError, rsWriteFile));
   const TEntryName name = MakeName(rel);
-  if (name.Stored.size() > ZipMaxNameLength) throw EZipError(failText, 0x10D, {});
+  if (name.Stored.size() > ZipMaxNameLength) throw EZipError(failText, ResultCode(sevError, rsPathTooLong), {});
   TZipLocalHeader header;
   header.VersionNeeded = Encrypt() ? ZipVersionAes : ZipVersionDefault;
   header.Flag = name.Flag;
@@ -560,14 +562,14 @@ void TZipWrite::AddDir(const std::wstring& DirName) {
       FStream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     } catch (const Exception& E) {
       message = E.Message();
-      code = 5;
+      code = rsWriteFile;
       // A header cut short would make the archive unreadable.
       CutBack(segment, offset);
     }
   }
   if (code != 0) {
-    FErrorFlag = code == 5 || code == 7;
-    throw EZipError(failText, code + 0x100, message);
+    FErrorFlag = code == rsWriteFile || code == rsLowDiskSpace;
+    throw EZipError(failText, ResultCode(sevError, ResultReason(code)), message);
   }
   uint32_t attr = found.dwFileAttributes;
   if (FResetArchive) attr &= ~FILE_ATTRIBUTE_ARCHIVE;
@@ -589,14 +591,16 @@ std::wstring TZipWrite::RemLastDir() {
 
 void TZipWrite::AddStream(std::unique_ptr<TStream> ASource, const std::wstring& AName, bool ACompress) {
   const std::wstring failText = SafeFormat(_(L"Error adding stream to \"%s\""), {ZName});
-  RequireOpen(failText, 0x105);
+  RequireOpen(failText, ResultCode(sevError, rsWriteFile));
   const std::string stored = ZipOemName(ZipSeparators(AName));
-  if (stored.empty() || stored.size() > ZipMaxNameLength) throw EZipError(failText, 0x10D, {});
+  if (stored.empty() || stored.size() > ZipMaxNameLength) {
+    throw EZipError(failText, ResultCode(sevError, rsPathTooLong), {});
+  }
   int64_t size = 0;
   try {
     size = ASource->Size();
   } catch (const Exception& E) {
-    throw EZipError(failText, 0x104, E.Message());
+    throw EZipError(failText, ResultCode(sevError, rsReadFile), E.Message());
   }
   TZipLocalHeader header;
   header.TimeStamp = NowDosTime();
@@ -618,16 +622,16 @@ void TZipWrite::AddStream(std::unique_ptr<TStream> ASource, const std::wstring& 
     FStream->WriteBuffer(first.data(), static_cast<int64_t>(first.size()));
   } catch (const Exception& E) {
     message = E.Message();
-    code = 5;
+    code = rsWriteFile;
   }
   if (code == 0) {
     TZipWriteThread worker(std::move(ASource), nullptr, FStream.get(), ACompress, true, SpeedLimit(), BufferSize(),
                            FPriority, OnProgress());
-    code = RunWorker(worker, message) & 0xFF;
+    code = ResultReason(RunWorker(worker, message));
     if (code == 0) {
       // Streams have no ZIP64 field.
       if (ZipNeedsZip64Value(worker.UncompressedSize()) || ZipNeedsZip64Value(worker.CompressedSize())) {
-        code = 21;
+        code = rsSizeMismatch;
       } else {
         try {
           const std::vector<uint8_t> final = build(worker.Crc(), worker.CompressedSize(), worker.UncompressedSize());
@@ -636,7 +640,7 @@ void TZipWrite::AddStream(std::unique_ptr<TStream> ASource, const std::wstring& 
           FStream->Seek(0, soEnd);
         } catch (const Exception& E) {
           message = E.Message();
-          code = 5;
+          code = rsWriteFile;
         }
       }
     }
@@ -650,13 +654,13 @@ void TZipWrite::AddStream(std::unique_ptr<TStream> ASource, const std::wstring& 
     }
   }
   CutBack(segment, offset);
-  FErrorFlag = code == 5 || code == 7;
-  throw EZipError(failText, code + 0x100, message);
+  FErrorFlag = code == rsWriteFile || code == rsLowDiskSpace;
+  throw EZipError(failText, ResultCode(sevError, ResultReason(code)), message);
 }
 
 void TZipWrite::WriteDirectory() {
   const std::wstring endText = _(L"Error writing end record");
-  RequireOpen(endText, 0x105);
+  RequireOpen(endText, ResultCode(sevError, rsWriteFile));
   TZipEndValues end;
   end.TotalEntries = static_cast<int64_t>(FileList.size());
   int64_t firstInLast = 0;
@@ -694,7 +698,7 @@ void TZipWrite::WriteDirectory() {
       bytes.insert(bytes.end(), h.FName.begin(), h.FName.end());
       bytes.insert(bytes.end(), extra.begin(), extra.end());
       if (CheckSegment(static_cast<int64_t>(bytes.size()))) {
-        if (NewSegment() != 0) throw EZipError(entryText, 0x105, LastSysErrorText());
+        if (NewSegment() != 0) throw EZipError(entryText, ResultCode(sevError, rsWriteFile), LastSysErrorText());
         firstInLast = static_cast<int64_t>(i);
       }
       // The directory starts where its first record went.
@@ -707,7 +711,7 @@ void TZipWrite::WriteDirectory() {
     } catch (const EZipError&) {
       throw;
     } catch (const Exception& E) {
-      throw EZipError(entryText, 0x105, E.Message());
+      throw EZipError(entryText, ResultCode(sevError, rsWriteFile), E.Message());
     }
   }
   try {
@@ -722,7 +726,7 @@ void TZipWrite::WriteDirectory() {
     FStream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     if (!FlushFileBuffers(FStream->Handle())) throw EWriteError(LastSysErrorText());
   } catch (const Exception& E) {
-    throw EZipError(endText, 0x105, E.Message());
+    throw EZipError(endText, ResultCode(sevError, rsWriteFile), E.Message());
   }
   FNumSeg = FCurSeg;
   // Complete: now the archive takes the target's place.
@@ -730,7 +734,7 @@ void TZipWrite::WriteDirectory() {
   if (!MoveFileExW(FTempName.c_str(), PrefixLongPath(ZName).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
     const std::wstring text = LastSysErrorText();
-    throw EZipError(endText, 0x105, text);
+    throw EZipError(endText, ResultCode(sevError, rsWriteFile), text);
   }
   FTempName.clear();
   FCommitted = true;
@@ -750,8 +754,8 @@ int TZipWrite::VerifyEntry(const TPkHeader& Header, std::wstring& ErrMsg, int& F
     segment = std::make_unique<TFileStream>(SegmentFileName(ZName, Header.Segment), fmOpenRead | fmShareExclusive);
   }
   if (!segment && !FStream) {
-    FullCode = 0x4102;
-    return 2;
+    FullCode = ResultCode(sevError, rsOpenFile, opZip);
+    return rsOpenFile;
   }
   TStream* source = segment ? segment.get() : FStream.get();
   std::unique_ptr<TStream> collected;
@@ -760,14 +764,14 @@ int TZipWrite::VerifyEntry(const TPkHeader& Header, std::wstring& ErrMsg, int& F
     TZipFileInfo info;
     if (!ReadLocalHeader(*source, info)) {
       ErrMsg = LastSysErrorText();
-      FullCode = 0x4104;
-      return 4;
+      FullCode = ResultCode(sevError, rsReadFile, opZip);
+      return rsReadFile;
     }
     if (!ZipRangeInside(source->Position(), Header.CSize, source->Size())) {
       collected = MakeCollectStream(fZipTmpDir, Header.CSize, ErrMsg);
       if (!collected) {
-        FullCode = 0x4101;
-        return 1;
+        FullCode = ResultCode(sevError, rsCreateFile, opZip);
+        return rsCreateFile;
       }
       DoProgress(acCopy, -Header.CSize, false);
       int index = Header.Segment;
@@ -776,14 +780,14 @@ int TZipWrite::VerifyEntry(const TPkHeader& Header, std::wstring& ErrMsg, int& F
         const int64_t n = std::min(std::max<int64_t>(source->Size() - source->Position(), 0), missing);
         if (n > 0) {
           if (const int r = CopyStreamData(*source, *collected, n, false, ErrMsg)) {
-            FullCode = 0x4100 | r;
+            FullCode = ResultCode(sevError, ResultReason(r), opZip);
             return r;
           }
           missing -= n;
         }
         if (missing == 0) break;
         if (const int r = NextSegmentStream(index, segment)) {
-          FullCode = 0x4100 | r;
+          FullCode = ResultCode(sevError, ResultReason(r), opZip);
           return r;
         }
         source = segment ? segment.get() : FStream.get();
@@ -793,15 +797,15 @@ int TZipWrite::VerifyEntry(const TPkHeader& Header, std::wstring& ErrMsg, int& F
     }
   } catch (const Exception& E) {
     ErrMsg = E.Message();
-    FullCode = 0x4104;
-    return 4;
+    FullCode = ResultCode(sevError, rsReadFile, opZip);
+    return rsReadFile;
   }
   TEncryption* crypt = nullptr;
   if (Header.CompMethod == ZipMethodAes) {
     crypt = Encryption();
     if (!crypt) {
-      FullCode = 0x410B;
-      return 11;
+      FullCode = ResultCode(sevError, rsDecryptionFailed, opZip);
+      return rsDecryptionFailed;
     }
     crypt->SetKeyMode(Header.EncMode);
   }
@@ -809,7 +813,7 @@ int TZipWrite::VerifyEntry(const TPkHeader& Header, std::wstring& ErrMsg, int& F
                           Header.CompMethod != ZipMethodStored, true, SpeedLimit(), BufferSize(), FPriority,
                           OnProgress());
   FullCode = RunWorker(worker, ErrMsg);
-  return FullCode & 0xFF;
+  return ResultReason(FullCode);
 }
 
 void TZipWrite::Verify() {
@@ -824,7 +828,7 @@ void TZipWrite::Verify() {
       VerifyEntry(*FileList[i].Header, message, full);
     } catch (const Exception& E) {
       message = E.Message();
-      full = 0x4102;
+      full = ResultCode(sevError, rsOpenFile, opZip);
     }
     if (full != 0) {
       throw EZipError(SafeFormat(_(L"Error verifying \"%s\""), {FileList[i].Name}), full, message);
@@ -840,13 +844,15 @@ void TZipWrite::DeleteZipFile() {
   for (int i = 0; i < FCurSeg; ++i) {
     const std::wstring name = SegmentFileName(ZName, i);
     if (const DWORD e = XlDeleteExistingFile(name, false)) {
-      throw EZipError(_(L"Error deleting file") + L": " + name, 0x126, SysErrorText(static_cast<int32_t>(e)));
+      throw EZipError(_(L"Error deleting file") + L": " + name, ResultCode(sevError, rsDeleteFile),
+                      SysErrorText(static_cast<int32_t>(e)));
     }
   }
   const std::wstring name = FCommitted ? ZName : FTempName;
   if (!name.empty()) {
     if (const DWORD e = XlDeleteFile(name, false)) {
-      throw EZipError(_(L"Error deleting file") + L": " + name, 0x126, SysErrorText(static_cast<int32_t>(e)));
+      throw EZipError(_(L"Error deleting file") + L": " + name, ResultCode(sevError, rsDeleteFile),
+                      SysErrorText(static_cast<int32_t>(e)));
     }
   }
   FTempName.clear();
@@ -863,12 +869,14 @@ void TZipWrite::RenameZipFile(const std::wstring& NewName) {
   for (int i = 0; i < FCurSeg; ++i) {
     const std::wstring name = SegmentFileName(ZName, i);
     if (const DWORD e = XlRenameFile(name, SegmentFileName(NewName, i))) {
-      throw EZipError(_(L"Error renaming file") + L": " + name, 0x127, SysErrorText(static_cast<int32_t>(e)));
+      throw EZipError(_(L"Error renaming file") + L": " + name, ResultCode(sevError, rsRenameFile),
+                      SysErrorText(static_cast<int32_t>(e)));
     }
   }
   const std::wstring name = FCommitted ? ZName : FTempName;
   if (const DWORD e = XlRenameFile(name, NewName)) {
-    throw EZipError(_(L"Error renaming file") + L": " + name, 0x127, SysErrorText(static_cast<int32_t>(e)));
+    throw EZipError(_(L"Error renaming file") + L": " + name, ResultCode(sevError, rsRenameFile),
+                    SysErrorText(static_cast<int32_t>(e)));
   }
   FTempName.clear();
   ZName = NewName;

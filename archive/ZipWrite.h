@@ -23,7 +23,8 @@
 class TZipWrite : public TZip {
 public:
   // With AMaxSize of 1 or more the archive is split into segments of at
-  // most that size. Raises EZipError (0x101) when it cannot be created.
+  // most that size. Raises EZipError (rsCreateFile as an error) when it
+  // cannot be created.
   TZipWrite(const std::wstring& ZipName, const std::wstring& BasicDirectory, int64_t AMaxSize,
             const std::string& Password, int AKeyMode, int ABufSize);
   TZipWrite(const std::wstring& ZipName, const std::wstring& BasicDirectory, const std::string& Password,
@@ -61,7 +62,7 @@ public:
   void Verify();
   void DeleteZipFile();
   void RenameZipFile(const std::wstring& NewName);
-  // 0 or a reason (7, 31); 0 when not split.
+  // 0 or a reason (rsLowDiskSpace, rsNewZipSegment); 0 when not split.
   int NewSegment();
   bool CheckSegment(int64_t ASpace);
   void Cancel();
@@ -90,7 +91,8 @@ private:
   TEntryName MakeName(const std::wstring& FileName);
   int AddFileData(const std::wstring& SourceName, const std::wstring& FileName, const WIN32_FIND_DATAW& FileData,
                   int& ARatio, bool ACompress, std::wstring& ErrMsg);
-  // Runs a worker to its end; 128 after Cancel, else the low byte of its code.
+  // Runs a worker to its end: its code, or rsUserBreak of the class opZip
+  // after Cancel.
   int RunWorker(TZipThread& Worker, std::wstring& ErrMsg);
   // Copies Length bytes from Source into the archive, starting new segments
   // as the maximum size demands.

@@ -163,12 +163,15 @@ TRunResult RestoreZip(const TOptions& Options, const std::string& Password, int 
       std::wstring dest;
       if (!ZipEntryDestination(dir, name, dest)) {
         r.Ok = false;
-        r.Lines.push_back(CodeLine(0x4128, name, _(L"Entry name refused")));
+        r.Lines.push_back(CodeLine(ResultCode(sevError, rsInvalidZipFormat, opZip), name, _(L"Entry name refused")));
         continue;
       }
       try {
         if (entries[i].Header->IsDir) {
-          if (!XlForceDirectories(dest)) throw EZipError(name, 0x117, SysErrorText(static_cast<int>(GetLastError())));
+          if (!XlForceDirectories(dest)) {
+            throw EZipError(name, ResultCode(sevError, rsCreateDirectory),
+                            SysErrorText(static_cast<int>(GetLastError())));
+          }
           continue;
         }
         const size_t slash = dest.find_last_of(L'\\');
@@ -188,7 +191,7 @@ TRunResult RestoreZip(const TOptions& Options, const std::string& Password, int 
                                FileErrorText(E.ZipError, NameOf(Options.Source), E.SysErrorMsg.empty() ? E.Message() : E.SysErrorMsg)));
   } catch (const Exception& E) {
     r.Ok = false;
-    r.Lines.push_back(CodeLine(0x4104, NameOf(Options.Source), E.Message()));
+    r.Lines.push_back(CodeLine(ResultCode(sevError, rsReadFile, opZip), NameOf(Options.Source), E.Message()));
   }
   r.Seconds = Now() - start;
   return r;

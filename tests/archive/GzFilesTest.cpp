@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/EncFiles.h"
+#include "archive/FileErrors.h"
 #include "archive/ZLibEx.h"
 #include "foundation/XlFileUtils.h"
 #include "tests/support/TestSupport.h"
@@ -216,7 +217,7 @@ TEST(GzHeader, HostileOrCutHeadersEndAsBadHeaderWithoutOverRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     const TRead r = Read(c.Bytes);
-    EXPECT_EQ(r.Result, 8);
+    EXPECT_EQ(r.Result, rsIllegalHeader);
     EXPECT_EQ(r.Name, L"");
     EXPECT_EQ(r.KeyMode, -1);
     EXPECT_EQ(r.CSize, 0);
@@ -231,7 +232,7 @@ TEST(GzHeader, AStreamThatRaisesGivesReadError) {
   uint32_t time;
   int keyMode;
   int64_t cSize, uSize;
-  EXPECT_EQ(ReadGzHeader(s, name, time, keyMode, cSize, uSize), 4);
+  EXPECT_EQ(ReadGzHeader(s, name, time, keyMode, cSize, uSize), rsReadFile);
   EXPECT_EQ(name, L"");
 }
 
@@ -318,15 +319,15 @@ TEST(GzHeader, WriteFailuresGiveTheirCodes) {
     int Error;  // 0 short count, 1 plain stream error, 2 EInOutError of a full disk, else the engine's write error with this code
     int Code;
   } cases[] = {
-      {"header, short count", false, 20, 0, 0x107},
-      {"header, disk full", false, 20, ERROR_DISK_FULL, 0x107},
-      {"header, other system error", false, 20, ERROR_ACCESS_DENIED, 0x105},
-      {"header, stream error", false, 20, 1, 0x105},
-      {"trailer, short count", true, 45, 0, 0x107},
-      {"trailer sizes, short count", true, 55, 0, 0x107},
-      {"trailer sizes, disk full", true, 55, ERROR_DISK_FULL, 0x107},
-      {"trailer sizes, disk full (EInOutError)", true, 55, 2, 0x107},
-      {"trailer sizes, stream error", true, 55, 1, 0x105},
+      {"header, short count", false, 20, 0, ResultCode(sevError, rsLowDiskSpace)},
+      {"header, disk full", false, 20, ERROR_DISK_FULL, ResultCode(sevError, rsLowDiskSpace)},
+      {"header, other system error", false, 20, ERROR_ACCESS_DENIED, ResultCode(sevError, rsWriteFile)},
+      {"header, stream error", false, 20, 1, ResultCode(sevError, rsWriteFile)},
+      {"trailer, short count", true, 45, 0, ResultCode(sevError, rsLowDiskSpace)},
+      {"trailer sizes, short count", true, 55, 0, ResultCode(sevError, rsLowDiskSpace)},
+      {"trailer sizes, disk full", true, 55, ERROR_DISK_FULL, ResultCode(sevError, rsLowDiskSpace)},
+      {"trailer sizes, disk full (EInOutError)", true, 55, 2, ResultCode(sevError, rsLowDiskSpace)},
+      {"trailer sizes, stream error", true, 55, 1, ResultCode(sevError, rsWriteFile)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
@@ -354,13 +355,14 @@ TEST(GzHeader, TrailerCheckComparesWhatIsKnownOfTheSize) {
     int Code;
   } cases[] = {
       {"exact size, all match", trailer(kCrc, 7), 7, true, 7, 0},
-      {"wrong CRC", trailer(kCrc + 1, 7), 7, true, 7, 0x109},
-      {"fewer bytes restored than stored", trailer(kCrc, 7), 7, true, 6, 0x109},
-      {"ISIZE differs from the size field", trailer(kCrc, 8), 7, true, 7, 0x109},
+      {"wrong CRC", trailer(kCrc + 1, 7), 7, true, 7, ResultCode(sevError, rsCorruptFile)},
+      {"fewer bytes restored than stored", trailer(kCrc, 7), 7, true, 6, ResultCode(sevError, rsCorruptFile)},
+      {"ISIZE differs from the size field", trailer(kCrc, 8), 7, true, 7, ResultCode(sevError, rsCorruptFile)},
       {"exact size above 4 GiB", trailer(kCrc, uint32_t(big)), big, true, big, 0},
-      {"exact size off by 4 GiB", trailer(kCrc, uint32_t(big)), big, true, big - 0x100000000, 0x109},
+      {"exact size off by 4 GiB", trailer(kCrc, uint32_t(big)), big, true, big - 0x100000000,
+       ResultCode(sevError, rsCorruptFile)},
       {"plain gzip above 4 GiB: size modulo 2^32", trailer(kCrc, uint32_t(big)), uint32_t(big), false, big, 0},
-      {"plain gzip, wrong size", trailer(kCrc, 7), 7, false, 8, 0x109},
+      {"plain gzip, wrong size", trailer(kCrc, 7), 7, false, 8, ResultCode(sevError, rsCorruptFile)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
@@ -371,7 +373,7 @@ TEST(GzHeader, TrailerCheckComparesWhatIsKnownOfTheSize) {
   }
   TMemoryStream cut(std::vector<uint8_t>{1, 2, 3});
   std::wstring err;
-  EXPECT_EQ(CheckGzTrailer(cut, kCrc, 0, false, 0, err), 0x104);
+  EXPECT_EQ(CheckGzTrailer(cut, kCrc, 0, false, 0, err), ResultCode(sevError, rsReadFile));
   EXPECT_FALSE(err.empty());
 }
 

@@ -13,6 +13,7 @@
 
 #include "archive/AesLib.h"
 #include "archive/DecryptThread.h"
+#include "archive/FileErrors.h"
 #include "archive/FileUtils.h"
 #include "archive/GzFiles.h"
 #include "archive/GzipThreads.h"
@@ -113,7 +114,7 @@ TEST(CopyThread, KeepsAnExistingDestinationUnlessAllowed) {
   WriteBytes(dir + L"dst.bin", "old");
   {
     TCopyThread worker(dir + L"src.bin", dir + L"dst.bin", true, BufSize, tpNormal);
-    EXPECT_EQ(RunWorker(worker), 0x1101);
+    EXPECT_EQ(RunWorker(worker), ResultCode(sevError, rsCreateFile, opCopy));
     EXPECT_FALSE(worker.SysErrorMsg().empty());
   }
   EXPECT_EQ(ReadBytes(dir + L"dst.bin"), "old");
@@ -166,7 +167,7 @@ TEST(CopyThread, PauseHoldsAndCancelStopsAfterOneBlock) {
   worker.CancelThread();
   worker.SetPaused(false);
   WaitForThreadPumping(worker);
-  EXPECT_EQ(worker.ErrorCode(), 0x1080);
+  EXPECT_EQ(worker.ErrorCode(), ResultCode(sevNone, rsUserBreak, opCopy));
   EXPECT_EQ(blocks, 2);  // the block under way was finished, then it stopped
   EXPECT_EQ(ReadBytes(dir + L"dst.bin"), "old");
   EXPECT_TRUE(Leftovers(dir).empty());
@@ -179,7 +180,7 @@ TEST(CopyThread, EndsWithACodeWhateverIsRaised) {
   worker.SetOnProgress([](TFileAction, int64_t count, bool) {
     if (count > 0) throw Exception(L"handler failed");
   });
-  EXPECT_EQ(RunWorker(worker), 0x1105);
+  EXPECT_EQ(RunWorker(worker), ResultCode(sevError, rsWriteFile, opCopy));
   EXPECT_EQ(worker.SysErrorMsg(), L"handler failed");
   EXPECT_FALSE(test::Exists(dir + L"dst.bin"));
   EXPECT_TRUE(Leftovers(dir).empty());
@@ -250,13 +251,13 @@ TEST(GzipThreads, DamageLeavesTheDestinationAlone) {
     TEncryption* crypt;
     int code;
   } cases[] = {
-      {"bad crc", badCrc, nullptr, 0x3109},
-      {"truncated", gz.substr(0, gz.size() / 2), nullptr, 0x3104},
-      {"hostile extra length", hostile, nullptr, 0x3008},
-      {"wrong password", gze, &wrong, 0x310B},
-      {"no password", gze, nullptr, 0x310B},
-      {"flipped byte", flipped, &crypt, 0x310B},
-      {"truncated gze", gze.substr(0, gze.size() - 100), &crypt, 0x310B},
+      {"bad crc", badCrc, nullptr, ResultCode(sevError, rsCorruptFile, opGunzip)},
+      {"truncated", gz.substr(0, gz.size() / 2), nullptr, ResultCode(sevError, rsReadFile, opGunzip)},
+      {"hostile extra length", hostile, nullptr, ResultCode(sevNone, rsIllegalHeader, opGunzip)},
+      {"wrong password", gze, &wrong, ResultCode(sevError, rsDecryptionFailed, opGunzip)},
+      {"no password", gze, nullptr, ResultCode(sevError, rsDecryptionFailed, opGunzip)},
+      {"flipped byte", flipped, &crypt, ResultCode(sevError, rsDecryptionFailed, opGunzip)},
+      {"truncated gze", gze.substr(0, gze.size() - 100), &crypt, ResultCode(sevError, rsDecryptionFailed, opGunzip)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,7 +289,7 @@ TEST(GzipThreads, RestoresJoinedMembersWhole) {
 
   WriteBytes(dir + L"tail.gz", ReadBytes(dir + L"a.gz") + "garbage");
   TGUnZipThread tail(dir + L"tail.gz", dir + L"tail.txt", nullptr, true, BufSize, tpNormal);
-  EXPECT_EQ(RunWorker(tail), 0x3109);
+  EXPECT_EQ(RunWorker(tail), ResultCode(sevError, rsCorruptFile, opGunzip));
   EXPECT_FALSE(test::Exists(dir + L"tail.txt"));
 }
 
@@ -325,7 +326,7 @@ TEST(DecryptThread, RestoresAndRefusesWrongPasswords) {
   {
     TDecryptThread worker(dir + L"f.txt.enc", dir + L"f.txt", &wrong, true, BufSize, tpNormal);
     worker.SetOverwrite(true);
-    EXPECT_EQ(RunWorker(worker), 0x610B);
+    EXPECT_EQ(RunWorker(worker), ResultCode(sevError, rsDecryptionFailed, opEncrypt));
   }
   EXPECT_EQ(ReadBytes(dir + L"f.txt"), "precious");
   {
@@ -407,7 +408,9 @@ TEST(CopyToolbox, CompareStreams) {
     const char* name;
     std::string other;
     int code;
-  } cases[] = {{"equal", a, 0}, {"shorter", a.substr(1), 0x1115}, {"one byte differs", b, 0x111E}};
+  } cases[] = {{"equal", a, 0},
+               {"shorter", a.substr(1), ResultCode(sevError, rsSizeMismatch, opCopy)},
+               {"one byte differs", b, ResultCode(sevError, rsDifferentContent, opCopy)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RunJob([&](TToolbox& w) {
@@ -427,10 +430,10 @@ TEST(CopyToolbox, DecompressDataReportsWriteFailuresAndOverlongOutput) {
     int64_t limit;
     int code;
   } cases[] = {
-      {"disk full", ERROR_DISK_FULL, -1, 0x1107},
-      {"short write", 0, -1, 0x1107},
-      {"access denied", ERROR_ACCESS_DENIED, -1, 0x1105},
-      {"more than the stored size", -1, 49999, 0x1109},
+      {"disk full", ERROR_DISK_FULL, -1, ResultCode(sevError, rsLowDiskSpace, opCopy)},
+      {"short write", 0, -1, ResultCode(sevError, rsLowDiskSpace, opCopy)},
+      {"access denied", ERROR_ACCESS_DENIED, -1, ResultCode(sevError, rsWriteFile, opCopy)},
+      {"more than the stored size", -1, 49999, ResultCode(sevError, rsCorruptFile, opCopy)},
       {"exactly the stored size", -1, 50000, 0},
   };
   for (const auto& c : cases) {
@@ -497,17 +500,19 @@ TEST(CopyToolbox, ExtractZipEntry) {
       {"stored", ZipEntry(data, 0, 0, data), nullptr, 0},
       {"deflated", ZipEntry(data, 8, 0, RawDeflate(data)), nullptr, 0},
       {"encrypted", encrypted, &crypt, 0},
-      {"encrypted, no password", encrypted, nullptr, 0x110B},
-      {"encrypted, wrong password", encrypted, &wrong, 0x110B},
-      {"bad crc", damaged, nullptr, 0x1104},
-      {"no local header", "PK\x01\x02" + std::string(60, '\0'), nullptr, 0x1008},
+      {"encrypted, no password", encrypted, nullptr, ResultCode(sevError, rsDecryptionFailed, opCopy)},
+      {"encrypted, wrong password", encrypted, &wrong, ResultCode(sevError, rsDecryptionFailed, opCopy)},
+      {"bad crc", damaged, nullptr, ResultCode(sevError, rsReadFile, opCopy)},
+      {"no local header", "PK\x01\x02" + std::string(60, '\0'), nullptr, ResultCode(sevNone, rsIllegalHeader, opCopy)},
       // Never a file of other bytes than the header promises.
-      {"method bzip2", ZipEntry(data, 12, 0, data), nullptr, 0x1122},
-      {"traditional encryption", ZipEntry(data, 8, 1, RawDeflate(data)), &crypt, 0x1122},
-      {"sizes in a data descriptor", ZipEntry(data, 8, ZipFlagDataDescriptor, RawDeflate(data)), nullptr, 0x1122},
-      {"stored sizes differ", ZipEntry(data + "x", 0, 0, data), nullptr, 0x1109},
-      {"inflates past its size", inflatesPast, nullptr, 0x1109},
-      {"inflates short of its size", inflatesShort, nullptr, 0x1109},
+      {"method bzip2", ZipEntry(data, 12, 0, data), nullptr, ResultCode(sevError, rsUnsupportedFormat, opCopy)},
+      {"traditional encryption", ZipEntry(data, 8, 1, RawDeflate(data)), &crypt,
+       ResultCode(sevError, rsUnsupportedFormat, opCopy)},
+      {"sizes in a data descriptor", ZipEntry(data, 8, ZipFlagDataDescriptor, RawDeflate(data)), nullptr,
+       ResultCode(sevError, rsUnsupportedFormat, opCopy)},
+      {"stored sizes differ", ZipEntry(data + "x", 0, 0, data), nullptr, ResultCode(sevError, rsCorruptFile, opCopy)},
+      {"inflates past its size", inflatesPast, nullptr, ResultCode(sevError, rsCorruptFile, opCopy)},
+      {"inflates short of its size", inflatesShort, nullptr, ResultCode(sevError, rsCorruptFile, opCopy)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -544,7 +549,7 @@ TEST(CopyStreamThread, CopiesALengthWithProgress) {
   TCopyStreamThread failing(shortSource, sink, 10, true, false, 4096, tpNormal);
   failing.Start();
   WaitForThreadPumping(failing);
-  EXPECT_EQ(failing.ErrorCode(), 0x1004);
+  EXPECT_EQ(failing.ErrorCode(), ResultCode(sevNone, rsReadFile, opCopy));
 }
 
 TEST(CopyThread, ShellCopy) {

@@ -205,6 +205,72 @@ TEST(ZipRecords, EncodeAsTheLayoutSays) {
   EXPECT_EQ(ZipBytes::Get32(cb.data() + 42), 0x01020304u);
 }
 
+// Bytes decoded into a record and encoded again.
+template <typename TRecord>
+Bytes Reencoded(const Bytes& b) {
+  TRecord r;
+  r.Decode(b.data());
+  return Encoded(r);
+}
+
+// Every field with a value of its own, at its place; what is decoded from
+// a record's bytes encodes to the same bytes.
+TEST(ZipRecords, EveryFieldAtItsPlace) {
+  TZipCentralRecord c;
+  c.VersionMadeBy = 0x0314;
+  c.VersionNeeded = 45;
+  c.Flag = ZipFlagEncrypted | ZipFlagUtf8;
+  c.Method = ZipMethodAes;
+  c.TimeStamp = 0x11223344;
+  c.Crc = 0xAABBCCDD;
+  c.CSize = 0x01020304;
+  c.USize = 0x05060708;
+  c.NameLength = 9;
+  c.ExtraLength = 11;
+  c.CommentLength = 7;
+  c.DiskStart = 2;
+  c.InternalAttr = 1;
+  c.ExternalAttr = 0x21;
+  c.LocalOffset = 0x0A0B0C0D;
+  const Bytes central = FromHex("504b0102" "1403" "2d00" "0108" "6300" "44332211" "ddccbbaa" "04030201" "08070605"
+                                "0900" "0b00" "0700" "0200" "0100" "21000000" "0d0c0b0a");
+  EXPECT_EQ(Encoded(c), central);
+  EXPECT_EQ(Reencoded<TZipCentralRecord>(central), central);
+
+  TZip64EndRecord z;
+  z.VersionMadeBy = 0x031E;
+  z.ThisDisk = 3;
+  z.DirDisk = 2;
+  z.DiskEntries = 7;
+  z.TotalEntries = 70000;
+  z.DirSize = 0x123456789;
+  z.DirOffset = 0x100000000;
+  const Bytes zip64 = FromHex("504b0606" "2c00000000000000" "1e03" "2d00" "03000000" "02000000" "0700000000000000"
+                              "7011010000000000" "8967452301000000" "0000000001000000");
+  EXPECT_EQ(Encoded(z), zip64);
+  EXPECT_EQ(Reencoded<TZip64EndRecord>(zip64), zip64);
+
+  TZipEndRecord end;
+  end.ThisDisk = 3;
+  end.DirDisk = 2;
+  end.DiskEntries = 5;
+  end.TotalEntries = 9;
+  end.DirSize = 0x62;
+  end.DirOffset = 0x40;
+  end.CommentLength = 4;
+  const Bytes endBytes = FromHex("504b0506" "0300" "0200" "0500" "0900" "62000000" "40000000" "0400");
+  EXPECT_EQ(Encoded(end), endBytes);
+  EXPECT_EQ(Reencoded<TZipEndRecord>(endBytes), endBytes);
+
+  // The layouts of EncodeAsTheLayoutSays, read back.
+  const Bytes local = FromHex("504b0304" "3300" "0108" "6300" "44332211" "ddccbbaa" "05000000" "06000000" "0100" "0b00");
+  EXPECT_EQ(Reencoded<TZipLocalHeader>(local), local);
+  const Bytes locator = FromHex("504b0607" "03000000" "5544332211000000" "04000000");
+  EXPECT_EQ(Reencoded<TZip64Locator>(locator), locator);
+  const Bytes aes = FromHex("0199" "0700" "0200" "4145" "01" "0800");
+  EXPECT_EQ(Reencoded<TPKExtraEncField>(aes), aes);
+}
+
 TEST(ZipRecords, StreamReadAndWrite) {
   TMemoryStream s;
   TZipEndRecord end;

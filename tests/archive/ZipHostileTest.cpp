@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/AesLib.h"
+#include "archive/FileErrors.h"
 #include "archive/FileUtils.h"
 #include "archive/ZipFormat.h"
 #include "archive/ZipRead.h"
@@ -72,12 +73,12 @@ TRestored Restore(const std::wstring& Sandbox, const std::string& Bytes, const s
       SCOPED_TRACE(testing::Message() << "entry " << i);
       std::wstring dest;
       if (!ZipEntryDestination(target, entry.Name, dest)) {
-        r.Entries.push_back(0x4128);
+        r.Entries.push_back(ZipFailure(rsInvalidZipFormat));
         r.Compares.push_back(NotCompared);
         continue;
       }
       if (entry.Header->IsDir) {
-        r.Entries.push_back(XlForceDirectories(dest) ? 0 : 0x4117);
+        r.Entries.push_back(XlForceDirectories(dest) ? 0 : ZipFailure(rsCreateDirectory));
         r.Compares.push_back(NotCompared);
         continue;
       }
@@ -95,7 +96,7 @@ TRestored Restore(const std::wstring& Sandbox, const std::string& Bytes, const s
         EXPECT_FALSE(test::Exists(dest));
       }
       if (refused) {
-        EXPECT_EQ(code, 0x4128);
+        EXPECT_EQ(code, ZipFailure(rsInvalidZipFormat));
         r.Compares.push_back(NotCompared);
         continue;
       }
@@ -234,7 +235,7 @@ TEST(ZipHostile, NamesThatWouldLeaveTheTarget) {
       "\\\\?\\C:\\" + Escape, Escape + ":stream", "CON", "nul.txt", "aux.tar.gz", "COM1", "lpt1.txt", "a.", "a ",
       "dir./x", "./" + Escape, "ctl\x01.txt", "ctl\x1f", "tab\t.txt", "", "/", "a//b", "..", "../"};
   std::vector<TItem> items = WithNames(names);
-  std::vector<int> expected(items.size(), 0x4128);
+  std::vector<int> expected(items.size(), ZipFailure(rsInvalidZipFormat));
   expected.front() = expected.back() = 0;
   RunCases({{"traversal and device names", items, nullptr, 0, expected, 0}});
 }
@@ -264,36 +265,40 @@ TEST(ZipHostile, OverlapsSizesAndValues) {
     Patch32(b.Bytes, TZipLocalHeader::Size - 8, 1000);
   };
   const std::vector<THostileCase> cases = {
-      {"two entries share their data", three, central(1, 42, 0), 0, {0x4128, 0x4128, 0}, 0},
+      {"two entries share their data", three, central(1, 42, 0), 0,
+       {ZipFailure(rsInvalidZipFormat), ZipFailure(rsInvalidZipFormat), 0}, 0},
       {"an entry's data run over the next header", three, central(0, 20, static_cast<uint32_t>(c1 + 40)), 0,
-       {0x4128, 0, 0}, 0},
+       {ZipFailure(rsInvalidZipFormat), 0, 0}, 0},
       {"the last entry's data run into the directory", three,
        [](TBuilt& b) { Patch32(b.Bytes, b.Central[2] + 20, ZipBytes::Get32(reinterpret_cast<const uint8_t*>(&b.Bytes[b.Central[2] + 20])) + 4); },
-       0, {0, 0, 0x4128}, 0},
+       0, {0, 0, ZipFailure(rsInvalidZipFormat)}, 0},
       {"a local header inside the directory", three,
        [](TBuilt& b) { Patch32(b.Bytes, b.Central[2] + 42, static_cast<uint32_t>(b.DirOffset)); }, 0, {0, 0, AnyError}, 0},
-      {"a local header past the end", three, central(1, 42, 0x7FFFFFF0), 0, {0, 0x4128, 0}, 0},
-      {"sizes of terabytes in ZIP64", zip64({tera, tera}), nullptr, 0, {0x4128, 0, 0}, AnyError},
-      {"an uncompressed terabyte", zip64({tera, c1}), nullptr, 0, {0x4109, 0, 0}, AnyError},
-      {"sizes with the top bit set", zip64({1ull << 63, 1ull << 63}), nullptr, 0x4128, {}, AnyError},
-      {"an offset with the top bit set", zip64({5001, c1, 1ull << 63}), nullptr, 0x4128, {}, 0},
+      {"a local header past the end", three, central(1, 42, 0x7FFFFFF0), 0, {0, ZipFailure(rsInvalidZipFormat), 0}, 0},
+      {"sizes of terabytes in ZIP64", zip64({tera, tera}), nullptr, 0, {ZipFailure(rsInvalidZipFormat), 0, 0},
+       AnyError},
+      {"an uncompressed terabyte", zip64({tera, c1}), nullptr, 0, {ZipFailure(rsCorruptFile), 0, 0}, AnyError},
+      {"sizes with the top bit set", zip64({1ull << 63, 1ull << 63}), nullptr, ZipFailure(rsInvalidZipFormat), {},
+       AnyError},
+      {"an offset with the top bit set", zip64({5001, c1, 1ull << 63}), nullptr, ZipFailure(rsInvalidZipFormat), {}, 0},
       // Read as one packed file the data end the deflate stream, and they are right.
-      {"a ZIP64 field shorter than its sentinels", zip64({5001}, 2), nullptr, 0, {0x4128, 0, 0}, 0},
-      {"a deflate bomb", bomb, bombSizes, 0, {0x4109, 0}, AnyError},
-      {"a stored entry whose sizes differ", three, central(1, 24, 2999), 0, {0, 0x4109, 0}, 0},
-      {"a name longer than the directory", three, central(2, 28, 0xFFFF, 2), 0x4104, {}, 0},
+      {"a ZIP64 field shorter than its sentinels", zip64({5001}, 2), nullptr, 0, {ZipFailure(rsInvalidZipFormat), 0, 0},
+       0},
+      {"a deflate bomb", bomb, bombSizes, 0, {ZipFailure(rsCorruptFile), 0}, AnyError},
+      {"a stored entry whose sizes differ", three, central(1, 24, 2999), 0, {0, ZipFailure(rsCorruptFile), 0}, 0},
+      {"a name longer than the directory", three, central(2, 28, 0xFFFF, 2), ZipFailure(rsReadFile), {}, 0},
       {"a local name longer than the archive", three,
        [](TBuilt& b) {
          const uint32_t at = ZipBytes::Get32(reinterpret_cast<const uint8_t*>(&b.Bytes[b.Central[2] + 42]));
          Patch16(b.Bytes, at + 26, 0xFFFF);
        },
-       0, {0, 0, 0x4104}, 0},
+       0, {0, 0, ZipFailure(rsReadFile)}, 0},
       {"an extra field longer than its block", [&] {
          std::vector<TItem> items = three;
          items[1].ExtraTail = std::string("\x99\x99\x50\x00", 4);
          return items;
-       }(), nullptr, 0x4128, {}, 0},
-      {"a central disk start that does not exist", three, central(1, 34, 7, 2), 0x4128, {}, 0},
+       }(), nullptr, ZipFailure(rsInvalidZipFormat), {}, 0},
+      {"a central disk start that does not exist", three, central(1, 34, 7, 2), ZipFailure(rsInvalidZipFormat), {}, 0},
   };
   RunCases(cases);
 }
@@ -322,38 +327,39 @@ TEST(ZipHostile, EndRecordsAndDirectory) {
     };
   };
   const std::vector<THostileCase> cases = {
-      {"directory offset one before", three, offset(-1), 0x4120, {}, 0},
-      {"directory offset one after", three, offset(1), 0x4128, {}, 0},
-      {"directory offset past the end", three, offset(100000), 0x4128, {}, 0},
-      {"directory offset into the data", three, offset(-100), 0x4120, {}, 0},
-      {"directory size past the end", three, end(12, 0x7FFFFFFF, 4), 0x4128, {}, 0},
-      {"more entries than the directory holds", three, counts(4), 0x4128, {}, 0},
-      {"fewer entries than the directory holds", three, counts(2), 0x4128, {}, 0},
-      {"no entries but a directory", three, counts(0), 0x4128, {}, 0},
-      {"a comment longer than the archive", three, end(20, 10, 2), 0x4120, {}, 0},
-      {"the end record's disk does not exist", three, end(6, 3, 2), 0x4128, {}, 0},
+      {"directory offset one before", three, offset(-1), ZipFailure(rsIllegalZipSignature), {}, 0},
+      {"directory offset one after", three, offset(1), ZipFailure(rsInvalidZipFormat), {}, 0},
+      {"directory offset past the end", three, offset(100000), ZipFailure(rsInvalidZipFormat), {}, 0},
+      {"directory offset into the data", three, offset(-100), ZipFailure(rsIllegalZipSignature), {}, 0},
+      {"directory size past the end", three, end(12, 0x7FFFFFFF, 4), ZipFailure(rsInvalidZipFormat), {}, 0},
+      {"more entries than the directory holds", three, counts(4), ZipFailure(rsInvalidZipFormat), {}, 0},
+      {"fewer entries than the directory holds", three, counts(2), ZipFailure(rsInvalidZipFormat), {}, 0},
+      {"no entries but a directory", three, counts(0), ZipFailure(rsInvalidZipFormat), {}, 0},
+      {"a comment longer than the archive", three, end(20, 10, 2), ZipFailure(rsIllegalZipSignature), {}, 0},
+      {"the end record's disk does not exist", three, end(6, 3, 2), ZipFailure(rsInvalidZipFormat), {}, 0},
       {"ZIP64 locator outside the file", three,
        [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord&, TZip64Locator& l) { l.Zip64Offset = 0x7FFFFFFFFFFF; }); },
-       0x4128, {}, 0},
+       ZipFailure(rsInvalidZipFormat), {}, 0},
       {"ZIP64 locator with the top bit set", three,
        [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord&, TZip64Locator& l) { l.Zip64Offset |= 1ull << 63; }); },
-       0x4128, {}, 0},
+       ZipFailure(rsInvalidZipFormat), {}, 0},
       {"ZIP64 locator pointing into the data", three,
-       [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord&, TZip64Locator& l) { l.Zip64Offset = 100; }); }, 0x4120, {},
-       0},
+       [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord&, TZip64Locator& l) { l.Zip64Offset = 100; }); },
+       ZipFailure(rsIllegalZipSignature), {}, 0},
       {"ZIP64 directory offset with the top bit set", three,
        [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord& r, TZip64Locator&) { r.DirOffset |= 1ull << 63; }); },
-       0x4128, {}, 0},
+       ZipFailure(rsInvalidZipFormat), {}, 0},
       {"ZIP64 negative entry count", three,
-       [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord& r, TZip64Locator&) { r.TotalEntries = ~0ull; }); }, 0x4128,
-       {}, 0},
+       [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord& r, TZip64Locator&) { r.TotalEntries = ~0ull; }); },
+       ZipFailure(rsInvalidZipFormat), {}, 0},
       {"ZIP64 disks that do not exist", three,
        [](TBuilt& b) {
          AddZip64End(b, [](TZip64EndRecord& r, TZip64Locator&) { r.ThisDisk = r.DirDisk = 3; });
        },
-       0, {0x4124, 0x4124, 0x4124}, 0},
+       0, {ZipFailure(rsNextZipSegment), ZipFailure(rsNextZipSegment), ZipFailure(rsNextZipSegment)}, 0},
       {"ZIP64 directory on a disk that does not exist", three,
-       [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord& r, TZip64Locator&) { r.ThisDisk = 3; }); }, 0x4124, {}, 0},
+       [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord& r, TZip64Locator&) { r.ThisDisk = 3; }); },
+       ZipFailure(rsNextZipSegment), {}, 0},
   };
   RunCases(cases);
 }
@@ -374,14 +380,14 @@ TEST(ZipHostile, AesFieldsAndEncryptedNames) {
                    ZipFlagEncryptedName};
   shortBlock.ExtraTail = std::string("\x09\x99\x03\x00xyz", 7);
   const std::vector<THostileCase> cases = {
-      {"AES key mode 0", aes(0, ZipMethodDeflate), nullptr, 0, {0x4122, 0}, AnyError},
-      {"AES key mode 4", aes(4, ZipMethodDeflate), nullptr, 0, {0x4122, 0}, AnyError},
+      {"AES key mode 0", aes(0, ZipMethodDeflate), nullptr, 0, {ZipFailure(rsUnsupportedFormat), 0}, AnyError},
+      {"AES key mode 4", aes(4, ZipMethodDeflate), nullptr, 0, {ZipFailure(rsUnsupportedFormat), 0}, AnyError},
       // A packed file is inflated whatever its AES field says.
-      {"AES inner method bzip2", aes(3, 12), nullptr, 0, {0x4122, 0}, 0},
+      {"AES inner method bzip2", aes(3, 12), nullptr, 0, {ZipFailure(rsUnsupportedFormat), 0}, 0},
       {"encrypted name longer than its block", encName(std::string("\xC8\x00", 2) + std::string(31, 'n')), nullptr,
-       0x410B, {}, 0},
-      {"encrypted name of length 0", encName(std::string(33, '\0')), nullptr, 0x410B, {}, 0},
-      {"encrypted-name field too short to decrypt", {shortBlock}, nullptr, 0x410B, {}, 0},
+       ZipFailure(rsDecryptionFailed), {}, 0},
+      {"encrypted name of length 0", encName(std::string(33, '\0')), nullptr, ZipFailure(rsDecryptionFailed), {}, 0},
+      {"encrypted-name field too short to decrypt", {shortBlock}, nullptr, ZipFailure(rsDecryptionFailed), {}, 0},
   };
   RunCases(cases);
 }
@@ -394,7 +400,8 @@ TEST(ZipHostile, TruncatedAtEveryLength) {
   for (size_t cut = 0; cut < whole.size(); ++cut) {
     SCOPED_TRACE(testing::Message() << "cut at " << cut);
     const TRestored r = Restore(Dir(L"cut"), whole.substr(0, cut), items);
-    EXPECT_TRUE(r.Directory == 0x4120 || r.Directory == 0x4128) << std::hex << r.Directory;
+    EXPECT_TRUE(r.Directory == ZipFailure(rsIllegalZipSignature) || r.Directory == ZipFailure(rsInvalidZipFormat))
+        << std::hex << r.Directory;
     if (cut < TZipLocalHeader::Size + 5 + CSizeOf(items[0])) {
       EXPECT_NE(r.Single, 0);
     }
@@ -445,7 +452,7 @@ TEST(ZipHostile, WrongPasswordKeepsTheDestination) {
     test::WriteBytes(dest, "the user's own file");
     TZipRead zip(zipName, "not the password", 0, 0);
     zip.ReadDirectory(nullptr);
-    EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(i, dest, false); }), 0x410B);
+    EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(i, dest, false); }), ZipFailure(rsDecryptionFailed));
     EXPECT_EQ(test::ReadBytes(dest), "the user's own file");
   }
   TEncryption wrong("not the password", 3, 0x10000);
@@ -454,7 +461,7 @@ TEST(ZipHostile, WrongPasswordKeepsTheDestination) {
   single.SetOverwrite(true);
   single.Start();
   WaitForThreadPumping(single);
-  EXPECT_EQ(single.ErrorCode(), 0x310B);
+  EXPECT_EQ(single.ErrorCode(), ResultCode(sevError, rsDecryptionFailed, opGunzip));
   EXPECT_EQ(test::ReadBytes(dir + L"single"), "the user's own file");
 }
 
@@ -479,9 +486,9 @@ TEST(ZipHostile, LargeAesEntriesReplaceAFileOnlyWhenAuthenticated) {
     size_t Flip;  // the data byte to change (counted from the encrypted data's start), or none
     int Code;
   } cases[] = {{"intact", Password, SIZE_MAX, 0},
-               {"wrong password", "not the password", SIZE_MAX, 0x410B},
-               {"byte changed early", Password, 1000, 0x410B},
-               {"byte changed late", Password, 1536 * 1024 - 10, 0x410B}};
+               {"wrong password", "not the password", SIZE_MAX, ZipFailure(rsDecryptionFailed)},
+               {"byte changed early", Password, 1000, ZipFailure(rsDecryptionFailed)},
+               {"byte changed late", Password, 1536 * 1024 - 10, ZipFailure(rsDecryptionFailed)}};
   for (const auto& c : cases) {
     for (size_t e = 0; e < items.size(); ++e) {
       SCOPED_TRACE(std::string(c.What) + " " + items[e].Name);

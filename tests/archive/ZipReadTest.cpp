@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/AesLib.h"
+#include "archive/FileErrors.h"
 #include "archive/FileUtils.h"
 #include "archive/WriteBehind.h"
 #include "archive/ZLibEx.h"
@@ -100,7 +101,7 @@ TEST(ZipRead, ReadsArchivesOfOtherTools) {
   for (const std::string& password : {std::string(), std::string("wrong")}) {
     TZipRead zip(dir + L"aes.zip", password, 0, 0);
     zip.ReadDirectory(nullptr);
-    EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dir + L"locked", false); }), 0x410B);
+    EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dir + L"locked", false); }), ZipFailure(rsDecryptionFailed));
   }
   EXPECT_FALSE(test::Exists(dir + L"locked"));
   TZipRead zip(dir + L"aes.zip", Password, 0, 0);
@@ -133,7 +134,7 @@ TEST(ZipRead, RefusesNamesThatLeaveTheTarget) {
     EXPECT_FALSE(ZipEntryDestination(target, ZipNameToPath(items[i].Name, 0), dest));
     // Even a destination the caller made up is not written.
     EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(static_cast<int>(i), target + L"x" + std::to_wstring(i), false); }),
-              0x4128);
+              ZipFailure(rsInvalidZipFormat));
   }
   std::wstring dest;
   ASSERT_TRUE(ZipEntryDestination(target, zip.Filename(0), dest));
@@ -158,20 +159,20 @@ TEST(ZipRead, RefusesHostileArchives) {
     int Expected;
   };
   const std::vector<TCase> cases = {
-      {"claims terabytes", [=](std::string& s) { Patch32(s, c0 + 20, 0xFFFFFFF0); Patch32(s, c0 + 24, 0xFFFFFFF0); }, false, 0x4128},
-      {"more entries than the directory holds", [=](std::string& s) { Patch16(s, end + 8, 3); Patch16(s, end + 10, 3); }, true, 0x4128},
-      {"directory offset misaligned", [=](std::string& s) { Patch32(s, end + 16, static_cast<uint32_t>(good.DirOffset + 1)); }, true, 0x4128},
-      {"directory past the end", [=](std::string& s) { Patch32(s, end + 12, 0x7FFFFFFF); }, true, 0x4128},
-      {"truncated directory", [=](std::string& s) { s.erase(c1 + 10, 20); Patch32(s, s.size() - 22 + 12, static_cast<uint32_t>(s.size() - 22 - good.DirOffset)); }, true, 0x4128},
-      {"local offset past the end", [=](std::string& s) { Patch32(s, c0 + 42, 0x7FFFFFF0); }, false, 0x4128},
-      {"entries share their data", [=](std::string& s) { Patch32(s, c1 + 42, 0); }, false, 0x4128},
-      {"uncompressed size too small", [=](std::string& s) { Patch32(s, c0 + 24, 100); }, false, 0x4109},
-      {"uncompressed size too large", [=](std::string& s) { Patch32(s, c0 + 24, 1000000); }, false, 0x4109},
-      {"data run into the next entry", [=](std::string& s) { Patch32(s, c0 + 20, 10000); }, false, 0x4128},
-      {"CRC wrong", [=](std::string& s) { Patch32(s, c0 + 16, 0x12345678); }, false, 0x4104},
-      {"traditional encryption", [=](std::string& s) { Patch16(s, 6, 1); Patch16(s, c0 + 8, 1); }, false, 0x4122},
-      {"method bzip2", [=](std::string& s) { Patch16(s, 8, 12); Patch16(s, c0 + 10, 12); }, false, 0x4122},
-      {"AES method without AES field", [=](std::string& s) { Patch16(s, 8, 99); Patch16(s, c0 + 10, 99); Patch16(s, 6, 1); Patch16(s, c0 + 8, 1); }, false, 0x4122},
+      {"claims terabytes", [=](std::string& s) { Patch32(s, c0 + 20, 0xFFFFFFF0); Patch32(s, c0 + 24, 0xFFFFFFF0); }, false, ZipFailure(rsInvalidZipFormat)},
+      {"more entries than the directory holds", [=](std::string& s) { Patch16(s, end + 8, 3); Patch16(s, end + 10, 3); }, true, ZipFailure(rsInvalidZipFormat)},
+      {"directory offset misaligned", [=](std::string& s) { Patch32(s, end + 16, static_cast<uint32_t>(good.DirOffset + 1)); }, true, ZipFailure(rsInvalidZipFormat)},
+      {"directory past the end", [=](std::string& s) { Patch32(s, end + 12, 0x7FFFFFFF); }, true, ZipFailure(rsInvalidZipFormat)},
+      {"truncated directory", [=](std::string& s) { s.erase(c1 + 10, 20); Patch32(s, s.size() - 22 + 12, static_cast<uint32_t>(s.size() - 22 - good.DirOffset)); }, true, ZipFailure(rsInvalidZipFormat)},
+      {"local offset past the end", [=](std::string& s) { Patch32(s, c0 + 42, 0x7FFFFFF0); }, false, ZipFailure(rsInvalidZipFormat)},
+      {"entries share their data", [=](std::string& s) { Patch32(s, c1 + 42, 0); }, false, ZipFailure(rsInvalidZipFormat)},
+      {"uncompressed size too small", [=](std::string& s) { Patch32(s, c0 + 24, 100); }, false, ZipFailure(rsCorruptFile)},
+      {"uncompressed size too large", [=](std::string& s) { Patch32(s, c0 + 24, 1000000); }, false, ZipFailure(rsCorruptFile)},
+      {"data run into the next entry", [=](std::string& s) { Patch32(s, c0 + 20, 10000); }, false, ZipFailure(rsInvalidZipFormat)},
+      {"CRC wrong", [=](std::string& s) { Patch32(s, c0 + 16, 0x12345678); }, false, ZipFailure(rsReadFile)},
+      {"traditional encryption", [=](std::string& s) { Patch16(s, 6, 1); Patch16(s, c0 + 8, 1); }, false, ZipFailure(rsUnsupportedFormat)},
+      {"method bzip2", [=](std::string& s) { Patch16(s, 8, 12); Patch16(s, c0 + 10, 12); }, false, ZipFailure(rsUnsupportedFormat)},
+      {"AES method without AES field", [=](std::string& s) { Patch16(s, 8, 99); Patch16(s, c0 + 10, 99); Patch16(s, 6, 1); Patch16(s, c0 + 8, 1); }, false, ZipFailure(rsUnsupportedFormat)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -201,7 +202,7 @@ TEST(ZipRead, NotSupportedIsSaidSo) {
   const std::wstring dir = Dir(L"unsupported");
   TZipRead zip(WriteArchive(dir, bytes), Password, 0, 0);
   zip.ReadDirectory(nullptr);
-  EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dir + L"out", false); }), 0x4122);
+  EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dir + L"out", false); }), ZipFailure(rsUnsupportedFormat));
 }
 
 TEST(ZipRead, ChecksTheAuthenticationOfAesEntries) {
@@ -251,14 +252,15 @@ TEST(ZipRead, EncryptedNames) {
   }
   {
     TZipRead zip(zipName, "wrong", 0, 0);
-    EXPECT_EQ(ZipErrorOf([&] { zip.ReadDirectory(nullptr); }), 0x410B);
+    EXPECT_EQ(ZipErrorOf([&] { zip.ReadDirectory(nullptr); }), ZipFailure(rsDecryptionFailed));
     EXPECT_EQ(zip.Filename(0), L"00000001");
   }
   TItem bad = items[0];
   bad.EncNamePlain = longLength;
   test::WriteBytes(dir + L"bad.zip", BuildZip({bad}).Bytes);
   TZipRead zip(dir + L"bad.zip", Password, 0, 0);
-  EXPECT_EQ(ZipErrorOf([&] { zip.ReadDirectory(nullptr); }), 0x410B) << "the length does not fit the block";
+  EXPECT_EQ(ZipErrorOf([&] { zip.ReadDirectory(nullptr); }), ZipFailure(rsDecryptionFailed))
+      << "the length does not fit the block";
   int keyMode = 0;
   EXPECT_TRUE(ZipHasEncryptedNames(zipName, keyMode));
   EXPECT_EQ(keyMode, 3);
@@ -278,7 +280,7 @@ TEST(ZipRead, KeepsTheExistingFileUnlessExtractionSucceeded) {
   {
     TZipRead zip(WriteArchive(dir, bad), "", 0, 0);
     zip.ReadDirectory(nullptr);
-    EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dest, false); }), 0x4104);
+    EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dest, false); }), ZipFailure(rsReadFile));
   }
   EXPECT_EQ(test::ReadBytes(dest), "old content");
   {
@@ -306,7 +308,9 @@ TEST(ZipRead, ComparesEntriesWithFiles) {
     const char* Name;
     std::string Reference;
     int Expected;
-  } cases[] = {{"same", data, 0}, {"longer", data + "!", 0x4115}, {"changed", "the entry's dat!", 0x411E}};
+  } cases[] = {{"same", data, 0},
+               {"longer", data + "!", ZipFailure(rsSizeMismatch)},
+               {"changed", "the entry's dat!", ZipFailure(rsDifferentContent)}};
   for (const TCase& c : cases) {
     for (int entry = 0; entry < 2; ++entry) {
       SCOPED_TRACE(c.Name);
@@ -315,7 +319,7 @@ TEST(ZipRead, ComparesEntriesWithFiles) {
       EXPECT_EQ(zip.ErrorFlag(), c.Expected != 0);
     }
   }
-  EXPECT_EQ(ZipErrorOf([&] { zip.CompareToFile(0, dir + L"missing"); }), 0x410E);
+  EXPECT_EQ(ZipErrorOf([&] { zip.CompareToFile(0, dir + L"missing"); }), ZipFailure(rsFileNotFound));
 }
 
 TEST(ZipRead, StreamsIndexesAndOpening) {
@@ -330,12 +334,12 @@ TEST(ZipRead, StreamsIndexesAndOpening) {
   EXPECT_EQ(zip.Filename(-1), L"");
   EXPECT_FALSE(zip.IsEncrypted(5));
   EXPECT_TRUE(zip.IsEncrypted(1));
-  EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(7, dir + L"x", false); }), 0x4104);
-  EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(1, dir + L"x", false); }), 0x410B);
-  EXPECT_EQ(ZipErrorOf([] { TZipRead missing(L"Z:\\no\\such.zip", "", 0, 0); }), 0x4102);
+  EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(7, dir + L"x", false); }), ZipFailure(rsReadFile));
+  EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(1, dir + L"x", false); }), ZipFailure(rsDecryptionFailed));
+  EXPECT_EQ(ZipErrorOf([] { TZipRead missing(L"Z:\\no\\such.zip", "", 0, 0); }), ZipFailure(rsOpenFile));
   test::WriteBytes(dir + L"not.zip", "not a zip archive at all, just some text");
   TZipRead notZip(dir + L"not.zip", "", 0, 0);
-  EXPECT_EQ(ZipErrorOf([&] { notZip.ReadDirectory(nullptr); }), 0x4120);
+  EXPECT_EQ(ZipErrorOf([&] { notZip.ReadDirectory(nullptr); }), ZipFailure(rsIllegalZipSignature));
 }
 
 TEST(ZipRead, SingleFileInfo) {
@@ -392,7 +396,7 @@ TEST(ZipRead, ExtractsDataThatSpanSegments) {
   DeleteFileW((dir + L"s.z02").c_str());
   TZipRead zip(dir + L"s.zip", "", 0, 0);
   zip.ReadDirectory(nullptr);
-  EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(1, dir + L"missing", false); }), 0x4124);
+  EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(1, dir + L"missing", false); }), ZipFailure(rsNextZipSegment));
   EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dir + L"first", false); }), 0);
   EXPECT_FALSE(test::Exists(dir + L"missing"));
 }
@@ -419,7 +423,7 @@ TEST(ZipRead, CancelAndTimeoutStopTheWorker) {
         if (count > 0 && ++reports == 2) zip.Cancel();
       });
     }
-    EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dir + L"out", false); }), 0x4180);
+    EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dir + L"out", false); }), ZipFailure(rsUserBreak));
     EXPECT_FALSE(test::Exists(dir + L"out"));
   }
   EXPECT_EQ(FilesIn(dir), std::vector<std::wstring>{L"a.zip"});

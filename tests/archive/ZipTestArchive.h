@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/AesLib.h"
+#include "archive/FileErrors.h"
 #include "archive/FileUtils.h"
 #include "archive/WriteBehind.h"
 #include "archive/ZLibEx.h"
@@ -221,5 +222,8 @@ inline int ZipErrorOf(const std::function<void()>& op) {
   }
   return 0;
 }
+
+// The ZipError of a failure for Reason.
+constexpr int ZipFailure(TResultReason Reason) { return ResultCode(sevError, Reason, opZip); }
 
 }  // namespace ziptest

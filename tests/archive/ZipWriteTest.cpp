@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/AesLib.h"
+#include "archive/FileErrors.h"
 #include "archive/FileUtils.h"
 #include "archive/ZLibEx.h"
 #include "archive/ZipFormat.h"
@@ -26,6 +27,7 @@ namespace {
 using ziptest::FilesIn;
 using ziptest::Password;
 using ziptest::ZipErrorOf;
+using ziptest::ZipFailure;
 
 // A folder of its own for each case, emptied of what an earlier run left.
 std::wstring Dir(const std::wstring& name) { return ziptest::CaseDir(L"zipwrite", name); }
@@ -225,15 +227,17 @@ TEST(ZipWrite, FailedEntriesAreCutOff) {
     TZipWrite zip(archive, dir, "", 1, 0x400);
     zip.AddFile(dir + L"f.txt", true);
     const int64_t end = zip.FilePosition();
-    EXPECT_EQ(0x4104, ZipErrorOf([&] { zip.AddStream(std::make_unique<TFailingStream>(100000), L"s", false); }));
+    EXPECT_EQ(ZipFailure(rsReadFile),
+              ZipErrorOf([&] { zip.AddStream(std::make_unique<TFailingStream>(100000), L"s", false); }));
     EXPECT_EQ(end, zip.FilePosition());
-    EXPECT_EQ(0x410E, ZipErrorOf([&] { zip.AddFile(dir + L"missing.txt", true); }));
+    EXPECT_EQ(ZipFailure(rsFileNotFound), ZipErrorOf([&] { zip.AddFile(dir + L"missing.txt", true); }));
     EXPECT_FALSE(zip.ErrorFlag());
     // The core with data of a file that has gone since it was listed.
     WIN32_FIND_DATAW data{};
     data.nFileSizeLow = 10;
     int ratio = 0;
-    EXPECT_EQ(0x410E, ZipErrorOf([&] { zip.AddFile(dir + L"gone.txt", L"gone.txt", data, ratio, true); }));
+    EXPECT_EQ(ZipFailure(rsFileNotFound),
+              ZipErrorOf([&] { zip.AddFile(dir + L"gone.txt", L"gone.txt", data, ratio, true); }));
     EXPECT_EQ(end, zip.FilePosition());
     zip.AddStream(std::make_unique<TMemoryStream>(std::vector<uint8_t>(5000, 'y')), L"s.txt", true);
     // A folder entry added last can be taken off again; a file cannot.
@@ -309,12 +313,12 @@ TEST(ZipWrite, AFullDiskIsReportedAndKeepsTheTarget) {
     int Expected;
   };
   const TCase cases[] = {
-      {"entry data", true, 1000, false, 0x4107},
-      {"entry data, short write", true, 1000, true, 0x4107},
-      {"central directory", false, 10, false, 0x4105},
-      {"central directory, short write", false, 10, true, 0x4105},
-      {"end record", false, record + 5, false, 0x4105},
-      {"end record, short write", false, record + 5, true, 0x4105},
+      {"entry data", true, 1000, false, ZipFailure(rsLowDiskSpace)},
+      {"entry data, short write", true, 1000, true, ZipFailure(rsLowDiskSpace)},
+      {"central directory", false, 10, false, ZipFailure(rsWriteFile)},
+      {"central directory, short write", false, 10, true, ZipFailure(rsWriteFile)},
+      {"end record", false, record + 5, false, ZipFailure(rsWriteFile)},
+      {"end record, short write", false, record + 5, true, ZipFailure(rsWriteFile)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Label);
@@ -357,9 +361,9 @@ TEST(ZipWrite, OnFullDiskStopsTheArchive) {
       return true;
     });
     EXPECT_EQ(7, zip.NewSegment());
-    EXPECT_EQ(0x4105, ZipErrorOf([&] { zip.AddFile(dir + L"f.txt", L"g.txt", true); }));
+    EXPECT_EQ(ZipFailure(rsWriteFile), ZipErrorOf([&] { zip.AddFile(dir + L"f.txt", L"g.txt", true); }));
     EXPECT_TRUE(zip.ErrorFlag());
-    EXPECT_EQ(0x4105, ZipErrorOf([&] { zip.WriteDirectory(); }));
+    EXPECT_EQ(ZipFailure(rsWriteFile), ZipErrorOf([&] { zip.WriteDirectory(); }));
   }
   EXPECT_EQ(1, asked);
   EXPECT_EQ("the user's file", FileBytes(archive));
@@ -368,7 +372,7 @@ TEST(ZipWrite, OnFullDiskStopsTheArchive) {
 
 TEST(ZipWrite, AnArchiveInAMissingFolderIsNotCreated) {
   const std::wstring dir = Dir(L"nofolder");
-  EXPECT_EQ(0x4101, ZipErrorOf([&] { TZipWrite zip(dir + L"missing\\a.zip", dir, "", 1, 0); }));
+  EXPECT_EQ(ZipFailure(rsCreateFile), ZipErrorOf([&] { TZipWrite zip(dir + L"missing\\a.zip", dir, "", 1, 0); }));
 }
 
 TEST(ZipWrite, NamesAreEncryptedOnlyWithAPassword) {
@@ -386,10 +390,10 @@ TEST(ZipWrite, CancelIsFinalAndCutsTheEntryOff) {
   zip.SetOnProgress([&zip](TFileAction, int64_t Count, bool) {
     if (Count > 0) zip.Cancel();
   });
-  EXPECT_EQ(0x4180, ZipErrorOf([&] { zip.AddFile(dir + L"f.bin", true); }));
+  EXPECT_EQ(ZipFailure(rsUserBreak), ZipErrorOf([&] { zip.AddFile(dir + L"f.bin", true); }));
   EXPECT_EQ(start, zip.FilePosition());
   zip.SetOnProgress(nullptr);
-  EXPECT_EQ(0x4180, ZipErrorOf([&] { zip.AddFile(dir + L"f.bin", false); }));
+  EXPECT_EQ(ZipFailure(rsUserBreak), ZipErrorOf([&] { zip.AddFile(dir + L"f.bin", false); }));
   EXPECT_EQ(start, zip.FilePosition());
 }
 
@@ -504,7 +508,7 @@ TEST(ZipWrite, DISABLED_FileThatGrewPast4GiBFailsItsEntry) {
   int ratio = 0;
   TZipWrite zip(dir + L"a.zip", dir, "", 1, 0);
   const int64_t start = zip.FilePosition();
-  EXPECT_EQ(0x4115, ZipErrorOf([&] { zip.AddFile(big, L"big.bin", data, ratio, true); }));
+  EXPECT_EQ(ZipFailure(rsSizeMismatch), ZipErrorOf([&] { zip.AddFile(big, L"big.bin", data, ratio, true); }));
   EXPECT_EQ(start, zip.FilePosition());
   DeleteFileW(big.c_str());
 }
@@ -553,10 +557,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZipVerifyThread,
                          ::testing::Values(TVerifyCase{"stored", false, false, -1, false, 0},
                                            TVerifyCase{"deflated", false, true, -1, false, 0},
                                            TVerifyCase{"aes", true, true, -1, false, 0},
-                                           TVerifyCase{"storedDamaged", false, false, 100, false, 0x410C},
-                                           TVerifyCase{"deflatedWrongCrc", false, true, -1, true, 0x410C},
-                                           TVerifyCase{"deflatedDamaged", false, true, 100, false, 0x410C},
-                                           TVerifyCase{"aesDamaged", true, true, 200, false, 0x410C},
+                                           TVerifyCase{"storedDamaged", false, false, 100, false, ZipFailure(rsVerifyFailed)},
+                                           TVerifyCase{"deflatedWrongCrc", false, true, -1, true, ZipFailure(rsVerifyFailed)},
+                                           TVerifyCase{"deflatedDamaged", false, true, 100, false, ZipFailure(rsVerifyFailed)},
+                                           TVerifyCase{"aesDamaged", true, true, 200, false, ZipFailure(rsVerifyFailed)},
                                            TVerifyCase{"aesCrcNotUsed", true, true, -1, true, 0}),
                          [](const auto& p) { return std::string(p.param.Label); });
 
@@ -565,7 +569,7 @@ TEST(ZipWriteThread, WithoutSourceEndsWithUndefinedStream) {
   TZipWriteThread w(std::unique_ptr<TStream>(), nullptr, &zip, true, true, false, 0x10000, tpNormal, nullptr);
   w.Start();
   w.WaitFor();
-  EXPECT_EQ(0x4112, w.ErrorCode());
+  EXPECT_EQ(ZipFailure(rsUndefinedStream), w.ErrorCode());
 }
 
 TEST(ZipWriteThread, CancelWhileEncryptingEndsWithUserBreak) {
@@ -579,7 +583,7 @@ TEST(ZipWriteThread, CancelWhileEncryptingEndsWithUserBreak) {
   });
   w.Start();
   w.WaitFor();
-  EXPECT_EQ(0x4080, w.ErrorCode());
+  EXPECT_EQ(ResultCode(sevNone, rsUserBreak, opZip), w.ErrorCode());
 }
 
 }  // namespace
