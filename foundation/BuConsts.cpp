@@ -54,3 +54,12 @@ void InitFormatSettings(uint32_t LangId) {
   SuiteFormatSettings = LocaleFormatSettings(locale);
   SetLocaleDateFormats(locale);
 }
+
+void TPrinterSettings::Init() {
+  PrtName.clear();
+  Margins = {200, 150, 100, 150};
+  FontName = L"Courier New";
+  FontSize = 10;
+  FontStyle = 0;
+  Orientation = poPortrait;
+}

@@ -104,6 +104,10 @@ struct TPrinterSettings {
   int32_t FontSize = 0;  // points
   TFontStyles FontStyle = 0;
   TPrinterOrientation Orientation = poPortrait;
+  // The defaults of a printout: no printer chosen, margins left 200, top
+  // 150, right 100 and bottom 150, Courier New 10 pt regular, portrait;
+  // Feed stays as it is.
+  void Init();
 };
 
 // A date-based selection, for example of logs to delete.

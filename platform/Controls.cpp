@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Forms.h"
 #include "platform/Gettext.h"
+#include "platform/Graphics.h"
 #include "platform/Themes.h"
 
 namespace {
@@ -389,7 +390,28 @@ void TControl::ChangeScale(int M, int D) {
   RecordAnchorDistances();
 }
 
-void TControl::FontChanged(HFONT Font) { SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font), TRUE); }
+void TControl::FontChanged(HFONT Font) {
+  if (FFont) {
+    FFont->SetPixelsPerInch(CurrentPPI());
+    Font = FFont->Handle();
+  }
+  SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font), TRUE);
+}
+
+void TControl::SetFont(const TFont& Value) {
+  // The window keeps using the old GDI font until it has the new one.
+  auto font = std::make_unique<TFont>(Value);
+  font->SetPixelsPerInch(CurrentPPI());
+  SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), TRUE);
+  FFont = std::move(font);
+}
+
+void TControl::SetParentFont() {
+  if (!FFont) return;
+  const TForm* form = ParentForm();
+  SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(form && form != this ? form->FontHandle() : nullptr), TRUE);
+  FFont.reset();
+}
 
 // --- TWinControl ------------------------------------------------------------
 

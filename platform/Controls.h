@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 class TControl;
 class TWinControl;
 class TForm;
+class TFont;
 
 enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = unsigned;
@@ -138,6 +140,14 @@ public:
   // first); a Default or Cancel button takes it. True when taken.
   virtual bool DialogKey(WORD /*Key*/, bool /*Focused*/) { return false; }
 
+  // A font of the control's own in place of the form's (a fixed-pitch font
+  // for a text viewer, say). It keeps its size in points: a change of DPI
+  // makes it anew for the new DPI. Null while the control shows the form's.
+  const TFont* Font() const { return FFont.get(); }
+  void SetFont(const TFont& Value);
+  // Back to the form's font.
+  void SetParentFont();
+
   // The tool tip shown while the mouse rests on the control. It shows only
   // with ShowHint; all hints of a form share one tool tip window.
   const std::wstring& Hint() const { return FHint; }
@@ -213,6 +223,7 @@ private:
   void UpdateHintTool();
   void RemoveHintTool();
   WNDPROC FOldProc = nullptr;
+  std::unique_ptr<TFont> FFont;
   std::wstring FHint;
   bool FShowHint = false;
   bool FHasHintTool = false;

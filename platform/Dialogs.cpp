@@ -104,6 +104,12 @@ const TFlagMap kOpenFlags[] = {
     {ofFileMustExist, OFN_FILEMUSTEXIST}, {ofEnableSizing, OFN_ENABLESIZING},
 };
 
+const TFlagMap kFontFlags[] = {
+    {fdFixedPitchOnly, CF_FIXEDPITCHONLY},
+    {fdNoSimulations, CF_NOSIMULATIONS},
+    {fdNoVectorFonts, CF_NOVECTORFONTS},
+};
+
 const TFlagMap kFindFlags[] = {
     {frDown, FR_DOWN},
     {frMatchCase, FR_MATCHCASE},
@@ -223,7 +229,12 @@ bool TFontDialog::Execute() {
   params.lStructSize = sizeof(params);
   params.hwndOwner = DialogOwner();
   params.lpLogFont = &font;
-  params.Flags = CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS | CF_EFFECTS;
+  params.Flags = CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS | CF_EFFECTS | SystemFlags(Options, kFontFlags);
+  if (MaxFontSize > 0) {
+    params.Flags |= CF_LIMITSIZE;
+    params.nSizeMin = std::max(MinFontSize, 1);
+    params.nSizeMax = std::max(MaxFontSize, params.nSizeMin);
+  }
   if (!CommonDialogs().ChooseFont(params)) return Cancelled();
 
   font.lfFaceName[LF_FACESIZE - 1] = L'\0';

@@ -97,11 +97,25 @@ struct TDialogFont {
   bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
 };
 
+enum TFontDialogOption : unsigned {
+  // Only fonts whose characters are all of one width (for a text viewer).
+  fdFixedPitchOnly = 1 << 0,
+  // No bold or italic faces that the system makes up from the regular one.
+  fdNoSimulations = 1 << 1,
+  // No vector (plotter) fonts.
+  fdNoVectorFonts = 1 << 2,
+};
+using TFontDialogOptions = unsigned;
+
 class TFontDialog {
 public:
   // Shows the dialog with Font; true when the user chose, with Font set.
   bool Execute();
   TDialogFont Font;
+  TFontDialogOptions Options = 0;
+  // The sizes in points the dialog offers and accepts; with MaxFontSize 0 any size.
+  int MinFontSize = 0;
+  int MaxFontSize = 0;
 };
 
 // The print dialog: the printer chosen there, with its settings, becomes

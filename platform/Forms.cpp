@@ -503,7 +503,11 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_ACTIVATE:
       if (LOWORD(WParam) == WA_INACTIVE) {
         if (HWND focus = GetFocus(); focus && IsChild(FHandle, focus)) FLastFocus = focus;
-      } else if (FLastFocus && IsWindow(FLastFocus) && IsChild(FHandle, FLastFocus)) {
+        if (OnDeactivate) OnDeactivate(this);
+        break;
+      }
+      if (OnActivate) OnActivate(this);
+      if (FLastFocus && IsWindow(FLastFocus) && IsChild(FHandle, FLastFocus)) {
         ::SetFocus(FLastFocus);
         return 0;
       }
@@ -518,6 +522,34 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
       break;
   }
   return TWinControl::WndProc(Msg, WParam, LParam);
+}
+
+// --- TPopupForm -------------------------------------------------------------
+
+namespace {
+TFormArgs Borderless(TFormArgs Args) {
+  Args.BorderStyle = bsNone;
+  Args.BorderIcons = 0;
+  return Args;
+}
+}  // namespace
+
+TPopupForm::TPopupForm(const TFormArgs& Args) : TForm(Borderless(Args)) {
+  // No button on the task bar: the pop-up belongs to the window under it.
+  SetWindowLongPtrW(FHandle, GWL_EXSTYLE, GetWindowLongPtrW(FHandle, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+}
+
+void TPopupForm::Popup() {
+  if (HWND active = GetActiveWindow(); active && active != FHandle)
+    SetWindowLongPtrW(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(active));
+  Show();
+  SetForegroundWindow(FHandle);
+}
+
+LRESULT TPopupForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  const LRESULT result = TForm::WndProc(Msg, WParam, LParam);
+  if (Msg == WM_ACTIVATE && LOWORD(WParam) == WA_INACTIVE && Visible()) Close();
+  return result;
 }
 
 // --- TApplication -----------------------------------------------------------

@@ -148,6 +148,9 @@ public:
   bool KeyPreview = false;
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
+  // The form became the active window, or another window took that place.
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
   std::function<void(TControl* Sender, bool& CanClose)> OnCloseQuery;
   std::function<void(TControl* Sender, TCloseAction& Action)> OnClose;
   std::function<void(WORD Key, TShiftState Shift, bool& Handled)> OnShortCut;
@@ -178,6 +181,20 @@ private:
   bool FModal = false;
   bool FScaling = false;
   bool FPlaced = false;
+};
+
+// A borderless form that pops up at a point above the window that opened
+// it, without a button on the task bar, and closes (hides) as soon as
+// another window becomes the active one, as a drop-down list does.
+class TPopupForm : public TForm {
+public:
+  explicit TPopupForm(const TFormArgs& Args);
+  // Shows the form without waiting, owned by the window active now, so that
+  // it stays above that window.
+  void Popup();
+
+protected:
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 };
 
 class TApplication {

@@ -814,3 +814,44 @@ TEST(HelpTest, TheHelpCallOpensTheTopicInTheHelpFileOwnedByTheDesktop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogsTest, TheFontDialogOffersOnlyTheFontsAndSizesAsked) {
+  struct TCase {
+    const char* Name;
+    TFontDialogOptions Options;
+    int Min, Max;
+    DWORD Flags, NoFlags;
+    INT SizeMin, SizeMax;
+  };
+  const TCase cases[] = {
+      {"any font, any size", 0, 0, 0, 0, CF_FIXEDPITCHONLY | CF_NOSIMULATIONS | CF_NOVECTORFONTS | CF_LIMITSIZE, 0, 0},
+      {"a text viewer's fonts", fdFixedPitchOnly | fdNoSimulations | fdNoVectorFonts, 6, 24,
+       CF_FIXEDPITCHONLY | CF_NOSIMULATIONS | CF_NOVECTORFONTS | CF_LIMITSIZE, 0, 6, 24},
+      {"only a largest size", fdFixedPitchOnly, 0, 12, CF_FIXEDPITCHONLY | CF_LIMITSIZE, CF_NOSIMULATIONS, 1, 12},
+      {"a smallest size alone limits nothing", 0, 8, 0, 0, CF_LIMITSIZE, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DWORD flags = 0;
+    INT sizeMin = 0, sizeMax = 0;
+    Dialogs.OnFont = [&](CHOOSEFONTW& Params) {
+      flags = Params.Flags;
+      sizeMin = (Params.Flags & CF_LIMITSIZE) ? Params.nSizeMin : 0;
+      sizeMax = (Params.Flags & CF_LIMITSIZE) ? Params.nSizeMax : 0;
+      return FALSE;
+    };
+    TFontDialog dialog;
+    dialog.Options = c.Options;
+    dialog.MinFontSize = c.Min;
+    dialog.MaxFontSize = c.Max;
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(flags & c.Flags, c.Flags);
+    EXPECT_EQ(flags & c.NoFlags, 0u);
+    EXPECT_EQ(sizeMin, c.SizeMin);
+    EXPECT_EQ(sizeMax, c.SizeMax);
+  }
+}
+
+}  // namespace
