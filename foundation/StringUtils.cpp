@@ -1,5 +1,7 @@
 #include "foundation/StringUtils.h"
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <climits>
@@ -243,6 +245,35 @@ std::wstring SplitToLines(std::wstring S, wchar_t Sep, wchar_t Quote, int& Count
     ++Count;
   }
   return result;
+}
+
+std::wstring JoinDelimitedText(const std::vector<std::wstring>& Items, wchar_t Sep, wchar_t Quote) {
+  std::wstring text;
+  for (size_t i = 0; i < Items.size(); ++i) {
+    if (i) text += Sep;
+    const std::wstring& item = Items[i];
+    const bool quote = item.empty() || std::any_of(item.begin(), item.end(), [&](wchar_t c) {
+                         return c <= L' ' || c == Sep || c == Quote;
+                       });
+    if (!quote) {
+      text += item;
+      continue;
+    }
+    text += Quote;
+    for (wchar_t c : item) {
+      if (c == Quote) text += Quote;
+      text += c;
+    }
+    text += Quote;
+  }
+  return text;
+}
+
+std::vector<std::wstring> SplitDelimitedText(std::wstring_view S, wchar_t Sep, wchar_t Quote) {
+  std::vector<std::wstring> items;
+  std::wstring rest(S);
+  while (!rest.empty()) items.push_back(ReadNextQuotedStr(rest, Sep, Quote));
+  return items;
 }
 
 bool MatchOption(std::wstring_view S, std::wstring_view Keyword) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/SysUtils.h"
 
@@ -62,6 +63,11 @@ std::wstring ReadNextQuotedStr(std::wstring& S, wchar_t Sep, wchar_t Quote);
 // Start then points behind it. Empty, Start unchanged, when there is none.
 std::wstring NextEnclosedText(std::wstring_view S, wchar_t Encl, int& Start);
 std::wstring SplitToLines(std::wstring S, wchar_t Sep, wchar_t Quote, int& Count);
+// A list kept as one text: items separated by Sep, an item that is empty or
+// holds a blank, Sep or Quote enclosed in Quote (a Quote inside doubled).
+// Splitting reads such a text back (ReadNextQuotedStr per item).
+std::wstring JoinDelimitedText(const std::vector<std::wstring>& Items, wchar_t Sep, wchar_t Quote);
+std::vector<std::wstring> SplitDelimitedText(std::wstring_view S, wchar_t Sep, wchar_t Quote);
 
 // Switch matchers
 bool MatchOption(std::wstring_view S, std::wstring_view Keyword);

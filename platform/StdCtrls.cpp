@@ -29,10 +29,26 @@ private:
   HGDIOBJ FOldFont;
 };
 
-const TItemsControl::TMessages kComboMessages{CB_GETCOUNT,     CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_ADDSTRING,
-                                              CB_RESETCONTENT, CB_GETCURSEL,    CB_SETCURSEL, CB_SETITEMHEIGHT};
-const TItemsControl::TMessages kListMessages{LB_GETCOUNT,     LB_GETTEXTLEN, LB_GETTEXT,   LB_ADDSTRING,
-                                             LB_RESETCONTENT, LB_GETCURSEL,  LB_SETCURSEL, LB_SETITEMHEIGHT};
+const TItemsControl::TMessages kComboMessages{CB_GETCOUNT,     CB_GETLBTEXTLEN, CB_GETLBTEXT,    CB_ADDSTRING,
+                                              CB_RESETCONTENT, CB_GETCURSEL,    CB_SETCURSEL,    CB_SETITEMHEIGHT,
+                                              CB_INSERTSTRING, CB_DELETESTRING, CB_GETITEMDATA, CB_SETITEMDATA};
+const TItemsControl::TMessages kListMessages{LB_GETCOUNT,     LB_GETTEXTLEN,   LB_GETTEXT,     LB_ADDSTRING,
+                                             LB_RESETCONTENT, LB_GETCURSEL,    LB_SETCURSEL,   LB_SETITEMHEIGHT,
+                                             LB_INSERTSTRING, LB_DELETESTRING, LB_GETITEMDATA, LB_SETITEMDATA};
+
+// The order of sorted items: alphabetical in the user's language, ignoring case.
+int CompareItemTexts(const std::wstring& A, const std::wstring& B) {
+  return CompareStringEx(LOCALE_NAME_USER_DEFAULT, LINGUISTIC_IGNORECASE, A.c_str(), static_cast<int>(A.size()),
+                         B.c_str(), static_cast<int>(B.size()), nullptr, nullptr, 0) -
+         CSTR_EQUAL;
+}
+
+// The text is the beginning of the item, ignoring case.
+bool BeginsWithText(const std::wstring& Item, const std::wstring& Text) {
+  return Item.size() >= Text.size() &&
+         CompareStringOrdinal(Item.c_str(), static_cast<int>(Text.size()), Text.c_str(),
+                              static_cast<int>(Text.size()), TRUE) == CSTR_EQUAL;
+}
 
 // The item heights Windows' own drawing of these controls gives the form font, at 96 dpi.
 constexpr int kComboItemHeight = 16;
@@ -487,7 +503,97 @@ void TItemsControl::SetItems(const std::vector<std::wstring>& Value) {
 }
 
 int TItemsControl::AddItem(const std::wstring& Value) {
+  if (FSorted) return InsertItem(0, Value);
   return static_cast<int>(SendMessageW(FHandle, FMessages.Add, 0, reinterpret_cast<LPARAM>(Value.c_str())));
+}
+
+int TItemsControl::AddObject(const std::wstring& Value, intptr_t Object) {
+  const int index = AddItem(Value);
+  if (index >= 0) SetObjects(index, Object);
+  return index;
+}
+
+int TItemsControl::InsertItem(int Index, const std::wstring& Value, intptr_t Object) {
+  if (FSorted) Index = SortedPosition(Value);
+  const int index = static_cast<int>(SendMessageW(FHandle, FMessages.Insert, static_cast<WPARAM>(Index),
+                                                  reinterpret_cast<LPARAM>(Value.c_str())));
+  if (index >= 0) SetObjects(index, Object);
+  return index;
+}
+
+int TItemsControl::SortedPosition(const std::wstring& Value) const {
+  // Behind the items that sort equal, so equal texts keep the order they came in.
+  int low = 0, high = ItemCount();
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (CompareItemTexts(Item(middle), Value) <= 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+void TItemsControl::DeleteItem(int Index) { SendMessageW(FHandle, FMessages.Delete, static_cast<WPARAM>(Index), 0); }
+
+intptr_t TItemsControl::Objects(int Index) const {
+  const LRESULT data = SendMessageW(FHandle, FMessages.GetItemData, static_cast<WPARAM>(Index), 0);
+  // The error value is a number of its own: only an existing item has one.
+  return Index >= 0 && Index < ItemCount() ? static_cast<intptr_t>(data) : 0;
+}
+
+void TItemsControl::SetObjects(int Index, intptr_t Value) {
+  SendMessageW(FHandle, FMessages.SetItemData, static_cast<WPARAM>(Index), static_cast<LPARAM>(Value));
+}
+
+void TItemsControl::SetItem(int Index, const std::wstring& Value) {
+  if (Index < 0 || Index >= ItemCount()) return;
+  const intptr_t object = Objects(Index);
+  const bool selected = ItemIndex() == Index;
+  DeleteItem(Index);
+  const int index = InsertItem(Index, Value, object);
+  if (selected) SetItemIndex(index);
+}
+
+void TItemsControl::ExchangeItems(int Index1, int Index2) {
+  const int count = ItemCount();
+  if (Index1 == Index2 || Index1 < 0 || Index2 < 0 || Index1 >= count || Index2 >= count) return;
+  const TItemCopy first{Item(Index1), Objects(Index1)}, second{Item(Index2), Objects(Index2)};
+  // Texts are replaced in place: a sorted control would put them back.
+  const bool sorted = FSorted;
+  FSorted = false;
+  DeleteItem(Index1);
+  InsertItem(Index1, second.Text, second.Object);
+  DeleteItem(Index2);
+  InsertItem(Index2, first.Text, first.Object);
+  FSorted = sorted;
+}
+
+std::vector<TItemsControl::TItemCopy> TItemsControl::ItemCopies() const {
+  std::vector<TItemCopy> items;
+  for (int i = 0, count = ItemCount(); i < count; ++i) items.push_back({Item(i), Objects(i)});
+  return items;
+}
+
+void TItemsControl::SetSorted(bool Value) {
+  if (Value == FSorted) return;
+  FSorted = Value;
+  if (!Value) return;
+  std::vector<TItemCopy> items = ItemCopies();
+  const int selected = ItemIndex();
+  const TItemCopy current = selected >= 0 ? items[static_cast<size_t>(selected)] : TItemCopy{};
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TItemCopy& A, const TItemCopy& B) { return CompareItemTexts(A.Text, B.Text) < 0; });
+  Clear();
+  FSorted = false;
+  for (const TItemCopy& item : items) AddObject(item.Text, item.Object);
+  FSorted = true;
+  if (selected < 0) return;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].Text == current.Text && items[i].Object == current.Object) {
+      SetItemIndex(static_cast<int>(i));
+      break;
+    }
 }
 
 void TItemsControl::Clear() { SendMessageW(FHandle, FMessages.Reset, 0, 0); }
@@ -635,9 +741,40 @@ bool TCustomComboBox::WantsDialogKey(WORD Key) {
   return Key != VK_RETURN && Key != VK_ESCAPE && Key != VK_TAB && TItemsControl::WantsDialogKey(Key);
 }
 
+int TCustomComboBox::SelStart() const {
+  DWORD start = 0;
+  SendMessageW(FHandle, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), 0);
+  return static_cast<int>(start);
+}
+
+void TCustomComboBox::SetText(const std::wstring& Value) {
+  FTypedText = Value;
+  TItemsControl::SetText(Value);
+}
+
+void TCustomComboBox::CompleteTypedText() {
+  const std::wstring text = Text();
+  DWORD start = 0, end = 0;
+  SendMessageW(FHandle, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  // Only a text that grew is completed: after a deletion (Backspace takes a
+  // completion away) it would bring back what was just deleted.
+  const bool grew = text.size() > FTypedText.size();
+  FTypedText = text;
+  if (!grew || start != end || end != text.size()) return;
+  for (int i = 0, count = ItemCount(); i < count; ++i) {
+    const std::wstring item = Item(i);
+    if (item.size() <= text.size() || !BeginsWithText(item, text)) continue;
+    const std::wstring completed = text + item.substr(text.size());
+    SetWindowTextW(FHandle, completed.c_str());
+    SendMessageW(FHandle, CB_SETEDITSEL, 0, MAKELPARAM(text.size(), -1));
+    return;
+  }
+}
+
 bool TCustomComboBox::CommandNotify(WORD Code) {
   switch (Code) {
     case CBN_EDITCHANGE:
+      if (FAutoComplete && (FStyle == csDropDown || FStyle == csSimple)) CompleteTypedText();
       if (OnChange) OnChange(this);
       return true;
     case CBN_SELCHANGE:
@@ -653,11 +790,130 @@ bool TCustomComboBox::CommandNotify(WORD Code) {
 
 TListBox::TListBox(TWinControl* AParent, const TCreateArgs& Args, TListBoxStyle AStyle)
     : TItemsControl(AParent, Args, kListMessages, kListItemHeight), FStyle(AStyle) {
+  CreateHandle(L"LISTBOX", WindowStyle(), WS_EX_CLIENTEDGE);
+  ApplyItemHeight();
+}
+
+DWORD TListBox::WindowStyle() const {
   DWORD style = WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
   if (FStyle == lbOwnerDrawFixed) style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
   if (FStyle == lbOwnerDrawVariable) style |= LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS;
-  CreateHandle(L"LISTBOX", style, WS_EX_CLIENTEDGE);
+  if (FMultiSelect) style |= FExtendedSelect ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
+  if (FColumns > 0) style |= LBS_MULTICOLUMN | WS_HSCROLL;
+  return style;
+}
+
+void TListBox::RecreateList() {
+  const std::vector<TItemCopy> items = ItemCopies();
+  std::vector<int> selected;
+  for (int i = 0; i < static_cast<int>(items.size()); ++i)
+    if (SendMessageW(FHandle, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) selected.push_back(i);
+  const int top = TopIndex();
+  const int caret = static_cast<int>(SendMessageW(FHandle, LB_GETCARETINDEX, 0, 0));
+  RecreateHandle(L"LISTBOX", WindowStyle(), WS_EX_CLIENTEDGE);
   ApplyItemHeight();
+  // The items are in order already: no sorting on the way back.
+  const bool sorted = Sorted();
+  SetSorted(false);
+  for (const TItemCopy& item : items) AddObject(item.Text, item.Object);
+  SetSorted(sorted);
+  if (FMultiSelect) {
+    for (int i : selected) SetSelected(i, true);
+    if (caret >= 0 && caret < static_cast<int>(items.size()))
+      SendMessageW(FHandle, LB_SETCARETINDEX, static_cast<WPARAM>(caret), FALSE);
+  } else if (!selected.empty()) {
+    // One selection only: the focused one when it was selected.
+    const bool caretSelected = std::find(selected.begin(), selected.end(), caret) != selected.end();
+    SetItemIndex(caretSelected ? caret : selected.front());
+  }
+  UpdateColumnWidth();
+  SetTopIndex(top);
+}
+
+void TListBox::SetMultiSelect(bool Value) {
+  if (Value == FMultiSelect) return;
+  FMultiSelect = Value;
+  RecreateList();
+}
+
+void TListBox::SetExtendedSelect(bool Value) {
+  if (Value == FExtendedSelect) return;
+  FExtendedSelect = Value;
+  if (FMultiSelect) RecreateList();
+}
+
+bool TListBox::Selected(int Index) const {
+  if (!FMultiSelect) return Index >= 0 && Index == TItemsControl::ItemIndex();
+  return SendMessageW(FHandle, LB_GETSEL, static_cast<WPARAM>(Index), 0) > 0;
+}
+
+void TListBox::SetSelected(int Index, bool Value) {
+  if (Index < 0 || Index >= ItemCount()) return;
+  if (FMultiSelect) {
+    SendMessageW(FHandle, LB_SETSEL, Value, Index);
+  } else if (Value) {
+    TItemsControl::SetItemIndex(Index);
+  } else if (Selected(Index)) {
+    TItemsControl::SetItemIndex(-1);
+  }
+}
+
+int TListBox::SelCount() const {
+  if (!FMultiSelect) return TItemsControl::ItemIndex() >= 0 ? 1 : 0;
+  const LRESULT count = SendMessageW(FHandle, LB_GETSELCOUNT, 0, 0);
+  return count < 0 ? 0 : static_cast<int>(count);
+}
+
+int TListBox::ItemIndex() const {
+  if (!FMultiSelect) return TItemsControl::ItemIndex();
+  const int caret = static_cast<int>(SendMessageW(FHandle, LB_GETCARETINDEX, 0, 0));
+  if (caret >= 0 && Selected(caret)) return caret;
+  for (int i = 0, count = ItemCount(); i < count; ++i)
+    if (Selected(i)) return i;
+  return -1;
+}
+
+void TListBox::SetItemIndex(int Value) {
+  if (!FMultiSelect) {
+    TItemsControl::SetItemIndex(Value);
+    return;
+  }
+  SendMessageW(FHandle, LB_SETSEL, FALSE, -1);
+  if (Value < 0 || Value >= ItemCount()) return;
+  SendMessageW(FHandle, LB_SETSEL, TRUE, Value);
+  SendMessageW(FHandle, LB_SETCARETINDEX, static_cast<WPARAM>(Value), FALSE);
+}
+
+void TListBox::SetColumns(int Value) {
+  Value = std::max(Value, 0);
+  if (Value == FColumns) return;
+  const bool restyle = (Value > 0) != (FColumns > 0);
+  FColumns = Value;
+  if (restyle)
+    RecreateList();
+  else
+    UpdateColumnWidth();
+}
+
+void TListBox::UpdateColumnWidth() {
+  if (FColumns <= 0) return;
+  RECT rc{};
+  GetClientRect(FHandle, &rc);
+  SendMessageW(FHandle, LB_SETCOLUMNWIDTH, static_cast<WPARAM>(std::max<LONG>(rc.right / FColumns, 1)), 0);
+  InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+RECT TListBox::ItemRect(int Index) const {
+  RECT rc{};
+  if (SendMessageW(FHandle, LB_GETITEMRECT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&rc)) == LB_ERR)
+    return {};
+  return rc;
+}
+
+LRESULT TListBox::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  const LRESULT result = TItemsControl::WndProc(Msg, WParam, LParam);
+  if (Msg == WM_SIZE) UpdateColumnWidth();
+  return result;
 }
 
 void TListBox::ChangeScale(int M, int D) {

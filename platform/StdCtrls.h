@@ -3,6 +3,7 @@
 // buttons, check and radio boxes, group boxes, combo boxes and list boxes.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -260,8 +261,26 @@ public:
   void SetItems(const std::vector<std::wstring>& Value);
   int AddItem(const std::wstring& Value);
   void Clear();
-  int ItemIndex() const;
-  void SetItemIndex(int Value);
+  virtual int ItemIndex() const;
+  virtual void SetItemIndex(int Value);
+  // A number the program keeps with each item (an index into its own data,
+  // a count); 0 for an item added without one.
+  intptr_t Objects(int Index) const;
+  void SetObjects(int Index, intptr_t Value);
+  int AddObject(const std::wstring& Value, intptr_t Object);
+  // Puts the item at Index (a sorted control sorts it in instead) and
+  // returns where it went.
+  int InsertItem(int Index, const std::wstring& Value, intptr_t Object = 0);
+  void DeleteItem(int Index);
+  // A new text for an item; it keeps its number (and moves to its place in
+  // a sorted control).
+  void SetItem(int Index, const std::wstring& Value);
+  // Swaps two items with their numbers.
+  void ExchangeItems(int Index1, int Index2);
+  // The items in alphabetical order, ignoring case, as the user's language
+  // sorts; items added later go to their place.
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool Value);
   // The items are translated (keeping the selection), not the edited text.
   void TranslateTexts(TTextTranslation& Translation) override;
 
@@ -277,6 +296,7 @@ public:
 
   struct TMessages {
     UINT Count, TextLength, Text, Add, Reset, GetSelection, SetSelection, SetItemHeight;
+    UINT Insert, Delete, GetItemData, SetItemData;
   };
 
 protected:
@@ -289,10 +309,20 @@ protected:
   bool DrawItem(DRAWITEMSTRUCT& Item) override;
   bool MeasureItem(MEASUREITEMSTRUCT& Item) override;
 
+  // An item as the control holds it, for controls that rebuild their items.
+  struct TItemCopy {
+    std::wstring Text;
+    intptr_t Object = 0;
+  };
+  std::vector<TItemCopy> ItemCopies() const;
+  // Where a text goes among sorted items.
+  int SortedPosition(const std::wstring& Value) const;
+
 private:
   const TMessages& FMessages;
   int FItemHeight;
   TCanvas FCanvas;
+  bool FSorted = false;
 };
 
 // The owner-drawn styles are drop-down lists.
@@ -308,6 +338,16 @@ public:
   void SetDropDownCount(int Value);
   bool DroppedDown() const { return SendMessageW(FHandle, CB_GETDROPPEDSTATE, 0, 0) != 0; }
   bool WantsDialogKey(WORD Key) override;
+  // A text typed at the end of an editable box is completed from the first
+  // item that begins with it (ignoring case; the typed part stays as typed);
+  // the completed part stays selected, so the next key replaces it and
+  // Backspace takes it away.
+  void SetText(const std::wstring& Value) override;
+  // The caret in the edit field of an editable box.
+  int SelStart() const;
+  void SetSelStart(int Value) { SendMessageW(FHandle, CB_SETEDITSEL, 0, MAKELPARAM(Value, Value)); }
+  bool AutoComplete() const { return FAutoComplete; }
+  void SetAutoComplete(bool Value) { FAutoComplete = Value; }
 
   TNotifyEvent OnChange;
   TNotifyEvent OnSelect;
@@ -325,8 +365,12 @@ protected:
 
 private:
   DWORD WindowStyle() const;
+  void CompleteTypedText();
   TComboBoxStyle FStyle;
   int FDropDownCount = 8;
+  bool FAutoComplete = false;
+  // The text as typed, without a completion.
+  std::wstring FTypedText;
 };
 
 class TComboBox : public TCustomComboBox {
@@ -337,10 +381,38 @@ public:
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
 
+// A list box. Multi-selection, its extended form and columns are styles
+// Win32 fixes when the window is made: changing them makes the window anew
+// with its items, their numbers, the selection and the scroll position.
 class TListBox : public TItemsControl {
 public:
   TListBox(TWinControl* AParent, const TCreateArgs& Args, TListBoxStyle AStyle = lbStandard);
   TListBoxStyle Style() const { return FStyle; }
+
+  // Several items can be selected: with ExtendedSelect (the default) by
+  // Shift and Ctrl with click and arrow keys, without it each click toggles.
+  bool MultiSelect() const { return FMultiSelect; }
+  void SetMultiSelect(bool Value);
+  bool ExtendedSelect() const { return FExtendedSelect; }
+  void SetExtendedSelect(bool Value);
+  bool Selected(int Index) const;
+  void SetSelected(int Index, bool Value);
+  // The number of selected items (0 or 1 without multi-selection).
+  int SelCount() const;
+  // With multi-selection: the focused item when it is selected, else the
+  // first selected one, else -1; setting it selects that item alone.
+  int ItemIndex() const override;
+  void SetItemIndex(int Value) override;
+
+  // Items in that many columns of equal width, scrolled sideways; 0 is one
+  // column without the column layout.
+  int Columns() const { return FColumns; }
+  void SetColumns(int Value);
+  // The first item shown.
+  int TopIndex() const { return static_cast<int>(SendMessageW(FHandle, LB_GETTOPINDEX, 0, 0)); }
+  void SetTopIndex(int Value) { SendMessageW(FHandle, LB_SETTOPINDEX, static_cast<WPARAM>(Value), 0); }
+  // The item's rectangle in the list's client coordinates; empty for no item.
+  RECT ItemRect(int Index) const;
 
   // A change of the selection.
   TNotifyEvent OnClick;
@@ -352,7 +424,14 @@ protected:
   bool VariableItemHeight() const override { return FStyle == lbOwnerDrawVariable; }
   // The item height follows a change of DPI.
   void ChangeScale(int M, int D) override;
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 
 private:
+  DWORD WindowStyle() const;
+  void RecreateList();
+  void UpdateColumnWidth();
   TListBoxStyle FStyle;
+  bool FMultiSelect = false;
+  bool FExtendedSelect = true;
+  int FColumns = 0;
 };

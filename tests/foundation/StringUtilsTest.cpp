@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/Format.h"
 
 namespace {
@@ -170,6 +173,26 @@ TEST(StringUtils, SplitToLines) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(SplitToLines(L"", L',', L'"', count), L"");
   EXPECT_EQ(count, 0);
+}
+
+TEST(StringUtils, DelimitedTextRoundTrips) {
+  const struct {
+    std::vector<std::wstring> Items;
+    wchar_t Sep, Quote;
+    const wchar_t* Text;
+  } cases[] = {
+      {{L"a", L"b c", L"d"}, L',', L'"', L"a,\"b c\",d"},
+      {{L"x,y", L"say \"hi\""}, L',', L'"', L"\"x,y\",\"say \"\"hi\"\"\""},
+      {{L"a", L"", L"b"}, L',', L'"', L"a,\"\",b"},
+      {{L"red apple", L"it's"}, L';', L'\'', L"'red apple';'it''s'"},
+      {{L"tab\there"}, L',', L'"', L"\"tab\there\""},
+      {{}, L',', L'"', L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.Text)));
+    EXPECT_EQ(JoinDelimitedText(c.Items, c.Sep, c.Quote), c.Text);
+    EXPECT_EQ(SplitDelimitedText(c.Text, c.Sep, c.Quote), c.Items);
+  }
 }
 
 TEST(StringUtils, NextEnclosedText) {

@@ -1,0 +1,91 @@
+#include "ui/InputString.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/Gettext.h"
+#include "platform/Translate.h"
+#include "ui/Icons.h"
+#include "ui/ImageLoader.h"
+#include "ui/ShowMessageDlg.h"
+#include "ui/WinUtils.h"
+
+TInputStringDialog* InputStringDialog = nullptr;
+
+TInputStringDialog::TInputStringDialog()
+    : TForm({.Caption = DN_(L"dialogs-svg", L"Edit text"),
+             .ClientWidth = 311,
+             .ClientHeight = 106,
+             .BorderStyle = bsDialog,
+             .BorderIcons = biSystemMenu,
+             .KeyPreview = true}),
+      Descriptor(this, {.Left = 10, .Top = 10, .Width = 291, .Height = 17, .Anchors = akLeft | akTop | akRight}),
+      TextFeld(this, {.Left = 10, .Top = 30, .Width = 291, .Height = 23, .Anchors = akLeft | akTop | akRight}),
+      OKBtn(this, {.Left = 135, .Top = 65, .Width = 66, .Height = 33, .Caption = DN_(L"dialogs-svg", L"OK")}),
+      CancelBtn(this, {.Left = 205, .Top = 65, .Width = 96, .Height = 33, .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
+  for (TLmButton* button : {&OKBtn, &CancelBtn}) {
+    button->SetImages(&imlGlyphs);
+    button->SetLayout(blGlyphLeft);
+  }
+  OKBtn.SetImageIndex(0);
+  OKBtn.SetDefault(true);
+  OKBtn.SetModalResult(mrOk);
+  CancelBtn.SetImageIndex(1);
+  CancelBtn.SetCancel(true);
+  CancelBtn.SetModalResult(mrCancel);
+  TextFeld.SetShowHint(true);
+
+  OnShow = [this](TControl*) { FormShow(); };
+  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
+  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
+  FormCreate();
+}
+
+void TInputStringDialog::FormCreate() {
+  TranslateComponent(*this, L"dialogs-svg");
+  AddIcons(imlGlyphs, {L"ok", L"cancel"});
+  LoadIcons(L"dialogs", {&imlGlyphs.SVGIconItems()});
+  imlGlyphs.DPIChanged(PixelsPerInch());
+  defWidth = ClientWidth();
+}
+
+bool TInputStringDialog::Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc,
+                                 std::wstring& AText) {
+  PlaceForm(*this, APos, false);
+  if (!Titel.empty()) SetCaption(Titel);
+  Descriptor.SetCaption(Desc);
+  TextFeld.SetFocus();
+  TextFeld.SetText(AText);
+  TextFeld.SetHint(Desc);
+  TFont font;
+  font.AssignHandle(FontHandle());
+  // The field keeps its margins to the form's edges: the whole text fits in it.
+  const int margins = ClientWidth() - TextFeld.Width();
+  SetClientWidth(std::max(defWidth, TextWidthOfFont(AText, font) + ScaleToForm(20, *this) + margins));
+  if (ShowModal() != mrOk) return false;
+  AText = TextFeld.Text();
+  return true;
+}
+
+void TInputStringDialog::FormShow() { FitFormToWorkArea(*this); }
+
+void TInputStringDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
+  if (Key != VK_F11) return;
+  Key = 0;
+  if (TextFeld.Focused() && !TextFeld.Hint().empty()) MessageDialog(TextFeld.Hint(), mdtCustom);
+}
+
+void TInputStringDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
+  imlGlyphs.DPIChanged(NewDPI);
+  // The design width is a width on the monitor the form is on.
+  defWidth = MulDiv(defWidth, NewDPI, OldDPI);
+}
+
+bool EditString(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText) {
+  auto dialog = std::make_unique<TInputStringDialog>();
+  struct TCurrent {
+    ~TCurrent() { InputStringDialog = nullptr; }
+  } current;
+  InputStringDialog = dialog.get();
+  return dialog->Execute(APos, Titel, Desc, AText);
+}

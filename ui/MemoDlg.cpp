@@ -1,0 +1,102 @@
+#include "ui/MemoDlg.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "foundation/StringUtils.h"
+#include "platform/Gettext.h"
+#include "platform/Translate.h"
+#include "ui/Icons.h"
+#include "ui/ImageLoader.h"
+#include "ui/ShowMessageDlg.h"
+#include "ui/WinUtils.h"
+
+TMemoDialog* MemoDialog = nullptr;
+
+TMemoDialog::TMemoDialog()
+    : TForm({.Caption = DN_(L"dialogs-svg", L"Dialog"),
+             .ClientWidth = 301,
+             .ClientHeight = 151,
+             .BorderIcons = 0,
+             .KeyPreview = true}),
+      paTop(this, {.Height = 21, .Align = alTop}),
+      Descriptor(&paTop, {.Left = 5, .Top = 3, .Width = 291, .Height = 17, .Anchors = akLeft | akTop | akRight}),
+      Memo(this, {.Align = alClient}),
+      paBottom(this, {.Height = 46, .Align = alBottom}),
+      OKBtn(&paBottom, {.Left = 119, .Top = 7, .Width = 76, .Height = 33, .Caption = DN_(L"dialogs-svg", L"OK"),
+                        .Anchors = akTop | akRight}),
+      CancelBtn(&paBottom, {.Left = 200, .Top = 7, .Width = 96, .Height = 33,
+                            .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akTop | akRight}) {
+  paTop.SetBevelOuter(bvNone);
+  paBottom.SetBevelOuter(bvNone);
+  // A screen reader reaches the description before the text.
+  Descriptor.SetTabStop(true);
+  for (TLmButton* button : {&OKBtn, &CancelBtn}) {
+    button->SetImages(&imlGlyphs);
+    button->SetLayout(blGlyphLeft);
+  }
+  OKBtn.SetImageIndex(0);
+  OKBtn.SetDefault(true);
+  OKBtn.SetModalResult(mrOk);
+  CancelBtn.SetImageIndex(1);
+  CancelBtn.SetCancel(true);
+  CancelBtn.SetModalResult(mrCancel);
+  Memo.SetScrollBars(ssVertical);
+  Memo.SetShowHint(true);
+
+  OnShow = [this](TControl*) { FormShow(); };
+  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
+  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
+  FormCreate();
+}
+
+void TMemoDialog::FormCreate() {
+  TranslateComponent(*this, L"dialogs-svg");
+  AddIcons(imlGlyphs, {L"ok", L"cancel"});
+  LoadIcons(L"dialogs", {&imlGlyphs.SVGIconItems()});
+  imlGlyphs.DPIChanged(PixelsPerInch());
+}
+
+bool TMemoDialog::Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText,
+                          bool UseCommaText) {
+  PlaceForm(*this, APos, false);
+  SetCaption(Titel);
+  Descriptor.SetCaption(Desc);
+  if (UseCommaText)
+    Memo.SetLines(SplitDelimitedText(AText, L',', L'"'));
+  else
+    Memo.SetText(AText);
+  TFont font;
+  font.AssignHandle(FontHandle());
+  const int needed = MulDiv(MaxStringsWidthOfFont(Memo.Lines(), font), 110, 100);
+  Memo.SetHint(Desc);
+  Memo.SetSelStart(static_cast<int>(AText.size()));
+  if (ClientWidth() < needed) {
+    const RECT work = Screen.MonitorFromPoint({Left(), Top()}).WorkareaRect();
+    SetClientWidth(std::min<int>(needed, (work.right - work.left) / 2));
+  }
+  Memo.SetFocus();
+  if (ShowModal() != mrOk) return false;
+  AText = UseCommaText ? JoinDelimitedText(Memo.Lines(), L',', L'"') : Memo.Text();
+  return true;
+}
+
+void TMemoDialog::FormShow() { FitFormToWorkArea(*this); }
+
+void TMemoDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
+  if (Key != VK_F11) return;
+  Key = 0;
+  for (TControl* control : std::initializer_list<TControl*>{&Memo, &Descriptor, &OKBtn, &CancelBtn})
+    if (control->Focused() && !control->Hint().empty()) MessageDialog(control->Hint(), mdtCustom);
+}
+
+void TMemoDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
+
+bool EditMemoText(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText) {
+  auto dialog = std::make_unique<TMemoDialog>();
+  struct TCurrent {
+    ~TCurrent() { MemoDialog = nullptr; }
+  } current;
+  MemoDialog = dialog.get();
+  return dialog->Execute(APos, Titel, Desc, AText, false);
+}
