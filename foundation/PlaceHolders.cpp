@@ -11,17 +11,22 @@
 #include "foundation/StringUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinShell.h"
+#include "platform/Replaceable.h"
 #include "platform/SysUtils.h"
 
 namespace {
 
-SYSTEMTIME SystemClock() {
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  return st;
-}
+class TSystemClock : public IPlaceholderClock {
+public:
+  SYSTEMTIME Now() override {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return st;
+  }
+};
 
-TPlaceholderClock gClock = SystemClock;
+TSystemClock GSystemClock;
+TReplaceable<IPlaceholderClock> GClock(GSystemClock);
 
 // Days since 1970-01-01 of a proleptic Gregorian date (valid for any year).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -163,13 +168,9 @@ std::wstring ExpandDateAt(std::wstring_view Text, const TFormatSettings& fs, int
 
 }  // namespace
 
-TPlaceholderClock SetPlaceholderClock(TPlaceholderClock Clock) {
-  const TPlaceholderClock previous = gClock;
-  gClock = Clock ? Clock : SystemClock;
-  return previous;
-}
+IPlaceholderClock* SetPlaceholderClock(IPlaceholderClock* Clock) { return GClock.Replace(Clock); }
 
-SYSTEMTIME PlaceholderNow() { return gClock(); }
+SYSTEMTIME PlaceholderNow() { return GClock.Get().Now(); }
 
 std::wstring ReplacePlaceholder(std::wstring_view Text, std::wstring_view Placeholder, std::wstring_view Value) {
   if (Placeholder.empty()) return std::wstring(Text);

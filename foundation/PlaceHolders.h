@@ -48,10 +48,15 @@ inline constexpr std::array<std::wstring_view, 10> PathPlaceholders = {
     L"%volume%"};
 
 // Where the expansions read the local time: once per expansion, so a text
-// expanded around midnight does not mix two days. Tests install a fixed
-// clock; nullptr restores the system's. Returns the source it replaced.
-using TPlaceholderClock = SYSTEMTIME (*)();
-TPlaceholderClock SetPlaceholderClock(TPlaceholderClock Clock);
+// expanded around midnight does not mix two days. Tests put a fixed clock in
+// place.
+class IPlaceholderClock {
+public:
+  virtual ~IPlaceholderClock() = default;
+  virtual SYSTEMTIME Now() = 0;
+};
+// Puts Clock in place (nullptr: the system's again) and returns the one that was.
+IPlaceholderClock* SetPlaceholderClock(IPlaceholderClock* Clock);
 SYSTEMTIME PlaceholderNow();
 
 // Text with every occurrence of Placeholder, found ignoring case, replaced

@@ -318,7 +318,7 @@ protected:
   void SetUp() override {
     VolumePaths::SetUp();
     Labels = {{L"C:\\", L"USB"}};
-    FSavedClock = SetPlaceholderClock([] { return At(2026, 3, 5, 7, 8, 9); });
+    FSavedClock = SetPlaceholderClock(&FClock);
     FSavedLogDir = EngineSettings.Directories.LogDir;
     EngineSettings.Directories.LogDir = L"D:\\Logs";
     FDir = test::OutputDir() + L"\\tasks";
@@ -339,7 +339,10 @@ protected:
   std::wstring FDir;
 
 private:
-  TPlaceholderClock FSavedClock = nullptr;
+  struct TFixedClock : IPlaceholderClock {
+    SYSTEMTIME Now() override { return At(2026, 3, 5, 7, 8, 9); }
+  } FClock;
+  IPlaceholderClock* FSavedClock = nullptr;
   std::wstring FSavedLogDir;
 };
 

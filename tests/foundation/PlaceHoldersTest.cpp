@@ -49,7 +49,7 @@ protected:
   }
 
   void SetUp() override {
-    FSavedClock = SetPlaceholderClock(FixedClock);
+    FSavedClock = SetPlaceholderClock(&Clock);
     FSavedSettings = SuiteFormatSettings;
     SuiteFormatSettings = German();
     Now = At(2026, 3, 5, 7, 8, 9);  // a Thursday
@@ -77,8 +77,14 @@ protected:
     return fs;
   }
 
+  // Reads the time through Read.
+  struct TClock : IPlaceholderClock {
+    SYSTEMTIME (*Read)() = FixedClock;
+    SYSTEMTIME Now() override { return Read(); }
+  } Clock;
+
 private:
-  TPlaceholderClock FSavedClock = nullptr;
+  IPlaceholderClock* FSavedClock = nullptr;
   TFormatSettings FSavedSettings;
 };
 
@@ -182,12 +188,10 @@ TEST_F(Placeholders, CycleCounters) {
 // date and the time of the same moment.
 TEST_F(Placeholders, OneClockReadPerExpansion) {
   static int calls = 0;
-  SetPlaceholderClock([]() {
-    return ++calls == 1 ? At(2026, 3, 5, 23, 59, 59) : At(2026, 3, 6, 0, 0, 0);
-  });
+  Clock.Read = []() { return ++calls == 1 ? At(2026, 3, 5, 23, 59, 59) : At(2026, 3, 6, 0, 0, 0); };
   EXPECT_EQ(ExpandDatePlaceholders(L"%date% %time% %dom% %hour% %yaw%", 1), L"2026-03-05 235959 05 23 2026-10");
   EXPECT_EQ(calls, 1);
-  SetPlaceholderClock(FixedClock);
+  Clock.Read = FixedClock;
   EXPECT_EQ(ExpandVolumePlaceholders(L"%date%_%time%_%minute%", L"", 1), L"2026-03-05_070809_08");
   EXPECT_EQ(Reads, 1);
 }

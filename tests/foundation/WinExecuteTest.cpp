@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/StringUtils.h"
+#include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -27,11 +28,6 @@ private:
 };
 
 std::wstring EngineCommand() { return L"\"" + test::FakeEngine() + L"\""; }
-
-std::wstring Trimmed(std::wstring s) {
-  while (!s.empty() && s.back() <= L' ') s.pop_back();
-  return s;
-}
 
 TEST(WinExecute, ExitCodesCarryTheExitFlag) {
   struct Case {
@@ -128,7 +124,7 @@ TEST(WinExecute, WorkDirOrTheCallersCurrentFolder) {
     DeleteFileW((c.expected + L"\\cwd.txt").c_str());
     HANDLE h = StartProcess(L"cmd.exe /c cd > cwd.txt", c.workDir);
     EXPECT_EQ(WaitForProcess(h, 0, false), 0u);
-    EXPECT_TRUE(SameFileName(Trimmed(test::ReadUtf8File(c.expected + L"\\cwd.txt")), c.expected))
+    EXPECT_TRUE(SameFileName(std::wstring(Trim(test::ReadUtf8File(c.expected + L"\\cwd.txt"))), c.expected))
         << testing::PrintToString(c.workDir);
   }
   SetCurrentDirectoryW(saved);
