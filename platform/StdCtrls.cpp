@@ -606,13 +606,15 @@ void TItemsControl::SetItemIndex(int Value) {
 
 void TItemsControl::TranslateTexts(TTextTranslation& Translation) {
   TranslateHint(Translation);
-  std::vector<std::wstring> items = Items();
+  std::vector<TItemCopy> items = ItemCopies();
   bool changed = false;
-  for (std::wstring& item : items)
-    if (Translation.Text(item)) changed = true;
+  for (TItemCopy& item : items)
+    if (Translation.Text(item.Text)) changed = true;
   if (!changed) return;
   const int index = ItemIndex();
-  SetItems(items);
+  // The items keep their numbers; a sorted control sorts the translations.
+  Clear();
+  for (const TItemCopy& item : items) AddObject(item.Text, item.Object);
   SetItemIndex(index);
 }
 

@@ -385,6 +385,13 @@ TEST_F(TextInputs, TheMemoShowsACommaSeparatedListOneItemPerLine) {
     EXPECT_EQ(lines, c.Lines);
     EXPECT_EQ(text, c.After);
   }
+  // A long text comes back whole.
+  std::wstring longText;
+  for (int i = 0; i < 5000; ++i) longText += L"line " + std::to_wstring(i) + L"\r\n";
+  OnEach<TMemoDialog>([](TMemoDialog& D) { FormDriver::Click(D.OKBtn); });
+  std::wstring edited = longText;
+  EXPECT_TRUE(EditMemoText(CenterPos, L"", L"", edited));
+  EXPECT_EQ(edited, longText);
   // Cancel leaves the text.
   OnEach<TMemoDialog>([](TMemoDialog& D) {
     FormDriver::SetText(D.Memo, L"changed");
