@@ -263,6 +263,20 @@ TEST_F(PasswordDlgTest, TheBarShowsNothingBelowTheMinimumAndTheSwitchShowsThePas
   EXPECT_EQ(password, L"Tr0ub4dor&3-xyz");
 }
 
+TEST_F(PasswordDlgTest, F11ShowsTheFocusedFieldsHint) {
+  TPasswordDialog* shown = nullptr;
+  Drive(
+      [&](TForm& F) {
+        shown = &Pwd(F);
+        shown->edtPwd.SetFocus();
+        FormDriver::PressKey(VK_F11);
+      },
+      [&] { FormDriver::Click(shown->CancelBtn); });
+  std::string password;
+  EXPECT_EQ(InputPassword(L"Restore", L"Password:", false, password), mrCancel);
+  EXPECT_EQ(Messages, std::vector<std::wstring>{L"Password"});
+}
+
 TEST_F(PasswordDlgTest, ATwoLinePromptIsOneLineAndTheGapTaller) {
   int heights[2] = {};
   for (const int lines : {1, 2}) {
