@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "foundation/SystemInfo.h"
+#include "foundation/BuConsts.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
 #include "ui/Icons.h"
@@ -47,7 +47,7 @@ void TSelectDialog::FormCreate() {
   AddIcons(imlIcons, {L"warning", L"error", L"info-blue", L"query-green"});
   LoadIcons(L"dialogs", {&imlIcons.SVGIconItems()});
   imlIcons.DPIChanged(PixelsPerInch());
-  ActiveScreenReader = IsScreenReaderActive();
+  ActiveScreenReader = ScreenReaderActive;
 }
 
 void TSelectDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlIcons.DPIChanged(NewDPI); }

@@ -8,6 +8,7 @@
 
 #include "platform/Forms.h"
 #include "platform/Gettext.h"
+#include "platform/Themes.h"
 
 namespace {
 
@@ -423,7 +424,7 @@ void TNumUpDown::Paint(HDC DC) {
   const bool enabled = Enabled();
   RECT client{};
   GetClientRect(FHandle, &client);
-  FillRect(DC, &client, GetSysColorBrush(COLOR_BTNFACE));
+  FillRect(DC, &client, StyleHooks::SolidBrush(clBtnFace));
   for (const bool up : {true, false}) {
     RECT rc = up ? UpRect() : DownRect();
     UINT state = (up ? DFCS_SCROLLUP : DFCS_SCROLLDOWN) | DFCS_FLAT | DFCS_ADJUSTRECT;
@@ -433,7 +434,7 @@ void TNumUpDown::Paint(HDC DC) {
       state |= DFCS_PUSHED;
     }
     DrawFrameControl(DC, &rc, DFC_SCROLL, state);
-    FrameRect(DC, &rc, GetSysColorBrush(enabled ? COLOR_BTNSHADOW : COLOR_ACTIVEBORDER));
+    FrameRect(DC, &rc, StyleHooks::SolidBrush(enabled ? clBtnShadow : clActiveBorder));
   }
   if (GetFocus() == FHandle) DrawFocusRect(DC, &client);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/BuConsts.h"
 #include "platform/FormDriver.h"
 #include "platform/Forms.h"
 #include "tests/support/DialogShots.h"
@@ -128,6 +129,22 @@ TEST_F(SelectDlgTest, ThePreSelectionFocusesItsButtonAndTicksTheBox) {
     EXPECT_EQ(focus, expected);
     EXPECT_EQ(ticked, c.Ticked);
   }
+}
+
+TEST_F(SelectDlgTest, WithAScreenReaderTheMessageIsReadFirst) {
+  struct TReaderOn {
+    bool Saved = ScreenReaderActive;
+    TReaderOn() { ScreenReaderActive = true; }
+    ~TReaderOn() { ScreenReaderActive = Saved; }
+  } reader;
+  bool messageFocused = false, tabStop = false;
+  OnShown([&](TSelectDialog& D) {
+    tabStop = D.stCaption.TabStop();
+    messageFocused = D.stCaption.Focused();
+  });
+  ChooseButton(L"Restore", L"The file exists.", mtConfirmation, 0, kThree, L"Apply to all", 0, 2);
+  EXPECT_TRUE(tabStop);
+  EXPECT_TRUE(messageFocused) << "no button is focused for the reader; the message comes first";
 }
 
 TEST_F(SelectDlgTest, TheTitleFollowsTheTypeAndABoldMessageWidensTheDialog) {
