@@ -16,7 +16,9 @@ target_compile_definitions(corvane_options INTERFACE
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 target_include_directories(corvane_options INTERFACE ${CMAKE_SOURCE_DIR})
 
-# corvane_library(NAME SOURCES... [LIBS ...]): one static library per folder.
+# corvane_library(NAME [SOURCES ...] [LIBS ...]): one static library; a layer
+# of the top-level CMakeLists.txt starts without sources, and the folders add
+# theirs (target_sources).
 function(corvane_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "platform/DateTimeFormat.h"
+#include "platform/FontStyles.h"
 #include "platform/Format.h"
-#include "platform/Graphics.h"  // TFontStyles
 #include "platform/Printers.h"  // TPrinterOrientation
 
 // A set of up to eight members of an enumeration, kept in one byte like the

@@ -9,7 +9,6 @@
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/InitProg.h"
-#include "foundation/ListUtils.h"
 #include "foundation/LangUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
@@ -546,31 +545,3 @@ void ShowHelpTopic(const std::wstring& Topic) {
     if (HelpErrorMessage) HelpErrorMessage(_(L"Help is not available on this system!"));
   }
 }
-
-void SetShowHintAll(TWinControl& Control, bool Value) {
-  for (int i = 0; i < Control.ControlCount(); ++i) {
-    TControl& child = *Control.Controls(i);
-    child.SetShowHint(Value);
-    if (auto* container = dynamic_cast<TWinControl*>(&child)) SetShowHintAll(*container, Value);
-  }
-}
-
-void InitOwnerDrawMenu(TPopupMenu& Menu, const TMenuDrawItemEvent& OnDrawItem,
-                       const TMenuMeasureItemEvent& OnMeasureItem) {
-  // Our menus assign no mnemonics of their own: there is no automatic
-  // hot-key setting to switch off.
-  Menu.OwnerDraw = true;
-  SetMenuItemHandlers(Menu.Items(), OnDrawItem, OnMeasureItem);
-}
-
-void SetMenuItemHandlers(TMenuItem& Item, const TMenuDrawItemEvent& OnDrawItem,
-                         const TMenuMeasureItemEvent& OnMeasureItem) {
-  for (int i = 0; i < Item.Count(); ++i) {
-    TMenuItem& child = *Item.Items(i);
-    child.OnDrawItem = OnDrawItem;
-    child.OnMeasureItem = OnMeasureItem;
-    SetMenuItemHandlers(child, OnDrawItem, OnMeasureItem);
-  }
-}
-
-void AddToComboHistory(TCustomComboBox& Combo, const std::wstring& Text) { AddComboHistory(Combo, Text); }

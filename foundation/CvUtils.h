@@ -15,9 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Controls.h"
 #include "platform/DateTimeFormat.h"
-#include "platform/Menus.h"
 
 // The default settings folder, the Documents and the Program Files folders,
 // each with a trailing backslash (an unknown folder stays empty; the default
@@ -167,16 +165,3 @@ void ShowHelpTopic(const std::wstring& Topic);
 // the program to its message dialog like the volume messages (until then
 // nothing is shown).
 extern TVolumeErrorMessage HelpErrorMessage;
-
-// Form and menu routines.
-class TCustomComboBox;
-// Sets ShowHint of every control on Control, through all its containers.
-void SetShowHintAll(TWinControl& Control, bool Value);
-// Makes the menu owner-drawn with both handlers on every item.
-void InitOwnerDrawMenu(TPopupMenu& Menu, const TMenuDrawItemEvent& OnDrawItem,
-                       const TMenuMeasureItemEvent& OnMeasureItem);
-// Both handlers on every sub-item of Item, through the sub-menus.
-void SetMenuItemHandlers(TMenuItem& Item, const TMenuDrawItemEvent& OnDrawItem,
-                         const TMenuMeasureItemEvent& OnMeasureItem);
-// AddComboHistory of the history lists.
-void AddToComboHistory(TCustomComboBox& Combo, const std::wstring& Text);

@@ -6,7 +6,6 @@
 
 #include "foundation/StringUtils.h"
 #include "platform/MemIniFile.h"
-#include "platform/StdCtrls.h"
 
 namespace {
 
@@ -86,38 +85,3 @@ void InsertHistoryItem(THistoryList& List, std::wstring_view Text, int Maximum) 
 }
 
 void AddToHistory(THistoryList& List, std::wstring_view Text) { InsertHistoryItem(List, Text, DefaultHistoryCount); }
-
-namespace {
-
-void ChooseComboStyle(TCustomComboBox& Combo, bool KeepDropDownList) {
-  if (KeepDropDownList && Combo.Style() == csDropDownList) return;
-  Combo.SetStyle(Combo.ItemCount() > 1 ? csDropDown : csSimple);
-}
-
-int ComboCount(const TCustomComboBox& Combo, int Count) { return Count < 0 ? Combo.DropDownCount() : Count; }
-
-}  // namespace
-
-void LoadComboHistory(const std::wstring& FileName, std::wstring_view Section, TCustomComboBox& Combo, int Count,
-                      bool Quote) {
-  THistoryList list = Combo.Items();
-  LoadHistoryFile(FileName, Section, L"History", list, ComboCount(Combo, Count), Quote);
-  Combo.SetItems(list);
-  if (Combo.ItemCount() > 0) Combo.SetItemIndex(0);
-  ChooseComboStyle(Combo, false);
-}
-
-void SaveComboHistory(const std::wstring& FileName, std::wstring_view Section, bool Erase, TCustomComboBox& Combo,
-                      int Count, bool Quote) {
-  SaveHistoryFile(FileName, Section, L"History", Erase, Combo.Items(), ComboCount(Combo, Count), Quote);
-}
-
-void AddComboHistory(TCustomComboBox& Combo, std::wstring_view Text) {
-  THistoryList list = Combo.Items();
-  InsertHistoryItem(list, Text, Combo.DropDownCount());
-  if (list != Combo.Items()) Combo.SetItems(list);
-  if (Combo.ItemCount() > 0) Combo.SetItemIndex(0);
-  ChooseComboStyle(Combo, true);
-}
-
-void AddComboTextToHistory(TCustomComboBox& Combo) { AddComboHistory(Combo, Combo.Text()); }

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-class TCustomComboBox;
 class TMemIniFile;
 
 using THistoryList = std::vector<std::wstring>;
@@ -52,16 +51,3 @@ void SaveHistory(const std::wstring& FileName, std::wstring_view Section, std::w
 // entries or more. An empty Text changes nothing.
 void InsertHistoryItem(THistoryList& List, std::wstring_view Text, int Maximum);
 void AddToHistory(THistoryList& List, std::wstring_view Text);
-
-// The same lists as the items of a combo box (key prefix "History"); a
-// negative Count means the box's DropDownCount. Loading selects item 0 and
-// makes the box a drop-down box with more than one item, else a simple one.
-void LoadComboHistory(const std::wstring& FileName, std::wstring_view Section, TCustomComboBox& Combo, int Count,
-                      bool Quote);
-void SaveComboHistory(const std::wstring& FileName, std::wstring_view Section, bool Erase, TCustomComboBox& Combo,
-                      int Count, bool Quote);
-// Puts Text at the top of the box's items (at most DropDownCount of them)
-// and selects it; a drop-down list keeps its style, any other box becomes
-// drop-down with more than one item, else simple.
-void AddComboHistory(TCustomComboBox& Combo, std::wstring_view Text);
-void AddComboTextToHistory(TCustomComboBox& Combo);

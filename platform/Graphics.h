@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/FontStyles.h"
 #include "platform/Handles.h"
 
 // 0x00BBGGRR for a plain colour; a system colour has the high byte 0xFF and
@@ -97,9 +98,6 @@ private:
   HDC FDC;
   HGDIOBJ FOld;
 };
-
-enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = unsigned;
 
 // A font by name, size and style for a given DPI. The GDI font is made when
 // first asked for and made anew after a change.

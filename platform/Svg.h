@@ -14,6 +14,10 @@
 // Parsing raises ESvgError for input that is not a well-formed SVG document
 // (broken XML, malformed numbers, path data or transforms); sizes, nesting
 // and <use> expansion are bounded, so no input crashes or hangs the parser.
+//
+// Three steps, each a module of its own: platform/SvgXml.h reads the XML,
+// platform/SvgCompiler.h turns its elements into paths and paints, and
+// platform/SvgRasterizer.h draws those.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -26,6 +26,8 @@ PACKAGES=(
   binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   # build tools
   cmake ninja-build make perl dpkg-dev xz-utils gettext googletest
+  # the formatting command (.clang-format)
+  clang-format
   # running and looking at the programs
   wine wine64 xvfb x11-apps x11-utils imagemagick fonts-wine fonts-liberation2
   # independent test fixtures and the reference tools tests compare against

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/BuConsts.h"
-#include "platform/FormDriver.h"
+#include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "tests/support/DialogShots.h"
 #include "ui/WinUtils.h"

@@ -13,6 +13,7 @@
 
 #include "archive/FileUtils.h"
 #include "foundation/BuConsts.h"
+#include "foundation/ControlUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/PlaceHolders.h"

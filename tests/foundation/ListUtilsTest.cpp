@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "foundation/ControlUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Forms.h"
 #include "platform/MemIniFile.h"

@@ -16,9 +16,9 @@
 #include "platform/ComCtrls.h"
 #include "platform/Exceptions.h"
 #include "platform/ExtCtrls.h"
-#include "platform/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -17,11 +17,11 @@
 
 #include "platform/Clipbrd.h"
 #include "platform/Dialogs.h"
-#include "platform/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/Help.h"
 #include "platform/Printers.h"
 #include "platform/StdCtrls.h"
+#include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

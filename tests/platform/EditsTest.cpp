@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Clipbrd.h"
-#include "platform/FormDriver.h"
+#include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 

@@ -13,9 +13,9 @@
 
 #include "platform/Exceptions.h"
 #include "platform/ExtCtrls.h"
-#include "platform/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "platform/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
 #include "platform/Themes.h"
+#include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

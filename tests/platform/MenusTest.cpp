@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "platform/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
 #include "platform/Themes.h"
+#include "tests/support/FormDriver.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ExtCtrls.h"
-#include "platform/FormDriver.h"
-#include "platform/Forms.h"
 #include "platform/ComCtrls.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
 #include "platform/Gettext.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "foundation/LangUtils.h"
 #include "platform/Catalog.h"
 #include "platform/Dialogs.h"
-#include "platform/FormDriver.h"
+#include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/Themes.h"
 #include "tests/support/TestSupport.h"

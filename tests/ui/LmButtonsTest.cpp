@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/SvgImageList.h"
 #include "platform/Themes.h"
+#include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

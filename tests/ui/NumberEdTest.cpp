@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FormDriver.h"
+#include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "tests/support/DialogShots.h"

@@ -13,7 +13,7 @@
 
 #include "platform/Clipbrd.h"
 #include "platform/ExtCtrls.h"
-#include "platform/FormDriver.h"
+#include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "tests/support/DialogShots.h"
 #include "ui/NewPwdDlg.h"

@@ -20,9 +20,9 @@
 #include "foundation/CvUtils.h"
 #include "foundation/LangUtils.h"
 #include "platform/Catalog.h"
-#include "platform/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/Themes.h"
+#include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ImageLoader.h"
 

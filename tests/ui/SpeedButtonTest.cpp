@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/ExtCtrls.h"
-#include "platform/FormDriver.h"
+#include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/SvgImageList.h"

@@ -15,7 +15,7 @@
 #include "foundation/LangUtils.h"
 #include "foundation/ListUtils.h"
 #include "platform/Catalog.h"
-#include "platform/FormDriver.h"
+#include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/MemIniFile.h"
 #include "platform/Themes.h"

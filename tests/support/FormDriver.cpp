@@ -1,4 +1,4 @@
-#include "platform/FormDriver.h"
+#include "tests/support/FormDriver.h"
 
 #include <stdexcept>
 
