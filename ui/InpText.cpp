@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "foundation/ControlUtils.h"
 #include "foundation/ListUtils.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
