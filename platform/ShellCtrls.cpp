@@ -272,16 +272,16 @@ struct TShellAccess {
 
   // A child of a shell folder as the enumeration gave it.
   static std::unique_ptr<TShellFolder> Child(const std::shared_ptr<TItemIdList>& ParentId,
-                                             const std::wstring& ParentPath, PITEMID_CHILD Id, std::wstring Name,
-                                             std::wstring FileName, bool IsFolder) {
+                                             const std::shared_ptr<const std::wstring>& ParentPath, PITEMID_CHILD Id,
+                                             std::wstring Name, std::wstring FileName, bool IsFolder) {
     auto child = New();
     child->FParentId = ParentId;
     child->FId.Reset(Id);
     child->FName = std::move(Name);
     child->FFolder = IsFolder;
-    if (!ParentPath.empty()) {
+    if (ParentPath) {
       child->FParentPath = ParentPath;
-      child->FFileName = std::move(FileName);
+      if (FileName != child->FName) child->FFileName = std::move(FileName);
     }
     return child;
   }
@@ -313,7 +313,10 @@ struct TShellAccess {
     TComRef<IShellFolder> parent;
     if (FAILED(BindFolder(F.FParentId->Get(), parent))) return;
     F.FName = NameOf(parent.Get(), F.FId.Get(), SHGDN_INFOLDER);
-    if (!F.FParentPath.empty()) F.FFileName = NameOf(parent.Get(), F.FId.Get(), SHGDN_INFOLDER | SHGDN_FORPARSING);
+    if (F.FParentPath) {
+      F.FFileName = NameOf(parent.Get(), F.FId.Get(), SHGDN_INFOLDER | SHGDN_FORPARSING);
+      if (F.FFileName == F.FName) F.FFileName.clear();
+    }
     if (F.FZipArchive) F.FArchivePath = F.PathName();
   }
 
@@ -341,6 +344,7 @@ std::vector<std::unique_ptr<TShellFolder>> EnumerateChildren(const TShellFolder&
   if (FAILED(BindFolder(parentId->Get(), shell))) return result;
   const std::wstring parentPath = Item.PathName();
   const bool fileSystem = !parentPath.empty();
+  const auto sharedPath = fileSystem ? std::make_shared<const std::wstring>(parentPath) : nullptr;
 
   // Items are looked at by name only, which keeps a folder of many files cheap.
   const auto enumerate = [&](SHCONTF Flags, bool Folders) {
@@ -358,7 +362,7 @@ std::vector<std::unique_ptr<TShellFolder>> EnumerateChildren(const TShellFolder&
       const bool zip = fileSystem && EndsWithZip(fileName) && !(Folders && IsDirectory(JoinPath(parentPath, fileName)));
       if (zip ? Zips == TZipShow::Hide : !(Types & (Folders ? otFolders : otNonFolders))) continue;
       std::wstring name = DisplayNames || fileName.empty() ? NameOf(shell.Get(), id, SHGDN_INFOLDER) : fileName;
-      auto child = TShellAccess::Child(parentId, virtualItem ? std::wstring() : parentPath, owned.Detach(), std::move(name), std::move(fileName), Folders);
+      auto child = TShellAccess::Child(parentId, virtualItem ? nullptr : sharedPath, owned.Detach(), std::move(name), std::move(fileName), Folders);
       if (zip) TShellAccess::MakeArchive(*child, Zips == TZipShow::AsFolders);
       result.push_back(std::move(child));
     }
@@ -371,17 +375,55 @@ std::vector<std::unique_ptr<TShellFolder>> EnumerateChildren(const TShellFolder&
   return result;
 }
 
-// Folders before files, then by name as people read numbers.
-bool ListOrder(const std::unique_ptr<TShellFolder>& A, const std::unique_ptr<TShellFolder>& B) {
-  if (A->IsFolder() != B->IsFolder()) return A->IsFolder();
-  return StrCmpLogicalW(A->DisplayName().c_str(), B->DisplayName().c_str()) < 0;
+wchar_t FoldCase(wchar_t C) {
+  if (C < 0x80) return C >= L'a' && C <= L'z' ? static_cast<wchar_t>(C - 32) : C;
+  return static_cast<wchar_t>(reinterpret_cast<uintptr_t>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(C)))));
+}
+
+bool IsDigit(wchar_t C) { return C >= L'0' && C <= L'9'; }
+
+// Names compared without regard to case and with runs of digits by their
+// value ("b9" before "b10").
+bool NaturalLess(const std::wstring& A, const std::wstring& B) {
+  size_t i = 0, j = 0;
+  while (i < A.size() && j < B.size()) {
+    if (IsDigit(A[i]) && IsDigit(B[j])) {
+      size_t endA = i, endB = j;
+      while (endA < A.size() && IsDigit(A[endA])) ++endA;
+      while (endB < B.size() && IsDigit(B[endB])) ++endB;
+      size_t startA = i, startB = j;
+      while (startA + 1 < endA && A[startA] == L'0') ++startA;
+      while (startB + 1 < endB && B[startB] == L'0') ++startB;
+      if (endA - startA != endB - startB) return endA - startA < endB - startB;
+      for (; startA < endA; ++startA, ++startB)
+        if (A[startA] != B[startB]) return A[startA] < B[startB];
+      // Equal values: fewer leading zeros first.
+      if (endA - i != endB - j) return endA - i < endB - j;
+      i = endA;
+      j = endB;
+      continue;
+    }
+    const wchar_t a = FoldCase(A[i]), b = FoldCase(B[j]);
+    if (a != b) return a < b;
+    ++i;
+    ++j;
+  }
+  return A.size() - i < B.size() - j;
+}
+
+// Folders before files, then by name.
+void SortForList(std::vector<std::unique_ptr<TShellFolder>>& Items) {
+  std::stable_sort(Items.begin(), Items.end(), [](const auto& A, const auto& B) {
+    if (A->IsFolder() != B->IsFolder()) return A->IsFolder();
+    return NaturalLess(A->DisplayName(), B->DisplayName());
+  });
 }
 
 }  // namespace
 
 std::wstring TShellFolder::PathName() const {
   if (FZipEntry) return FArchivePath + L"\\" + FZipPath;
-  if (!FParentPath.empty()) return JoinPath(FParentPath, FFileName);
+  if (FParentPath) return JoinPath(*FParentPath, FFileName.empty() ? FName : FFileName);
   const TItemIdList id = AbsoluteID();
   wchar_t path[MAX_PATH * 4] = {};
   if (!id || !SHGetPathFromIDListW(id.Get(), path)) return {};
@@ -530,7 +572,7 @@ void TShellTreeView::Populate(TTreeNode* Node) {
   FPopulated[Node] = true;
   const TZipShow zips = FShowZip ? TZipShow::AsFolders : TZipShow::Hide;
   auto children = EnumerateChildren(*folder, FObjectTypes, zips, true);
-  std::stable_sort(children.begin(), children.end(), ListOrder);
+  SortForList(children);
   BeginUpdate();
   for (auto& child : children) AddFolderNode(Node, std::move(child));
   EndUpdate();
@@ -922,7 +964,7 @@ void TShellListView::Fill() {
   FItems.clear();
   if (FFolder) {
     FItems = EnumerateChildren(*FFolder, FObjectTypes, FShowZip ? TZipShow::AsFiles : TZipShow::Hide, false);
-    if (FOptions.Sorted) std::sort(FItems.begin(), FItems.end(), ListOrder);
+    if (FOptions.Sorted) SortForList(FItems);
   }
   SendMessageW(FHandle, LVM_SETITEMCOUNT, FItems.size(), 0);
 }
@@ -1010,7 +1052,7 @@ void TShellListView::GetDispInfo(NMLVDISPINFOW& Info) {
   LVITEMW& item = Info.item;
   if (item.iItem < 0 || item.iItem >= ItemCount()) return;
   const TShellFolder& folder = *FItems[static_cast<size_t>(item.iItem)];
-  if (item.mask & LVIF_IMAGE) item.iImage = SmallIconOf(folder, false);
+  if (item.mask & LVIF_IMAGE) item.iImage = IconOf(folder);
   if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
   switch (item.iSubItem) {
     case lcName: FDispText = folder.DisplayName(); break;
@@ -1031,6 +1073,28 @@ void TShellListView::GetDispInfo(NMLVDISPINFOW& Info) {
     default: FDispText.clear();
   }
   lstrcpynW(item.pszText, FDispText.c_str(), item.cchTextMax);
+}
+
+int TShellListView::IconOf(const TShellFolder& Item) {
+  // Asking the shell per file is slow; most files look like their type, so
+  // their icon is asked once per extension. Files that carry their own
+  // picture (programs, icons, shortcuts) and folders are asked one by one.
+  std::wstring ext = Item.IsFolder() ? std::wstring() : ExtractExt(Item.DisplayName());
+  if (!ext.empty()) CharUpperBuffW(ext.data(), static_cast<DWORD>(ext.size()));
+  static const wchar_t* const kOwnIcons[] = {L".EXE", L".ICO", L".LNK", L".CUR", L".ANI", L".URL", L".SCR", L".MSC"};
+  const bool own = ext.empty() || std::any_of(std::begin(kOwnIcons), std::end(kOwnIcons),
+                                              [&](const wchar_t* e) { return ext == e; });
+  if (own && !Item.InZipArchive()) return SmallIconOf(Item, false);
+  const auto known = FIcons.find(ext);
+  if (known != FIcons.end()) return known->second;
+  SHFILEINFOW info{};
+  const DWORD attr = Item.IsFolder() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  const int icon = SHGetFileInfoW(Item.DisplayName().c_str(), attr, &info, sizeof(info),
+                                  SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON)
+                       ? info.iIcon
+                       : 0;
+  FIcons.emplace(ext, icon);
+  return icon;
 }
 
 bool TShellListView::EndLabelEdit(int Index, const wchar_t* Text) {

@@ -111,8 +111,10 @@ private:
   std::shared_ptr<TItemIdList> FParentId;  // absolute; null for a root
   TItemIdList FId;                         // relative to FParentId, or absolute for a root
   std::wstring FName;
-  std::wstring FParentPath;  // the file-system folder it lies in, when there is one
-  std::wstring FFileName;    // its name in that folder
+  // The file-system folder it lies in, when there is one (shared by all
+  // objects of one folder), and its name there when that is not FName.
+  std::shared_ptr<const std::wstring> FParentPath;
+  std::wstring FFileName;
   std::wstring FArchivePath, FZipPath;
   bool FFolder = false;
   bool FZipArchive = false;  // the archive itself, or an object inside it
@@ -270,6 +272,7 @@ private:
   void ShowFolder(std::unique_ptr<TShellFolder> AFolder);
   void Fill();
   void GetDispInfo(NMLVDISPINFOW& Info);
+  int IconOf(const TShellFolder& Item);
   bool EndLabelEdit(int Index, const wchar_t* Text);
   void OpenItem(int Index);
   void ContextMenu(POINT Screen);
@@ -284,4 +287,5 @@ private:
   COLORREF FViewColors = CLR_NONE;
   std::wstring FDispText;
   std::unordered_map<std::wstring, std::wstring> FTypeNames;
+  std::unordered_map<std::wstring, int> FIcons;
 };

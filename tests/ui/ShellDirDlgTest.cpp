@@ -1,0 +1,276 @@
+// The folder dialog: its rules without the window (history, where it opens,
+// deleting a tree, new names, the INI section), then the dialog driven from
+// inside its modal loop over the prefix's shell namespace, and its pictures.
+#include "ui/ShellDirDlg.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/WinShell.h"
+#include "platform/MemIniFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const std::wstring& S) { return testing::PrintToString(S); }
+
+// Reparse points as a system with junctions shows them: the folders named
+// here are links; removing one takes the link away (here: moves the folder
+// that stands for its target's view elsewhere) and never its target.
+// Network folders named here exist.
+class TFakeFolders : public IFolderSystem {
+public:
+  std::set<std::wstring> Links, Network;
+  std::vector<std::wstring> Removed;
+  std::wstring Parking;
+  bool IsReparsePoint(const std::wstring& Path, DWORD) override { return Links.count(Path) > 0; }
+  bool RemoveLink(const std::wstring& Path, bool) override {
+    Removed.push_back(Path);
+    return MoveFileW(Path.c_str(), (Parking + L"\\" + std::to_wstring(Removed.size())).c_str()) != 0;
+  }
+  bool NetworkFolderExists(const std::wstring& Path) override { return Network.count(Path) > 0; }
+};
+
+class DirDlgRules : public testing::Test {
+protected:
+  void SetUp() override {
+    Dir = test::OutputDir() + L"\\rules-" +
+          std::wstring(testing::UnitTest::GetInstance()->current_test_info()->name(),
+                       testing::UnitTest::GetInstance()->current_test_info()->name() +
+                           strlen(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(fs::path(Dir));
+    fs::create_directories(fs::path(Dir));
+    FolderSystem.Replace(&Fake);
+  }
+  void TearDown() override { FolderSystem.Replace(nullptr); }
+  TFakeFolders Fake;
+  std::wstring Dir;
+};
+
+// --- History ------------------------------------------------------------------------
+
+TEST_F(DirDlgRules, TheHistoryKeepsFifteenPathsMostRecentFirst) {
+  std::vector<std::wstring> history;
+  AddDirToHistory(history, L"");
+  EXPECT_TRUE(history.empty());
+  for (int i = 1; i <= 15; ++i) AddDirToHistory(history, L"C:\\d" + std::to_wstring(i) + L"\\");
+  ASSERT_EQ(history.size(), 15u);
+  EXPECT_EQ(history.front(), L"C:\\d15\\");
+  EXPECT_EQ(history.back(), L"C:\\d1\\");
+  AddDirToHistory(history, L"C:\\d16\\");
+  ASSERT_EQ(history.size(), 15u) << "the sixteenth drops the oldest";
+  EXPECT_EQ(history.front(), L"C:\\d16\\");
+  EXPECT_EQ(history.back(), L"C:\\d2\\");
+  AddDirToHistory(history, L"c:\\D5\\");
+  ASSERT_EQ(history.size(), 15u);
+  EXPECT_EQ(history.front(), L"c:\\D5\\") << "found again: on top in its new letter case";
+  EXPECT_EQ(std::count(history.begin(), history.end(), L"C:\\d5\\"), 0);
+  EXPECT_EQ(history[1], L"C:\\d16\\");
+  RemoveDirFromHistory(history, L"C:\\D16\\");
+  EXPECT_EQ(history.size(), 14u);
+  EXPECT_EQ(history[1], L"C:\\d15\\");
+  RemoveDirFromHistory(history, L"C:\\nothing\\");
+  EXPECT_EQ(history.size(), 14u);
+}
+
+// --- Where the dialog opens ------------------------------------------------------------
+
+TEST_F(DirDlgRules, TheStartFolderDecidesRootPathAndButton) {
+  const std::wstring documents = GetDocumentsFolder();
+  Fake.Network = {L"\\\\server\\share\\backup"};
+  struct TCase {
+    const char* Name;
+    std::wstring Dir, Default;
+    TStartFolder Expected;
+  };
+  const TCase cases[] = {
+      {"nothing: the desktop, nothing selected", L"", L"", {rfDesktop, L"", rbDesktop}},
+      {"an existing folder", Dir, L"", {rfMyComputer, Dir, rbComputer}},
+      {"empty: the default folder", L"", Dir, {rfMyComputer, Dir, rbComputer}},
+      {"a missing folder: Documents", Dir + L"\\missing", L"", {rfMyComputer, documents, rbComputer}},
+      {"an existing network folder", L"\\\\server\\share\\backup", L"", {rfNetwork, L"\\\\server\\share\\backup", rbNetwork}},
+      {"a missing network folder", L"\\\\server\\share\\gone", L"", {rfMyComputer, documents, rbComputer}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TStartFolder start = StartFolder(c.Dir, c.Default);
+    EXPECT_EQ(start.Root, c.Expected.Root);
+    EXPECT_EQ(start.Path, c.Expected.Path);
+    EXPECT_EQ(start.Button, c.Expected.Button);
+  }
+}
+
+// --- Deleting -------------------------------------------------------------------------
+
+TEST_F(DirDlgRules, DefinitelyDeletesATreeWithReadOnlyFilesAndCountsIt) {
+  const std::wstring tree = Dir + L"\\tree";
+  fs::create_directories(fs::path(tree + L"\\a\\b"));
+  fs::create_directories(fs::path(tree + L"\\empty"));
+  test::WriteBytes(tree + L"\\top.txt", "1");
+  test::WriteBytes(tree + L"\\a\\ro.txt", "2");
+  test::WriteBytes(tree + L"\\a\\b\\hidden.txt", "3");
+  SetFileAttributesW((tree + L"\\a\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW((tree + L"\\a\\b\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  SetFileAttributesW((tree + L"\\a").c_str(), FILE_ATTRIBUTE_READONLY);
+  TDeleteCounts counts;
+  DeleteFolderTree(tree, L"", true, counts);
+  EXPECT_FALSE(fs::exists(fs::path(tree)));
+  EXPECT_EQ(counts.Files, 3u);
+  EXPECT_EQ(counts.Folders, 4u);
+  EXPECT_EQ(counts.Errors, 0u);
+
+  // Without DelRoot the folder itself stays, empty.
+  fs::create_directories(fs::path(tree + L"\\sub"));
+  test::WriteBytes(tree + L"\\sub\\x.txt", "x");
+  counts = {};
+  DeleteFolderTree(tree, L"", false, counts);
+  EXPECT_TRUE(fs::is_directory(fs::path(tree)));
+  EXPECT_TRUE(fs::is_empty(fs::path(tree)));
+  EXPECT_EQ(counts.Files, 1u);
+  EXPECT_EQ(counts.Folders, 1u);
+}
+
+TEST_F(DirDlgRules, AReparsePointIsRemovedAsALinkAndItsTargetSurvives) {
+  // tree\link stands for a junction; what it shows is its target's.
+  const std::wstring tree = Dir + L"\\tree", link = tree + L"\\link";
+  Fake.Parking = Dir + L"\\target";
+  fs::create_directories(fs::path(Fake.Parking));
+  fs::create_directories(fs::path(link + L"\\deep"));
+  test::WriteBytes(link + L"\\precious.txt", "keep");
+  test::WriteBytes(link + L"\\deep\\more.txt", "keep too");
+  test::WriteBytes(tree + L"\\own.txt", "own");
+  Fake.Links = {link};
+  TDeleteCounts counts;
+  DeleteFolderTree(tree, L"", true, counts);
+  EXPECT_EQ(Fake.Removed, std::vector<std::wstring>{link});
+  EXPECT_EQ(test::ReadBytes(Fake.Parking + L"\\1\\precious.txt"), "keep");
+  EXPECT_EQ(test::ReadBytes(Fake.Parking + L"\\1\\deep\\more.txt"), "keep too");
+  EXPECT_FALSE(fs::exists(fs::path(tree)));
+  EXPECT_EQ(counts.Files, 1u) << "only the tree's own file";
+  EXPECT_EQ(counts.Errors, 0u);
+
+  // The chosen folder itself a link: the link goes, nothing behind it.
+  fs::create_directories(fs::path(Dir + L"\\self"));
+  test::WriteBytes(Dir + L"\\self\\inside.txt", "keep");
+  Fake.Links = {Dir + L"\\self"};
+  counts = {};
+  DeleteFolderTree(Dir + L"\\self", L"", true, counts);
+  EXPECT_EQ(test::ReadBytes(Fake.Parking + L"\\2\\inside.txt"), "keep");
+  EXPECT_EQ(counts.Files, 0u);
+}
+
+TEST_F(DirDlgRules, AFileThatCannotGoKeepsItsFolderAndCountsAnError) {
+  const std::wstring tree = Dir + L"\\tree";
+  fs::create_directories(fs::path(tree + L"\\busy"));
+  test::WriteBytes(tree + L"\\busy\\open.txt", "x");
+  test::WriteBytes(tree + L"\\free.txt", "y");
+  const HANDLE open = CreateFileW((tree + L"\\busy\\open.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+  TDeleteCounts counts;
+  DeleteFolderTree(tree, L"", true, counts);
+  CloseHandle(open);
+  EXPECT_TRUE(fs::exists(fs::path(tree + L"\\busy\\open.txt")));
+  EXPECT_FALSE(fs::exists(fs::path(tree + L"\\free.txt")));
+  EXPECT_GE(counts.Errors, 1u);
+}
+
+TEST_F(DirDlgRules, DrivesAndSharesAreNeverDeleted) {
+  struct TCase {
+    std::wstring Path;
+    bool Root;
+  };
+  const TCase cases[] = {
+      {L"C:\\", true}, {L"C:", true}, {L"c:\\\\", true}, {L"\\\\server\\share", true}, {L"\\\\server\\share\\", true},
+      {L"\\\\server", true}, {L"", true}, {L"C:\\data", false}, {L"\\\\server\\share\\dir", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Text(c.Path));
+    EXPECT_EQ(IsDriveOrShareRoot(c.Path), c.Root);
+  }
+  TDeleteCounts counts;
+  DeleteFolderTree(L"Z:\\", L"", false, counts);
+  EXPECT_EQ(counts.Errors, 1u);
+  EXPECT_EQ(counts.Files + counts.Folders, 0u);
+}
+
+TEST_F(DirDlgRules, ANewFolderTakesOneValidNameOnly) {
+  struct TCase {
+    std::wstring Name;
+    bool Valid;
+  };
+  const TCase cases[] = {
+      {L"Backup", true},      {L"2024 (old)", true}, {L"..\\x", false}, {L"..", false},
+      {L".", false},          {L"a\\b", false},      {L"a/b", false},   {L"C:x", false},
+      {L"C:\\x", false},      {L"", false},          {L"a?", false},    {L"name.", false},
+      {L"name ", false},      {L"a|b", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Text(c.Name));
+    EXPECT_EQ(IsValidNewFolderName(c.Name), c.Valid);
+  }
+}
+
+// --- Settings -------------------------------------------------------------------------
+
+TEST_F(DirDlgRules, TheSettingsRoundTripThroughTheirSectionAndLeaveTheRestOfTheFile) {
+  const std::wstring ini = Dir + L"\\settings.ini";
+  TDirDialogSettings defaults;
+  defaults.Left = 77;
+  defaults.DirWidth = 400;
+  defaults.FileWidth = 390;
+  TDirDialogSettings read = defaults;
+  EXPECT_FALSE(LoadDirDialogSettings(ini, L"DirDialog", read)) << "no file: nothing read";
+  EXPECT_EQ(read.Left, 77);
+
+  test::WriteBytes(ini, test::Utf16Bytes(L"[Config]\r\nKeep=1\r\n[DirDialog]\r\nOld=gone\r\n", false));
+  TDirDialogSettings saved;
+  saved.History = {L"C:\\B\u00E4ckup\\", L"D:\\data\\"};
+  saved.Top = 120;
+  saved.Left = 230;
+  saved.DirWidth = 410;
+  saved.FileWidth = 300;
+  saved.FileView = true;
+  SaveDirDialogSettings(ini, L"DirDialog", saved);
+  read = defaults;
+  ASSERT_TRUE(LoadDirDialogSettings(ini, L"DirDialog", read));
+  EXPECT_EQ(read.History, saved.History);
+  EXPECT_EQ(read.Top, 120);
+  EXPECT_EQ(read.Left, 230);
+  EXPECT_EQ(read.DirWidth, 410);
+  EXPECT_EQ(read.FileWidth, 300);
+  EXPECT_TRUE(read.FileView);
+  const TMemIniFile file(ini);
+  EXPECT_EQ(file.Encoding(), TTextEncoding::Utf16LE);
+  EXPECT_EQ(file.ReadString(L"Config", L"Keep", L""), L"1");
+  EXPECT_FALSE(file.ValueExists(L"DirDialog", L"Old"));
+  EXPECT_EQ(file.ReadString(L"DirDialog", L"History1", L""), L"D:\\data\\");
+
+  // Missing keys keep the current values; empty history entries are skipped.
+  test::WriteBytes(ini, "[DirDialog]\r\nHistory0=\r\nHistory3=C:\\x\\\r\n");
+  read = defaults;
+  ASSERT_TRUE(LoadDirDialogSettings(ini, L"DirDialog", read));
+  EXPECT_EQ(read.History, std::vector<std::wstring>{L"C:\\x\\"});
+  EXPECT_EQ(read.Top, 0);
+  EXPECT_EQ(read.Left, 77);
+  EXPECT_EQ(read.DirWidth, 400);
+  EXPECT_FALSE(read.FileView);
+  EXPECT_FALSE(LoadDirDialogSettings(ini, L"", read));
+}
+
+TEST_F(DirDlgRules, TheVolumeLineTellsFreeAndTotalSpace) {
+  const std::wstring hint = VolumeHint(Dir);
+  EXPECT_NE(hint.find(L" free of "), std::wstring::npos) << Text(hint);
+  EXPECT_EQ(VolumeHint(L""), L"");
+  EXPECT_EQ(VolumeHint(L"Q:\\nowhere"), L"");
+}
+
+}  // namespace
