@@ -15,8 +15,6 @@
 #include "platform/Controls.h"
 #include "platform/DateTimeFormat.h"
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-
 // TDateTime (days since 1899-12-30, the time as the fraction) and the
 // system's calendar form, to the millisecond. Dates before 1601 are not
 // representable in Win32 and give false.

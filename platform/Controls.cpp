@@ -514,6 +514,14 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_SIZE:
       if (!Scaling()) Realign();
       break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+      // The event comes after the window's own handling, so an edit shows
+      // its caret before OnEnter looks at it.
+      const LRESULT result = TControl::WndProc(Msg, WParam, LParam);
+      if (const TNotifyEvent& event = Msg == WM_SETFOCUS ? OnEnter : OnExit) event(this);
+      return result;
+    }
     default:
       break;
   }

@@ -22,6 +22,9 @@ using TAnchors = unsigned;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+// How a text sits in its control.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 enum TShiftStateKind : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = unsigned;
 
@@ -227,6 +230,10 @@ public:
   void Realign();
   // The font all controls of the form share.
   virtual HFONT FontHandle() const;
+
+  // The control's own window gained or lost the keyboard focus.
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
 
 protected:
   using TControl::TControl;

@@ -1,44 +1,47 @@
 #include "platform/FileCtrl.h"
 
-#include "foundation/PathUtils.h"
-
 namespace {
 
-// Drops the first folder of "\a\b\" or "a\b\" (after a "..." left by an
-// earlier cut) and marks the gap: "\...\b\"; empty once nothing is left.
-std::wstring CutFirstFolder(const std::wstring& Dir) {
-  const bool rooted = !Dir.empty() && Dir.front() == L'\\';
-  std::wstring rest = rooted ? Dir.substr(1) : Dir;
-  if (rest.rfind(L"...\\", 0) == 0) rest.erase(0, 4);
-  const size_t slash = rest.find(L'\\');
-  rest = slash == std::wstring::npos ? std::wstring() : rest.substr(slash + 1);
-  if (rest.empty()) return rooted ? L"\\...\\" : L"...\\";
-  return (rooted ? L"\\...\\" : L"...\\") + rest;
+// Drops the first folder of Dir ("\a\b\" -> "\...\b\", "...\b\" -> "...\"),
+// keeping a leading root backslash; a folder part of one folder goes.
+std::wstring WithoutFirstFolder(std::wstring Dir) {
+  const bool root = !Dir.empty() && Dir.front() == L'\\';
+  if (root) Dir.erase(0, 1);
+  if (Dir.starts_with(L"...\\")) Dir.erase(0, 4);
+  const size_t slash = Dir.find(L'\\');
+  Dir = slash == std::wstring::npos ? std::wstring() : L"...\\" + Dir.substr(slash + 1);
+  return root ? L"\\" + Dir : Dir;
 }
 
 }  // namespace
 
-std::wstring MinimizeName(const std::wstring& FileName, const std::function<int(const std::wstring&)>& TextWidth,
-                          int MaxLen) {
-  std::wstring drive = ExtractFileDrive(FileName);
-  std::wstring dir = ExtractFilePath(FileName).substr(drive.size());
-  const std::wstring name = ExtractFileName(FileName);
+std::wstring MinimizeName(const std::wstring& FileName, TCanvas& Canvas, int MaxLen) {
+  std::wstring rest = FileName, drive;
+  if (rest.size() >= 2 && rest[1] == L':') {
+    drive = rest.substr(0, 2);
+    rest.erase(0, 2);
+  }
+  const size_t slash = rest.find_last_of(L"\\/");
+  std::wstring dir = slash == std::wstring::npos ? std::wstring() : rest.substr(0, slash + 1);
+  const std::wstring name = slash == std::wstring::npos ? rest : rest.substr(slash + 1);
   std::wstring result = FileName;
-  while ((!dir.empty() || !drive.empty()) && TextWidth(result) > MaxLen) {
+  while ((!dir.empty() || !drive.empty()) && Canvas.TextWidth(result) > MaxLen) {
     if (dir == L"\\...\\") {
       drive.clear();
       dir = L"...\\";
-    } else if (dir == L"...\\" || dir.empty()) {
+    } else if (dir.empty()) {
       drive.clear();
-      dir.clear();
     } else {
-      dir = CutFirstFolder(dir);
+      const std::wstring shorter = WithoutFirstFolder(dir);
+      // A bare root ("C:\x.txt") cannot shrink: the name alone is left.
+      if (shorter == dir) {
+        drive.clear();
+        dir.clear();
+      } else {
+        dir = shorter;
+      }
     }
     result = drive + dir + name;
   }
   return result;
-}
-
-std::wstring MinimizeName(const std::wstring& FileName, TCanvas& Canvas, int MaxLen) {
-  return MinimizeName(FileName, [&Canvas](const std::wstring& Text) { return Canvas.TextWidth(Text); }, MaxLen);
 }

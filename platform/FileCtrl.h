@@ -1,15 +1,12 @@
 #pragma once
-// Path display for labels that have a fixed width.
-#include <functional>
+// Shortening a path to fit a width: the folders nearest the drive give way
+// to "..." first, then the drive, so that the file's name stays readable.
 #include <string>
 
 #include "platform/Graphics.h"
 
-// The path shortened to fit MaxLen pixels: leading folders give way to
-// "..." one by one ("C:\...\b\file.txt"), then the drive goes ("...\file.txt"),
-// and last the folder part; the file name itself is never cut, so a name
-// wider than MaxLen comes back alone. TextWidth measures a text in pixels.
-std::wstring MinimizeName(const std::wstring& FileName, const std::function<int(const std::wstring&)>& TextWidth,
-                          int MaxLen);
-// Measured in the canvas's font.
+// The path as it fits MaxLen pixels in the canvas font:
+// "C:\Users\me\Documents\a.txt" becomes "C:\...\Documents\a.txt", then
+// "C:\...\a.txt", then "...\a.txt"; the name alone when
+// nothing else fits (even if it is wider itself).
 std::wstring MinimizeName(const std::wstring& FileName, TCanvas& Canvas, int MaxLen);

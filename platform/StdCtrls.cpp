@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/Clipbrd.h"
 #include "platform/Themes.h"
 
 namespace {
@@ -129,6 +130,113 @@ int TCustomEdit::SelStart() const {
   return static_cast<int>(start);
 }
 
+int TCustomEdit::SelLength() const {
+  DWORD start = 0, end = 0;
+  SendMessageW(FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<int>(end - start);
+}
+
+void TCustomEdit::SetSelLength(int Value) {
+  const int start = SelStart();
+  SendMessageW(FHandle, EM_SETSEL, static_cast<WPARAM>(start), start + std::max(Value, 0));
+}
+
+std::wstring TCustomEdit::SelText() const {
+  DWORD start = 0, end = 0;
+  SendMessageW(FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const std::wstring text = Text();
+  if (start >= text.size() || end <= start) return {};
+  return text.substr(start, end - start);
+}
+
+void TCustomEdit::SetSelText(const std::wstring& Value) {
+  SendMessageW(FHandle, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Value.c_str()));
+}
+
+void TCustomEdit::SetMaxLength(int Value) {
+  FMaxLength = std::max(Value, 0);
+  SendMessageW(FHandle, EM_SETLIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+}
+
+void TCustomEdit::SetText(const std::wstring& Value) {
+  // The edit's own limit (about 30,000 characters) binds what the user
+  // types after a longer text was set, so a long log could not be edited.
+  if (FMaxLength == 0) {
+    const auto limit = static_cast<size_t>(SendMessageW(FHandle, EM_GETLIMITTEXT, 0, 0));
+    if (Value.size() >= limit) SendMessageW(FHandle, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+  }
+  SetWindowTextW(FHandle, Value.c_str());
+}
+
+DWORD TCustomEdit::AlignmentStyle() const {
+  switch (FAlignment) {
+    case taRightJustify:
+      return ES_RIGHT;
+    case taCenter:
+      return ES_CENTER;
+    default:
+      return ES_LEFT;
+  }
+}
+
+void TCustomEdit::SetAlignment(TAlignment Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(FHandle, GWL_STYLE));
+  RecreateEdit((style & ~static_cast<DWORD>(ES_CENTER | ES_RIGHT)) | AlignmentStyle());
+}
+
+void TCustomEdit::RecreateEdit(DWORD Style) {
+  DWORD start = 0, end = 0;
+  SendMessageW(FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const LRESULT limit = SendMessageW(FHandle, EM_GETLIMITTEXT, 0, 0);
+  const LRESULT password = SendMessageW(FHandle, EM_GETPASSWORDCHAR, 0, 0);
+  const bool readOnly = ReadOnly();
+  const bool modified = SendMessageW(FHandle, EM_GETMODIFY, 0, 0) != 0;
+  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(FHandle, GWL_EXSTYLE));
+  // The visible, disabled and child bits come from the object again.
+  RecreateHandle(L"EDIT", Style & ~static_cast<DWORD>(WS_VISIBLE | WS_DISABLED | WS_CHILD), exStyle);
+  SendMessageW(FHandle, EM_SETLIMITTEXT, static_cast<WPARAM>(limit), 0);
+  if (password) SendMessageW(FHandle, EM_SETPASSWORDCHAR, static_cast<WPARAM>(password), 0);
+  SendMessageW(FHandle, EM_SETREADONLY, readOnly, 0);
+  SendMessageW(FHandle, EM_SETMODIFY, modified, 0);
+  SendMessageW(FHandle, EM_SETSEL, start, static_cast<LPARAM>(end));
+  EditRecreated();
+}
+
+int TCustomEdit::LineFromChar(int Index) const {
+  return static_cast<int>(SendMessageW(FHandle, EM_LINEFROMCHAR, static_cast<WPARAM>(Index), 0));
+}
+
+int TCustomEdit::LineIndex(int Line) const {
+  return static_cast<int>(SendMessageW(FHandle, EM_LINEINDEX, static_cast<WPARAM>(Line), 0));
+}
+
+void TCustomEdit::ScrollToLine(int Line) {
+  SendMessageW(FHandle, EM_LINESCROLL, 0, Line - FirstVisibleLine());
+}
+
+void TCustomEdit::PasteFromClipboard() {
+  if (ReadOnly()) return;
+  bool handled = false;
+  if (OnPaste) OnPaste(this, handled);
+  if (handled) return;
+  std::wstring text = Clipboard().AsText();
+  // A one-line edit takes the first line, as Windows' own paste does.
+  if (!(GetWindowLongPtrW(FHandle, GWL_STYLE) & ES_MULTILINE)) text = text.substr(0, text.find_first_of(L"\r\n"));
+  SetSelText(text);
+}
+
+LRESULT TCustomEdit::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  // Every paste (Ctrl+V, Shift+Ins, the context menu) goes through ours,
+  // so that OnPaste sees it and the program's clipboard is the one read.
+  if (Msg == WM_PASTE) {
+    PasteFromClipboard();
+    return 0;
+  }
+  return TWinControl::WndProc(Msg, WParam, LParam);
+}
+
 bool TCustomEdit::CommandNotify(WORD Code) {
   if (Code != EN_CHANGE) return false;
   if (OnChange) OnChange(this);
@@ -149,6 +257,10 @@ void TEdit::SetTextHint(const std::wstring& Value) {
   SendMessageW(FHandle, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(FTextHint.c_str()));
 }
 
+void TEdit::EditRecreated() {
+  if (!FTextHint.empty()) SendMessageW(FHandle, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(FTextHint.c_str()));
+}
+
 void TEdit::TranslateTexts(TTextTranslation& Translation) {
   TranslateHint(Translation);
   std::wstring hint = FTextHint;
@@ -160,7 +272,7 @@ TMemo::TMemo(TWinControl* AParent, const TCreateArgs& Args) : TCustomEdit(AParen
 }
 
 DWORD TMemo::WindowStyle() const {
-  DWORD style = WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+  DWORD style = WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | AlignmentStyle();
   if (!FWordWrap) style |= ES_AUTOHSCROLL;
   if (FScrollBars == ssVertical || FScrollBars == ssBoth) style |= WS_VSCROLL;
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) style |= WS_HSCROLL;
@@ -170,13 +282,13 @@ DWORD TMemo::WindowStyle() const {
 void TMemo::SetWordWrap(bool Value) {
   if (Value == FWordWrap) return;
   FWordWrap = Value;
-  RecreateHandle(L"EDIT", WindowStyle(), WS_EX_CLIENTEDGE);
+  RecreateEdit(WindowStyle());
 }
 
 void TMemo::SetScrollBars(TScrollStyle Value) {
   if (Value == FScrollBars) return;
   FScrollBars = Value;
-  RecreateHandle(L"EDIT", WindowStyle(), WS_EX_CLIENTEDGE);
+  RecreateEdit(WindowStyle());
 }
 
 std::vector<std::wstring> TMemo::Lines() const {

@@ -56,22 +56,75 @@ public:
   using TLabel::TLabel;
 };
 
+// What a paste into an edit does: the handler may refuse it, or put a text
+// of its own in (SelText), and sets Handled; otherwise the clipboard's text
+// replaces the selection.
+using TPasteEvent = std::function<void(TControl* Sender, bool& Handled)>;
+
 class TCustomEdit : public TWinControl {
 public:
   bool ReadOnly() const { return (GetWindowLongPtrW(FHandle, GWL_STYLE) & ES_READONLY) != 0; }
   void SetReadOnly(bool Value) { SendMessageW(FHandle, EM_SETREADONLY, Value, 0); }
-  void SetMaxLength(int Value) { SendMessageW(FHandle, EM_SETLIMITTEXT, static_cast<WPARAM>(Value), 0); }
+  // The most characters a user may type; 0: no limit of ours (a text set
+  // by the program always fits, see SetText).
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int Value);
+  // Positions count characters from 0; a line break counts as two.
   int SelStart() const;
+  // Puts the caret there with nothing selected.
   void SetSelStart(int Value) { SendMessageW(FHandle, EM_SETSEL, static_cast<WPARAM>(Value), Value); }
+  int SelLength() const;
+  // Selects Value characters from SelStart.
+  void SetSelLength(int Value);
+  std::wstring SelText() const;
+  // Replaces the selection (can be undone) and leaves the caret after the new text.
+  void SetSelText(const std::wstring& Value);
   void SelectAll() { SendMessageW(FHandle, EM_SETSEL, 0, -1); }
+  // The whole text in one WM_SETTEXT; an edit without MaxLength first
+  // makes room for it, so even a text of many megabytes is shown whole and
+  // stays editable.
+  void SetText(const std::wstring& Value) override;
+
+  TAlignment Alignment() const { return FAlignment; }
+  // Win32 reads the alignment only when the edit is made: the window is
+  // made anew and keeps text, selection, focus and its settings.
+  void SetAlignment(TAlignment Value);
+
+  // Lines as the edit wraps them, counted from 0.
+  int LineCount() const { return static_cast<int>(SendMessageW(FHandle, EM_GETLINECOUNT, 0, 0)); }
+  // The line of a character position (-1: of the caret, or the selection's start).
+  int LineFromChar(int Index) const;
+  int CaretLine() const { return LineFromChar(-1); }
+  // The position of a line's first character (-1: of the caret's line);
+  // -1 for a line past the end.
+  int LineIndex(int Line) const;
+  int FirstVisibleLine() const { return static_cast<int>(SendMessageW(FHandle, EM_GETFIRSTVISIBLELINE, 0, 0)); }
+  // Scrolls a multi-line edit so that Line is the first one shown (as far as the text reaches).
+  void ScrollToLine(int Line);
+  // Scrolls the caret into view.
+  void ScrollCaret() { SendMessageW(FHandle, EM_SCROLLCARET, 0, 0); }
+
+  // Pastes the program's clipboard text (platform/Clipbrd.h) as Ctrl+V does.
+  void PasteFromClipboard();
 
   TNotifyEvent OnChange;
+  TPasteEvent OnPaste;
   // The text typed in an edit is the user's, never translated.
   void TranslateTexts(TTextTranslation& Translation) override { TranslateHint(Translation); }
 
 protected:
   using TWinControl::TWinControl;
   bool CommandNotify(WORD Code) override;
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+  DWORD AlignmentStyle() const;
+  // Makes the window anew with another style, keeping what the edit was told.
+  void RecreateEdit(DWORD Style);
+  // Gives a new window what only the edit's object remembers.
+  virtual void EditRecreated() {}
+
+private:
+  int FMaxLength = 0;
+  TAlignment FAlignment = taLeftJustify;
 };
 
 class TEdit : public TCustomEdit {
@@ -84,6 +137,9 @@ public:
   const std::wstring& TextHint() const { return FTextHint; }
   void SetTextHint(const std::wstring& Value);
   void TranslateTexts(TTextTranslation& Translation) override;
+
+protected:
+  void EditRecreated() override;
 
 private:
   std::wstring FTextHint;

@@ -1,5 +1,7 @@
 #include "ui/LmButtons.h"
 
+#include <cstdint>
+
 #include "platform/Forms.h"
 
 namespace {
@@ -421,4 +423,397 @@ void TLmButtonStyleHook::DrawButton(TCanvas& Canvas, const RECT& Rect, UINT Item
   painter.StyleFontColor = (FControl.StyleElements() & seFont) != 0;
   painter.Draw(Canvas, Rect, {0, 0}, FControl.Caption(), FControl.Layout(), FControl.Margin(), FControl.Spacing(),
                state, flags);
+}
+
+// --- TLmSpeedButton ---------------------------------------------------------
+
+namespace {
+
+const wchar_t kSpeedButtonClass[] = L"CorvaneSpeedButton";
+
+// The checkered face of a button that stays down: button face and highlight.
+class TDownPatternBrush {
+public:
+  TDownPatternBrush() {
+    const TCustomStyleServices& style = StyleServices();
+    const COLORREF face = ToColorRef(style.GetSystemColor(clBtnFace));
+    const COLORREF light = ToColorRef(style.GetSystemColor(clBtnHighlight));
+    uint32_t bits[8 * 8];
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const COLORREF c = (x + y) % 2 ? light : face;
+        bits[y * 8 + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+      }
+    FBitmap.Reset(CreateBitmap(8, 8, 1, 32, bits));
+    FBrush.Reset(CreatePatternBrush(FBitmap.Get()));
+  }
+  HBRUSH Get() const { return FBrush.Get(); }
+
+private:
+  TGdiObject<HBITMAP> FBitmap;
+  TGdiObject<HBRUSH> FBrush;
+};
+
+}  // namespace
+
+TLmSpeedButton::TLmSpeedButton(TWinControl* AParent, const TCreateArgs& Args) : TControl(AParent, Args) {
+  // No background brush: WM_PAINT draws every pixel.
+  RegisterWindowClass(kSpeedButtonClass, CS_DBLCLKS, nullptr);
+  CreateHandle(kSpeedButtonClass, 0, 0);
+  FImageChangeLink.OnChange = [this] { UpdateImages(); };
+  FCanvas.Font.AssignHandle(reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
+  FCanvas.Font.SetColor(clBtnText);
+}
+
+void TLmSpeedButton::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TLmSpeedButton::SetAllowAllUp(bool Value) {
+  if (Value == FAllowAllUp) return;
+  FAllowAllUp = Value;
+  TellGroup();
+}
+
+void TLmSpeedButton::SetGroupIndex(int Value) {
+  if (Value == FGroupIndex) return;
+  FGroupIndex = Value;
+  TellGroup();
+}
+
+void TLmSpeedButton::SetDown(bool Value) {
+  if (FGroupIndex == 0) Value = false;
+  if (Value == FDown) return;
+  if (FDown && !FAllowAllUp) return;
+  FDown = Value;
+  if (Value) {
+    if (FState == bsUp) Invalidate();
+    FState = bsExclusive;
+  } else {
+    FState = bsUp;
+    Invalidate();
+    UpdateWindow(FHandle);
+  }
+  if (Value) TellGroup();
+}
+
+void TLmSpeedButton::SetFlat(bool Value) {
+  if (Value == FFlat) return;
+  FFlat = Value;
+  Invalidate();
+}
+
+void TLmSpeedButton::SetTransparent(bool Value) {
+  if (Value == FTransparent) return;
+  FTransparent = Value;
+  Invalidate();
+}
+
+void TLmSpeedButton::SetImages(TSVGIconImageList* Value) {
+  FImageChangeLink.SetImages(Value);
+  UpdateImages();
+}
+
+void TLmSpeedButton::SetImageIndex(int Value) {
+  if (Value == FImageIndex) return;
+  FImageIndex = Value;
+  UpdateImages();
+}
+
+void TLmSpeedButton::UpdateImages() {
+  FButtonDraw.Images = FImageChangeLink.Images();
+  FButtonDraw.ImageIndex = FImageIndex;
+  Invalidate();
+}
+
+void TLmSpeedButton::SetLayout(TButtonLayout Value) {
+  if (Value == FLayout) return;
+  FLayout = Value;
+  Invalidate();
+}
+
+void TLmSpeedButton::SetMargin(int Value) {
+  if (Value == FMargin || Value < -1) return;
+  FMargin = Value;
+  Invalidate();
+}
+
+void TLmSpeedButton::SetSpacing(int Value) {
+  if (Value == FSpacing) return;
+  FSpacing = Value;
+  Invalidate();
+}
+
+void TLmSpeedButton::SetText(const std::wstring& Value) {
+  TControl::SetText(Value);
+  Invalidate();
+}
+
+void TLmSpeedButton::FontChanged(HFONT Font) {
+  TControl::FontChanged(Font);
+  const TColor color = FCanvas.Font.Color();
+  FCanvas.Font.AssignHandle(Font);
+  FCanvas.Font.SetColor(color);
+  Invalidate();
+}
+
+void TLmSpeedButton::TellGroup() {
+  if (FGroupIndex == 0 || !FParent) return;
+  for (int i = 0; i < FParent->ControlCount(); ++i)
+    if (auto* other = dynamic_cast<TLmSpeedButton*>(FParent->Controls(i)); other && other != this)
+      other->GroupButtonPressed(FGroupIndex, *this);
+}
+
+void TLmSpeedButton::GroupButtonPressed(int Group, TLmSpeedButton& Sender) {
+  if (Group != FGroupIndex) return;
+  if (Sender.FDown && FDown) {
+    FDown = false;
+    FState = bsUp;
+    Invalidate();
+  }
+  FAllowAllUp = Sender.FAllowAllUp;
+}
+
+bool TLmSpeedButton::InsideClient(int X, int Y) const {
+  RECT rc{};
+  GetClientRect(FHandle, &rc);
+  // The bottom edge counts as inside, the right edge does not.
+  return X >= 0 && X < rc.right && Y >= 0 && Y <= rc.bottom;
+}
+
+void TLmSpeedButton::MouseDown() {
+  if (!Enabled()) return;
+  if (!FDown) {
+    FState = bsDown;
+    Invalidate();
+  }
+  FDragging = true;
+  SetCapture(FHandle);
+}
+
+void TLmSpeedButton::MouseMove(int X, int Y) {
+  const bool inside = InsideClient(X, Y);
+  if (FDragging) {
+    const TButtonState state = inside ? (FDown ? bsExclusive : bsDown) : (FDown ? bsExclusive : bsUp);
+    if (state != FState) {
+      FState = state;
+      Invalidate();
+    }
+  } else if (!FMouseInside && inside) {
+    UpdateTracking(true);
+  }
+}
+
+void TLmSpeedButton::MouseUp(int X, int Y) {
+  if (!FDragging) return;
+  FDragging = false;
+  if (GetCapture() == FHandle) ReleaseCapture();
+  const bool inside = InsideClient(X, Y);
+  if (FGroupIndex == 0) {
+    FState = bsUp;
+    FMouseInside = false;
+    if (inside) Invalidate();
+  } else if (inside) {
+    SetDown(!FDown);
+    if (FDown) UpdateWindow(FHandle);
+  } else {
+    // Released outside: the face shows what the button is again, never a
+    // press that has ended.
+    FState = FDown ? bsExclusive : bsUp;
+    Invalidate();
+  }
+  if (inside) Click();
+  UpdateTracking(inside);
+}
+
+void TLmSpeedButton::UpdateTracking(bool Inside) {
+  if (!FFlat || !Enabled()) return;
+  if (Inside) {
+    FMouseInside = false;
+    MouseEntered();
+  } else {
+    FMouseInside = true;
+    MouseLeft();
+  }
+}
+
+void TLmSpeedButton::MouseEntered() {
+  if (OnMouseEnter) OnMouseEnter(this);
+  if (StyleServices().Enabled() || (FFlat && !FMouseInside && Enabled() && !GetCapture())) {
+    FMouseInside = true;
+    // Windows tells of the leave only when asked to.
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, FHandle, 0};
+    TrackMouseEvent(&track);
+    if (Enabled()) Invalidate();
+  }
+}
+
+void TLmSpeedButton::MouseLeft() {
+  if (OnMouseLeave) OnMouseLeave(this);
+  if (StyleServices().Enabled() || (FFlat && FMouseInside && Enabled() && !FDragging)) {
+    FMouseInside = false;
+    if (Enabled()) Invalidate();
+  }
+}
+
+LRESULT TLmSpeedButton::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  const int x = static_cast<short>(LOWORD(LParam)), y = static_cast<short>(HIWORD(LParam));
+  switch (Msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      const HDC dc = BeginPaint(FHandle, &ps);
+      try {
+        Paint(dc);
+      } catch (...) {
+        EndPaint(FHandle, &ps);
+        throw;
+      }
+      EndPaint(FHandle, &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(reinterpret_cast<HDC>(WParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+      TControl::WndProc(Msg, WParam, LParam);
+      MouseDown();
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      // The second click of a double click presses the button as the first did.
+      TControl::WndProc(Msg, WParam, LParam);
+      MouseDown();
+      if (FDown && OnDblClick) OnDblClick(this);
+      return 0;
+    case WM_MOUSEMOVE:
+      TControl::WndProc(Msg, WParam, LParam);
+      MouseMove(x, y);
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      TControl::WndProc(Msg, WParam, LParam);
+      MouseUp(x, y);
+      return 0;
+    case WM_CAPTURECHANGED:
+      // Capture taken away (a menu, another window): the press ends without a click.
+      if (FDragging && reinterpret_cast<HWND>(LParam) != FHandle) {
+        FDragging = false;
+        FState = FDown ? bsExclusive : bsUp;
+        Invalidate();
+      }
+      break;
+    case WM_MOUSELEAVE:
+      MouseLeft();
+      return 0;
+    case WM_ENABLE: {
+      const LRESULT result = TControl::WndProc(Msg, WParam, LParam);
+      POINT cursor{};
+      GetCursorPos(&cursor);
+      UpdateTracking(WindowFromPoint(cursor) == FHandle);
+      Invalidate();
+      UpdateWindow(FHandle);
+      return result;
+    }
+    case WM_GETDLGCODE:
+      // A mnemonic in the caption clicks the button (IsDialogMessage sends BM_CLICK).
+      return DLGC_BUTTON;
+    case BM_CLICK:
+      if (Enabled() && IsWindowVisible(FHandle)) Click();
+      return 0;
+    case WM_MOUSEACTIVATE:
+      // A click on a tool button leaves the focus where it is.
+      return MA_NOACTIVATE;
+    default:
+      break;
+  }
+  return TControl::WndProc(Msg, WParam, LParam);
+}
+
+void TLmSpeedButton::Paint(HDC DC) {
+  RECT client{};
+  GetClientRect(FHandle, &client);
+  TDoubleBuffer buffer(DC, client);
+  TCanvasBinding binding(FCanvas, buffer.DC());
+  if (!Enabled()) {
+    FState = bsDisabled;
+    FDragging = false;
+  } else if (FState == bsDisabled) {
+    FState = FDown && FGroupIndex != 0 ? bsExclusive : bsUp;
+  }
+  // A list that has gone since has cleared the link; the painter must not keep it.
+  FButtonDraw.Images = FImageChangeLink.Images();
+  FButtonDraw.ImageIndex = FImageIndex;
+  FButtonDraw.StyleFontColor = true;
+  const UINT flags = 0;
+  if (StyleServices().Enabled()) {
+    PaintThemed(client, flags);
+  } else {
+    PaintClassic(client, flags);
+  }
+}
+
+void TLmSpeedButton::PaintThemed(RECT Rect, UINT Flags) {
+  const TCustomStyleServices& style = StyleServices();
+  const HDC dc = FCanvas.Handle();
+  if (FTransparent) {
+    style.DrawParentBackground(FHandle, dc, Rect);
+  } else {
+    FillRect(dc, &Rect, StyleHooks::SolidBrush(clBtnFace));
+  }
+  const bool pressed = FState == bsDown || FState == bsExclusive;
+  const bool custom = !style.IsSystemStyle();
+  TThemedElementDetails details{};
+  const bool toolButton = FFlat || custom;
+  if (!toolButton) {
+    details = style.GetElementDetails(FState == bsDisabled ? tbPushButtonDisabled
+                                      : pressed            ? tbPushButtonPressed
+                                      : FMouseInside       ? tbPushButtonHot
+                                                           : tbPushButtonNormal);
+    style.DrawElement(FHandle, dc, details, Rect);
+  } else {
+    details = style.GetElementDetails(FState == bsDisabled ? ttbButtonDisabled
+                                      : pressed            ? ttbButtonPressed
+                                      : FMouseInside       ? ttbButtonHot
+                                                           : ttbButtonNormal);
+    if (!custom || !FFlat || pressed || FMouseInside) style.DrawElement(FHandle, dc, details, Rect);
+  }
+  const RECT content = style.GetElementContentRect(FHandle, dc, details, Rect);
+  if (toolButton && !custom && FState == bsDisabled) details = style.GetElementDetails(tbPushButtonDisabled);
+  POINT offset{0, 0};
+  if (pressed && FFlat) offset = {1, 0};
+  FButtonDraw.Details = details;
+  FButtonDraw.Themed = true;
+  FButtonDraw.Draw(FCanvas, content, offset, Caption(), FLayout, FMargin, FSpacing, FState, Flags);
+}
+
+void TLmSpeedButton::PaintClassic(RECT Rect, UINT Flags) {
+  const HDC dc = FCanvas.Handle();
+  const bool pressed = FState == bsDown || FState == bsExclusive;
+  if (!FFlat) {
+    FillRect(dc, &Rect, StyleHooks::SolidBrush(clBtnFace));
+    DrawFrameControl(dc, &Rect, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_ADJUSTRECT | (pressed ? DFCS_PUSHED : 0));
+  } else {
+    if (FTransparent) {
+      StyleServices().DrawParentBackground(FHandle, dc, Rect);
+    } else {
+      FillRect(dc, &Rect, StyleHooks::SolidBrush(clBtnFace));
+    }
+    if (pressed || (FMouseInside && FState != bsDisabled)) {
+      RECT edge = Rect;
+      DrawEdge(dc, &edge, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, FTransparent ? BF_RECT : BF_RECT | BF_MIDDLE);
+    }
+    InflateRect(&Rect, -1, -1);
+  }
+  POINT offset{0, 0};
+  if (pressed) {
+    if (FState == bsExclusive && (!FFlat || !FMouseInside)) {
+      const TDownPatternBrush pattern;
+      FillRect(dc, &Rect, pattern.Get());
+    }
+    offset = {1, 1};
+  }
+  FButtonDraw.Themed = false;
+  FButtonDraw.Draw(FCanvas, Rect, offset, Caption(), FLayout, FMargin, FSpacing, FState, Flags);
 }

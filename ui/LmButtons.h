@@ -1,5 +1,5 @@
 #pragma once
-// The suite's push button and the painter it shares with the speed button.
+// The suite's push button, its speed button and the painter they share.
 // A button takes its picture from an image list by index, never from a
 // bitmap of its own, and puts it to the left, right, top or bottom of its
 // caption. The push button is a Windows button that its owner draws: it
@@ -152,4 +152,96 @@ public:
 
 private:
   TLmButton& FControl;
+};
+
+// A tool or toggle button: flat or framed, and grouped with the speed
+// buttons of the same parent so that at most one of the group stays down.
+// Unlike a push button it never takes the focus and answers the mouse
+// itself; it is a window of its own all the same (hints, screen readers,
+// tests that post mouse messages to it).
+class TLmSpeedButton : public TControl {
+public:
+  TLmSpeedButton(TWinControl* AParent, const TCreateArgs& Args);
+
+  // Runs OnClick, as a click does (programs press the button from code).
+  void Click();
+
+  // In a group, the down button may be released so that none is down.
+  bool AllowAllUp() const { return FAllowAllUp; }
+  void SetAllowAllUp(bool Value);
+  // 0: not grouped, the button never stays down; other values: the speed
+  // buttons of one parent with the same value form a group.
+  int GroupIndex() const { return FGroupIndex; }
+  void SetGroupIndex(int Value);
+  bool Down() const { return FDown; }
+  // Only a grouped button goes down; the down button of a group without
+  // AllowAllUp is released only by another button of the group.
+  void SetDown(bool Value);
+  // No frame except while the mouse is over the button or it is down.
+  bool Flat() const { return FFlat; }
+  void SetFlat(bool Value);
+  // The parent shows through the face.
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool Value);
+  TSVGIconImageList* Images() const { return FImageChangeLink.Images(); }
+  // The list is not owned; a list destroyed first leaves the button without.
+  void SetImages(TSVGIconImageList* Value);
+  int ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int Value);
+  TButtonLayout Layout() const { return FLayout; }
+  void SetLayout(TButtonLayout Value);
+  int Margin() const { return FMargin; }
+  // Values below -1 are ignored.
+  void SetMargin(int Value);
+  int Spacing() const { return FSpacing; }
+  void SetSpacing(int Value);
+  void SetText(const std::wstring& Value) override;
+
+  // The face: bsUp, bsDown (pressed while the mouse holds it), bsExclusive
+  // (down and staying down) or bsDisabled.
+  TButtonState State() const { return FState; }
+  bool MouseInside() const { return FMouseInside; }
+  void Invalidate() { InvalidateRect(FHandle, nullptr, FALSE); }
+
+  TNotifyEvent OnClick;
+  // A double click on a button that is down.
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+
+protected:
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+  void FontChanged(HFONT Font) override;
+
+private:
+  void Paint(HDC DC);
+  void PaintThemed(RECT Rect, UINT Flags);
+  void PaintClassic(RECT Rect, UINT Flags);
+  bool InsideClient(int X, int Y) const;
+  void MouseDown();
+  void MouseMove(int X, int Y);
+  void MouseUp(int X, int Y);
+  // Brings the hot look up to date for a mouse inside or outside.
+  void UpdateTracking(bool Inside);
+  void MouseEntered();
+  void MouseLeft();
+  void TellGroup();
+  void GroupButtonPressed(int Group, TLmSpeedButton& Sender);
+  void UpdateImages();
+
+  TCanvas FCanvas;
+  TButtonDraw FButtonDraw;
+  TChangeLink FImageChangeLink;
+  TButtonState FState = bsUp;
+  TButtonLayout FLayout = blGlyphTop;
+  int FSpacing = 4;
+  int FMargin = -1;
+  int FImageIndex = -1;
+  int FGroupIndex = 0;
+  bool FAllowAllUp = false;
+  bool FDown = false;
+  bool FFlat = false;
+  bool FTransparent = true;
+  bool FDragging = false;
+  bool FMouseInside = false;
 };

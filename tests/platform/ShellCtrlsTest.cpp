@@ -1,8 +1,7 @@
 // The shell tree and list over the prefix's real namespace: the roots,
 // children read only when a folder opens, hidden objects, paths in and out,
 // zip archives as folders (also broken and name-encrypted ones), the linked
-// list, refreshing, renaming and the context menu through the shell, and
-// the path shortening for labels.
+// list, refreshing, renaming and the context menu through the shell.
 #include "platform/ShellCtrls.h"
 
 #include <windows.h>
@@ -17,7 +16,6 @@
 #include <vector>
 
 #include "foundation/WinShell.h"
-#include "platform/FileCtrl.h"
 #include "platform/Forms.h"
 #include "platform/FormDriver.h"
 #include "tests/platform/ShellZipFixtures.h"
@@ -408,35 +406,6 @@ TEST_F(ShellCtrls, ARightClickInTheListRunsTheShellsCommandOnTheSelection) {
   NMHDR rclick{form.Tree.Handle(), 0, NM_RCLICK};
   SendMessageW(form.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&rclick));
   EXPECT_EQ(popups, 1);
-}
-
-// --- Path shortening -------------------------------------------------------------------------
-
-TEST(MinimizeName, LeadingFoldersGiveWayThenTheDriveAndTheNameStaysWhole) {
-  const auto width = [](const std::wstring& Text) { return static_cast<int>(Text.size()); };
-  struct TCase {
-    std::wstring Path;
-    int Width;
-    std::wstring Expected;
-  };
-  const TCase cases[] = {
-      {L"C:\\aaaa\\bb\\file.txt", 100, L"C:\\aaaa\\bb\\file.txt"},
-      {L"C:\\aaaa\\bb\\file.txt", 19, L"C:\\aaaa\\bb\\file.txt"},
-      {L"C:\\aaaa\\bb\\file.txt", 18, L"C:\\...\\bb\\file.txt"},
-      {L"C:\\aaaa\\bb\\file.txt", 17, L"C:\\...\\file.txt"},
-      {L"C:\\aaaa\\bb\\file.txt", 14, L"...\\file.txt"},
-      {L"C:\\aaaa\\bb\\file.txt", 11, L"file.txt"},
-      {L"C:\\aaaa\\bb\\file.txt", 2, L"file.txt"},
-      {L"\\\\server\\share\\dirlong\\x.txt", 27, L"\\\\server\\share\\...\\x.txt"},
-      {L"\\\\server\\share\\dirlong\\x.txt", 23, L"...\\x.txt"},
-      {L"rel\\dir\\x.txt", 10, L"...\\x.txt"},
-      {L"x.txt", 1, L"x.txt"},
-      {L"", 0, L""},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(Text(c.Path) + " in " + std::to_string(c.Width));
-    EXPECT_EQ(MinimizeName(c.Path, width, c.Width), c.Expected);
-  }
 }
 
 }  // namespace

@@ -1,0 +1,214 @@
+#include "ui/PwdDlg.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/Gettext.h"
+#include "platform/Translate.h"
+#include "ui/Icons.h"
+#include "ui/ImageLoader.h"
+#include "ui/ShowMessageDlg.h"
+#include "ui/WinUtils.h"
+
+TPasswordDialog* PasswordDialog = nullptr;
+
+namespace {
+
+// Indexes into imlGlyphs.
+enum TGlyph { giOk, giCancel, giSkip, giPaste };
+
+constexpr const wchar_t* kNotInCodePage =
+    DN_(L"dialogs-svg", L"The password holds characters that cannot be used here. Please use other characters.");
+
+}  // namespace
+
+bool PasswordToAnsi(const std::wstring& Password, std::string& Ansi) {
+  if (Password.empty()) {
+    Ansi.clear();
+    return true;
+  }
+  const int length = static_cast<int>(Password.size());
+  BOOL defaulted = FALSE;
+  const int size =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Password.data(), length, nullptr, 0, nullptr, &defaulted);
+  if (size <= 0 || defaulted) return false;
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Password.data(), length, text.data(), size, nullptr, &defaulted);
+  if (defaulted) return false;
+  Ansi = std::move(text);
+  return true;
+}
+
+TPasswordDialog::TPasswordDialog()
+    : TForm({.ClientWidth = 526,
+             .ClientHeight = 181,
+             .BorderStyle = bsDialog,
+             .BorderIcons = 0,
+             .Position = poDesigned,
+             .KeyPreview = true}),
+      pnTop(this, {.Height = 31, .Align = alTop}),
+      lblPrompt(&pnTop, {.Left = 10, .Top = 3, .Width = 500, .Height = 20}),
+      pnInput(this, {.Height = 55, .Align = alTop}),
+      Label1(&pnInput, {.Left = 10, .Top = 4, .Caption = DN_(L"dialogs-svg", L"Password:")}),
+      edtPwd(&pnInput, {.Left = 10, .Top = 22, .Width = 455, .Height = 23, .Anchors = akLeft | akTop | akRight}),
+      bbPaste(&pnInput, {.Left = 475, .Top = 17, .Width = 35, .Height = 33, .Anchors = akTop | akRight}),
+      gbEncrypt(this, {.Height = 49, .Caption = DN_(L"dialogs-svg", L"AES encryption depth:"), .Align = alClient}),
+      rbEncAuto(&gbEncrypt, {.Left = 15, .Top = 20, .Width = 130, .Height = 19,
+                             .Caption = DN_(L"dialogs-svg", L"Automatic")}),
+      rbEnc128(&gbEncrypt, {.Left = 160, .Top = 20, .Width = 130, .Height = 19,
+                            .Caption = DN_(L"dialogs-svg", L"128 bit")}),
+      rbEnc256(&gbEncrypt, {.Left = 305, .Top = 20, .Width = 130, .Height = 19,
+                            .Caption = DN_(L"dialogs-svg", L"256 bit")}),
+      pnBottom(this, {.Height = 46, .Align = alBottom}),
+      OKBtn(&pnBottom, {.Left = 212, .Top = 5, .Width = 100, .Height = 36, .Caption = DN_(L"dialogs-svg", L"OK"),
+                        .Anchors = akTop | akRight}),
+      btnSkip(&pnBottom, {.Left = 317, .Top = 5, .Width = 100, .Height = 36, .Caption = DN_(L"dialogs-svg", L"Skip"),
+                          .Anchors = akTop | akRight}),
+      CancelBtn(&pnBottom, {.Left = 422, .Top = 5, .Width = 100, .Height = 36,
+                            .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akTop | akRight}) {
+  pnTop.SetBevelOuter(bvNone);
+  pnInput.SetBevelOuter(bvNone);
+  pnBottom.SetBevelOuter(bvNone);
+  lblPrompt.SetTabStop(true);
+  edtPwd.SetPasswordChar(L'*');
+  edtPwd.SetHint(DN_(L"dialogs-svg", L"Password"));
+  edtPwd.SetTextHint(DN_(L"dialogs-svg", L"Password"));
+  bbPaste.SetHint(DN_(L"dialogs-svg", L"Paste from clipboard"));
+  bbPaste.SetShowHint(true);
+  const std::pair<TLmButton*, int> glyphs[] = {{&OKBtn, giOk}, {&btnSkip, giSkip}, {&CancelBtn, giCancel},
+                                               {&bbPaste, giPaste}};
+  for (const auto& [button, glyph] : glyphs) {
+    button->SetImages(&imlGlyphs);
+    button->SetImageIndex(glyph);
+    button->SetLayout(blGlyphLeft);
+  }
+  OKBtn.SetDefault(true);
+  OKBtn.SetModalResult(mrOk);
+  btnSkip.SetModalResult(mrYes);
+  CancelBtn.SetCancel(true);
+  CancelBtn.SetModalResult(mrCancel);
+
+  OnShow = [this](TControl*) { FormShow(); };
+  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
+  OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
+  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
+  bbPaste.OnClick = [this](TControl*) { bbPasteClick(); };
+  FormCreate();
+}
+
+void TPasswordDialog::FormCreate() {
+  TranslateComponent(*this, L"dialogs-svg");
+  AddIcons(imlGlyphs, {L"ok", L"cancel", L"arrow-rev-green", L"clip-paste-l"});
+  LoadIcons(L"dialogs", {&imlGlyphs.SVGIconItems()});
+  imlGlyphs.DPIChanged(Monitor().PixelsPerInch());
+  Hgt = MulDiv(gbEncrypt.Height(), Monitor().PixelsPerInch(), 96);
+}
+
+void TPasswordDialog::FormShow() { FitFormToWorkArea(*this); }
+
+void TPasswordDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
+  if (Key != VK_F11) return;
+  const TControl* focused = TControl::FindControl(GetFocus());
+  if (!focused) return;
+  std::wstring text = focused->Hint();
+  if (const auto* edit = dynamic_cast<const TEdit*>(focused); edit && !edit->TextHint().empty()) text = edit->TextHint();
+  if (!text.empty()) MessageDialog(text, mdtCustom);
+}
+
+void TPasswordDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
+  imlGlyphs.DPIChanged(NewDPI);
+  Hgt = MulDiv(Hgt, NewDPI, OldDPI);
+}
+
+void TPasswordDialog::FormCloseQuery(bool& CanClose) {
+  if (!FAnsi || ModalResult() != mrOk) return;
+  std::string ansi;
+  if (PasswordToAnsi(edtPwd.Text(), ansi)) return;
+  CanClose = false;
+  ErrorDialog(dgettext(L"dialogs-svg", kNotInCodePage));
+  edtPwd.SetFocus();
+}
+
+void TPasswordDialog::bbPasteClick() {
+  edtPwd.SetText(L"");
+  edtPwd.PasteFromClipboard();
+  edtPwd.SetFocus();
+}
+
+TModalResult TPasswordDialog::Run(POINT APos, const std::wstring& Title, const std::wstring& Prompt, bool Skip,
+                                  bool Enc, int EncMode) {
+  PlaceForm(*this, APos, false);
+  SetCaption(Title);
+  TFont font;
+  font.AssignHandle(FontHandle());
+  const int w = MaxLineWidthOfFont(Prompt, font);
+  const int b = MulDiv(2, Monitor().PixelsPerInch(), 96);
+  lblPrompt.SetBounds(lblPrompt.Left(), lblPrompt.Top(), w, LineCount(Prompt) * (std::abs(font.Height()) + b) + 2 * b);
+  lblPrompt.SetCaption(Prompt);
+  pnTop.SetHeight(2 * b + lblPrompt.Height());
+  edtPwd.SetText(L"");
+  btnSkip.SetVisible(Skip);
+  edtPwd.SetFocus();
+  gbEncrypt.SetVisible(Enc);
+  if (ClientWidth() < w) SetClientWidth(w + 2 * lblPrompt.Left());
+  SetClientHeight(pnTop.Height() + pnInput.Height() + pnBottom.Height() + (Enc ? Hgt : 0));
+  rbEncAuto.SetChecked(true);
+  if (EncMode == pkmAes128) rbEnc128.SetChecked(true);
+  if (EncMode == pkmAes256) rbEnc256.SetChecked(true);
+  return ShowModal();
+}
+
+TModalResult TPasswordDialog::Execute(POINT APos, const std::wstring& Title, const std::wstring& Prompt, bool Skip,
+                                      bool Enc, std::wstring& Pwd, int& EncMode) {
+  FAnsi = false;
+  const TModalResult result = Run(APos, Title, Prompt, Skip, Enc, EncMode);
+  if (result != mrOk) return result;
+  Pwd = edtPwd.Text();
+  if (Enc) EncMode = rbEnc256.Checked() ? pkmAes256 : rbEnc128.Checked() ? pkmAes128 : pkmAuto;
+  return mrOk;
+}
+
+TModalResult TPasswordDialog::Execute(POINT APos, const std::wstring& Title, const std::wstring& Prompt, bool Skip,
+                                      std::string& Pwd) {
+  FAnsi = true;
+  const TModalResult result = Run(APos, Title, Prompt, Skip, false, pkmAuto);
+  if (result == mrOk) PasswordToAnsi(edtPwd.Text(), Pwd);  // checked before the dialog closed
+  return result;
+}
+
+// --- The routines -------------------------------------------------------------
+
+namespace {
+
+template <typename F>
+auto WithPasswordDialog(const F& Run) {
+  auto dialog = std::make_unique<TPasswordDialog>();
+  struct TCurrent {
+    TPasswordDialog* Previous;
+    ~TCurrent() { PasswordDialog = Previous; }
+  } current{PasswordDialog};
+  PasswordDialog = dialog.get();
+  return Run(*dialog);
+}
+
+}  // namespace
+
+TModalResult InputPasswordEx(POINT APos, const std::wstring& Title, const std::wstring& Prompt, bool Skip, bool Enc,
+                             std::wstring& Pwd, int& EncMode) {
+  return WithPasswordDialog(
+      [&](TPasswordDialog& Dialog) { return Dialog.Execute(APos, Title, Prompt, Skip, Enc, Pwd, EncMode); });
+}
+
+TModalResult InputPasswordExAnsi(POINT APos, const std::wstring& Title, const std::wstring& Prompt, bool Skip,
+                                 std::string& Pwd) {
+  return WithPasswordDialog([&](TPasswordDialog& Dialog) { return Dialog.Execute(APos, Title, Prompt, Skip, Pwd); });
+}
+
+TModalResult InputPassword(const std::wstring& Title, const std::wstring& Prompt, bool Skip, std::string& Pwd) {
+  return InputPasswordExAnsi(DefaultPos, Title, Prompt, Skip, Pwd);
+}
+
+bool InputPasswordStr(POINT APos, const std::wstring& Title, const std::wstring& Prompt, std::wstring& Pwd) {
+  int encMode = pkmAuto;
+  return InputPasswordEx(APos, Title, Prompt, false, false, Pwd, encMode) == mrOk;
+}
