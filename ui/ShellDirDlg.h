@@ -15,8 +15,14 @@
 #include <vector>
 
 #include "platform/ComCtrls.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Menus.h"
 #include "platform/Replaceable.h"
 #include "platform/ShellCtrls.h"
+#include "platform/StdCtrls.h"
+#include "platform/SvgImageList.h"
+#include "ui/LmButtons.h"
 
 // --- The rules ------------------------------------------------------------------
 
@@ -90,3 +96,92 @@ bool LoadDirDialogSettings(const std::wstring& IniName, const std::wstring& Sect
 // Raises on a write failure.
 void SaveDirDialogSettings(const std::wstring& IniName, const std::wstring& Section,
                            const TDirDialogSettings& Settings);
+
+// --- The dialog -------------------------------------------------------------------
+
+class TShellDirDialog : public TForm {
+public:
+  TShellDirDialog();
+
+  // Shows the dialog at Dir (HomeDir when Dir is empty). Hidden shows hidden
+  // and system objects; FileView offers the file list; ZipAsFiles shows zip
+  // archives as files in the list, otherwise as folders in the tree.
+  // HomeDir is the home button's folder (none: no button). True on OK, with
+  // Dir the chosen folder and a trailing backslash; Dir is unchanged otherwise.
+  bool Execute(const std::wstring& ATitle, bool Hidden, bool FileView, bool ZipAsFiles, const std::wstring& HomeDir,
+               std::wstring& Dir);
+  // Remembers the file and section (also when the file does not exist yet)
+  // and reads the settings from them.
+  void LoadFromIni(const std::wstring& IniName, const std::wstring& Section);
+  void ResetPosition();
+  const std::vector<std::wstring>& History() const { return DirList; }
+
+  // Declared before the controls that show their pictures.
+  TSVGIconImageList SVGImgLst24{24};
+  TSVGIconImageList SVGImgLst48{48};
+
+  TPanel PanelLeft;
+  TPanel panRoot;
+  TLmSpeedButton spbDesktop;
+  TLmSpeedButton spbMyFiles;
+  TLmSpeedButton spbComputer;
+  TLmSpeedButton spbNetwork;
+  TPanel Panel1;
+  TShellTreeView ShellTreeView;
+  TLabel Label1;
+  TCheckBox cbxFiles;
+  TLmSpeedButton spbHome;
+  TLmSpeedButton spbNew;
+  TLmSpeedButton spbUp;
+  TComboBox cbxSelectedDir;
+  TStaticText laVolHint;
+  TLmButton btbOK;
+  TLmButton btbCancel;
+  TPanel PanelRight;
+  TSplitter Splitter;
+  TShellListView ShellListView;
+  TPopupMenu PopupMenu{this};
+
+private:
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void FormResize();
+  void FormKeyDown(WORD& Key, TShiftState Shift);
+  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
+  void pmiDrawItem(TMenuItem* Sender, TCanvas& Canvas, const RECT& Rect, bool Selected);
+  void pmiMeasureItem(TMenuItem* Sender, TCanvas& Canvas, int& Width, int& Height);
+  void spbUpClick();
+  void spbHomeClick();
+  void spbNewClick();
+  void itmDeleteClick();
+  void itmUpdateClick();
+  void btbOKClick();
+  void ShellTreeViewChange();
+  void SetRoot(TRootFolder Root, TLmSpeedButton* Button);
+  void cbxFilesClick();
+  void cbxSelectedDirChange();
+  void cbxSelectedDirCloseUp();
+  void SaveToIni();
+  void ShowFileList(bool On);
+  void GoToFolder(const std::wstring& Path);
+  void ShowHistory();
+  bool Editing() const;
+
+  std::wstring FDefaultDir;
+  std::wstring FIniName;
+  std::wstring FIniSection;
+  std::vector<std::wstring> DirList;
+  int PixelsPerInchOnCreate = 96;
+  bool FTyping = false;
+};
+
+// Names the INI file and section of the shared dialog; counts before its
+// first use only.
+void InitFolderDialog(const std::wstring& IniName, const std::wstring& Section);
+// The shared dialog (made on first use and kept): its Execute.
+bool SelectFolderEx(const std::wstring& ATitle, bool Hidden, bool FileView, bool ZipAsFiles,
+                    const std::wstring& HomeDir, std::wstring& Dir);
+// The same with zip archives as files.
+bool SelectFolder(const std::wstring& ATitle, bool Hidden, bool FileView, const std::wstring& HomeDir,
+                  std::wstring& Dir);

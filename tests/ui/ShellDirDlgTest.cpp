@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/LangUtils.h"
 #include "foundation/WinShell.h"
+#include "platform/Catalog.h"
+#include "platform/FormDriver.h"
 #include "platform/MemIniFile.h"
+#include "platform/Themes.h"
 #include "tests/support/TestSupport.h"
+#include "ui/ShowMessageDlg.h"
 
 namespace {
 
@@ -271,6 +276,292 @@ TEST_F(DirDlgRules, TheVolumeLineTellsFreeAndTotalSpace) {
   EXPECT_NE(hint.find(L" free of "), std::wstring::npos) << Text(hint);
   EXPECT_EQ(VolumeHint(L""), L"");
   EXPECT_EQ(VolumeHint(L"Q:\\nowhere"), L"");
+}
+
+// --- The dialog --------------------------------------------------------------------------
+
+// Runs the dialog with Action inside its loop; other modal forms (the input
+// query, message boxes) go to Other. A dialog the action leaves open is
+// cancelled.
+class DirDlg : public DirDlgRules {
+protected:
+  void SetUp() override {
+    DirDlgRules::SetUp();
+    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
+    fs::create_directories(fs::path(Dir + L"\\data\\one"));
+    fs::create_directories(fs::path(Dir + L"\\home"));
+  }
+  void TearDown() override {
+    Application.OnModalShown = nullptr;
+    Application.OnException = nullptr;
+    TStyleManager::TrySetStyle(L"Windows", false);
+    UseLanguage(L"");
+    EXPECT_TRUE(Errors.empty()) << Text(Errors.front());
+    DirDlgRules::TearDown();
+  }
+  bool Run(TShellDirDialog& Dialog, std::wstring& Folder, const std::function<void(TShellDirDialog&)>& Action,
+           const std::wstring& Home = L"", bool FileView = true) {
+    Application.OnModalShown = [&](TForm& Form) {
+      if (&Form == &Dialog) {
+        // Without a window manager the dialog is told that it is active.
+        SendMessageW(Form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+        Application.ProcessMessages();
+        Action(Dialog);
+        Application.ProcessMessages();
+        if (Dialog.ModalResult() == mrNone) Dialog.SetModalResult(mrCancel);
+      } else if (Other) {
+        Other(Form);
+        Application.ProcessMessages();
+        if (Form.ModalResult() == mrNone) Form.SetModalResult(mrCancel);
+      } else {
+        Form.SetModalResult(mrCancel);
+      }
+    };
+    return Dialog.Execute(L"Pick", true, FileView, false, Home, Folder);
+  }
+  std::function<void(TForm&)> Other;
+  std::vector<std::wstring> Errors;
+};
+
+TEST_F(DirDlg, OkGivesTheFolderWithABackslashAndCancelKeepsIt) {
+  TShellDirDialog dialog;
+  std::wstring folder = Dir + L"\\data";
+  bool down = false, computer = false;
+  std::wstring combo;
+  EXPECT_TRUE(Run(dialog, folder, [&](TShellDirDialog& D) {
+    down = D.spbComputer.Down();
+    computer = D.ShellTreeView.RootKind() == rfMyComputer;
+    combo = D.cbxSelectedDir.Text();
+    FormDriver::Click(D.btbOK);
+  }));
+  EXPECT_TRUE(down);
+  EXPECT_TRUE(computer);
+  EXPECT_EQ(combo, Dir + L"\\data");
+  EXPECT_EQ(folder, Dir + L"\\data\\");
+  EXPECT_EQ(dialog.History(), std::vector<std::wstring>{Dir + L"\\data"});
+
+  std::wstring kept = Dir + L"\\data";
+  EXPECT_FALSE(Run(dialog, kept, [](TShellDirDialog& D) { FormDriver::Click(D.btbCancel); }));
+  EXPECT_EQ(kept, Dir + L"\\data");
+}
+
+TEST_F(DirDlg, TheDialogOpensWhereTheStartTableSays) {
+  Fake.Network = {L"\\\\server\\share"};
+  struct TCase {
+    const char* Name;
+    std::wstring Start;
+    TLmSpeedButton TShellDirDialog::*Down;
+    TRootFolder Root;
+    bool Selected;  // a folder below the root
+  };
+  const TCase cases[] = {
+      {"empty", L"", &TShellDirDialog::spbDesktop, rfDesktop, false},
+      {"missing: Documents", Dir + L"\\missing", &TShellDirDialog::spbComputer, rfMyComputer, true},
+      {"network", L"\\\\server\\share", &TShellDirDialog::spbNetwork, rfNetwork, false},
+      {"existing", Dir + L"\\data\\one", &TShellDirDialog::spbComputer, rfMyComputer, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TShellDirDialog dialog;
+    std::wstring folder = c.Start;
+    bool down = false, selected = false;
+    TRootFolder root = rfFolder;
+    Run(dialog, folder, [&](TShellDirDialog& D) {
+      down = (D.*c.Down).Down();
+      root = D.ShellTreeView.RootKind();
+      // The tree may put its caret on the root when it gets the focus.
+      const TTreeNode* node = D.ShellTreeView.Selected();
+      selected = node && node->Parent();
+    });
+    EXPECT_TRUE(down);
+    EXPECT_EQ(root, c.Root);
+    EXPECT_EQ(selected, c.Selected);
+  }
+}
+
+TEST_F(DirDlg, HomeGoesToTheDefaultFolderAndLeavesTheCurrentDirectory) {
+  wchar_t before[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, before);
+  TShellDirDialog dialog;
+  std::wstring folder = Dir + L"\\data";
+  std::wstring path;
+  bool visible = false;
+  Run(dialog, folder, [&](TShellDirDialog& D) {
+    visible = D.spbHome.Visible();
+    D.spbHome.Click();
+    path = D.ShellTreeView.Path();
+  }, Dir + L"\\home");
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(path, Dir + L"\\home");
+  wchar_t after[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, after);
+  EXPECT_EQ(std::wstring(after), std::wstring(before));
+
+  // A default folder that is gone: an error box, and it leaves the history.
+  std::wstring box;
+  Other = [&](TForm& Form) {
+    if (auto* msg = dynamic_cast<TShowMsgDialog*>(&Form)) box = msg->MessageText();
+  };
+  std::wstring gone = Dir + L"\\gone";
+  fs::create_directories(fs::path(gone));
+  folder = gone;
+  Run(dialog, folder, [](TShellDirDialog& D) { FormDriver::Click(D.btbOK); });
+  ASSERT_EQ(dialog.History().front(), gone);
+  fs::remove(fs::path(gone));
+  folder = Dir;
+  Run(dialog, folder, [](TShellDirDialog& D) { D.spbHome.Click(); }, gone);
+  EXPECT_EQ(box, L"Directory not found:\r\n" + gone + L"!");
+  EXPECT_EQ(std::count(dialog.History().begin(), dialog.History().end(), gone), 0);
+
+  // Without a default folder there is no home button.
+  Run(dialog, folder, [&](TShellDirDialog& D) { visible = D.spbHome.Visible(); });
+  EXPECT_FALSE(visible);
+}
+
+TEST_F(DirDlg, ANewFolderTakesOneNameAndRefusesOthersWithAnErrorBox) {
+  struct TCase {
+    std::wstring Name;
+    bool Made;
+  };
+  const TCase cases[] = {{L"fresh", true}, {L"..\\x", false}, {L"a\\b", false}, {L"C:x", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Text(c.Name));
+    TShellDirDialog dialog;
+    std::wstring box, path;
+    Other = [&](TForm& Form) {
+      if (auto* msg = dynamic_cast<TShowMsgDialog*>(&Form)) {
+        box = msg->MessageText();
+        return;
+      }
+      // The input query: the name typed, then Enter.
+      const HWND edit = FindWindowExW(Form.Handle(), nullptr, L"Edit", nullptr);
+      ASSERT_NE(edit, nullptr);
+      SetWindowTextW(edit, c.Name.c_str());
+      FormDriver::PressKey(VK_RETURN);
+    };
+    std::wstring folder = Dir + L"\\data";
+    Run(dialog, folder, [&](TShellDirDialog& D) {
+      D.spbNew.Click();
+      path = D.ShellTreeView.Path();
+    });
+    if (c.Made) {
+      EXPECT_TRUE(fs::is_directory(fs::path(Dir + L"\\data\\" + c.Name)));
+      EXPECT_EQ(path, Dir + L"\\data\\" + c.Name);
+      EXPECT_EQ(box, L"");
+    } else {
+      EXPECT_EQ(box, L"Invalid directory name:\r\n" + c.Name + L"!");
+      EXPECT_FALSE(fs::exists(fs::path(Dir + L"\\x")));
+      EXPECT_EQ(path, Dir + L"\\data");
+    }
+  }
+}
+
+TEST_F(DirDlg, CtrlWithALetterPressesItsButton) {
+  struct TCase {
+    WORD Key;
+    TLmSpeedButton TShellDirDialog::*Down;
+    TRootFolder Root;
+  };
+  const TCase cases[] = {
+      {'T', &TShellDirDialog::spbDesktop, rfDesktop},   {'D', &TShellDirDialog::spbMyFiles, rfPersonal},
+      {'W', &TShellDirDialog::spbNetwork, rfNetwork},   {'C', &TShellDirDialog::spbComputer, rfMyComputer},
+  };
+  TShellDirDialog dialog;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(static_cast<char>(c.Key));
+    std::wstring folder = Dir + L"\\data";
+    bool down = false;
+    TRootFolder root = rfFolder;
+    Run(dialog, folder, [&](TShellDirDialog& D) {
+      D.ShellTreeView.SetFocus();
+      FormDriver::PressKey(c.Key, ssCtrl);
+      down = (D.*c.Down).Down();
+      root = D.ShellTreeView.RootKind();
+    });
+    EXPECT_TRUE(down);
+    EXPECT_EQ(root, c.Root);
+  }
+  // Ctrl+U goes one folder up, Ctrl+H home.
+  std::wstring folder = Dir + L"\\data\\one", up, home;
+  Run(dialog, folder, [&](TShellDirDialog& D) {
+    D.ShellTreeView.SetFocus();
+    FormDriver::PressKey('U', ssCtrl);
+    up = D.ShellTreeView.Path();
+    FormDriver::PressKey('H', ssCtrl);
+    home = D.ShellTreeView.Path();
+  }, Dir + L"\\home");
+  EXPECT_EQ(up, Dir + L"\\data");
+  EXPECT_EQ(home, Dir + L"\\home");
+}
+
+TEST_F(DirDlg, TheSettingsSurviveTheDialogInTheirSection) {
+  const std::wstring ini = Dir + L"\\Recover.ini";
+  test::WriteBytes(ini, "[Config]\r\nMode=1\r\n");
+  {
+    TShellDirDialog dialog;
+    dialog.LoadFromIni(ini, L"DirDialog");
+    std::wstring folder = Dir + L"\\data";
+    Run(dialog, folder, [](TShellDirDialog& D) {
+      FormDriver::Tick(D.cbxFiles, true);
+      FormDriver::Click(D.btbOK);
+    });
+  }
+  const TMemIniFile file(ini);
+  EXPECT_EQ(file.ReadString(L"Config", L"Mode", L""), L"1");
+  EXPECT_EQ(file.ReadString(L"DirDialog", L"History0", L""), Dir + L"\\data");
+  EXPECT_TRUE(file.ReadBool(L"DirDialog", L"Fileview", false));
+  TShellDirDialog again;
+  again.LoadFromIni(ini, L"DirDialog");
+  EXPECT_EQ(again.History(), std::vector<std::wstring>{Dir + L"\\data"});
+  EXPECT_TRUE(again.cbxFiles.Checked());
+}
+
+TEST_F(DirDlg, WithoutFileViewTheBoxIsHiddenAndTheFormOnlyAsWideAsTheTree) {
+  TShellDirDialog dialog;
+  std::wstring folder = Dir + L"\\data";
+  bool box = true;
+  int client = 0, left = 0;
+  Run(dialog, folder, [&](TShellDirDialog& D) {
+    box = D.cbxFiles.Visible();
+    client = D.ClientWidth();
+    left = D.PanelLeft.Width();
+  }, L"", false);
+  EXPECT_FALSE(box);
+  EXPECT_EQ(client, left);
+}
+
+TEST_F(DirDlg, ScreenshotsWithTheFileListInBothStylesAtTwoDpisInEnglishAndGerman) {
+  fs::create_directories(fs::path(Dir + L"\\data\\Documents 2024"));
+  for (const wchar_t* name : {L"report.docx", L"photo.jpg", L"notes.txt", L"backup.zip"})
+    test::WriteBytes(Dir + L"\\data\\" + name, "content");
+  int saved = 0;
+  for (const bool german : {false, true}) {
+    if (german) {
+      const std::wstring cfg = test::OutputDir() + L"\\cfg";
+      fs::create_directories(fs::path(cfg));
+      InitLanguage(cfg, L"Corvane.cfg", {}, {L"/lang:de"});
+    }
+    for (const std::wstring style : {L"Windows", L"Windows10 Dark"}) {
+      ASSERT_TRUE(TStyleManager::TrySetStyle(style, false));
+      for (const int dpi : {96, 144}) {
+        const std::wstring name = std::wstring(L"shelldirdlg-") + (style == L"Windows" ? L"default-" : L"dark-") +
+                                  std::to_wstring(dpi) + (german ? L"-de" : L"-en");
+        TShellDirDialog dialog;
+        dialog.cbxFiles.SetChecked(true);
+        dialog.ChangeDpi(dpi);
+        std::wstring folder = Dir + L"\\data";
+        Run(dialog, folder, [&](TShellDirDialog& D) {
+          for (int i = 0; i < 10; ++i) {
+            Application.ProcessMessages();
+            Sleep(10);
+          }
+          EXPECT_TRUE(D.ShellListView.Visible());
+          if (!test::SaveScreenshot(name).empty()) ++saved;
+        }, Dir + L"\\home");
+      }
+    }
+  }
+  EXPECT_EQ(saved, 8);
 }
 
 }  // namespace
