@@ -232,6 +232,10 @@ TShellDirDialog::TShellDirDialog()
              .BorderIcons = biSystemMenu,
              .Position = poDesigned,
              .KeyPreview = true}),
+      PanelRight(this, {.Left = 411, .Width = 390, .Height = 444, .Align = alRight}),
+      Splitter(this, {.Left = 408, .Width = 3, .Height = 444, .Align = alRight}),
+      ShellListView(&PanelRight, {.Width = 390, .Height = 444, .Align = alClient},
+                    {.ObjectTypes = otNonFolders, .HideSelection = false, .ReadOnly = false, .Sorted = true}),
       PanelLeft(this, {.Width = 408, .Height = 444, .Align = alClient}),
       panRoot(&PanelLeft, {.Width = 96, .Height = 341, .Align = alLeft}),
       spbDesktop(&panRoot, {.Left = 1, .Top = 0, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Desktop")}),
@@ -251,11 +255,7 @@ TShellDirDialog::TShellDirDialog()
       btbOK(&Panel1, {.Left = 210, .Top = 68, .Width = 92, .Height = 30, .Caption = DN_(L"dialogs-svg", L"OK"),
                       .Anchors = akRight | akBottom}),
       btbCancel(&Panel1, {.Left = 308, .Top = 68, .Width = 92, .Height = 30, .Caption = DN_(L"dialogs-svg", L"Cancel"),
-                          .Anchors = akRight | akBottom}),
-      PanelRight(this, {.Left = 411, .Width = 390, .Height = 444, .Align = alRight}),
-      Splitter(this, {.Left = 408, .Width = 3, .Height = 444, .Align = alRight}),
-      ShellListView(&PanelRight, {.Width = 390, .Height = 444, .Align = alClient},
-                    {.ObjectTypes = otNonFolders, .HideSelection = false, .ReadOnly = false, .Sorted = true}) {
+                          .Anchors = akRight | akBottom}) {
   for (TPanel* panel : {&PanelLeft, &panRoot, &Panel1, &PanelRight}) panel->SetBevelOuter(bvNone);
   const struct {
     TLmSpeedButton& Button;

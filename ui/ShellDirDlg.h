@@ -120,6 +120,11 @@ public:
   TSVGIconImageList SVGImgLst24{24};
   TSVGIconImageList SVGImgLst48{48};
 
+  // The right-hand panel first: the left one, which takes the rest, is
+  // then made at its own width and its controls keep their anchors.
+  TPanel PanelRight;
+  TSplitter Splitter;
+  TShellListView ShellListView;
   TPanel PanelLeft;
   TPanel panRoot;
   TLmSpeedButton spbDesktop;
@@ -137,9 +142,6 @@ public:
   TStaticText laVolHint;
   TLmButton btbOK;
   TLmButton btbCancel;
-  TPanel PanelRight;
-  TSplitter Splitter;
-  TShellListView ShellListView;
   TPopupMenu PopupMenu{this};
 
 private:
