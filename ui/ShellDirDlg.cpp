@@ -414,7 +414,7 @@ bool TShellDirDialog::Execute(const std::wstring& ATitle, bool Hidden, bool File
 void TShellDirDialog::FormShow() {
   FitFormToWorkArea(*this);
   spbHome.SetVisible(!FDefaultDir.empty());
-  spbHome.SetHint(dgettext(kDomain, L"Default: ") + FDefaultDir);
+  spbHome.SetHint(dgettext(L"dialogs-svg", L"Default: ") + FDefaultDir);
   const std::wstring text = cbxSelectedDir.Text();
   cbxSelectedDir.SetStyle(DirList.empty() ? csSimple : csDropDown);
   cbxSelectedDir.SetItems(DirList);
@@ -615,7 +615,7 @@ void TShellDirDialog::spbUpClick() {
 void TShellDirDialog::spbHomeClick() {
   // Tested where it lies: the current directory is where the engine is looked up.
   if (!FolderExists(FDefaultDir)) {
-    ErrorDialog(SafeFormat(dgettext(kDomain, L"Directory not found:\r\n%s!"), {FDefaultDir}));
+    ErrorDialog(SafeFormat(dgettext(L"dialogs-svg", L"Directory not found:\r\n%s!"), {FDefaultDir}));
     RemoveDirFromHistory(DirList, FDefaultDir);
     ShowHistory();
     cbxSelectedDir.SetItemIndex(DirList.empty() ? -1 : 0);
@@ -633,9 +633,9 @@ void TShellDirDialog::spbHomeClick() {
 void TShellDirDialog::spbNewClick() {
   const std::wstring base = ShellTreeView.Path();
   std::wstring name;
-  if (base.empty() || !InputQuery(base, dgettext(kDomain, L"New subdirectory:"), name)) return;
+  if (base.empty() || !InputQuery(base, dgettext(L"dialogs-svg", L"New subdirectory:"), name)) return;
   if (!IsValidNewFolderName(name)) {
-    ErrorDialog(SafeFormat(dgettext(kDomain, L"Invalid directory name:\r\n%s!"), {name}));
+    ErrorDialog(SafeFormat(dgettext(L"dialogs-svg", L"Invalid directory name:\r\n%s!"), {name}));
     ShellTreeView.SetFocus();
     return;
   }
@@ -645,7 +645,7 @@ void TShellDirDialog::spbNewClick() {
     ShellTreeView.SetPath(path);
     if (TTreeNode* node = ShellTreeView.Selected()) node->MakeVisible();
   } else {
-    ErrorDialog(SafeFormat(dgettext(kDomain, L"Could not create directory:\r\n%s!"), {path}));
+    ErrorDialog(SafeFormat(dgettext(L"dialogs-svg", L"Could not create directory:\r\n%s!"), {path}));
   }
   ShellTreeView.SetFocus();
 }
@@ -654,12 +654,12 @@ void TShellDirDialog::itmDeleteClick() {
   const std::wstring path = ShellTreeView.Path();
   if (path.empty()) return;
   if (IsDriveOrShareRoot(path)) {
-    ErrorDialog(SafeFormat(dgettext(kDomain, L"A drive or network share cannot be deleted:\r\n%s!"), {path}));
+    ErrorDialog(SafeFormat(dgettext(L"dialogs-svg", L"A drive or network share cannot be deleted:\r\n%s!"), {path}));
     return;
   }
-  const int answer = ChooseButton(dgettext(kDomain, L"Delete directory"),
-                                  SafeFormat(dgettext(kDomain, L"Delete \"%s\""), {path}), mtConfirmation, fsBold,
-                                  {dgettext(kDomain, L"Definitely"), dgettext(kDomain, L"To recycle bin")}, L"", 0, -1);
+  const int answer = ChooseButton(dgettext(L"dialogs-svg", L"Delete directory"),
+                                  SafeFormat(dgettext(L"dialogs-svg", L"Delete \"%s\""), {path}), mtConfirmation, fsBold,
+                                  {dgettext(L"dialogs-svg", L"Definitely"), dgettext(L"dialogs-svg", L"To recycle bin")}, L"", 0, -1);
   if (answer < 0) return;
   spbUpClick();
   bool failed = false;
@@ -668,12 +668,12 @@ void TShellDirDialog::itmDeleteClick() {
     DeleteFolderTree(path, L"", true, counts);
     failed = counts.Errors > 0;
     if (!failed)
-      InfoDialog(SafeFormat(dgettext(kDomain, L"%u directories with %u files deleted!"), {counts.Folders, counts.Files}));
+      InfoDialog(SafeFormat(dgettext(L"dialogs-svg", L"%u directories with %u files deleted!"), {counts.Folders, counts.Files}));
   } else {
     failed = FAILED(FileOpDelete(Handle(), path, true, false));
-    if (!failed) InfoDialog(SafeFormat(dgettext(kDomain, L"%s moved to Recycle Bin!"), {path}));
+    if (!failed) InfoDialog(SafeFormat(dgettext(L"dialogs-svg", L"%s moved to Recycle Bin!"), {path}));
   }
-  if (failed) ErrorDialog(SafeFormat(dgettext(kDomain, L"Error deleting directory:\r\n%s!"), {path}));
+  if (failed) ErrorDialog(SafeFormat(dgettext(L"dialogs-svg", L"Error deleting directory:\r\n%s!"), {path}));
   itmUpdateClick();
 }
 
