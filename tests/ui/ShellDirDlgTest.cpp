@@ -15,6 +15,7 @@
 
 #include "foundation/LangUtils.h"
 #include "foundation/WinShell.h"
+#include "archive/SelectDlg.h"
 #include "platform/Catalog.h"
 #include "platform/FormDriver.h"
 #include "platform/MemIniFile.h"
@@ -528,6 +529,47 @@ TEST_F(DirDlg, WithoutFileViewTheBoxIsHiddenAndTheFormOnlyAsWideAsTheTree) {
   }, L"", false);
   EXPECT_FALSE(box);
   EXPECT_EQ(client, left);
+}
+
+TEST_F(DirDlg, DeletingFromTheTreesMenuCountsWhatWentAndRefusesADrive) {
+  const std::wstring tree = Dir + L"\\data\\old";
+  fs::create_directories(fs::path(tree + L"\\sub"));
+  test::WriteBytes(tree + L"\\ro.txt", "x");
+  test::WriteBytes(tree + L"\\sub\\y.txt", "y");
+  SetFileAttributesW((tree + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  struct TCase {
+    const char* Name;
+    std::wstring Folder;
+    bool Ask;
+    std::wstring Box;
+  };
+  const TCase cases[] = {
+      {"Definitely", tree, true, L"2 directories with 2 files deleted!"},
+      {"a drive", L"C:\\", false, L"A drive or network share cannot be deleted:\r\nC:\\!"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TShellDirDialog dialog;
+    std::wstring box;
+    bool asked = false;
+    Other = [&](TForm& Form) {
+      if (auto* msg = dynamic_cast<TShowMsgDialog*>(&Form)) {
+        box = msg->MessageText();
+      } else if (auto* select = dynamic_cast<TSelectDialog*>(&Form)) {
+        asked = true;
+        FormDriver::Click(select->Button(0));
+      }
+    };
+    std::wstring folder = c.Folder;
+    Run(dialog, folder, [&](TShellDirDialog& D) {
+      ASSERT_EQ(D.ShellTreeView.Path(), c.Folder);
+      FormDriver::ChooseMenuItem(D.PopupMenu, *D.PopupMenu.Items().Items(1));
+    });
+    EXPECT_EQ(asked, c.Ask);
+    EXPECT_EQ(box, c.Box);
+  }
+  EXPECT_FALSE(fs::exists(fs::path(tree)));
+  EXPECT_TRUE(fs::exists(fs::path(Dir + L"\\data\\one")));
 }
 
 TEST_F(DirDlg, ScreenshotsWithTheFileListInBothStylesAtTwoDpisInEnglishAndGerman) {
