@@ -428,13 +428,13 @@ void TShellDirDialog::FormShow() {
 void TShellDirDialog::FormClose() { SaveToIni(); }
 
 void TShellDirDialog::FormResize() {
-  if (!IsWindowVisible(Handle()) || !cbxFiles.Checked() || !PanelRight.Visible()) return;
-  TCanvas canvas(GetDC(Handle()));
-  const HGDIOBJ old = SelectObject(canvas.Handle(), FontHandle());
-  const int x = std::max(canvas.TextWidth(L"X"), 1);
-  SelectObject(canvas.Handle(), old);
-  ReleaseDC(Handle(), canvas.Handle());
-  const int units[] = {ShellListView.Width() / x - 48, 12, 15, 17};
+  if (!cbxFiles.Checked() || !PanelRight.Visible()) return;
+  // Widths in units of an "X" of the form's font: the name takes what the
+  // size, type and date leave.
+  TFont font;
+  font.AssignHandle(FontHandle());
+  const int x = std::max(TextWidthOfFont(L"X", font), 1);
+  const int units[] = {ShellListView.ClientWidth() / x - 48, 12, 15, 17};
   for (int i = 0; i < 4; ++i) ShellListView.SetColumnWidth(i, std::max(units[i], 4) * x);
 }
 

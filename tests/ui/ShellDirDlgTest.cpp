@@ -581,7 +581,7 @@ TEST_F(DirDlg, ScreenshotsWithTheFileListInBothStylesAtTwoDpisInEnglishAndGerman
     if (german) {
       const std::wstring cfg = test::OutputDir() + L"\\cfg";
       fs::create_directories(fs::path(cfg));
-      InitLanguage(cfg, L"Corvane.cfg", {}, {L"/lang:de"});
+      InitLanguage(cfg, L"Corvane.cfg", {L"Units"}, {L"/lang:de"});
     }
     for (const std::wstring style : {L"Windows", L"Windows10 Dark"}) {
       ASSERT_TRUE(TStyleManager::TrySetStyle(style, false));
