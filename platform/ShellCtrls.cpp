@@ -803,6 +803,21 @@ bool TShellTreeView::Notify(NMHDR& Header, LRESULT& Result) {
       RightClick();
       Result = TRUE;
       return true;
+    case NM_CUSTOMDRAW: {
+      // The selection stays shown while the tree has no focus; it is drawn
+      // in the style's highlight colours, which the control's own grey
+      // would not keep readable under a dark style.
+      auto& draw = reinterpret_cast<NMTVCUSTOMDRAW&>(Header);
+      Result = CDRF_DODEFAULT;
+      if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) {
+        Result = CDRF_NOTIFYITEMDRAW;
+      } else if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && (draw.nmcd.uItemState & CDIS_SELECTED) &&
+                 GetFocus() != Handle()) {
+        draw.clrTextBk = ToColorRef(StyleServices().GetSystemColor(clHighlight));
+        draw.clrText = ToColorRef(StyleServices().GetSystemColor(clHighlightText));
+      }
+      return true;
+    }
     case TVN_SELCHANGEDW:
       UpdateList();
       return TTreeView::Notify(Header, Result);
