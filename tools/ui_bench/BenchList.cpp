@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "platform/Forms.h"
 #include "platform/ShellCtrls.h"
@@ -16,35 +17,38 @@
 
 namespace {
 
+// Interfaces released with their owner (until the shared COM owners arrive).
+struct TRelease {
+  void operator()(IUnknown* Object) const { Object->Release(); }
+};
+template <typename T>
+using TOwned = std::unique_ptr<T, TRelease>;
+
 // The files of the folder as the shell enumerates them, each asked for its
 // name; the count of files, or -1.
 long BareEnum(const std::wstring& Dir) {
-  IShellFolder* desktop = nullptr;
-  if (FAILED(SHGetDesktopFolder(&desktop))) return -1;
-  LPITEMIDLIST id = nullptr;
-  IShellFolder* folder = nullptr;
-  long count = -1;
-  if (SUCCEEDED(SHParseDisplayName(Dir.c_str(), nullptr, &id, 0, nullptr)) &&
-      SUCCEEDED(desktop->BindToObject(id, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)))) {
-    IEnumIDList* items = nullptr;
-    if (folder->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &items) == S_OK && items) {
-      count = 0;
-      PITEMID_CHILD child = nullptr;
-      ULONG fetched = 0;
-      while (items->Next(1, &child, &fetched) == S_OK && fetched == 1) {
-        STRRET ret{};
-        wchar_t name[MAX_PATH];
-        if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_INFOLDER | SHGDN_FORPARSING, &ret)) &&
-            SUCCEEDED(StrRetToBufW(&ret, child, name, MAX_PATH)))
-          ++count;
-        CoTaskMemFree(child);
-      }
-      items->Release();
-    }
-    folder->Release();
+  IShellFolder* raw = nullptr;
+  if (FAILED(SHGetDesktopFolder(&raw))) return -1;
+  const TOwned<IShellFolder> desktop(raw);
+  TItemIdList id;
+  if (FAILED(SHParseDisplayName(Dir.c_str(), nullptr, id.Put(), 0, nullptr)) ||
+      FAILED(desktop->BindToObject(id.Get(), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&raw))))
+    return -1;
+  const TOwned<IShellFolder> folder(raw);
+  IEnumIDList* rawItems = nullptr;
+  if (folder->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &rawItems) != S_OK || !rawItems) return -1;
+  const TOwned<IEnumIDList> items(rawItems);
+  long count = 0;
+  PITEMID_CHILD child = nullptr;
+  ULONG fetched = 0;
+  while (items->Next(1, &child, &fetched) == S_OK && fetched == 1) {
+    const TItemIdList owned(child);
+    STRRET ret{};
+    wchar_t name[MAX_PATH];
+    if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_INFOLDER | SHGDN_FORPARSING, &ret)) &&
+        SUCCEEDED(StrRetToBufW(&ret, child, name, MAX_PATH)))
+      ++count;
   }
-  CoTaskMemFree(id);
-  desktop->Release();
   return count;
 }
 
