@@ -301,7 +301,7 @@ protected:
     DirDlgRules::TearDown();
   }
   bool Run(TShellDirDialog& Dialog, std::wstring& Folder, const std::function<void(TShellDirDialog&)>& Action,
-           const std::wstring& Home = L"", bool FileView = true) {
+           const std::wstring& Home = L"", bool FileView = true, bool ZipAsFiles = false, bool Hidden = true) {
     Application.OnModalShown = [&](TForm& Form) {
       if (&Form == &Dialog) {
         // Without a window manager the dialog is told that it is active.
@@ -318,7 +318,7 @@ protected:
         Form.SetModalResult(mrCancel);
       }
     };
-    return Dialog.Execute(L"Pick", true, FileView, false, Home, Folder);
+    return Dialog.Execute(L"Pick", Hidden, FileView, ZipAsFiles, Home, Folder);
   }
   std::function<void(TForm&)> Other;
   std::vector<std::wstring> Errors;
@@ -570,6 +570,38 @@ TEST_F(DirDlg, DeletingFromTheTreesMenuCountsWhatWentAndRefusesADrive) {
   }
   EXPECT_FALSE(fs::exists(fs::path(tree)));
   EXPECT_TRUE(fs::exists(fs::path(Dir + L"\\data\\one")));
+}
+
+TEST_F(DirDlg, ZipArchivesAreFoldersOfTheTreeOrFilesOfTheListAndHiddenOnesShowWhenAsked) {
+  test::WriteBytes(Dir + L"\\data\\backup.zip", "not read here");
+  fs::create_directories(fs::path(Dir + L"\\data\\secret"));
+  SetFileAttributesW((Dir + L"\\data\\secret").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  struct TCase {
+    const char* Name;
+    bool ZipAsFiles, Hidden;
+    std::vector<std::wstring> Tree, List;
+  };
+  const TCase cases[] = {
+      {"archives as folders", false, true, {L"backup.zip", L"one", L"secret"}, {}},
+      {"archives as files", true, true, {L"one", L"secret"}, {L"backup.zip"}},
+      {"without hidden objects", true, false, {L"one"}, {L"backup.zip"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TShellDirDialog dialog;
+    dialog.cbxFiles.SetChecked(true);
+    std::vector<std::wstring> tree, list;
+    std::wstring folder = Dir + L"\\data";
+    Run(dialog, folder, [&](TShellDirDialog& D) {
+      TTreeNode* node = D.ShellTreeView.Selected();
+      ASSERT_NE(node, nullptr);
+      node->Expand(false);
+      for (int i = 0; i < node->Count(); ++i) tree.push_back(node->Item(i)->Text());
+      for (int i = 0; i < D.ShellListView.ItemCount(); ++i) list.push_back(D.ShellListView.Folders(i)->DisplayName());
+    }, L"", true, c.ZipAsFiles, c.Hidden);
+    EXPECT_EQ(tree, c.Tree);
+    EXPECT_EQ(list, c.List);
+  }
 }
 
 TEST_F(DirDlg, ScreenshotsWithTheFileListInBothStylesAtTwoDpisInEnglishAndGerman) {
