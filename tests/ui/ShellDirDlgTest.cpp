@@ -604,6 +604,40 @@ TEST_F(DirDlg, ZipArchivesAreFoldersOfTheTreeOrFilesOfTheListAndHiddenOnesShowWh
   }
 }
 
+TEST_F(DirDlg, EnterEndsARenameInPlaceAndGivesOkOnlyForAFolderThatExists) {
+  TShellDirDialog dialog;
+  std::wstring folder = Dir + L"\\data\\one";
+  TModalResult afterRename = mrNone;
+  std::wstring path;
+  Run(dialog, folder, [&](TShellDirDialog& D) {
+    D.ShellTreeView.SetFocus();
+    const HWND edit = reinterpret_cast<HWND>(SendMessageW(D.ShellTreeView.Handle(), TVM_EDITLABELW, 0,
+        reinterpret_cast<LPARAM>(D.ShellTreeView.Selected()->ItemId())));
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit, L"two");
+    FormDriver::PressKey(VK_RETURN);
+    Application.ProcessMessages();
+    afterRename = D.ModalResult();
+    path = D.ShellTreeView.Path();
+  });
+  EXPECT_EQ(afterRename, mrNone) << "the dialog stays open";
+  EXPECT_EQ(path, Dir + L"\\data\\two");
+  EXPECT_TRUE(fs::is_directory(fs::path(Dir + L"\\data\\two")));
+
+  // A typed path that does not exist: Enter does not give it as chosen.
+  folder = Dir + L"\\data";
+  bool ok = true;
+  const bool result = Run(dialog, folder, [&](TShellDirDialog& D) {
+    FormDriver::Type(D.cbxSelectedDir, L"x");
+    ok = D.btbOK.Enabled();
+    FormDriver::PressKey(VK_RETURN);
+    Application.ProcessMessages();
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(folder, Dir + L"\\data");
+}
+
 TEST_F(DirDlg, ScreenshotsWithTheFileListInBothStylesAtTwoDpisInEnglishAndGerman) {
   fs::create_directories(fs::path(Dir + L"\\data\\Documents 2024"));
   for (const wchar_t* name : {L"report.docx", L"photo.jpg", L"notes.txt", L"backup.zip"})
