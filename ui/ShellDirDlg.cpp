@@ -605,7 +605,7 @@ void TShellDirDialog::spbUpClick() {
     const std::wstring parent = ParentDir(ShellTreeView.Path());
     SetRoot(rfMyComputer, &spbComputer);
     ShellTreeView.SetPath(parent);
-  } else if (node->Parent()->Level() > 0 || node->Parent()->Parent() == nullptr) {
+  } else if (node->Parent()->Level() > 0) {
     ShellTreeView.SetSelected(node->Parent());
   }
   if (TTreeNode* selected = ShellTreeView.Selected()) selected->MakeVisible();
