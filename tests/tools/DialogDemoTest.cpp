@@ -151,4 +151,15 @@ TEST(DialogDemo, BadArgumentsAreReportedWithoutAWindow) {
   EXPECT_EQ(test::RunAndWait(demo + L"password OnlyTitle"), 2);
 }
 
+TEST(DialogDemo, FolderGivesTheChosenFolderAndKeepsItsSettings) {
+  const std::wstring dir = test::OutputDir() + L"\\folder-demo";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  const std::wstring ini = dir + L"\\Recover.ini";
+  DeleteFileW(ini.c_str());
+  const std::wstring args = L"folder \"" + ini + L"\" \"" + dir + L"\"";
+  EXPECT_EQ(RunDemo(args, [](const TDemoWindow& W) { W.Click(L"OK"); }), L"1\t" + dir + L"\\");
+  EXPECT_EQ(RunDemo(L"/lang:de " + args, [](const TDemoWindow& W) { W.Click(L"Abbrechen"); }), L"0\t" + dir);
+  EXPECT_NE(test::ReadUtf8File(ini).find(L"History0=" + dir), std::wstring::npos);
+}
+
 }  // namespace

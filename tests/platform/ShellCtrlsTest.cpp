@@ -1,0 +1,411 @@
+// The shell tree and list over the prefix's real namespace: the roots,
+// children read only when a folder opens, hidden objects, paths in and out,
+// zip archives as folders (also broken and name-encrypted ones), the linked
+// list, refreshing, renaming and the context menu through the shell.
+#include "platform/ShellCtrls.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/WinShell.h"
+#include "platform/Forms.h"
+#include "tests/support/FormDriver.h"
+#include "tests/platform/ShellZipFixtures.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const std::wstring& S) { return testing::PrintToString(S); }
+
+class TShellForm : public TForm {
+public:
+  TShellForm() : TForm({.Caption = L"Shell", .ClientWidth = 700, .ClientHeight = 400, .Left = 20, .Top = 20}) {}
+  TShellTreeView Tree{this, {.Left = 4, .Top = 4, .Width = 280, .Height = 390},
+                      {.HideSelection = false, .ReadOnly = false}};
+  TShellListView List{this, {.Left = 290, .Top = 4, .Width = 400, .Height = 390},
+                      {.ObjectTypes = otFolders | otNonFolders, .HideSelection = false, .ReadOnly = false}};
+};
+
+// The folder every test looks at:
+//   sub1\inner\, sub2\, .secret\ (hidden), a.txt, b9.txt, b10.txt,
+//   h.txt (hidden), archive.zip (top.txt, docs\readme.txt, docs\deep\x.txt,
+//   empty\), bad.zip (not an archive), names.zip (encrypted names).
+class ShellCtrls : public testing::Test {
+protected:
+  void SetUp() override {
+    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
+    Dir = test::OutputDir() + L"\\shell-" +
+          std::wstring(testing::UnitTest::GetInstance()->current_test_info()->name(),
+                       testing::UnitTest::GetInstance()->current_test_info()->name() +
+                           strlen(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(fs::path(Dir));
+    fs::create_directories(fs::path(Dir + L"\\sub1\\inner"));
+    fs::create_directories(fs::path(Dir + L"\\sub2"));
+    fs::create_directories(fs::path(Dir + L"\\.secret"));
+    SetFileAttributesW((Dir + L"\\.secret").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    for (const wchar_t* name : {L"a.txt", L"b9.txt", L"b10.txt", L"h.txt"}) test::WriteBytes(Dir + L"\\" + name, "data");
+    SetFileAttributesW((Dir + L"\\h.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    WriteShellZipFixtures(Dir);
+  }
+  void TearDown() override {
+    Application.OnException = nullptr;
+    TPopupMenu::TrackHook = nullptr;
+    EXPECT_TRUE(Errors.empty()) << Text(Errors.front());
+  }
+
+  static std::vector<std::wstring> ChildNames(const TTreeNode* Node) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < Node->Count(); ++i) names.push_back(Node->Item(i)->Text());
+    return names;
+  }
+  static std::vector<std::wstring> ListNames(const TShellListView& List) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < List.ItemCount(); ++i) names.push_back(List.Folders(i)->DisplayName());
+    return names;
+  }
+  static TTreeNode* Child(const TTreeNode* Node, const std::wstring& Name) {
+    for (int i = 0; i < Node->Count(); ++i)
+      if (Node->Item(i)->Text() == Name) return Node->Item(i);
+    return nullptr;
+  }
+  // The text the list shows in a cell (asked from the window, as it paints).
+  static std::wstring Cell(const TShellListView& List, int Index, int Column) {
+    wchar_t text[260] = {};
+    LVITEMW item{};
+    item.iSubItem = Column;
+    item.pszText = text;
+    item.cchTextMax = 260;
+    SendMessageW(List.Handle(), LVM_GETITEMTEXTW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item));
+    return text;
+  }
+
+  std::wstring Dir;
+  std::vector<std::wstring> Errors;
+};
+
+// --- Roots, expansion, hidden objects -------------------------------------------------
+
+TEST_F(ShellCtrls, EachRootGivesOneTopNodeWhoseChildrenAreReadOnlyWhenOpened) {
+  TShellForm form;
+  struct TCase {
+    const char* Name;
+    std::function<bool()> Set;
+    int FileSystem;  // -1: as the system has it
+  };
+  const TCase cases[] = {
+      {"desktop", [&] { return form.Tree.SetRoot(rfDesktop); }, 1},
+      {"computer", [&] { return form.Tree.SetRoot(rfMyComputer); }, 0},
+      {"documents", [&] { return form.Tree.SetRoot(rfPersonal); }, 1},
+      {"network", [&] { return form.Tree.SetRoot(rfNetwork); }, -1},
+      {"a folder", [&] { return form.Tree.SetRoot(Dir); }, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(c.Set());
+    ASSERT_EQ(form.Tree.TopCount(), 1);
+    const TTreeNode* top = form.Tree.TopItem(0);
+    EXPECT_FALSE(top->Text().empty());
+    if (c.FileSystem >= 0) {
+      EXPECT_EQ((form.Tree.Folder(top)->Properties() & fpFileSystem) != 0, c.FileSystem == 1);
+    }
+    EXPECT_EQ(form.Tree.Selected(), nullptr) << "a new root selects nothing";
+  }
+  ASSERT_TRUE(form.Tree.SetRoot(Dir));
+  TTreeNode* top = form.Tree.TopItem(0);
+  EXPECT_EQ(form.Tree.Folder(top)->PathName(), Dir);
+  EXPECT_EQ(ChildNames(top), (std::vector<std::wstring>{L"sub1", L"sub2"}));
+  TTreeNode* sub1 = Child(top, L"sub1");
+  ASSERT_NE(sub1, nullptr);
+  EXPECT_EQ(sub1->Count(), 0) << "read when opened, not before";
+  sub1->Expand(false);
+  EXPECT_EQ(ChildNames(sub1), std::vector<std::wstring>{L"inner"});
+  FormDriver::SelectNode(form.Tree, sub1);
+  EXPECT_EQ(form.Tree.Path(), Dir + L"\\sub1");
+
+  // The tree's pictures come from the system's list; the list shares it.
+  const auto images = SendMessageW(form.Tree.Handle(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0);
+  EXPECT_NE(images, 0);
+  EXPECT_EQ(SendMessageW(form.List.Handle(), LVM_GETIMAGELIST, LVSIL_SMALL, 0), images);
+}
+
+TEST_F(ShellCtrls, HiddenObjectsShowOnlyWhenAsked) {
+  TShellForm form;
+  form.List.SetObjectTypes(otNonFolders);
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden);
+    const TShellObjectTypes extra = hidden ? otHidden | otHiddenSystem : 0;
+    form.Tree.SetObjectTypes(otFolders | extra);
+    form.List.SetObjectTypes(otNonFolders | extra);
+    ASSERT_TRUE(form.Tree.SetRoot(Dir));
+    ASSERT_TRUE(form.List.SetRoot(Dir));
+    const std::vector<std::wstring> folders = ChildNames(form.Tree.TopItem(0));
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), L".secret"), hidden ? 1 : 0);
+    const std::vector<std::wstring> files = ListNames(form.List);
+    EXPECT_EQ(std::count(files.begin(), files.end(), L"h.txt"), hidden ? 1 : 0);
+  }
+}
+
+// --- Paths -------------------------------------------------------------------------
+
+TEST_F(ShellCtrls, APathIsFoundBelowEveryRootThatHoldsIt) {
+  TShellForm form;
+  struct TCase {
+    const char* Name;
+    TRootFolder Root;
+    std::wstring Path;
+    bool Found;
+    std::wstring Shown;
+  };
+  const std::wstring inner = Dir + L"\\sub1\\inner";
+  const TCase cases[] = {
+      {"below the computer", rfMyComputer, inner, true, inner},
+      {"with a trailing backslash", rfMyComputer, inner + L"\\", true, inner},
+      {"in other letter case", rfMyComputer, Dir + L"\\SUB1", true, Dir + L"\\sub1"},
+      {"below the desktop", rfDesktop, inner, true, inner},
+      {"a drive", rfMyComputer, L"C:\\", true, L"C:\\"},
+      {"a missing folder", rfMyComputer, Dir + L"\\nothing", false, L""},
+      {"outside the documents", rfPersonal, inner, false, L""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(form.Tree.SetRoot(c.Root));
+    EXPECT_EQ(form.Tree.SetPath(c.Path), c.Found);
+    EXPECT_EQ(form.Tree.Path(), c.Shown);
+  }
+  // The root's own folder.
+  ASSERT_TRUE(form.Tree.SetRoot(Dir));
+  EXPECT_TRUE(form.Tree.SetPath(Dir));
+  EXPECT_EQ(form.Tree.Selected(), form.Tree.TopItem(0));
+}
+
+// --- Zip archives ----------------------------------------------------------------------
+
+TEST_F(ShellCtrls, WithShowZipArchivesAreFoldersOfTheTreeAndTheListShowsTheirFiles) {
+  TShellForm form;
+  form.Tree.SetShellListView(&form.List);
+  form.List.SetObjectTypes(otNonFolders);
+  form.Tree.SetShowZip(true);
+  ASSERT_TRUE(form.Tree.SetRoot(Dir));
+  TTreeNode* top = form.Tree.TopItem(0);
+  EXPECT_EQ(ChildNames(top),
+            (std::vector<std::wstring>{L"archive.zip", L"bad.zip", L"names.zip", L"sub1", L"sub2"}));
+  TTreeNode* archive = Child(top, L"archive.zip");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_TRUE(form.Tree.Folder(archive)->IsZipArchive());
+  archive->Expand(false);
+  SendMessageW(form.Tree.Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(archive->ItemId()));
+  EXPECT_EQ(ChildNames(archive), (std::vector<std::wstring>{L"docs", L"empty"}));
+
+  // A path inside goes to its folder; the list shows that folder's files.
+  ASSERT_TRUE(form.Tree.SetPath(Dir + L"\\archive.zip\\docs"));
+  EXPECT_EQ(form.Tree.Path(), Dir + L"\\archive.zip\\docs");
+  EXPECT_EQ(ListNames(form.List), std::vector<std::wstring>{L"readme.txt"});
+  EXPECT_EQ(form.List.Folders(0)->PathName(), Dir + L"\\archive.zip\\docs\\readme.txt");
+  EXPECT_EQ(Cell(form.List, 0, 0), L"readme.txt");
+  EXPECT_FALSE(Cell(form.List, 0, 1).empty()) << "its size";
+  ASSERT_TRUE(form.Tree.SetPath(Dir + L"\\archive.zip"));
+  EXPECT_EQ(ListNames(form.List), std::vector<std::wstring>{L"top.txt"});
+  EXPECT_TRUE(form.Tree.SetPath(Dir + L"\\ARCHIVE.ZIP\\Docs\\deep"));
+  EXPECT_FALSE(form.Tree.SetPath(Dir + L"\\archive.zip\\nothing"));
+
+  // Broken or name-encrypted archives are empty folders, without a word.
+  for (const wchar_t* name : {L"bad.zip", L"names.zip"}) {
+    SCOPED_TRACE(Text(name));
+    ASSERT_TRUE(form.Tree.SetPath(Dir + L"\\" + name));
+    TTreeNode* node = form.Tree.Selected();
+    SendMessageW(form.Tree.Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(node->ItemId()));
+    EXPECT_EQ(node->Count(), 0);
+    EXPECT_EQ(form.List.ItemCount(), 0);
+  }
+
+  // Without ShowZip the tree leaves archives out.
+  form.Tree.SetShowZip(false);
+  EXPECT_EQ(ChildNames(form.Tree.TopItem(0)), (std::vector<std::wstring>{L"sub1", L"sub2"}));
+  EXPECT_FALSE(form.Tree.SetPath(Dir + L"\\archive.zip\\docs"));
+}
+
+TEST_F(ShellCtrls, TheListShowsArchivesAsFilesOnlyWithShowZip) {
+  TShellForm form;
+  form.List.SetObjectTypes(otNonFolders);
+  for (const bool show : {false, true}) {
+    SCOPED_TRACE(show);
+    form.List.SetShowZip(show);
+    ASSERT_TRUE(form.List.SetRoot(Dir));
+    const std::vector<std::wstring> expected =
+        show ? std::vector<std::wstring>{L"a.txt", L"archive.zip", L"b9.txt", L"b10.txt", L"bad.zip", L"names.zip"}
+             : std::vector<std::wstring>{L"a.txt", L"b9.txt", L"b10.txt"};
+    std::vector<std::wstring> names = ListNames(form.List);
+    EXPECT_EQ(names, expected) << "sorted by name, numbers as numbers";
+  }
+  // The list alone opens an archive folder too.
+  ASSERT_TRUE(form.List.SetRoot(Dir + L"\\archive.zip\\docs"));
+  form.List.SetObjectTypes(otFolders | otNonFolders);
+  EXPECT_EQ(ListNames(form.List), (std::vector<std::wstring>{L"deep", L"readme.txt"}));
+}
+
+// --- The list ------------------------------------------------------------------------------
+
+TEST_F(ShellCtrls, TheListIsSortedFoldersFirstWithMultiSelectionAndDescribesItsLines) {
+  TShellForm form;
+  ASSERT_TRUE(form.List.SetRoot(Dir));
+  EXPECT_EQ(GetWindowLongPtrW(form.List.Handle(), GWL_STYLE) & LVS_OWNERDATA, LVS_OWNERDATA);
+  EXPECT_EQ(ListNames(form.List),
+            (std::vector<std::wstring>{L"sub1", L"sub2", L"a.txt", L"b9.txt", L"b10.txt"}));
+  EXPECT_EQ(SendMessageW(form.List.Handle(), LVM_GETITEMCOUNT, 0, 0), 5);
+  const int a = form.List.IndexOf(L"A.TXT");
+  ASSERT_EQ(a, 2);
+  EXPECT_EQ(Cell(form.List, a, 0), L"a.txt");
+  EXPECT_EQ(Cell(form.List, a, 1), L"1 KB");
+  EXPECT_FALSE(Cell(form.List, a, 3).empty()) << "the date";
+  EXPECT_EQ(Cell(form.List, 0, 1), L"") << "a folder has no size";
+
+  form.List.SelectAll();
+  EXPECT_EQ(form.List.SelCount(), 5);
+  form.List.ClearSelection();
+  form.List.SetSelected(2, true);
+  form.List.SetSelected(4, true);
+  EXPECT_EQ(form.List.SelectedIndexes(), (std::vector<int>{2, 4}));
+
+  // Refresh reads the folder again and keeps the selected names.
+  test::WriteBytes(Dir + L"\\0new.txt", "n");
+  form.List.Refresh();
+  EXPECT_EQ(form.List.ItemCount(), 6);
+  std::vector<std::wstring> selected;
+  for (int i : form.List.SelectedIndexes()) selected.push_back(form.List.Folders(i)->DisplayName());
+  EXPECT_EQ(selected, (std::vector<std::wstring>{L"a.txt", L"b10.txt"}));
+
+  // A double click on a folder opens it.
+  SendMessageW(form.List.Handle(), WM_LBUTTONDBLCLK, 0, 0);
+  NMITEMACTIVATE activate{};
+  activate.hdr = {form.List.Handle(), 0, NM_DBLCLK};
+  activate.iItem = 0;
+  SendMessageW(form.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&activate));
+  EXPECT_EQ(form.List.Path(), Dir + L"\\sub1");
+}
+
+TEST_F(ShellCtrls, NodeRefreshShowsNewFoldersAndKeepsTheNodeOpen) {
+  TShellForm form;
+  ASSERT_TRUE(form.Tree.SetRoot(Dir));
+  ASSERT_TRUE(form.Tree.SetPath(Dir + L"\\sub1\\inner"));
+  TTreeNode* top = form.Tree.TopItem(0);
+  fs::create_directories(fs::path(Dir + L"\\sub3"));
+  form.Tree.Refresh(top);
+  top = form.Tree.TopItem(0);
+  EXPECT_TRUE(top->Expanded());
+  EXPECT_EQ(ChildNames(top), (std::vector<std::wstring>{L"sub1", L"sub2", L"sub3"}));
+  EXPECT_EQ(form.Tree.Path(), Dir + L"\\sub1\\inner") << "the selection below is found again";
+  fs::remove(fs::path(Dir + L"\\sub1\\inner"));
+  form.Tree.Refresh(top);
+  EXPECT_EQ(form.Tree.Path(), Dir + L"\\sub1") << "a gone folder leaves the nearest one that is still there";
+}
+
+// --- Properties, names and the context menu -------------------------------------------------
+
+TEST_F(ShellCtrls, PropertiesTellFileSystemObjectsAndLinks) {
+  TShellForm form;
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) >= 0, true);
+  ASSERT_GE(CreateShortcut(Dir + L"\\link.lnk", Dir + L"\\a.txt", L"", L"", L"", false), 0);
+  CoUninitialize();
+  ASSERT_TRUE(form.List.SetRoot(Dir));
+  const int link = form.List.IndexOf(L"link.lnk");
+  ASSERT_GE(link, 0);
+  EXPECT_NE(form.List.Folders(link)->Properties() & fpIsLink, 0u);
+  const int file = form.List.IndexOf(L"a.txt");
+  EXPECT_EQ(form.List.Folders(file)->Properties() & (fpFileSystem | fpIsLink), unsigned{fpFileSystem});
+  ASSERT_TRUE(form.List.SetRoot(rfMyComputer));
+  EXPECT_EQ(form.List.RootFolder()->Properties() & fpFileSystem, 0u);
+  EXPECT_EQ(form.List.Path(), L"");
+}
+
+TEST_F(ShellCtrls, NamesChangeThroughTheShellInPlace) {
+  TShellForm form;
+  form.Show();
+  ASSERT_TRUE(form.Tree.SetRoot(Dir));
+  ASSERT_TRUE(form.Tree.SetPath(Dir + L"\\sub2"));
+  TTreeNode* sub2 = form.Tree.Selected();
+  form.Tree.SetFocus();
+  const HWND treeEdit = reinterpret_cast<HWND>(
+      SendMessageW(form.Tree.Handle(), TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(sub2->ItemId())));
+  ASSERT_NE(treeEdit, nullptr);
+  SetWindowTextW(treeEdit, L"renamed");
+  SendMessageW(form.Tree.Handle(), TVM_ENDEDITLABELNOW, FALSE, 0);
+  EXPECT_TRUE(fs::is_directory(fs::path(Dir + L"\\renamed")));
+  EXPECT_FALSE(fs::exists(fs::path(Dir + L"\\sub2")));
+  EXPECT_EQ(sub2->Text(), L"renamed");
+  EXPECT_EQ(form.Tree.Path(), Dir + L"\\renamed");
+
+  ASSERT_TRUE(form.List.SetRoot(Dir));
+  const int a = form.List.IndexOf(L"a.txt");
+  form.List.SetFocus();
+  const HWND listEdit = reinterpret_cast<HWND>(SendMessageW(form.List.Handle(), LVM_EDITLABELW, a, 0));
+  ASSERT_NE(listEdit, nullptr);
+  SetWindowTextW(listEdit, L"z.txt");
+  SendMessageW(listEdit, WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(form.List.Handle(), LVM_CANCELEDITLABEL, 0, 0);
+  Application.ProcessMessages();
+  EXPECT_TRUE(fs::exists(fs::path(Dir + L"\\z.txt")));
+  EXPECT_EQ(form.List.Folders(a)->DisplayName(), L"z.txt");
+  EXPECT_EQ(form.List.Folders(a)->PathName(), Dir + L"\\z.txt");
+
+  // Inside an archive nothing can be renamed.
+  ASSERT_TRUE(form.List.SetRoot(Dir + L"\\archive.zip"));
+  EXPECT_EQ(SendMessageW(form.List.Handle(), LVM_EDITLABELW, 0, 0), 0);
+}
+
+TEST_F(ShellCtrls, ARightClickInTheListRunsTheShellsCommandOnTheSelection) {
+  TShellForm form;
+  form.Show();
+  ASSERT_TRUE(form.List.SetRoot(Dir));
+  form.List.SetItemIndex(form.List.IndexOf(L"a.txt"));
+  std::vector<std::wstring> captions;
+  TPopupMenu::TrackHook = [&](HMENU Menu, HWND) -> UINT {
+    UINT copy = 0;
+    for (int i = 0; i < GetMenuItemCount(Menu); ++i) {
+      wchar_t text[128] = {};
+      GetMenuStringW(Menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+      captions.push_back(text);
+      std::wstring plain;
+      for (const wchar_t* p = text; *p; ++p)
+        if (*p != L'&') plain += *p;
+      if (plain == L"Copy") copy = GetMenuItemID(Menu, i);
+    }
+    return copy;
+  };
+  NMITEMACTIVATE click{};
+  click.hdr = {form.List.Handle(), 0, NM_RCLICK};
+  SendMessageW(form.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
+  ASSERT_FALSE(captions.empty()) << "the shell's menu was built";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  std::wstring dropped;
+  if (HANDLE data = GetClipboardData(CF_HDROP)) {
+    wchar_t name[MAX_PATH] = {};
+    DragQueryFileW(static_cast<HDROP>(data), 0, name, MAX_PATH);
+    dropped = name;
+  }
+  CloseClipboard();
+  EXPECT_EQ(dropped, Dir + L"\\a.txt") << testing::PrintToString(captions);
+
+  // A tree with a menu of its own shows that one, after selecting the node.
+  int popups = 0;
+  TPopupMenu menu;
+  menu.Items().Add(L"Own");
+  menu.OnPopup = [&](TPopupMenu*) { ++popups; };
+  TPopupMenu::TrackHook = [](HMENU, HWND) -> UINT { return 0; };
+  form.Tree.PopupMenu = &menu;
+  ASSERT_TRUE(form.Tree.SetRoot(Dir));
+  NMHDR rclick{form.Tree.Handle(), 0, NM_RCLICK};
+  SendMessageW(form.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&rclick));
+  EXPECT_EQ(popups, 1);
+}
+
+}  // namespace
