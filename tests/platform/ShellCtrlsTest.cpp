@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/WinShell.h"
+#include "platform/Handles.h"
 #include "platform/Forms.h"
 #include "tests/support/FormDriver.h"
 #include "tests/platform/ShellZipFixtures.h"
@@ -313,9 +314,11 @@ TEST_F(ShellCtrls, NodeRefreshShowsNewFoldersAndKeepsTheNodeOpen) {
 
 TEST_F(ShellCtrls, PropertiesTellFileSystemObjectsAndLinks) {
   TShellForm form;
-  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) >= 0, true);
-  ASSERT_GE(CreateShortcut(Dir + L"\\link.lnk", Dir + L"\\a.txt", L"", L"", L"", false), 0);
-  CoUninitialize();
+  {
+    const TComInit com;
+    ASSERT_TRUE(com.Usable());
+    ASSERT_GE(CreateShortcut(Dir + L"\\link.lnk", Dir + L"\\a.txt", L"", L"", L"", false), 0);
+  }
   ASSERT_TRUE(form.List.SetRoot(Dir));
   const int link = form.List.IndexOf(L"link.lnk");
   ASSERT_GE(link, 0);

@@ -49,7 +49,8 @@ int RunList(const std::vector<std::wstring>& Args) {
     return 2;
   }
   const std::wstring dir = Args[0];
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  const TComInit com;
+  if (!com.Usable()) return 1;
   TForm form({.Caption = L"list", .ClientWidth = 600, .ClientHeight = 400});
   // As the folder dialog makes its file list.
   TShellListView list(&form, {.Align = alClient},
