@@ -274,6 +274,7 @@ TMemo::TMemo(TWinControl* AParent, const TCreateArgs& Args) : TCustomEdit(AParen
 DWORD TMemo::WindowStyle() const {
   DWORD style = WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | AlignmentStyle();
   if (!FWordWrap) style |= ES_AUTOHSCROLL;
+  if (!FHideSelection) style |= ES_NOHIDESEL;
   if (FScrollBars == ssVertical || FScrollBars == ssBoth) style |= WS_VSCROLL;
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) style |= WS_HSCROLL;
   return style;
@@ -282,6 +283,12 @@ DWORD TMemo::WindowStyle() const {
 void TMemo::SetWordWrap(bool Value) {
   if (Value == FWordWrap) return;
   FWordWrap = Value;
+  RecreateEdit(WindowStyle());
+}
+
+void TMemo::SetHideSelection(bool Value) {
+  if (Value == FHideSelection) return;
+  FHideSelection = Value;
   RecreateEdit(WindowStyle());
 }
 

@@ -160,9 +160,14 @@ public:
   bool WantReturns = true;
   bool WantTabs = false;
   bool WantsDialogKey(WORD Key) override;
+  // The selection is hidden while another control has the focus; false
+  // keeps it shown (a found text stays marked while the find dialog is used).
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool Value);
 
 private:
   DWORD WindowStyle() const;
+  bool FHideSelection = true;
   bool FWordWrap = true;
   TScrollStyle FScrollBars = ssNone;
 };
