@@ -51,21 +51,6 @@ int CountLines(const std::wstring& Text) {
   return Text.ends_with(L"\r\n") ? breaks : breaks + 1;
 }
 
-// The lines from the one holding From to the one holding To.
-std::vector<std::wstring> LinesBetween(const std::wstring& Text, size_t From, size_t To) {
-  size_t start = Text.rfind(L"\r\n", From == 0 ? 0 : From - 1);
-  start = start == std::wstring::npos || From == 0 ? 0 : start + 2;
-  if (From >= 1 && Text.compare(From - 1, 1, L"\n") == 0) start = From;
-  std::vector<std::wstring> lines;
-  while (start <= Text.size()) {
-    const size_t end = Text.find(L"\r\n", start);
-    lines.push_back(Text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-    if (end == std::wstring::npos || end >= To) break;
-    start = end + 2;
-  }
-  return lines;
-}
-
 TFontStyles StyleOf(int32_t Mask) { return static_cast<TFontStyles>(Mask) & (fsBold | fsItalic | fsUnderline | fsStrikeOut); }
 
 }  // namespace
@@ -530,7 +515,7 @@ void TShowTextDialog::PrintBtnClick() {
   std::vector<std::wstring> lines;
   if (selection) {
     const auto start = static_cast<size_t>(Memo.SelStart());
-    lines = LinesBetween(text, start, start + static_cast<size_t>(Memo.SelLength()));
+    lines = SelectedLines(text, start, start + static_cast<size_t>(Memo.SelLength()));
   } else {
     lines = Memo.Lines();
   }
