@@ -292,6 +292,14 @@ void TMemo::SetHideSelection(bool Value) {
   RecreateEdit(WindowStyle());
 }
 
+HBRUSH TMemo::ControlColors(UINT Msg, HDC DC) {
+  if (Msg != WM_CTLCOLORSTATIC || !ReadOnly() || !Enabled()) return TCustomEdit::ControlColors(Msg, DC);
+  if (HBRUSH brush = TCustomEdit::ControlColors(WM_CTLCOLOREDIT, DC)) return brush;
+  SetTextColor(DC, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(DC, GetSysColor(COLOR_WINDOW));
+  return GetSysColorBrush(COLOR_WINDOW);
+}
+
 void TMemo::SetScrollBars(TScrollStyle Value) {
   if (Value == FScrollBars) return;
   FScrollBars = Value;

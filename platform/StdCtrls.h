@@ -164,6 +164,9 @@ public:
   // keeps it shown (a found text stays marked while the find dialog is used).
   bool HideSelection() const { return FHideSelection; }
   void SetHideSelection(bool Value);
+  // A read-only memo is a page of text to read (a viewer's): it keeps the
+  // colours of an editable one instead of the dialog face.
+  HBRUSH ControlColors(UINT Msg, HDC DC) override;
 
 private:
   DWORD WindowStyle() const;

@@ -570,9 +570,11 @@ TEST_F(ViewerTest, ScreenshotsWithTheCodePagePopupOpenInBothStylesAtTwoDpisInEng
           if (!v) return;
           v->SetBounds(0, 0, ScaleFrom96(980, dpi), ScaleFrom96(560, dpi));
           FormDriver::Click(v->EncBtn);
-          for (int i = 0; i < 5; ++i) {
+          for (HWND wnd : {v->Handle(), v->ListSelectDialog.Handle()})
+            RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+          for (int i = 0; i < 10; ++i) {
             Application.ProcessMessages();
-            Sleep(5);
+            Sleep(10);
           }
           if (!test::SaveScreenshot(name).empty()) ++saved;
           v->ListSelectDialog.Hide();
