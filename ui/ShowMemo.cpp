@@ -40,8 +40,6 @@ constexpr int kCaptionWidth = 101;
 constexpr int kGlyphWidth = 46;
 constexpr int kCloseWidth = 131;
 
-std::wstring T(const wchar_t* Text) { return dgettext(L"dialogs-svg", Text); }
-
 // The lines of a text as the memo holds it: a last empty line after a final
 // line break is no line.
 int CountLines(const std::wstring& Text) {
@@ -245,11 +243,11 @@ void TShowTextDialog::Execute(const std::wstring& Title, const std::wstring& Tex
   FSectText = SrchText1;
   FErrText = SrchText2;
   LayoutButtons(Buttons, PrevCap1, NextCap1, PrevCap2, NextCap2);
-  if ((Buttons & sbCodepage) && FCodePageList.empty()) GetCodePageList(FCodePageList, T(L"Automatic"));
+  if ((Buttons & sbCodepage) && FCodePageList.empty()) GetCodePageList(FCodePageList, dgettext(L"dialogs-svg", L"Automatic"));
   if (FCodePage == 0) FCodePage = CodePage;
   FDlgType = DlgType;
   if (!XlFileExists(TextDatei, true)) {
-    ErrorDialog(T(L"File: ") + Format(T(L"\"%s\" not found!"), {TextDatei}));
+    ErrorDialog(dgettext(L"dialogs-svg", L"File: ") + Format(dgettext(L"dialogs-svg", L"\"%s\" not found!"), {TextDatei}));
     return;
   }
   FTextName = TextDatei;
@@ -322,12 +320,12 @@ bool TShowTextDialog::Load(const std::wstring& FileName, std::wstring& Reason) {
   std::string bytes;
   const DWORD error = ReadTextFileBytes(FTextName, bytes);
   if (error) {
-    Reason = error == ERROR_FILE_TOO_LARGE ? T(L"The file is larger than 2 GB.") : SysErrorMessage(error);
+    Reason = error == ERROR_FILE_TOO_LARGE ? dgettext(L"dialogs-svg", L"The file is larger than 2 GB.") : SysErrorMessage(error);
     return false;
   }
   std::wstring text;
   if (!DecodeText(bytes, static_cast<UINT>(FCodePage), text, FEncoding)) {
-    ErrorDialogAt(BottomRightPos(EncBtn), T(L"Invalid code page - Windows default is used!"));
+    ErrorDialogAt(BottomRightPos(EncBtn), dgettext(L"dialogs-svg", L"Invalid code page - Windows default is used!"));
     FCodePage = static_cast<int>(GetACP());
     DecodeText(bytes, GetACP(), text, FEncoding);
   }
@@ -343,7 +341,7 @@ void TShowTextDialog::ShowFile(const std::wstring& FileName) {
   std::wstring reason;
   if (!Load(FileName, reason)) {
     FLineCount = 1;
-    Memo.SetText(L"*** " + Format(T(L"Error loading file: \"%s\""), {FileName.empty() ? FTextName : FileName}) +
+    Memo.SetText(L"*** " + Format(dgettext(L"dialogs-svg", L"Error loading file: \"%s\""), {FileName.empty() ? FTextName : FileName}) +
                  L" - " + reason);
     StatusBar.SetPanelText(1, L"");
     UpdateStatus();
@@ -367,7 +365,7 @@ void TShowTextDialog::ReloadText() {
 }
 
 void TShowTextDialog::UpdateStatus() {
-  StatusBar.SetPanelText(0, Format(T(L" Line: %u of %u"), {Memo.CaretLine() + 1, FLineCount + 1}));
+  StatusBar.SetPanelText(0, Format(dgettext(L"dialogs-svg", L" Line: %u of %u"), {Memo.CaretLine() + 1, FLineCount + 1}));
 }
 
 bool TShowTextDialog::SearchMemo(bool ScrollMore, const std::wstring& Text, TFindOptions Options, bool Reverse) {
@@ -394,7 +392,7 @@ void TShowTextDialog::SearchAgain(bool Reverse) {
   if (SearchMemo(false, text, FindDialog.Options(), Reverse)) {
     UpdateStatus();
   } else {
-    ErrorDialog(Format(T(L"\"%s\" not found!"), {text}));
+    ErrorDialog(Format(dgettext(L"dialogs-svg", L"\"%s\" not found!"), {text}));
   }
 }
 
@@ -433,9 +431,9 @@ void TShowTextDialog::Jump(const std::wstring& Marker, bool Next, const std::wst
   UpdateStatus();
 }
 
-void TShowTextDialog::SectionClick(bool Next) { Jump(FSectText, Next, T(L"No further sections!"), true); }
+void TShowTextDialog::SectionClick(bool Next) { Jump(FSectText, Next, dgettext(L"dialogs-svg", L"No further sections!"), true); }
 
-void TShowTextDialog::ErrorClick(bool Next) { Jump(FErrText, Next, T(L"No further errors!"), false); }
+void TShowTextDialog::ErrorClick(bool Next) { Jump(FErrText, Next, dgettext(L"dialogs-svg", L"No further errors!"), false); }
 
 void TShowTextDialog::CodePageSelect(int AIndex) {
   FCodePage = AIndex;
@@ -495,8 +493,8 @@ void TShowTextDialog::UpdateBtnClick() { ShowFile(L""); }
 void TShowTextDialog::ExportBtnClick() {
   SaveDialog.InitialDir = FExportPath;
   SaveDialog.FileName = JoinPath(FExportPath, ChangeExt(ExtractFileName(FTextName), L".zip"));
-  SaveDialog.Title = T(L"Save text file as zip archive");
-  SaveDialog.Filter = T(L"Zip archives") + Format(L"|*%s", {std::wstring(L".zip")});
+  SaveDialog.Title = dgettext(L"dialogs-svg", L"Save text file as zip archive");
+  SaveDialog.Filter = dgettext(L"dialogs-svg", L"Zip archives") + Format(L"|*%s", {std::wstring(L".zip")});
   if (!SaveDialog.Execute()) return;
   FExportPath = ExtractFilePath(SaveDialog.FileName);
   try {
@@ -509,7 +507,7 @@ void TShowTextDialog::ExportBtnClick() {
 void TShowTextDialog::PrintBtnClick() {
   TPrinter& printer = Printer();
   if (printer.Printing()) return;
-  const bool selection = Memo.SelLength() > 0 && ConfirmDialog(T(L"Print selected lines?"));
+  const bool selection = Memo.SelLength() > 0 && ConfirmDialog(dgettext(L"dialogs-svg", L"Print selected lines?"));
   if (!PrintDialog.Execute()) return;
   const std::wstring text = Memo.Text();
   std::vector<std::wstring> lines;
@@ -526,7 +524,7 @@ void TShowTextDialog::PrintBtnClick() {
 POINT TShowTextDialog::ConfirmPos() const { return {Left() + ScaleFrom96(200, PixelsPerInch()), Top() + ScaleFrom96(100, PixelsPerInch())}; }
 
 void TShowTextDialog::DeleteSelection() {
-  if (!ConfirmDialogAt(ConfirmPos(), T(L"Delete selected text?"), mbYes)) return;
+  if (!ConfirmDialogAt(ConfirmPos(), dgettext(L"dialogs-svg", L"Delete selected text?"), mbYes)) return;
   Memo.SetSelText(L"");
   const std::wstring text = Memo.Text();
   FLineCount = CountLines(text);
@@ -547,12 +545,12 @@ void TShowTextDialog::DeleteBtnClick() {
     DeleteSelection();
     return;
   }
-  if (ConfirmDialogAt(ConfirmPos(), Format(T(L"Delete file \"%s\"?"), {FTextName}), mbYes)) {
+  if (ConfirmDialogAt(ConfirmPos(), Format(dgettext(L"dialogs-svg", L"Delete file \"%s\"?"), {FTextName}), mbYes)) {
     if (DeleteFileW(FTextName.c_str())) {
       Memo.SetText(L"");
       FLineCount = 0;
     } else {
-      ErrorDialog(Format(T(L"Error deleting \"%s\""), {FTextName}) + L"\r\n" + SysErrorMessage(GetLastError()));
+      ErrorDialog(Format(dgettext(L"dialogs-svg", L"Error deleting \"%s\""), {FTextName}) + L"\r\n" + SysErrorMessage(GetLastError()));
     }
   }
   SetModalResult(mrCancel);

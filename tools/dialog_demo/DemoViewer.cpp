@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "tools/dialog_demo/DialogDemo.h"
 #include "ui/ShowMemo.h"
@@ -13,13 +12,13 @@ namespace {
 
 std::vector<std::wstring> RunViewer(const std::vector<std::wstring>& Args) {
   if (Args.size() != 1) throw Exception(L"usage: viewer FILE");
-  const auto T = [](const wchar_t* Text) { return dgettext(L"dialogs-svg", Text); };
   TPrinterSettings settings;
   settings.Init();
-  ShowLogFile(T(L"Show log file"), Args[0], T(L"Previous section"), T(L"Next section"), L"Corvane -",
-              T(L"Previous error"), T(L"Next error"), L"  *** ",
-              Format(T(L"Log files|*.%s|all|*.*"), {std::wstring(L"log")}), DefaultPos, 0, stModal, sbAll, settings,
-              0);
+  // The viewer's own hints for the jumps, as the engine log's caller gives them.
+  ShowLogFile(L"Show log file", Args[0], dgettext(L"dialogs-svg", L"Go to previous section"),
+              dgettext(L"dialogs-svg", L"Go to next section"), L"Corvane -",
+              dgettext(L"dialogs-svg", L"Go to previous error"), dgettext(L"dialogs-svg", L"Go to next error"),
+              L"  *** ", L"Log files|*.log|all|*.*", DefaultPos, 0, stModal, sbAll, settings, 0);
   return {L"closed", Args[0]};
 }
 
