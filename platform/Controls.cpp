@@ -117,7 +117,9 @@ void TControl::CreateHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyle
   Attach(wnd);
   if (!FParent) return;
   UpdateHintTool();
-  if (HFONT font = FParent->FontHandle()) SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // A window made anew keeps the control's own font.
+  if (HFONT font = FFont ? FFont->Handle() : FParent->FontHandle())
+    SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   auto& siblings = FParent->FControls;
   if (std::find(siblings.begin(), siblings.end(), this) == siblings.end()) siblings.push_back(this);
   RecordAnchorDistances();
@@ -355,6 +357,23 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
         WParam = key;
       }
       break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      if (OnKeyUp) {
+        WORD key = static_cast<WORD>(WParam);
+        OnKeyUp(this, key, KeyboardShiftState());
+        if (!key) return 0;
+        WParam = key;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+      // The control's own handling first: an edit moves its caret.
+      const LRESULT result = DefaultHandler(Msg, WParam, LParam);
+      if (OnMouseDown) OnMouseDown(this);
+      return result;
+    }
     case WM_CHAR:
       if (OnKeyPress) {
         wchar_t key = static_cast<wchar_t>(WParam);

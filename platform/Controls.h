@@ -159,6 +159,10 @@ public:
 
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
+  // A key released in the control.
+  TKeyEvent OnKeyUp;
+  // A mouse button pressed in the control (a status that follows the caret).
+  TNotifyEvent OnMouseDown;
 
   // Offers the texts a form translation replaces: caption and hint here;
   // edits and lists offer their own (see platform/Translate.h).

@@ -534,12 +534,10 @@ TFormArgs Borderless(TFormArgs Args) {
 }
 }  // namespace
 
-TPopupForm::TPopupForm(const TFormArgs& Args) : TForm(Borderless(Args)) {
-  // No button on the task bar: the pop-up belongs to the window under it.
-  SetWindowLongPtrW(FHandle, GWL_EXSTYLE, GetWindowLongPtrW(FHandle, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
-}
+TPopupForm::TPopupForm(const TFormArgs& Args) : TForm(Borderless(Args)) {}
 
 void TPopupForm::Popup() {
+  // Owned by the window under it, it gets no button on the task bar either.
   if (HWND active = GetActiveWindow(); active && active != FHandle)
     SetWindowLongPtrW(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(active));
   Show();

@@ -184,7 +184,7 @@ private:
 };
 
 // A borderless form that pops up at a point above the window that opened
-// it, without a button on the task bar, and closes (hides) as soon as
+// it (owned by it, so without a button on the task bar), and closes (hides) as soon as
 // another window becomes the active one, as a drop-down list does.
 class TPopupForm : public TForm {
 public:

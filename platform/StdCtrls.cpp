@@ -290,6 +290,7 @@ TMemo::TMemo(TWinControl* AParent, const TCreateArgs& Args) : TCustomEdit(AParen
 DWORD TMemo::WindowStyle() const {
   DWORD style = WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | AlignmentStyle();
   if (!FWordWrap) style |= ES_AUTOHSCROLL;
+  if (!FHideSelection) style |= ES_NOHIDESEL;
   if (FScrollBars == ssVertical || FScrollBars == ssBoth) style |= WS_VSCROLL;
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) style |= WS_HSCROLL;
   return style;
@@ -299,6 +300,20 @@ void TMemo::SetWordWrap(bool Value) {
   if (Value == FWordWrap) return;
   FWordWrap = Value;
   RecreateEdit(WindowStyle());
+}
+
+void TMemo::SetHideSelection(bool Value) {
+  if (Value == FHideSelection) return;
+  FHideSelection = Value;
+  RecreateEdit(WindowStyle());
+}
+
+HBRUSH TMemo::ControlColors(UINT Msg, HDC DC) {
+  if (Msg != WM_CTLCOLORSTATIC || !ReadOnly() || !Enabled()) return TCustomEdit::ControlColors(Msg, DC);
+  if (HBRUSH brush = TCustomEdit::ControlColors(WM_CTLCOLOREDIT, DC)) return brush;
+  SetTextColor(DC, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(DC, GetSysColor(COLOR_WINDOW));
+  return GetSysColorBrush(COLOR_WINDOW);
 }
 
 void TMemo::SetScrollBars(TScrollStyle Value) {

@@ -161,9 +161,17 @@ public:
   bool WantReturns = true;
   bool WantTabs = false;
   bool WantsDialogKey(WORD Key) override;
+  // The selection is hidden while another control has the focus; false
+  // keeps it shown (a found text stays marked while the find dialog is used).
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool Value);
+  // A read-only memo is a page of text to read (a viewer's): it keeps the
+  // colours of an editable one instead of the dialog face.
+  HBRUSH ControlColors(UINT Msg, HDC DC) override;
 
 private:
   DWORD WindowStyle() const;
+  bool FHideSelection = true;
   bool FWordWrap = true;
   TScrollStyle FScrollBars = ssNone;
 };

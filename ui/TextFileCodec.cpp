@@ -142,7 +142,7 @@ DWORD ReadTextFileBytes(const std::wstring& FileName, std::string& Bytes) {
   return 0;
 }
 
-bool DecodeText(std::string_view Bytes, UINT CodePage, std::wstring& Text, TTextEncoding& Used) {
+bool DecodeText(std::string_view Bytes, UINT CodePage, std::wstring& Text, TFileEncoding& Used) {
   Text.clear();
   Used = {};
   if (CodePage == 0) {
@@ -172,7 +172,7 @@ bool DecodeText(std::string_view Bytes, UINT CodePage, std::wstring& Text, TText
   return true;
 }
 
-std::string EncodeText(std::wstring_view Text, const TTextEncoding& Encoding) {
+std::string EncodeText(std::wstring_view Text, const TFileEncoding& Encoding) {
   std::string bytes(Encoding.Bom ? BomOf(Encoding.CodePage) : std::string_view());
   if (Text.empty()) return bytes;
   if (Encoding.CodePage == kUtf16LE || Encoding.CodePage == kUtf16BE) {
@@ -193,7 +193,7 @@ std::string EncodeText(std::wstring_view Text, const TTextEncoding& Encoding) {
   return bytes;
 }
 
-void SaveTextFile(const std::wstring& FileName, std::wstring_view Text, const TTextEncoding& Encoding) {
+void SaveTextFile(const std::wstring& FileName, std::wstring_view Text, const TFileEncoding& Encoding) {
   const std::string bytes = EncodeText(Text, Encoding);
   const auto fail = [&](DWORD Error) {
     throw EWriteError(Format(dgettext(L"dialogs-svg", L"Error writing to \"%s\""), {FileName}) + L"\r\n" +

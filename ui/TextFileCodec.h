@@ -12,7 +12,7 @@
 
 // Where a text came from: its code page (1200 and 1201 for UTF-16 little
 // and big endian, 65001 for UTF-8) and whether it began with a byte-order mark.
-struct TTextEncoding {
+struct TFileEncoding {
   UINT CodePage = CP_ACP;
   bool Bom = false;
 };
@@ -31,15 +31,15 @@ DWORD ReadTextFileBytes(const std::wstring& FileName, std::string& Bytes);
 // encoding. False when the bytes are no valid text of a code page that has
 // rules (UTF-8, UTF-16): Text is then empty. Line breaks come out as CR LF,
 // whether the file has CR LF, LF or CR.
-bool DecodeText(std::string_view Bytes, UINT CodePage, std::wstring& Text, TTextEncoding& Used);
+bool DecodeText(std::string_view Bytes, UINT CodePage, std::wstring& Text, TFileEncoding& Used);
 
 // The bytes of the text in the encoding, with its byte-order mark when it had one.
-std::string EncodeText(std::wstring_view Text, const TTextEncoding& Encoding);
+std::string EncodeText(std::wstring_view Text, const TFileEncoding& Encoding);
 
 // Writes the text in the encoding to a temporary file beside FileName,
 // which then replaces it. Raises EWriteError with the system's reason; the
 // file is then as it was.
-void SaveTextFile(const std::wstring& FileName, std::wstring_view Text, const TTextEncoding& Encoding);
+void SaveTextFile(const std::wstring& FileName, std::wstring_view Text, const TFileEncoding& Encoding);
 
 // What the status bar shows for a code page: "1200 (UTF-16)", else the
 // system's name of the code page, or empty for one it does not know.

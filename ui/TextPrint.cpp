@@ -84,6 +84,28 @@ TPrinterSettings ReadPrinterSettings(const std::wstring& IniName, const std::wst
   return settings;
 }
 
+std::vector<std::wstring> SelectedLines(const std::wstring& Text, size_t From, size_t To) {
+  From = std::min(From, Text.size());
+  To = std::max(std::min(To, Text.size()), From);
+  // The line holding From begins after the last line break before it.
+  const size_t previous = From == 0 ? std::wstring::npos : Text.rfind(L"\r\n", From - 1);
+  size_t start = previous == std::wstring::npos ? 0 : previous + 2;
+  if (start > From) {
+    // From between CR and LF: the line is the one that break ends.
+    const size_t before = previous == 0 ? std::wstring::npos : Text.rfind(L"\r\n", previous - 1);
+    start = before == std::wstring::npos ? 0 : before + 2;
+  }
+  std::vector<std::wstring> lines;
+  for (;;) {
+    const size_t end = Text.find(L"\r\n", start);
+    lines.push_back(Text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+    // The next line holds To when To lies past this line's break.
+    if (end == std::wstring::npos || To < end + 2) break;
+    start = end + 2;
+  }
+  return lines;
+}
+
 std::vector<std::wstring> WrapPrintLine(const std::wstring& Line, int Width, const TTextMeasure& Measure) {
   std::vector<std::wstring> rows;
   std::wstring prefix, rest = Line;

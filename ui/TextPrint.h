@@ -16,6 +16,10 @@
 // defaults of TPrinterSettings::Init for a missing file or key.
 TPrinterSettings ReadPrinterSettings(const std::wstring& IniName, const std::wstring& Section);
 
+// The lines of a text (lines end in CR LF) from the one that holds the
+// position From to the one that holds To: the lines a selection touches.
+std::vector<std::wstring> SelectedLines(const std::wstring& Text, size_t From, size_t To);
+
 // The width of a text in the units the layout works in.
 using TTextMeasure = std::function<int(const std::wstring& Text)>;
 

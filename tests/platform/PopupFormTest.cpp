@@ -52,7 +52,6 @@ TEST(PopupFormTest, APopupHasNoBorderStaysAboveItsOpenerAndClosesWhenAnotherWind
   const LONG_PTR style = GetWindowLongPtrW(popup.Handle(), GWL_STYLE);
   EXPECT_TRUE(style & WS_POPUP);
   EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME));
-  EXPECT_TRUE(GetWindowLongPtrW(popup.Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW) << "no button on the task bar";
   EXPECT_EQ(GetWindow(popup.Handle(), GW_OWNER), opener.Handle());
   EXPECT_EQ(popup.ClientWidth(), 120);
   EXPECT_EQ(GetActiveWindow(), popup.Handle());

@@ -29,7 +29,7 @@ TEST(TextFileCodecTest, TheEncodingIsDetectedOrTakenFromTheCodePage) {
     UINT CodePage;
     bool Ok;
     std::wstring Text;
-    TTextEncoding Used;
+    TFileEncoding Used;
   };
   const TCase cases[] = {
       {"UTF-16LE with its mark", test::Utf16Bytes(kUmlauts, false), 0, true, kUmlauts, {1200, true}},
@@ -52,7 +52,7 @@ TEST(TextFileCodecTest, TheEncodingIsDetectedOrTakenFromTheCodePage) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::wstring text = L"before";
-    TTextEncoding used{};
+    TFileEncoding used{};
     EXPECT_EQ(DecodeText(c.Bytes, c.CodePage, text, used), c.Ok);
     EXPECT_EQ(text, c.Text) << Text(text);
     EXPECT_EQ(used.CodePage, c.Used.CodePage);
@@ -95,7 +95,7 @@ TEST(TextFileCodecTest, ReadingReportsTheSystemsReasonAndRefusesFilesAbove2GiB) 
 TEST(TextFileCodecTest, SavingWritesTheEncodingItWasReadInAndReplacesTheFileOnlyWhenComplete) {
   struct TCase {
     const char* Name;
-    TTextEncoding Encoding;
+    TFileEncoding Encoding;
     std::string Bytes;
   };
   const std::wstring text = L"\u00C4 \u20AC\r\n";
@@ -114,7 +114,7 @@ TEST(TextFileCodecTest, SavingWritesTheEncodingItWasReadInAndReplacesTheFileOnly
     EXPECT_EQ(test::ReadBytes(name), c.Bytes);
     // What was written reads back as the same text in the same encoding.
     std::wstring back;
-    TTextEncoding used{};
+    TFileEncoding used{};
     EXPECT_TRUE(DecodeText(test::ReadBytes(name), c.Encoding.CodePage, back, used));
     EXPECT_EQ(back, text);
   }
