@@ -96,6 +96,13 @@ void TSelectDialog::FormShow() {
   if (FCaptionFormat & fsBold) T = T * 5 / 4;
   const int N = LineCount(FCaption);
   stCaption.SetCaption(FCaption);
+  if (FCaptionFormat) {
+    TFont captionFont(font);
+    captionFont.SetStyle(FCaptionFormat);
+    stCaption.SetFont(captionFont);
+  } else {
+    stCaption.SetParentFont();
+  }
   if (T < W - L - M) {
     T = W - L - M;
   } else {

@@ -102,7 +102,10 @@ bool TInputTextDialog::Execute(POINT APos, const std::wstring& Titel, const std:
   TextFeld.SetFocus();
   TFont font;
   font.AssignHandle(FontHandle());
-  if (!FFontName.empty()) font.SetName(FFontName);
+  if (!FFontName.empty()) {
+    font.SetName(FFontName);
+    TextFeld.SetFont(font);
+  }
   // The field keeps its margins to the form's edges: the whole text fits in it.
   const int margins = ClientWidth() - TextFeld.Width();
   SetClientWidth(std::max(defWidth, TextWidthOfFont(AText, font) + ScaleToForm(20, *this) + margins));

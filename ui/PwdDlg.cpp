@@ -98,10 +98,15 @@ TPasswordDialog::TPasswordDialog()
 
 void TPasswordDialog::FormCreate() {
   TranslateComponent(*this, L"dialogs-svg");
+  TFont bold;
+  bold.AssignHandle(FontHandle());
+  bold.SetStyle(fsBold);
+  lblPrompt.SetFont(bold);
+  Label1.SetFont(bold);
   AddIcons(imlGlyphs, {L"ok", L"cancel", L"arrow-rev-green", L"clip-paste-l"});
   LoadIcons(L"dialogs", {&imlGlyphs.SVGIconItems()});
   imlGlyphs.DPIChanged(Monitor().PixelsPerInch());
-  Hgt = MulDiv(gbEncrypt.Height(), Monitor().PixelsPerInch(), 96);
+  Hgt = ScaleFrom96(gbEncrypt.Height(), Monitor().PixelsPerInch());
 }
 
 void TPasswordDialog::FormShow() { FitFormToWorkArea(*this); }
@@ -139,10 +144,10 @@ TModalResult TPasswordDialog::Run(POINT APos, const std::wstring& Title, const s
                                   bool Enc, int EncMode) {
   PlaceForm(*this, APos, false);
   SetCaption(Title);
-  TFont font;
-  font.AssignHandle(FontHandle());
+  // The prompt is measured in its own (bold) font.
+  const TFont font = *lblPrompt.Font();
   const int w = MaxLineWidthOfFont(Prompt, font);
-  const int b = MulDiv(2, Monitor().PixelsPerInch(), 96);
+  const int b = ScaleFrom96(2, Monitor().PixelsPerInch());
   lblPrompt.SetBounds(lblPrompt.Left(), lblPrompt.Top(), w, LineCount(Prompt) * (std::abs(font.Height()) + b) + 2 * b);
   lblPrompt.SetCaption(Prompt);
   pnTop.SetHeight(2 * b + lblPrompt.Height());

@@ -102,7 +102,7 @@ void TSelectFromListDialog::FormCreate() {
   LoadIcons(L"dialogs", {&imlGlyphs.SVGIconItems()});
   FCheckEntry = nullptr;
   hh = lbHint.Height();
-  dist = MulDiv(5, Monitor().PixelsPerInch(), 96);
+  dist = ScaleFrom96(5, Monitor().PixelsPerInch());
   lbHint.SetWidth(gbxEdit.Width());
   imlGlyphs.DPIChanged(PixelsPerInch());
 }
