@@ -316,6 +316,17 @@ void TControl::SetTabStop(bool Value) {
   SetWindowLongPtrW(FHandle, GWL_STYLE, style);
 }
 
+void TControl::SetTabOrder(int Value) {
+  // The tab order is the order of the sibling windows.
+  std::vector<HWND> siblings;
+  for (HWND w = GetWindow(GetParent(FHandle), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (w != FHandle) siblings.push_back(w);
+  const HWND after = Value <= 0 ? HWND_TOP
+                     : static_cast<size_t>(Value) >= siblings.size() ? HWND_BOTTOM
+                                                                     : siblings[static_cast<size_t>(Value) - 1];
+  SetWindowPos(FHandle, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 bool TControl::Focused() const {
   const HWND focus = GetFocus();
   return focus && (focus == FHandle || IsChild(FHandle, focus));
@@ -553,7 +564,10 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
       break;
     }
     case WM_SIZE:
-      if (!Scaling()) Realign();
+      if (!Scaling()) {
+        Realign();
+        if (OnResize) OnResize(this);
+      }
       break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {

@@ -129,6 +129,9 @@ public:
   void Hide() { SetVisible(false); }
   bool TabStop() const { return (GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_TABSTOP) != 0; }
   void SetTabStop(bool Value);
+  // The place among the parent's windows in the tab order (0 first); a value
+  // past the last sibling makes the control the last.
+  void SetTabOrder(int Value);
 
   bool Focused() const;
   void SetFocus();
@@ -249,6 +252,8 @@ public:
   // The control's own window gained or lost the keyboard focus.
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
+  // The client area changed its size, after the children were laid out.
+  TNotifyEvent OnResize;
 
 protected:
   using TControl::TControl;

@@ -313,6 +313,7 @@ TShellDirDialog::TShellDirDialog()
   PopupMenu.OnPopup = [this](TPopupMenu*) { itmUpdateClick(); };
 
   OnShow = [this](TControl*) { FormShow(); };
+  OnResize = [this](TControl*) { FormResize(); };
   OnClose = [this](TControl*, TCloseAction&) { FormClose(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };

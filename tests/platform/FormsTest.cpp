@@ -141,10 +141,18 @@ TEST_F(FormsTest, WideningAFormMovesRightAnchoredButtonsAndWidensLeftAndRightAnc
     const RECT edit = BoundsOf(form.NameEdit), ok = BoundsOf(form.OkBtn), cancel = BoundsOf(form.CancelBtn);
     const RECT apply = BoundsOf(form.ApplyBtn), kind = BoundsOf(form.Kind), status = BoundsOf(form.Status);
     const int clientWidth = form.ClientWidth();
+    // The resize handler sees the children already laid out for the new size.
+    int resized = 0, okLeftSeen = 0;
+    form.OnResize = [&](TControl*) {
+      ++resized;
+      okLeftSeen = BoundsOf(form.OkBtn).left;
+    };
 
     form.SetBounds(form.Left(), form.Top(), form.Width() + 100, form.Height());
 
     ASSERT_EQ(form.ClientWidth(), clientWidth + 100);
+    EXPECT_GE(resized, 1);
+    EXPECT_EQ(okLeftSeen, ok.left + 100);
     const RECT editNow = BoundsOf(form.NameEdit), okNow = BoundsOf(form.OkBtn), cancelNow = BoundsOf(form.CancelBtn);
     EXPECT_EQ(editNow.left, edit.left);
     EXPECT_EQ(editNow.right, edit.right + 100);
@@ -305,6 +313,34 @@ TEST_F(FormsTest, TabMovesTheFocusInTabOrderAndIntoGroupBoxes) {
   EXPECT_EQ(TControl::FindControl(visited[1]), &form.Kind);
   EXPECT_EQ(visited[2], form.ApplyBtn.Handle());
   EXPECT_EQ(TControl::FindControl(visited[3]), &form.Kind);
+}
+
+TEST_F(FormsTest, ATabOrderMovesTheControlAmongItsSiblingsAndKeepsTheirOrder) {
+  const auto children = [](const TForm& Form) {
+    std::vector<HWND> order;
+    for (HWND w = GetWindow(Form.Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) order.push_back(w);
+    return order;
+  };
+  struct TCase {
+    int Order;
+    int Place;  // -1: the last
+  };
+  const TCase cases[] = {{0, 0}, {2, 2}, {100, -1}, {-5, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Order);
+    TSampleForm form;
+    std::vector<HWND> others = children(form);
+    std::erase(others, form.ApplyBtn.Handle());
+
+    form.ApplyBtn.SetTabOrder(c.Order);
+
+    std::vector<HWND> now = children(form);
+    const size_t place = c.Place < 0 ? now.size() - 1 : static_cast<size_t>(c.Place);
+    ASSERT_LT(place, now.size());
+    EXPECT_EQ(now[place], form.ApplyBtn.Handle());
+    std::erase(now, form.ApplyBtn.Handle());
+    EXPECT_EQ(now, others);
+  }
 }
 
 TEST_F(FormsTest, MnemonicsFocusTheLabelledControlOrClickTheButton) {
