@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "foundation/LangUtils.h"
 #include "platform/Catalog.h"
 #include "platform/Dialogs.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/Themes.h"
@@ -96,29 +96,19 @@ void Follow(TScript& Script) {
   };
 }
 
-class ListDialogs : public testing::Test {
+class ListDialogs : public test::TDialogTest {
 protected:
   void SetUp() override {
+    TDialogTest::SetUp();
     SetCommonDialogs(&Open);
-    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
   }
   void TearDown() override {
     SetCommonDialogs(nullptr);
-    Application.OnModalShown = nullptr;
-    Application.OnException = nullptr;
-    TStyleManager::TrySetStyle(kDefault, false);
-    UseLanguage(L"");
     EXPECT_EQ(EditFileListDialog, nullptr);
     EXPECT_EQ(SelectFromListDialog, nullptr);
-    EXPECT_TRUE(Errors.empty()) << testing::PrintToString(Errors.front());
-  }
-  void UseGerman() {
-    const std::wstring folder = test::OutputDir() + L"\\cfg";
-    std::filesystem::create_directories(std::filesystem::path(folder));
-    InitLanguage(folder, L"Corvane.cfg", {}, {L"/lang:de"});
+    TDialogTest::TearDown();
   }
   TOpenDouble Open;
-  std::vector<std::wstring> Errors;
 };
 
 // --- The file list ------------------------------------------------------------------------
@@ -549,7 +539,7 @@ TEST_F(ListDialogs, TheOtherWaysToSelect) {
 TEST_F(ListDialogs, ScreenshotsOfBothDialogsInBothStylesAtTwoDpisInEnglishAndGerman) {
   int saved = 0;
   for (const bool german : {false, true}) {
-    if (german) UseGerman();
+    if (german) test::UseGerman();
     for (const std::wstring& style : {kDefault, kDark}) {
       ASSERT_TRUE(TStyleManager::TrySetStyle(style, false));
       for (const int dpi : {96, 144}) {

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "platform/Catalog.h"
 #include "platform/Forms.h"
 #include "platform/Themes.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ImageLoader.h"
@@ -84,26 +84,12 @@ bool Inside(const RECT& Inner, const RECT& Outer) {
          Inner.bottom <= Outer.bottom;
 }
 
-class MsgDlg : public testing::Test {
+class MsgDlg : public test::TDialogTest {
 protected:
-  void SetUp() override {
-    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
-  }
   void TearDown() override {
-    Application.OnModalShown = nullptr;
-    Application.OnException = nullptr;
-    TStyleManager::TrySetStyle(kDefault, false);
-    UseLanguage(L"");
     EXPECT_EQ(ShowMsgDialog, nullptr);
-    EXPECT_TRUE(Errors.empty()) << Text(Errors.front());
+    TDialogTest::TearDown();
   }
-  // The language switch as a program reads it at start.
-  void UseGerman() {
-    const std::wstring folder = test::OutputDir() + L"\\cfg";
-    std::filesystem::create_directories(std::filesystem::path(folder));
-    InitLanguage(folder, L"Corvane.cfg", {}, {L"/lang:de"});
-  }
-  std::vector<std::wstring> Errors;
 };
 
 // --- The types ----------------------------------------------------------------
@@ -575,7 +561,7 @@ TEST_F(MsgDlg, ThePicturesComeFromTheIconSetAndFollowTheDpi) {
 // --- Languages and the volume questions --------------------------------------------------
 
 TEST_F(MsgDlg, WithTheLangSwitchTheBoxSpeaksGerman) {
-  UseGerman();
+  test::UseGerman();
   struct TCase {
     TMsgDialogType Type;
     std::wstring Title;
@@ -715,7 +701,7 @@ TEST_F(MsgDlg, ScreenshotsOfEveryTypeInBothStylesAtTwoDpisInEnglishAndGerman) {
   };
   int saved = 0;
   for (const bool german : {false, true}) {
-    if (german) UseGerman();
+    if (german) test::UseGerman();
     for (const std::wstring& style : {kDefault, kDark}) {
       ASSERT_TRUE(TStyleManager::TrySetStyle(style, false));
       for (const int dpi : {96, 144}) {

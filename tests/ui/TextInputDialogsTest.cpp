@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "foundation/LangUtils.h"
 #include "foundation/ListUtils.h"
 #include "platform/Catalog.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/MemIniFile.h"
@@ -48,28 +48,15 @@ void OnEach(std::function<void(T&)> Action) {
   };
 }
 
-class TextInputs : public testing::Test {
+class TextInputs : public test::TDialogTest {
 protected:
-  void SetUp() override {
-    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
-  }
   void TearDown() override {
-    Application.OnModalShown = nullptr;
-    Application.OnException = nullptr;
-    TStyleManager::TrySetStyle(kDefault, false);
-    UseLanguage(L"");
     EXPECT_EQ(InputTextDialog, nullptr);
     EXPECT_EQ(InputStringDialog, nullptr);
     EXPECT_EQ(MemoDialog, nullptr);
     EXPECT_EQ(CharTableDialog, nullptr);
-    EXPECT_TRUE(Errors.empty()) << testing::PrintToString(Errors.front());
+    TDialogTest::TearDown();
   }
-  void UseGerman() {
-    const std::wstring folder = test::OutputDir() + L"\\cfg";
-    std::filesystem::create_directories(std::filesystem::path(folder));
-    InitLanguage(folder, L"Corvane.cfg", {}, {L"/lang:de"});
-  }
-  std::vector<std::wstring> Errors;
 };
 
 // --- The input line with history ----------------------------------------------------
@@ -424,7 +411,7 @@ TEST_F(TextInputs, AWideMemoLineWidensTheDialogToHalfTheWorkAreaAtMost) {
 // --- German and pictures ---------------------------------------------------------------------
 
 TEST_F(TextInputs, WithTheLangSwitchTheDialogsSpeakGerman) {
-  UseGerman();
+  test::UseGerman();
   std::vector<std::wstring> texts;
   Application.OnModalShown = [&](TForm& Form) {
     if (auto* input = dynamic_cast<TInputTextDialog*>(&Form)) {
@@ -446,7 +433,7 @@ TEST_F(TextInputs, WithTheLangSwitchTheDialogsSpeakGerman) {
 TEST_F(TextInputs, ScreenshotsOfTheFourDialogsInBothStylesAtTwoDpisInEnglishAndGerman) {
   int saved = 0;
   for (const bool german : {false, true}) {
-    if (german) UseGerman();
+    if (german) test::UseGerman();
     for (const std::wstring& style : {kDefault, kDark}) {
       ASSERT_TRUE(TStyleManager::TrySetStyle(style, false));
       for (const int dpi : {96, 144}) {
