@@ -32,9 +32,6 @@
 
 namespace {
 
-const std::wstring kDark = L"Windows10 Dark";
-const std::wstring kDefault = L"Windows";
-
 // The open dialog answers with the files of Answer (one full path, or a
 // folder and names for several), as the system's fills its buffer.
 class TOpenDouble : public ICommonDialogs {
@@ -538,46 +535,34 @@ TEST_F(ListDialogs, TheOtherWaysToSelect) {
 
 TEST_F(ListDialogs, ScreenshotsOfBothDialogsInBothStylesAtTwoDpisInEnglishAndGerman) {
   int saved = 0;
-  for (const bool german : {false, true}) {
-    if (german) test::UseGerman();
-    for (const std::wstring& style : {kDefault, kDark}) {
-      ASSERT_TRUE(TStyleManager::TrySetStyle(style, false));
-      for (const int dpi : {96, 144}) {
-        const std::wstring suffix =
-            (style == kDark ? L"-dark-" : L"-default-") + std::to_wstring(dpi) + (german ? L"-de" : L"-en");
-        const auto shoot = [&](const std::wstring& Name) {
-          Application.OnModalShown = [&, Name](TForm& Form) {
-            for (int i = 0; i < 5; ++i) {
-              Application.ProcessMessages();
-              Sleep(5);
-            }
-            if (!test::SaveScreenshot(Name + suffix).empty()) ++saved;
-            Form.SetModalResult(mrCancel);
-          };
-        };
-        {
-          TEditFileListDialog dialog;
-          dialog.ChangeDpi(dpi);
-          shoot(L"editfilelist");
-          TEntryList list{{L"daily.buj", nullptr}, {L"mail\\weekly.buj", nullptr}, {L"\"D:\\My Tasks\\t.buj\"", nullptr}};
-          dialog.Execute(CenterPos, german ? L"Auftragsdateien" : L"Task files",
-                         german ? L"Auftragsdateien der Gruppe:" : L"Task files of the group:", L"", L"C:\\Tasks",
-                         L"", list, eoAdd | eoDelete | eoEdit | eoOrder);
-        }
-        {
-          TSelectFromListDialog dialog;
-          dialog.ChangeDpi(dpi);
-          shoot(L"selectfromlist");
-          std::vector<std::wstring> list{L"*.tmp", L"*.bak", L"~$*.docx", L"thumbs.db"};
-          std::wstring text = L"*.bak";
-          dialog.Select(CenterPos, german ? L"Filterausdr\u00FCcke" : L"Filter expressions",
-                        german ? L"Filterausdr\u00FCcke:" : L"Filter expressions:",
-                        german ? L"Dateien, die nicht gesichert werden" : L"Files that are not backed up",
-                        soEdit | soOrder | soDelAll | soPrompt, 0, tcLower, L"*.tmp,*.bak", list, text, true, nullptr);
-        }
-      }
+  test::ForEachLook(L"", [&](const std::wstring& suffix, int dpi, bool german) {
+    const auto shoot = [&](const std::wstring& Name) {
+      Application.OnModalShown = [&, Name](TForm& Form) {
+        if (test::SettleAndSave(Name + suffix)) ++saved;
+        Form.SetModalResult(mrCancel);
+      };
+    };
+    {
+      TEditFileListDialog dialog;
+      dialog.ChangeDpi(dpi);
+      shoot(L"editfilelist");
+      TEntryList list{{L"daily.buj", nullptr}, {L"mail\\weekly.buj", nullptr}, {L"\"D:\\My Tasks\\t.buj\"", nullptr}};
+      dialog.Execute(CenterPos, german ? L"Auftragsdateien" : L"Task files",
+                     german ? L"Auftragsdateien der Gruppe:" : L"Task files of the group:", L"", L"C:\\Tasks", L"",
+                     list, eoAdd | eoDelete | eoEdit | eoOrder);
     }
-  }
+    {
+      TSelectFromListDialog dialog;
+      dialog.ChangeDpi(dpi);
+      shoot(L"selectfromlist");
+      std::vector<std::wstring> list{L"*.tmp", L"*.bak", L"~$*.docx", L"thumbs.db"};
+      std::wstring text = L"*.bak";
+      dialog.Select(CenterPos, german ? L"Filterausdr\u00FCcke" : L"Filter expressions",
+                    german ? L"Filterausdr\u00FCcke:" : L"Filter expressions:",
+                    german ? L"Dateien, die nicht gesichert werden" : L"Files that are not backed up",
+                    soEdit | soOrder | soDelAll | soPrompt, 0, tcLower, L"*.tmp,*.bak", list, text, true, nullptr);
+    }
+  });
   EXPECT_EQ(saved, 16);
 }
 

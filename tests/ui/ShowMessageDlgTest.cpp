@@ -28,9 +28,6 @@
 
 namespace {
 
-const std::wstring kDark = L"Windows10 Dark";
-const std::wstring kDefault = L"Windows";
-
 // What a button of the box showed.
 struct TButtonSeen {
   bool Visible = false;
@@ -700,30 +697,19 @@ TEST_F(MsgDlg, ScreenshotsOfEveryTypeInBothStylesAtTwoDpisInEnglishAndGerman) {
       {mdtCustom, L"custom", L"Folder in which the backup is kept", L"Ordner, in dem die Sicherung liegt"},
   };
   int saved = 0;
-  for (const bool german : {false, true}) {
-    if (german) test::UseGerman();
-    for (const std::wstring& style : {kDefault, kDark}) {
-      ASSERT_TRUE(TStyleManager::TrySetStyle(style, false));
-      for (const int dpi : {96, 144}) {
-        for (const TMessage& m : messages) {
-          const std::wstring name = std::wstring(L"msgdlg-") + m.Name + (style == kDark ? L"-dark-" : L"-default-") +
-                                    std::to_wstring(dpi) + (german ? L"-de" : L"-en");
-          SCOPED_TRACE(Text(name));
-          TShowMsgDialog box;
-          box.ChangeDpi(dpi);
-          OnEachBox([&](TShowMsgDialog& Box) {
-            for (int i = 0; i < 5; ++i) {
-              Application.ProcessMessages();
-              Sleep(5);
-            }
-            if (!test::SaveScreenshot(name).empty()) ++saved;
-            Box.SetModalResult(mrAbort);
-          });
-          EXPECT_EQ(box.Execute(CenterPos, german ? m.German : m.English, 0, m.Type, mbYes, dmPrimary), mrAbort);
-        }
-      }
+  test::ForEachLook(L"", [&](const std::wstring& Look, int Dpi, bool German) {
+    for (const TMessage& m : messages) {
+      const std::wstring name = std::wstring(L"msgdlg-") + m.Name + Look;
+      SCOPED_TRACE(Text(name));
+      TShowMsgDialog box;
+      box.ChangeDpi(Dpi);
+      OnEachBox([&](TShowMsgDialog& Box) {
+        if (test::SettleAndSave(name)) ++saved;
+        Box.SetModalResult(mrAbort);
+      });
+      EXPECT_EQ(box.Execute(CenterPos, German ? m.German : m.English, 0, m.Type, mbYes, dmPrimary), mrAbort);
     }
-  }
+  });
   EXPECT_EQ(saved, 72);
 }
 
