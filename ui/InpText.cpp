@@ -1,6 +1,5 @@
 #include "ui/InpText.h"
 
-#include <algorithm>
 
 #include "foundation/ControlUtils.h"
 #include "foundation/ListUtils.h"
@@ -93,9 +92,7 @@ bool TInputTextDialog::Execute(POINT APos, const std::wstring& Titel, const std:
   TFont font;
   font.AssignHandle(FontHandle());
   if (!FFontName.empty()) font.SetName(FFontName);
-  // The field keeps its margins to the form's edges: the whole text fits in it.
-  const int margins = ClientWidth() - TextFeld.Width();
-  SetClientWidth(std::max(defWidth, TextWidthOfFont(AText, font) + ScaleToForm(20, *this) + margins));
+  FitClientWidthToText(*this, TextFeld, TextWidthOfFont(AText, font), defWidth);
   if (ShowModal() != mrOk) return false;
   AText = TextFeld.Text();
   AddComboHistory(TextFeld, AText);

@@ -1,6 +1,5 @@
 #include "ui/InputString.h"
 
-#include <algorithm>
 
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
@@ -50,9 +49,7 @@ bool TInputStringDialog::Execute(POINT APos, const std::wstring& Titel, const st
   TextFeld.SetHint(Desc);
   TFont font;
   font.AssignHandle(FontHandle());
-  // The field keeps its margins to the form's edges: the whole text fits in it.
-  const int margins = ClientWidth() - TextFeld.Width();
-  SetClientWidth(std::max(defWidth, TextWidthOfFont(AText, font) + ScaleToForm(20, *this) + margins));
+  FitClientWidthToText(*this, TextFeld, TextWidthOfFont(AText, font), defWidth);
   if (ShowModal() != mrOk) return false;
   AText = TextFeld.Text();
   return true;

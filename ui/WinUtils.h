@@ -59,6 +59,10 @@ void PlaceForm(TForm& Form, POINT APos, bool Above = false);
 POINT FitRectToMonitor(const TMonitor& Monitor, const RECT& Rect);
 // Makes the form's client area end Margin pixels right of the control.
 void FitClientWidth(TForm& Form, const TControl& Control, int Margin);
+// Makes the form's client area wide enough for a text of TextWidth pixels in
+// Field with 20 pixels (at 96 dpi) to spare, the field keeping its margins
+// to the form's edges; never narrower than MinWidth.
+void FitClientWidthToText(TForm& Form, const TControl& Field, int TextWidth, int MinWidth);
 
 // --- DPI --------------------------------------------------------------------
 
