@@ -172,14 +172,10 @@ void TSelectDialog::ButtonClick(int Tag) { Selection = Tag; }
 int ChooseButtonAt(POINT APos, const std::wstring& ATitle, const std::wstring& ACaption, TMsgDlgType DlgType,
                    TFontStyles ACaptionFormat, const TButtonArray& AButtons, const std::wstring& AOption,
                    int ButtonWidth, int PreSelection, const std::wstring& DefaultButton) {
-  auto dialog = std::make_unique<TSelectDialog>();
-  struct TCurrent {
-    TSelectDialog* Previous;
-    ~TCurrent() { SelectDialog = Previous; }
-  } current{SelectDialog};
-  SelectDialog = dialog.get();
-  return dialog->Execute(APos, ATitle, ACaption, DlgType, ACaptionFormat, AButtons, AOption, ButtonWidth,
-                         PreSelection, DefaultButton);
+  return WithFreshDialog(SelectDialog, [&](TSelectDialog& Dialog) {
+    return Dialog.Execute(APos, ATitle, ACaption, DlgType, ACaptionFormat, AButtons, AOption, ButtonWidth, PreSelection,
+                          DefaultButton);
+  });
 }
 
 int ChooseButton(const std::wstring& ATitle, const std::wstring& ACaption, TMsgDlgType DlgType,

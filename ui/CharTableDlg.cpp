@@ -1,7 +1,6 @@
 #include "ui/CharTableDlg.h"
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/Gettext.h"
 #include "platform/SysUtils.h"
@@ -43,16 +42,8 @@ TCharTableDialog::TCharTableDialog()
   CharGrid.SetFixedRows(1);
   CharGrid.SetDefaultColWidth(ScaleFrom96(kCellSize, PixelsPerInch()));
   CharGrid.SetDefaultRowHeight(ScaleFrom96(kCellSize, PixelsPerInch()));
-  for (TLmButton* button : {&OKBtn, &CancelBtn}) {
-    button->SetImages(&imlGlyphs);
-    button->SetLayout(blGlyphLeft);
-  }
-  OKBtn.SetImageIndex(0);
-  OKBtn.SetDefault(true);
-  OKBtn.SetModalResult(mrOk);
-  CancelBtn.SetImageIndex(1);
-  CancelBtn.SetCancel(true);
-  CancelBtn.SetModalResult(mrCancel);
+  SetButtonGlyphs(imlGlyphs, {{&OKBtn, 0}, {&CancelBtn, 1}});
+  SetOkCancel(OKBtn, CancelBtn);
   SetActiveControl(&CharGrid);
 
   CharGrid.OnDrawCell = [this](TControl*, int ACol, int ARow, const RECT& Rect, TGridDrawState) {
@@ -111,12 +102,9 @@ void TCharTableDialog::leValueChange() {
 }
 
 int SelectCharacter(POINT APos, const std::wstring& AFontName) {
-  auto dialog = std::make_unique<TCharTableDialog>();
-  struct TCurrent {
-    ~TCurrent() { CharTableDialog = nullptr; }
-  } current;
-  CharTableDialog = dialog.get();
-  PlaceForm(*dialog, APos, false);
-  dialog->GridFontName = AFontName;
-  return dialog->ShowModal() == mrOk ? dialog->CharCode() : 0;
+  return WithFreshDialog(CharTableDialog, [&](TCharTableDialog& Dialog) {
+    PlaceForm(Dialog, APos, false);
+    Dialog.GridFontName = AFontName;
+    return Dialog.ShowModal() == mrOk ? Dialog.CharCode() : 0;
+  });
 }

@@ -38,24 +38,25 @@ TEditFileListDialog::TEditFileListDialog()
                      .Caption = DN_(L"dialogs-svg", L"Remove all"), .Anchors = akTop | akRight}),
       OKBtn(this, {.Left = 216, .Top = 257, .Width = 102, .Height = 30, .Caption = DN_(L"dialogs-svg", L"OK"),
                    .Anchors = akRight | akBottom}),
-      CancelBtn(this, {.Left = 216, .Top = 293, .Width = 102, .Height = 30,
-                       .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akRight | akBottom}) {
-  const std::pair<TLmButton*, int> glyphs[] = {{&btnAdd, giAdd},       {&btnEdit, giEdit},     {&btnDelete, giRemove},
-                                               {&UpBtn, giUp},         {&DownBtn, giDown},     {&BitBtn1, giRemoveAll},
-                                               {&OKBtn, giOk},         {&CancelBtn, giCancel}};
-  for (const auto& [button, glyph] : glyphs) {
-    button->SetImages(&imlGlyphs);
-    button->SetImageIndex(glyph);
-    button->SetLayout(blGlyphLeft);
-  }
+      CancelBtn(this, {.Left = 216,
+                       .Top = 293,
+                       .Width = 102,
+                       .Height = 30,
+                       .Caption = DN_(L"dialogs-svg", L"Cancel"),
+                       .Anchors = akRight | akBottom}) {
+  SetButtonGlyphs(imlGlyphs, {{&btnAdd, giAdd},
+                              {&btnEdit, giEdit},
+                              {&btnDelete, giRemove},
+                              {&UpBtn, giUp},
+                              {&DownBtn, giDown},
+                              {&BitBtn1, giRemoveAll},
+                              {&OKBtn, giOk},
+                              {&CancelBtn, giCancel}});
   UpBtn.SetHint(DN_(L"dialogs-svg", L"Move file up"));
   DownBtn.SetHint(DN_(L"dialogs-svg", L"Move file down"));
   UpBtn.SetShowHint(true);
   DownBtn.SetShowHint(true);
-  OKBtn.SetDefault(true);
-  OKBtn.SetModalResult(mrOk);
-  CancelBtn.SetCancel(true);
-  CancelBtn.SetModalResult(mrCancel);
+  SetOkCancel(OKBtn, CancelBtn);
   SetActiveControl(&lbxStringList);
   OpenDialog.Options = ofHideReadOnly | ofAllowMultiSelect | ofPathMustExist | ofFileMustExist | ofEnableSizing;
 
@@ -175,10 +176,7 @@ void TEditFileListDialog::DownBtnClick() {
 
 bool EditFileList(POINT APos, const std::wstring& Titel, const std::wstring& Desc, const std::wstring& Prompt,
                   const std::wstring& Dir, const std::wstring& Ext, TEntryList& SList, TEditOptions Options) {
-  auto dialog = std::make_unique<TEditFileListDialog>();
-  struct TCurrent {
-    ~TCurrent() { EditFileListDialog = nullptr; }
-  } current;
-  EditFileListDialog = dialog.get();
-  return dialog->Execute(APos, Titel, Desc, Prompt, Dir, Ext, SList, Options);
+  return WithFreshDialog(EditFileListDialog, [&](TEditFileListDialog& Dialog) {
+    return Dialog.Execute(APos, Titel, Desc, Prompt, Dir, Ext, SList, Options);
+  });
 }

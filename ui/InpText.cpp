@@ -1,7 +1,5 @@
 #include "ui/InpText.h"
 
-#include <algorithm>
-#include <memory>
 
 #include "foundation/ControlUtils.h"
 #include "foundation/ListUtils.h"
@@ -40,17 +38,8 @@ TInputTextDialog::TInputTextDialog()
                         .Caption = DN_(L"dialogs-svg", L"Character table")}),
       OKBtn(this, {.Left = 135, .Top = 65, .Width = 66, .Height = 33, .Caption = DN_(L"dialogs-svg", L"OK")}),
       CancelBtn(this, {.Left = 205, .Top = 65, .Width = 96, .Height = 33, .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
-  for (TLmButton* button : {&CharTabBtn, &OKBtn, &CancelBtn}) {
-    button->SetImages(&imlGlyphs);
-    button->SetLayout(blGlyphLeft);
-  }
-  CharTabBtn.SetImageIndex(giTable);
-  OKBtn.SetImageIndex(giOk);
-  OKBtn.SetDefault(true);
-  OKBtn.SetModalResult(mrOk);
-  CancelBtn.SetImageIndex(giCancel);
-  CancelBtn.SetCancel(true);
-  CancelBtn.SetModalResult(mrCancel);
+  SetButtonGlyphs(imlGlyphs, {{&CharTabBtn, giTable}, {&OKBtn, giOk}, {&CancelBtn, giCancel}});
+  SetOkCancel(OKBtn, CancelBtn);
   TextFeld.SetDropDownCount(15);
   TextFeld.SetShowHint(true);
 
@@ -106,9 +95,7 @@ bool TInputTextDialog::Execute(POINT APos, const std::wstring& Titel, const std:
     font.SetName(FFontName);
     TextFeld.SetFont(font);
   }
-  // The field keeps its margins to the form's edges: the whole text fits in it.
-  const int margins = ClientWidth() - TextFeld.Width();
-  SetClientWidth(std::max(defWidth, TextWidthOfFont(AText, font) + ScaleToForm(20, *this) + margins));
+  FitClientWidthToText(*this, TextFeld, TextWidthOfFont(AText, font), defWidth);
   if (ShowModal() != mrOk) return false;
   AText = TextFeld.Text();
   AddComboHistory(TextFeld, AText);
@@ -144,19 +131,16 @@ void TInputTextDialog::CharTabBtnClick() {
 bool InputTextHistory(POINT APos, const std::wstring& Titel, const std::wstring& Desc, bool ShowTable,
                       const std::wstring& AFontName, std::vector<std::wstring>* HistList, bool Sorted,
                       std::wstring& AText) {
-  auto dialog = std::make_unique<TInputTextDialog>();
-  struct TCurrent {
-    ~TCurrent() { InputTextDialog = nullptr; }
-  } current;
-  InputTextDialog = dialog.get();
-  if (HistList) {
-    dialog->TextFeld.Clear();
-    dialog->TextFeld.SetSorted(Sorted);
-    dialog->TextFeld.SetItems(*HistList);
-  }
-  if (!dialog->Execute(APos, Titel, Desc, ShowTable, AFontName, AText)) return false;
-  if (HistList) *HistList = dialog->TextFeld.Items();
-  return true;
+  return WithFreshDialog(InputTextDialog, [&](TInputTextDialog& Dialog) {
+    if (HistList) {
+      Dialog.TextFeld.Clear();
+      Dialog.TextFeld.SetSorted(Sorted);
+      Dialog.TextFeld.SetItems(*HistList);
+    }
+    if (!Dialog.Execute(APos, Titel, Desc, ShowTable, AFontName, AText)) return false;
+    if (HistList) *HistList = Dialog.TextFeld.Items();
+    return true;
+  });
 }
 
 bool InputText(POINT APos, const std::wstring& Titel, const std::wstring& Desc, bool ShowTable, std::wstring& AText) {

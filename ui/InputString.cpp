@@ -1,7 +1,5 @@
 #include "ui/InputString.h"
 
-#include <algorithm>
-#include <memory>
 
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
@@ -23,16 +21,8 @@ TInputStringDialog::TInputStringDialog()
       TextFeld(this, {.Left = 10, .Top = 30, .Width = 291, .Height = 23, .Anchors = akLeft | akTop | akRight}),
       OKBtn(this, {.Left = 135, .Top = 65, .Width = 66, .Height = 33, .Caption = DN_(L"dialogs-svg", L"OK")}),
       CancelBtn(this, {.Left = 205, .Top = 65, .Width = 96, .Height = 33, .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
-  for (TLmButton* button : {&OKBtn, &CancelBtn}) {
-    button->SetImages(&imlGlyphs);
-    button->SetLayout(blGlyphLeft);
-  }
-  OKBtn.SetImageIndex(0);
-  OKBtn.SetDefault(true);
-  OKBtn.SetModalResult(mrOk);
-  CancelBtn.SetImageIndex(1);
-  CancelBtn.SetCancel(true);
-  CancelBtn.SetModalResult(mrCancel);
+  SetButtonGlyphs(imlGlyphs, {{&OKBtn, 0}, {&CancelBtn, 1}});
+  SetOkCancel(OKBtn, CancelBtn);
   TextFeld.SetShowHint(true);
 
   OnShow = [this](TControl*) { FormShow(); };
@@ -59,9 +49,7 @@ bool TInputStringDialog::Execute(POINT APos, const std::wstring& Titel, const st
   TextFeld.SetHint(Desc);
   TFont font;
   font.AssignHandle(FontHandle());
-  // The field keeps its margins to the form's edges: the whole text fits in it.
-  const int margins = ClientWidth() - TextFeld.Width();
-  SetClientWidth(std::max(defWidth, TextWidthOfFont(AText, font) + ScaleToForm(20, *this) + margins));
+  FitClientWidthToText(*this, TextFeld, TextWidthOfFont(AText, font), defWidth);
   if (ShowModal() != mrOk) return false;
   AText = TextFeld.Text();
   return true;
@@ -82,10 +70,6 @@ void TInputStringDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
 }
 
 bool EditString(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText) {
-  auto dialog = std::make_unique<TInputStringDialog>();
-  struct TCurrent {
-    ~TCurrent() { InputStringDialog = nullptr; }
-  } current;
-  InputStringDialog = dialog.get();
-  return dialog->Execute(APos, Titel, Desc, AText);
+  return WithFreshDialog(InputStringDialog,
+                         [&](TInputStringDialog& Dialog) { return Dialog.Execute(APos, Titel, Desc, AText); });
 }

@@ -817,3 +817,20 @@ void TLmSpeedButton::PaintClassic(RECT Rect, UINT Flags) {
   FButtonDraw.Themed = false;
   FButtonDraw.Draw(FCanvas, Rect, offset, Caption(), FLayout, FMargin, FSpacing, FState, Flags);
 }
+
+// --- A dialog's buttons ---------------------------------------------------------
+
+void SetButtonGlyphs(TSVGIconImageList& Images, std::initializer_list<std::pair<TLmButton*, int>> Buttons) {
+  for (const auto& [button, glyph] : Buttons) {
+    button->SetImages(&Images);
+    button->SetImageIndex(glyph);
+    button->SetLayout(blGlyphLeft);
+  }
+}
+
+void SetOkCancel(TLmButton& OK, TLmButton& Cancel) {
+  OK.SetDefault(true);
+  OK.SetModalResult(mrOk);
+  Cancel.SetCancel(true);
+  Cancel.SetModalResult(mrCancel);
+}

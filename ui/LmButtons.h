@@ -11,7 +11,9 @@
 // pixels.
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
@@ -245,3 +247,11 @@ private:
   bool FDragging = false;
   bool FMouseInside = false;
 };
+
+// --- A dialog's buttons ---------------------------------------------------------
+
+// Each button shows the picture of Images at its index, left of its caption.
+void SetButtonGlyphs(TSVGIconImageList& Images, std::initializer_list<std::pair<TLmButton*, int>> Buttons);
+// A dialog's OK and Cancel: OK is the default button and ends the dialog
+// with mrOk, Cancel is pressed by Esc and ends it with mrCancel.
+void SetOkCancel(TLmButton& OK, TLmButton& Cancel);

@@ -1,7 +1,6 @@
 #include "ui/MemoDlg.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "foundation/StringUtils.h"
 #include "platform/Gettext.h"
@@ -31,16 +30,8 @@ TMemoDialog::TMemoDialog()
   paBottom.SetBevelOuter(bvNone);
   // A screen reader reaches the description before the text.
   Descriptor.SetTabStop(true);
-  for (TLmButton* button : {&OKBtn, &CancelBtn}) {
-    button->SetImages(&imlGlyphs);
-    button->SetLayout(blGlyphLeft);
-  }
-  OKBtn.SetImageIndex(0);
-  OKBtn.SetDefault(true);
-  OKBtn.SetModalResult(mrOk);
-  CancelBtn.SetImageIndex(1);
-  CancelBtn.SetCancel(true);
-  CancelBtn.SetModalResult(mrCancel);
+  SetButtonGlyphs(imlGlyphs, {{&OKBtn, 0}, {&CancelBtn, 1}});
+  SetOkCancel(OKBtn, CancelBtn);
   Memo.SetScrollBars(ssVertical);
   Memo.SetShowHint(true);
 
@@ -93,10 +84,6 @@ void TMemoDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
 void TMemoDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
 
 bool EditMemoText(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText) {
-  auto dialog = std::make_unique<TMemoDialog>();
-  struct TCurrent {
-    ~TCurrent() { MemoDialog = nullptr; }
-  } current;
-  MemoDialog = dialog.get();
-  return dialog->Execute(APos, Titel, Desc, AText, false);
+  return WithFreshDialog(MemoDialog,
+                         [&](TMemoDialog& Dialog) { return Dialog.Execute(APos, Titel, Desc, AText, false); });
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "foundation/Crypt.h"
 #include "foundation/ExtSysUtils.h"
@@ -25,8 +24,6 @@ enum TGlyph { giOk, giCancel, giBulb };
 
 constexpr const wchar_t* kMinLength = DN_(L"dialogs-svg", L"Minimum length of password is %u characters");
 constexpr const wchar_t* kNoMatch = DN_(L"dialogs-svg", L"Passwords do not match!");
-constexpr const wchar_t* kNotInCodePage =
-    DN_(L"dialogs-svg", L"The password holds characters that cannot be used here. Please use other characters.");
 
 COLORREF Blend(COLORREF From, COLORREF To, int Step, int Steps) {
   const auto channel = [&](int A, int B) {
@@ -92,15 +89,8 @@ TNewPwdDialog::TNewPwdDialog()
   btnShow.SetAllowAllUp(true);
   btnShow.SetHint(DN_(L"dialogs-svg", L"Show password"));
   btnShow.SetShowHint(true);
-  for (const auto& [button, glyph] : {std::pair{&OKBtn, giOk}, std::pair{&CancelBtn, giCancel}}) {
-    button->SetImages(&imlGlyphs);
-    button->SetImageIndex(glyph);
-    button->SetLayout(blGlyphLeft);
-  }
-  OKBtn.SetDefault(true);
-  OKBtn.SetModalResult(mrOk);
-  CancelBtn.SetCancel(true);
-  CancelBtn.SetModalResult(mrCancel);
+  SetButtonGlyphs(imlGlyphs, {{&OKBtn, giOk}, {&CancelBtn, giCancel}});
+  SetOkCancel(OKBtn, CancelBtn);
 
   OnShow = [this](TControl*) { FormShow(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
@@ -123,12 +113,7 @@ void TNewPwdDialog::FormCreate() {
 void TNewPwdDialog::FormShow() { FitFormToWorkArea(*this); }
 
 void TNewPwdDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key != VK_F11) return;
-  const TControl* focused = TControl::FindControl(GetFocus());
-  if (!focused) return;
-  std::wstring text = focused->Hint();
-  if (const auto* edit = dynamic_cast<const TEdit*>(focused); edit && !edit->TextHint().empty()) text = edit->TextHint();
-  if (!text.empty()) MessageDialog(text, mdtCustom);
+  if (Key == VK_F11) ShowFocusedHint();
 }
 
 void TNewPwdDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
@@ -155,12 +140,7 @@ void TNewPwdDialog::FormCloseQuery(bool& CanClose) {
       return;
     }
   }
-  std::string ansi;
-  if (FAnsi && !PasswordToAnsi(password, ansi)) {
-    CanClose = false;
-    ErrorDialog(dgettext(L"dialogs-svg", kNotInCodePage));
-    edtPwd.SetFocus();
-  }
+  if (FAnsi && !AnsiPasswordAccepted(edtPwd)) CanClose = false;
 }
 
 void TNewPwdDialog::edtPwdExit() { ShowStrength(edtPwd.Text()); }
@@ -238,23 +218,9 @@ bool TNewPwdDialog::Execute(POINT APos, const std::wstring& Title, std::string& 
 
 // --- The routines -------------------------------------------------------------
 
-namespace {
-
-template <typename F>
-bool WithNewPwdDialog(const F& Run) {
-  auto dialog = std::make_unique<TNewPwdDialog>();
-  struct TCurrent {
-    TNewPwdDialog* Previous;
-    ~TCurrent() { NewPwdDialog = Previous; }
-  } current{NewPwdDialog};
-  NewPwdDialog = dialog.get();
-  return Run(*dialog);
-}
-
-}  // namespace
-
 bool InputNewPassword(POINT APos, const std::wstring& Title, std::string& Pwd, bool Confirm, bool Show, int MinLen) {
-  return WithNewPwdDialog([&](TNewPwdDialog& Dialog) { return Dialog.Execute(APos, Title, Pwd, Confirm, Show, MinLen); });
+  return WithFreshDialog(
+      NewPwdDialog, [&](TNewPwdDialog& Dialog) { return Dialog.Execute(APos, Title, Pwd, Confirm, Show, MinLen); });
 }
 
 bool InputPasswordNoConfirm(POINT APos, const std::wstring& Title, std::string& Pwd) {
@@ -262,6 +228,6 @@ bool InputPasswordNoConfirm(POINT APos, const std::wstring& Title, std::string& 
 }
 
 bool InputPasswordNoConfirmStr(const std::wstring& Title, std::wstring& Pwd) {
-  return WithNewPwdDialog(
-      [&](TNewPwdDialog& Dialog) { return Dialog.Execute(DefaultPos, Title, Pwd, false, false, 8); });
+  return WithFreshDialog(
+      NewPwdDialog, [&](TNewPwdDialog& Dialog) { return Dialog.Execute(DefaultPos, Title, Pwd, false, false, 8); });
 }

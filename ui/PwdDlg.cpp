@@ -1,7 +1,6 @@
 #include "ui/PwdDlg.h"
 
 #include <cstdlib>
-#include <memory>
 
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
@@ -37,6 +36,23 @@ bool PasswordToAnsi(const std::wstring& Password, std::string& Ansi) {
   if (defaulted) return false;
   Ansi = std::move(text);
   return true;
+}
+
+void ShowFocusedHint() {
+  const TControl* focused = TControl::FindControl(GetFocus());
+  if (!focused) return;
+  std::wstring text = focused->Hint();
+  if (const auto* edit = dynamic_cast<const TEdit*>(focused); edit && !edit->TextHint().empty())
+    text = edit->TextHint();
+  if (!text.empty()) MessageDialog(text, mdtCustom);
+}
+
+bool AnsiPasswordAccepted(TEdit& Field) {
+  std::string ansi;
+  if (PasswordToAnsi(Field.Text(), ansi)) return true;
+  ErrorDialog(dgettext(L"dialogs-svg", kNotInCodePage));
+  Field.SetFocus();
+  return false;
 }
 
 TPasswordDialog::TPasswordDialog()
@@ -75,18 +91,9 @@ TPasswordDialog::TPasswordDialog()
   edtPwd.SetTextHint(DN_(L"dialogs-svg", L"Password"));
   bbPaste.SetHint(DN_(L"dialogs-svg", L"Paste from clipboard"));
   bbPaste.SetShowHint(true);
-  const std::pair<TLmButton*, int> glyphs[] = {{&OKBtn, giOk}, {&btnSkip, giSkip}, {&CancelBtn, giCancel},
-                                               {&bbPaste, giPaste}};
-  for (const auto& [button, glyph] : glyphs) {
-    button->SetImages(&imlGlyphs);
-    button->SetImageIndex(glyph);
-    button->SetLayout(blGlyphLeft);
-  }
-  OKBtn.SetDefault(true);
-  OKBtn.SetModalResult(mrOk);
+  SetButtonGlyphs(imlGlyphs, {{&OKBtn, giOk}, {&btnSkip, giSkip}, {&CancelBtn, giCancel}, {&bbPaste, giPaste}});
+  SetOkCancel(OKBtn, CancelBtn);
   btnSkip.SetModalResult(mrYes);
-  CancelBtn.SetCancel(true);
-  CancelBtn.SetModalResult(mrCancel);
 
   OnShow = [this](TControl*) { FormShow(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
@@ -112,12 +119,7 @@ void TPasswordDialog::FormCreate() {
 void TPasswordDialog::FormShow() { FitFormToWorkArea(*this); }
 
 void TPasswordDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key != VK_F11) return;
-  const TControl* focused = TControl::FindControl(GetFocus());
-  if (!focused) return;
-  std::wstring text = focused->Hint();
-  if (const auto* edit = dynamic_cast<const TEdit*>(focused); edit && !edit->TextHint().empty()) text = edit->TextHint();
-  if (!text.empty()) MessageDialog(text, mdtCustom);
+  if (Key == VK_F11) ShowFocusedHint();
 }
 
 void TPasswordDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
@@ -126,12 +128,7 @@ void TPasswordDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
 }
 
 void TPasswordDialog::FormCloseQuery(bool& CanClose) {
-  if (!FAnsi || ModalResult() != mrOk) return;
-  std::string ansi;
-  if (PasswordToAnsi(edtPwd.Text(), ansi)) return;
-  CanClose = false;
-  ErrorDialog(dgettext(L"dialogs-svg", kNotInCodePage));
-  edtPwd.SetFocus();
+  if (FAnsi && ModalResult() == mrOk && !AnsiPasswordAccepted(edtPwd)) CanClose = false;
 }
 
 void TPasswordDialog::bbPasteClick() {
@@ -183,30 +180,17 @@ TModalResult TPasswordDialog::Execute(POINT APos, const std::wstring& Title, con
 
 // --- The routines -------------------------------------------------------------
 
-namespace {
-
-template <typename F>
-auto WithPasswordDialog(const F& Run) {
-  auto dialog = std::make_unique<TPasswordDialog>();
-  struct TCurrent {
-    TPasswordDialog* Previous;
-    ~TCurrent() { PasswordDialog = Previous; }
-  } current{PasswordDialog};
-  PasswordDialog = dialog.get();
-  return Run(*dialog);
-}
-
-}  // namespace
-
 TModalResult InputPasswordEx(POINT APos, const std::wstring& Title, const std::wstring& Prompt, bool Skip, bool Enc,
                              std::wstring& Pwd, int& EncMode) {
-  return WithPasswordDialog(
-      [&](TPasswordDialog& Dialog) { return Dialog.Execute(APos, Title, Prompt, Skip, Enc, Pwd, EncMode); });
+  return WithFreshDialog(PasswordDialog, [&](TPasswordDialog& Dialog) {
+    return Dialog.Execute(APos, Title, Prompt, Skip, Enc, Pwd, EncMode);
+  });
 }
 
 TModalResult InputPasswordExAnsi(POINT APos, const std::wstring& Title, const std::wstring& Prompt, bool Skip,
                                  std::string& Pwd) {
-  return WithPasswordDialog([&](TPasswordDialog& Dialog) { return Dialog.Execute(APos, Title, Prompt, Skip, Pwd); });
+  return WithFreshDialog(PasswordDialog,
+                         [&](TPasswordDialog& Dialog) { return Dialog.Execute(APos, Title, Prompt, Skip, Pwd); });
 }
 
 TModalResult InputPassword(const std::wstring& Title, const std::wstring& Prompt, bool Skip, std::string& Pwd) {

@@ -1,7 +1,6 @@
 #include "ui/SelectFromListDlg.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "foundation/ExtSysUtils.h"
 #include "platform/Gettext.h"
@@ -56,16 +55,19 @@ TSelectFromListDialog::TSelectFromListDialog()
   paList.SetBevelOuter(bvNone);
   paEdit.SetBevelOuter(bvNone);
   lbDesc.SetTabStop(true);
-  const std::pair<TLmButton*, int> glyphs[] = {
-      {&btnInsert, giAdd},   {&btnDelete, giRemove}, {&btnEdit, giReplace}, {&btnDefault, giDefault},
-      {&btnDelAll, giRemoveAll}, {&UpBtn, giUp},     {&DownBtn, giDown},    {&btnPrompt, giEdit},
-      {&OKBtn, giOk},        {&CancelBtn, giCancel}};
-  for (const auto& [button, glyph] : glyphs) {
-    button->SetImages(&imlGlyphs);
-    button->SetImageIndex(glyph);
-    button->SetLayout(blGlyphLeft);
+  SetButtonGlyphs(imlGlyphs, {{&btnInsert, giAdd},
+                              {&btnDelete, giRemove},
+                              {&btnEdit, giReplace},
+                              {&btnDefault, giDefault},
+                              {&btnDelAll, giRemoveAll},
+                              {&UpBtn, giUp},
+                              {&DownBtn, giDown},
+                              {&btnPrompt, giEdit},
+                              {&OKBtn, giOk},
+                              {&CancelBtn, giCancel}});
+  for (TLmButton* button :
+       {&btnInsert, &btnDelete, &btnEdit, &btnDefault, &btnDelAll, &UpBtn, &DownBtn, &btnPrompt, &OKBtn, &CancelBtn})
     button->SetShowHint(true);
-  }
   btnInsert.SetHint(DN_(L"dialogs-svg", L"Add item"));
   btnDelete.SetHint(DN_(L"dialogs-svg", L"Remove selected items"));
   btnEdit.SetHint(DN_(L"dialogs-svg", L"Edit item"));
@@ -74,10 +76,7 @@ TSelectFromListDialog::TSelectFromListDialog()
   UpBtn.SetHint(DN_(L"dialogs-svg", L"Move item up"));
   DownBtn.SetHint(DN_(L"dialogs-svg", L"Move item down"));
   btnPrompt.SetModalResult(mrYes);
-  OKBtn.SetDefault(true);
-  OKBtn.SetModalResult(mrOk);
-  CancelBtn.SetCancel(true);
-  CancelBtn.SetModalResult(mrCancel);
+  SetOkCancel(OKBtn, CancelBtn);
   lbxStringList.SetShowHint(true);
   SetActiveControl(&lbxStringList);
 
@@ -324,10 +323,7 @@ void TSelectFromListDialog::lbxStringListDblClick() {
 bool SelectFromList(POINT APos, const std::wstring& Titel, const std::wstring& Desc, const std::wstring& Hint,
                     TSelectOptions Options, int ACols, TTextChange Convert, const std::wstring& Default,
                     std::vector<std::wstring>& SList, std::wstring& AText) {
-  auto dialog = std::make_unique<TSelectFromListDialog>();
-  struct TCurrent {
-    ~TCurrent() { SelectFromListDialog = nullptr; }
-  } current;
-  SelectFromListDialog = dialog.get();
-  return dialog->Select(APos, Titel, Desc, Hint, Options, ACols, Convert, Default, SList, AText, true, nullptr);
+  return WithFreshDialog(SelectFromListDialog, [&](TSelectFromListDialog& Dialog) {
+    return Dialog.Select(APos, Titel, Desc, Hint, Options, ACols, Convert, Default, SList, AText, true, nullptr);
+  });
 }

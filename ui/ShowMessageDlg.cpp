@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 
 #include "foundation/CvUtils.h"
 #include "platform/Gettext.h"
@@ -245,15 +244,9 @@ void TShowMsgDialog::TimerTimer() { SetModalResult(mrCancel); }
 TModalResult MessageDialogAt(POINT APos, const std::wstring& AHint, int Delay, TMsgDialogType DlgType,
                              TMsgDlgBtn DefaultButton, TDefaultMonitor AMonitor) {
   if (AHint.empty()) return mrNone;
-  // Always a box of its own: one opened while another is shown must not
-  // take over (and then free) the box its caller is still waiting on.
-  auto dialog = std::make_unique<TShowMsgDialog>();
-  struct TCurrent {
-    TShowMsgDialog* Previous;
-    ~TCurrent() { ShowMsgDialog = Previous; }
-  } current{ShowMsgDialog};
-  ShowMsgDialog = dialog.get();
-  return dialog->Execute(APos, AHint, Delay, DlgType, DefaultButton, AMonitor);
+  return WithFreshDialog(ShowMsgDialog, [&](TShowMsgDialog& Dialog) {
+    return Dialog.Execute(APos, AHint, Delay, DlgType, DefaultButton, AMonitor);
+  });
 }
 
 TModalResult MessageDialog(const std::wstring& AHint, TMsgDialogType DlgType) {

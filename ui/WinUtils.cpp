@@ -70,6 +70,11 @@ void FitClientWidth(TForm& Form, const TControl& Control, int Margin) {
   Form.SetClientWidth(Control.Left() + Control.Width() + Margin);
 }
 
+void FitClientWidthToText(TForm& Form, const TControl& Field, int TextWidth, int MinWidth) {
+  const int margins = Form.ClientWidth() - Field.Width();
+  Form.SetClientWidth(std::max(MinWidth, TextWidth + ScaleToForm(20, Form) + margins));
+}
+
 // --- DPI --------------------------------------------------------------------
 
 int ScaleToForm(int Value, const TForm& Form) { return ScaleToMonitor(Value, Form.Monitor()); }

@@ -7,6 +7,7 @@
 // the Windows session and the list of installed code pages.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,24 @@
 // screen pixels, where a negative coordinate keeps the form's own.
 inline constexpr POINT DefaultPos{-1, -1};
 inline constexpr POINT CenterPos{-1, 0};
+
+// --- The dialog a routine shows ----------------------------------------------
+
+// Makes a fresh dialog, known as Current while Run shows it, and frees it
+// after; Current is the one before again, also when Run throws. A dialog
+// opened while another of its kind is shown never takes over (and then
+// frees) the one its caller is still waiting on.
+template <typename TDialog, typename F>
+auto WithFreshDialog(TDialog*& Current, const F& Run) {
+  const auto dialog = std::make_unique<TDialog>();
+  struct TRestore {
+    TDialog*& Current;
+    TDialog* Previous;
+    ~TRestore() { Current = Previous; }
+  } restore{Current, Current};
+  Current = dialog.get();
+  return Run(*dialog);
+}
 
 // --- Placement --------------------------------------------------------------
 
@@ -40,6 +59,10 @@ void PlaceForm(TForm& Form, POINT APos, bool Above = false);
 POINT FitRectToMonitor(const TMonitor& Monitor, const RECT& Rect);
 // Makes the form's client area end Margin pixels right of the control.
 void FitClientWidth(TForm& Form, const TControl& Control, int Margin);
+// Makes the form's client area wide enough for a text of TextWidth pixels in
+// Field with 20 pixels (at 96 dpi) to spare, the field keeping its margins
+// to the form's edges; never narrower than MinWidth.
+void FitClientWidthToText(TForm& Form, const TControl& Field, int TextWidth, int MinWidth);
 
 // --- DPI --------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/BuConsts.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "tests/support/DialogShots.h"
@@ -20,16 +21,11 @@
 
 namespace {
 
-class SelectDlgTest : public testing::Test {
+class SelectDlgTest : public test::TDialogTest {
 protected:
-  void SetUp() override {
-    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
-  }
   void TearDown() override {
-    Application.OnModalShown = nullptr;
-    Application.OnException = nullptr;
     EXPECT_EQ(SelectDialog, nullptr);
-    EXPECT_TRUE(Errors.empty());
+    TDialogTest::TearDown();
   }
   // Runs Action on the dialog once it is shown; a dialog left open ends
   // through its close box.
@@ -42,7 +38,6 @@ protected:
       if (dialog->ModalResult() == mrNone) SendMessageW(dialog->Handle(), WM_CLOSE, 0, 0);
     };
   }
-  std::vector<std::wstring> Errors;
 };
 
 const TButtonArray kFour{L"Overwrite", L"Skip", L"Rename", L"Newer only"};

@@ -4,6 +4,8 @@
 // styles at 96 and 144 dpi in English and German.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -47,7 +49,8 @@ inline bool SettleAndSave(const std::wstring& Name) {
 }
 
 // Runs Show once for every language, style and DPI, with the monitor at
-// that DPI; Show gets the picture's name ("<Base>-<style>-<dpi>-<lang>")
+// that DPI; Show gets the picture's name ("<Base>-<style>-<dpi>-<lang>";
+// an empty Base gives the ending that several pictures of one look share)
 // and whether German is on. The default style and English remain.
 inline void ForEachLook(const std::wstring& Base,
                         const std::function<void(const std::wstring& Name, int Dpi, bool German)>& Show) {
@@ -55,11 +58,10 @@ inline void ForEachLook(const std::wstring& Base,
     if (german) UseGerman();
     for (const std::wstring style : {L"Windows", L"Windows10 Dark"}) {
       const bool dark = style != L"Windows";
-      TStyleManager::TrySetStyle(style, false);
+      EXPECT_TRUE(TStyleManager::TrySetStyle(style, false)) << testing::PrintToString(style);
       for (const int dpi : {96, 144}) {
         TMonitorDpiScope monitor(dpi);
-        Show(Base + (dark ? L"-dark-" : L"-default-") + std::to_wstring(dpi) + (german ? L"-de" : L"-en"), dpi,
-             german);
+        Show(Base + (dark ? L"-dark-" : L"-default-") + std::to_wstring(dpi) + (german ? L"-de" : L"-en"), dpi, german);
       }
     }
   }

@@ -1,7 +1,7 @@
 // The dialog review helper run as the reviewer runs it: a program of its
 // own that this test answers through its windows (clicks on buttons found
-// by their text, characters typed into its edits), then reads the line it
-// wrote.
+// by their text, characters typed or texts set into its edits), then reads
+// the line it wrote.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
+// The helper's form, with that caption when one is asked for.
 struct TFound {
   DWORD Process;
+  std::wstring Caption;
   HWND Window = nullptr;
 };
 
@@ -23,9 +26,11 @@ BOOL CALLBACK FindFormOf(HWND Wnd, LPARAM Param) {
   auto* found = reinterpret_cast<TFound*>(Param);
   DWORD process = 0;
   GetWindowThreadProcessId(Wnd, &process);
-  wchar_t cls[64]{};
+  wchar_t cls[64]{}, caption[256]{};
   GetClassNameW(Wnd, cls, 64);
-  if (process == found->Process && IsWindowVisible(Wnd) && std::wstring(cls) == L"CorvaneForm") {
+  GetWindowTextW(Wnd, caption, 256);
+  if (process == found->Process && IsWindowVisible(Wnd) && std::wstring(cls) == L"CorvaneForm" &&
+      (found->Caption.empty() || found->Caption == caption)) {
     found->Window = Wnd;
     return FALSE;
   }
@@ -40,11 +45,10 @@ struct TChildQuery {
 
 BOOL CALLBACK FindChild(HWND Wnd, LPARAM Param) {
   auto* query = reinterpret_cast<TChildQuery*>(Param);
-  wchar_t cls[64]{}, text[128]{};
+  wchar_t cls[64]{}, text[256]{};
   GetClassNameW(Wnd, cls, 64);
-  GetWindowTextW(Wnd, text, 128);
-  if (_wcsicmp(cls, query->Class.c_str()) == 0 && (query->Text.empty() || query->Text == text) &&
-      query->Skip-- == 0) {
+  GetWindowTextW(Wnd, text, 256);
+  if (_wcsicmp(cls, query->Class.c_str()) == 0 && (query->Text.empty() || query->Text == text) && query->Skip-- == 0) {
     query->Found = Wnd;
     return FALSE;
   }
@@ -60,15 +64,23 @@ public:
     EnumChildWindows(FWnd, FindChild, reinterpret_cast<LPARAM>(&query));
     return query.Found;
   }
+  // Posted, not sent: a button that asks a question of its own must not
+  // hold this test until the question is answered.
   void Click(const std::wstring& Caption) const {
     const HWND button = Child(L"Button", Caption);
     ASSERT_NE(button, nullptr) << testing::PrintToString(Caption);
-    SendMessageW(button, BM_CLICK, 0, 0);
+    PostMessageW(button, BM_CLICK, 0, 0);
   }
   void Type(int Edit, const std::wstring& Text) const {
     const HWND edit = Child(L"Edit", L"", Edit);
     ASSERT_NE(edit, nullptr);
     for (wchar_t c : Text) SendMessageW(edit, WM_CHAR, c, 1);
+  }
+  // Sets the text of the first child of that class as a program would.
+  void SetText(const std::wstring& Class, const std::wstring& Text) const {
+    const HWND control = Child(Class, L"");
+    ASSERT_NE(control, nullptr) << testing::PrintToString(Class);
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()));
   }
   HWND Handle() const { return FWnd; }
 
@@ -76,17 +88,20 @@ private:
   HWND FWnd;
 };
 
-// Runs the helper, answers its window with Answer and returns the line it wrote.
-std::wstring RunDemo(const std::wstring& Arguments, const std::function<void(const TDemoWindow&)>& Answer) {
+// Runs the helper, answers its window (the one with that caption, when one
+// is given) with Answer and returns the line it wrote without its line end.
+std::wstring RunDemo(const std::wstring& Arguments, const std::function<void(const TDemoWindow&)>& Answer,
+                     const std::wstring& Caption = L"") {
   const std::wstring out = test::OutputFile(L"demo.txt");
   DeleteFileW(out.c_str());
   std::wstring cmd = L"\"" + test::Env(L"CORVANE_DIALOG_DEMO") + L"\" /out:\"" + out + L"\" " + Arguments;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return L"<no start>";
-  CloseHandle(pi.hThread);
-  TFound found{pi.dwProcessId};
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return L"<no start>";
+  THandle process(pi.hProcess), thread(pi.hThread);
+  TFound found{pi.dwProcessId, Caption};
   for (int i = 0; i < 300 && !found.Window; ++i) {
     Sleep(50);
     EnumWindows(FindFormOf, reinterpret_cast<LPARAM>(&found));
@@ -95,11 +110,16 @@ std::wstring RunDemo(const std::wstring& Arguments, const std::function<void(con
     Sleep(300);  // the dialog's own loop runs
     Answer(TDemoWindow(found.Window));
   }
-  if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hProcess);
-  if (!found.Window) return L"<no window>";
+  if (WaitForSingleObject(process.Get(), 30000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.Get(), 1);
+    return L"<no end>";
+  }
+  if (!found.Window) return L"<no window " + Caption + L">";
+  DWORD code = 1;
+  GetExitCodeProcess(process.Get(), &code);
+  EXPECT_EQ(code, 0u);
   std::wstring line = test::ReadUtf8File(out);
-  if (!line.empty() && line.back() == L'\n') line.pop_back();
+  while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
   return line;
 }
 
@@ -145,8 +165,56 @@ TEST(DialogDemo, EachDialogWritesItsResultLine) {
   }
 }
 
+// The text and list dialogs, each waited for by its caption.
+TEST(DialogDemo, TheTextAndListDialogsWriteTheirResultLine) {
+  struct TCase {
+    const char* Name;
+    std::wstring Arguments, Caption;
+    std::function<void(const TDemoWindow&)> Answer;
+    std::wstring Line;
+  };
+  const std::vector<TCase> cases = {
+      {"input, OK", L"input hello", L"Edit text",
+       [](const TDemoWindow& W) {
+         W.SetText(L"ComboBox", L"changed");
+         W.Click(L"OK");
+       },
+       L"true\tchanged"},
+      {"input, Cancel", L"input hello", L"Edit text", [](const TDemoWindow& W) { W.Click(L"Cancel"); },
+       L"false\thello"},
+      {"memo", L"memo \"one two\"", L"Text", [](const TDemoWindow& W) { W.Click(L"OK"); }, L"true\tone two"},
+      {"chartable, 41", L"chartable Tahoma", L"Character table",
+       [](const TDemoWindow& W) {
+         W.SetText(L"Edit", L"41");
+         W.Click(L"Select");
+       },
+       L"65"},
+      {"chartable, Cancel", L"chartable Tahoma", L"Character table", [](const TDemoWindow& W) { W.Click(L"Cancel"); },
+       L"0"},
+      {"selectlist: lower case on OK", L"selectlist Alpha Beta", L"Filter expressions",
+       [](const TDemoWindow& W) { W.Click(L"OK"); }, L"true\talpha\talpha|beta"},
+      {"selectlist, Remove all then Cancel", L"selectlist Alpha Beta", L"Filter expressions",
+       [](const TDemoWindow& W) {
+         W.Click(L"Remove all");
+         W.Click(L"Cancel");
+       },
+       L"false\tAlpha\tAlpha|Beta"},
+      {"filelist, Remove", L"filelist C:\\Tasks a.buj b.buj", L"Edit items from list",
+       [](const TDemoWindow& W) {
+         W.Click(L"Remove");
+         W.Click(L"OK");
+       },
+       L"true\tb.buj"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(RunDemo(c.Arguments, c.Answer, c.Caption), c.Line);
+  }
+}
+
 TEST(DialogDemo, BadArgumentsAreReportedWithoutAWindow) {
-  const std::wstring demo = L"\"" + test::Env(L"CORVANE_DIALOG_DEMO") + L"\" /out:\"" + test::OutputFile(L"x.txt") + L"\" ";
+  const std::wstring demo =
+      L"\"" + test::Env(L"CORVANE_DIALOG_DEMO") + L"\" /out:\"" + test::OutputFile(L"x.txt") + L"\" ";
   EXPECT_EQ(test::RunAndWait(demo + L"newpassword many"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"password OnlyTitle"), 2);
 }

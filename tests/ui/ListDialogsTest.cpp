@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "foundation/LangUtils.h"
 #include "platform/Catalog.h"
 #include "platform/Dialogs.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/Themes.h"
@@ -31,9 +31,6 @@
 #include "ui/WinUtils.h"
 
 namespace {
-
-const std::wstring kDark = L"Windows10 Dark";
-const std::wstring kDefault = L"Windows";
 
 // The open dialog answers with the files of Answer (one full path, or a
 // folder and names for several), as the system's fills its buffer.
@@ -96,29 +93,19 @@ void Follow(TScript& Script) {
   };
 }
 
-class ListDialogs : public testing::Test {
+class ListDialogs : public test::TDialogTest {
 protected:
   void SetUp() override {
+    TDialogTest::SetUp();
     SetCommonDialogs(&Open);
-    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
   }
   void TearDown() override {
     SetCommonDialogs(nullptr);
-    Application.OnModalShown = nullptr;
-    Application.OnException = nullptr;
-    TStyleManager::TrySetStyle(kDefault, false);
-    UseLanguage(L"");
     EXPECT_EQ(EditFileListDialog, nullptr);
     EXPECT_EQ(SelectFromListDialog, nullptr);
-    EXPECT_TRUE(Errors.empty()) << testing::PrintToString(Errors.front());
-  }
-  void UseGerman() {
-    const std::wstring folder = test::OutputDir() + L"\\cfg";
-    std::filesystem::create_directories(std::filesystem::path(folder));
-    InitLanguage(folder, L"Corvane.cfg", {}, {L"/lang:de"});
+    TDialogTest::TearDown();
   }
   TOpenDouble Open;
-  std::vector<std::wstring> Errors;
 };
 
 // --- The file list ------------------------------------------------------------------------
@@ -548,46 +535,34 @@ TEST_F(ListDialogs, TheOtherWaysToSelect) {
 
 TEST_F(ListDialogs, ScreenshotsOfBothDialogsInBothStylesAtTwoDpisInEnglishAndGerman) {
   int saved = 0;
-  for (const bool german : {false, true}) {
-    if (german) UseGerman();
-    for (const std::wstring& style : {kDefault, kDark}) {
-      ASSERT_TRUE(TStyleManager::TrySetStyle(style, false));
-      for (const int dpi : {96, 144}) {
-        const std::wstring suffix =
-            (style == kDark ? L"-dark-" : L"-default-") + std::to_wstring(dpi) + (german ? L"-de" : L"-en");
-        const auto shoot = [&](const std::wstring& Name) {
-          Application.OnModalShown = [&, Name](TForm& Form) {
-            for (int i = 0; i < 5; ++i) {
-              Application.ProcessMessages();
-              Sleep(5);
-            }
-            if (!test::SaveScreenshot(Name + suffix).empty()) ++saved;
-            Form.SetModalResult(mrCancel);
-          };
-        };
-        {
-          TEditFileListDialog dialog;
-          dialog.ChangeDpi(dpi);
-          shoot(L"editfilelist");
-          TEntryList list{{L"daily.buj", nullptr}, {L"mail\\weekly.buj", nullptr}, {L"\"D:\\My Tasks\\t.buj\"", nullptr}};
-          dialog.Execute(CenterPos, german ? L"Auftragsdateien" : L"Task files",
-                         german ? L"Auftragsdateien der Gruppe:" : L"Task files of the group:", L"", L"C:\\Tasks",
-                         L"", list, eoAdd | eoDelete | eoEdit | eoOrder);
-        }
-        {
-          TSelectFromListDialog dialog;
-          dialog.ChangeDpi(dpi);
-          shoot(L"selectfromlist");
-          std::vector<std::wstring> list{L"*.tmp", L"*.bak", L"~$*.docx", L"thumbs.db"};
-          std::wstring text = L"*.bak";
-          dialog.Select(CenterPos, german ? L"Filterausdr\u00FCcke" : L"Filter expressions",
-                        german ? L"Filterausdr\u00FCcke:" : L"Filter expressions:",
-                        german ? L"Dateien, die nicht gesichert werden" : L"Files that are not backed up",
-                        soEdit | soOrder | soDelAll | soPrompt, 0, tcLower, L"*.tmp,*.bak", list, text, true, nullptr);
-        }
-      }
+  test::ForEachLook(L"", [&](const std::wstring& suffix, int dpi, bool german) {
+    const auto shoot = [&](const std::wstring& Name) {
+      Application.OnModalShown = [&, Name](TForm& Form) {
+        if (test::SettleAndSave(Name + suffix)) ++saved;
+        Form.SetModalResult(mrCancel);
+      };
+    };
+    {
+      TEditFileListDialog dialog;
+      dialog.ChangeDpi(dpi);
+      shoot(L"editfilelist");
+      TEntryList list{{L"daily.buj", nullptr}, {L"mail\\weekly.buj", nullptr}, {L"\"D:\\My Tasks\\t.buj\"", nullptr}};
+      dialog.Execute(CenterPos, german ? L"Auftragsdateien" : L"Task files",
+                     german ? L"Auftragsdateien der Gruppe:" : L"Task files of the group:", L"", L"C:\\Tasks", L"",
+                     list, eoAdd | eoDelete | eoEdit | eoOrder);
     }
-  }
+    {
+      TSelectFromListDialog dialog;
+      dialog.ChangeDpi(dpi);
+      shoot(L"selectfromlist");
+      std::vector<std::wstring> list{L"*.tmp", L"*.bak", L"~$*.docx", L"thumbs.db"};
+      std::wstring text = L"*.bak";
+      dialog.Select(CenterPos, german ? L"Filterausdr\u00FCcke" : L"Filter expressions",
+                    german ? L"Filterausdr\u00FCcke:" : L"Filter expressions:",
+                    german ? L"Dateien, die nicht gesichert werden" : L"Files that are not backed up",
+                    soEdit | soOrder | soDelAll | soPrompt, 0, tcLower, L"*.tmp,*.bak", list, text, true, nullptr);
+    }
+  });
   EXPECT_EQ(saved, 16);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/SvgImageList.h"
 #include "platform/Themes.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
 
@@ -123,20 +124,13 @@ void Pump(int Rounds = 20) {
   }
 }
 
-class LmButtonsTest : public testing::Test {
+class LmButtonsTest : public test::TDialogTest {
 protected:
   void SetUp() override {
-    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
+    TDialogTest::SetUp();
     Squares.SVGIconItems().Add(L"square", kRedSquare);
   }
-  void TearDown() override {
-    TStyleManager::TrySetStyle(kDefault, false);
-    Application.OnException = nullptr;
-    Application.OnModalShown = nullptr;
-    EXPECT_TRUE(Errors.empty());
-  }
   TSVGIconImageList Squares{16};
-  std::vector<std::wstring> Errors;
 };
 
 // --- Layout -----------------------------------------------------------------

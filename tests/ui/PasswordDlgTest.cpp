@@ -13,6 +13,7 @@
 
 #include "platform/Clipbrd.h"
 #include "platform/ExtCtrls.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "tests/support/DialogShots.h"
@@ -25,21 +26,19 @@ namespace {
 
 // Drives the dialog: First runs when it is shown; every message box is
 // recorded and closed, and Then runs in the dialog's loop after each box.
-class PasswordDlgTest : public testing::Test {
+class PasswordDlgTest : public test::TDialogTest {
 protected:
   void SetUp() override {
-    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
+    TDialogTest::SetUp();
     FollowUp.OnTimer = [this](TTimer*) {
       FollowUp.SetEnabled(false);
       if (Then) Then();
     };
   }
   void TearDown() override {
-    Application.OnModalShown = nullptr;
-    Application.OnException = nullptr;
-    EXPECT_TRUE(Errors.empty());
     EXPECT_EQ(PasswordDialog, nullptr);
     EXPECT_EQ(NewPwdDialog, nullptr);
+    TDialogTest::TearDown();
   }
   void Drive(std::function<void(TForm&)> First, std::function<void()> AThen = nullptr) {
     Then = std::move(AThen);
@@ -54,7 +53,7 @@ protected:
       First(Form);
     };
   }
-  std::vector<std::wstring> Errors, Messages;
+  std::vector<std::wstring> Messages;
   TTimer FollowUp{20, false};
   std::function<void()> Then;
 };

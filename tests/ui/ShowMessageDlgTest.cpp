@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,14 +21,12 @@
 #include "platform/Catalog.h"
 #include "platform/Forms.h"
 #include "platform/Themes.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ImageLoader.h"
 
 namespace {
-
-const std::wstring kDark = L"Windows10 Dark";
-const std::wstring kDefault = L"Windows";
 
 // What a button of the box showed.
 struct TButtonSeen {
@@ -84,26 +81,12 @@ bool Inside(const RECT& Inner, const RECT& Outer) {
          Inner.bottom <= Outer.bottom;
 }
 
-class MsgDlg : public testing::Test {
+class MsgDlg : public test::TDialogTest {
 protected:
-  void SetUp() override {
-    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
-  }
   void TearDown() override {
-    Application.OnModalShown = nullptr;
-    Application.OnException = nullptr;
-    TStyleManager::TrySetStyle(kDefault, false);
-    UseLanguage(L"");
     EXPECT_EQ(ShowMsgDialog, nullptr);
-    EXPECT_TRUE(Errors.empty()) << Text(Errors.front());
+    TDialogTest::TearDown();
   }
-  // The language switch as a program reads it at start.
-  void UseGerman() {
-    const std::wstring folder = test::OutputDir() + L"\\cfg";
-    std::filesystem::create_directories(std::filesystem::path(folder));
-    InitLanguage(folder, L"Corvane.cfg", {}, {L"/lang:de"});
-  }
-  std::vector<std::wstring> Errors;
 };
 
 // --- The types ----------------------------------------------------------------
@@ -575,7 +558,7 @@ TEST_F(MsgDlg, ThePicturesComeFromTheIconSetAndFollowTheDpi) {
 // --- Languages and the volume questions --------------------------------------------------
 
 TEST_F(MsgDlg, WithTheLangSwitchTheBoxSpeaksGerman) {
-  UseGerman();
+  test::UseGerman();
   struct TCase {
     TMsgDialogType Type;
     std::wstring Title;
@@ -714,30 +697,19 @@ TEST_F(MsgDlg, ScreenshotsOfEveryTypeInBothStylesAtTwoDpisInEnglishAndGerman) {
       {mdtCustom, L"custom", L"Folder in which the backup is kept", L"Ordner, in dem die Sicherung liegt"},
   };
   int saved = 0;
-  for (const bool german : {false, true}) {
-    if (german) UseGerman();
-    for (const std::wstring& style : {kDefault, kDark}) {
-      ASSERT_TRUE(TStyleManager::TrySetStyle(style, false));
-      for (const int dpi : {96, 144}) {
-        for (const TMessage& m : messages) {
-          const std::wstring name = std::wstring(L"msgdlg-") + m.Name + (style == kDark ? L"-dark-" : L"-default-") +
-                                    std::to_wstring(dpi) + (german ? L"-de" : L"-en");
-          SCOPED_TRACE(Text(name));
-          TShowMsgDialog box;
-          box.ChangeDpi(dpi);
-          OnEachBox([&](TShowMsgDialog& Box) {
-            for (int i = 0; i < 5; ++i) {
-              Application.ProcessMessages();
-              Sleep(5);
-            }
-            if (!test::SaveScreenshot(name).empty()) ++saved;
-            Box.SetModalResult(mrAbort);
-          });
-          EXPECT_EQ(box.Execute(CenterPos, german ? m.German : m.English, 0, m.Type, mbYes, dmPrimary), mrAbort);
-        }
-      }
+  test::ForEachLook(L"", [&](const std::wstring& Look, int Dpi, bool German) {
+    for (const TMessage& m : messages) {
+      const std::wstring name = std::wstring(L"msgdlg-") + m.Name + Look;
+      SCOPED_TRACE(Text(name));
+      TShowMsgDialog box;
+      box.ChangeDpi(Dpi);
+      OnEachBox([&](TShowMsgDialog& Box) {
+        if (test::SettleAndSave(name)) ++saved;
+        Box.SetModalResult(mrAbort);
+      });
+      EXPECT_EQ(box.Execute(CenterPos, German ? m.German : m.English, 0, m.Type, mbYes, dmPrimary), mrAbort);
     }
-  }
+  });
   EXPECT_EQ(saved, 72);
 }
 

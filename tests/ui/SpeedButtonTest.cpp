@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ExtCtrls.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
@@ -41,10 +42,10 @@ public:
   TLmSpeedButton D{&Other, {.Left = 5, .Top = 5, .Width = 40, .Height = 30, .Caption = L"D"}};
 };
 
-class SpeedButtonTest : public testing::Test {
+class SpeedButtonTest : public test::TDialogTest {
 protected:
   void SetUp() override {
-    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
+    TDialogTest::SetUp();
     // The mouse rests away from the buttons, so no leave from Windows' tracking interferes.
     SetCursorPos(0, 0);
     Form.Show();
@@ -52,12 +53,9 @@ protected:
   }
   void TearDown() override {
     Form.Hide();
-    TStyleManager::TrySetStyle(kDefault, false);
-    Application.OnException = nullptr;
-    EXPECT_TRUE(Errors.empty());
+    TDialogTest::TearDown();
   }
   TToolForm Form;
-  std::vector<std::wstring> Errors;
 };
 
 // One mouse message in the button's client coordinates.

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "foundation/LangUtils.h"
 #include "foundation/ListUtils.h"
 #include "platform/Catalog.h"
+#include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/MemIniFile.h"
@@ -28,9 +28,6 @@
 #include "ui/WinUtils.h"
 
 namespace {
-
-const std::wstring kDark = L"Windows10 Dark";
-const std::wstring kDefault = L"Windows";
 
 // Runs Action on each modal form of type T shown until the fixture ends; a
 // form the action leaves open is closed with mrAbort.
@@ -48,28 +45,15 @@ void OnEach(std::function<void(T&)> Action) {
   };
 }
 
-class TextInputs : public testing::Test {
+class TextInputs : public test::TDialogTest {
 protected:
-  void SetUp() override {
-    Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
-  }
   void TearDown() override {
-    Application.OnModalShown = nullptr;
-    Application.OnException = nullptr;
-    TStyleManager::TrySetStyle(kDefault, false);
-    UseLanguage(L"");
     EXPECT_EQ(InputTextDialog, nullptr);
     EXPECT_EQ(InputStringDialog, nullptr);
     EXPECT_EQ(MemoDialog, nullptr);
     EXPECT_EQ(CharTableDialog, nullptr);
-    EXPECT_TRUE(Errors.empty()) << testing::PrintToString(Errors.front());
+    TDialogTest::TearDown();
   }
-  void UseGerman() {
-    const std::wstring folder = test::OutputDir() + L"\\cfg";
-    std::filesystem::create_directories(std::filesystem::path(folder));
-    InitLanguage(folder, L"Corvane.cfg", {}, {L"/lang:de"});
-  }
-  std::vector<std::wstring> Errors;
 };
 
 // --- The input line with history ----------------------------------------------------
@@ -424,7 +408,7 @@ TEST_F(TextInputs, AWideMemoLineWidensTheDialogToHalfTheWorkAreaAtMost) {
 // --- German and pictures ---------------------------------------------------------------------
 
 TEST_F(TextInputs, WithTheLangSwitchTheDialogsSpeakGerman) {
-  UseGerman();
+  test::UseGerman();
   std::vector<std::wstring> texts;
   Application.OnModalShown = [&](TForm& Form) {
     if (auto* input = dynamic_cast<TInputTextDialog*>(&Form)) {
@@ -445,58 +429,46 @@ TEST_F(TextInputs, WithTheLangSwitchTheDialogsSpeakGerman) {
 
 TEST_F(TextInputs, ScreenshotsOfTheFourDialogsInBothStylesAtTwoDpisInEnglishAndGerman) {
   int saved = 0;
-  for (const bool german : {false, true}) {
-    if (german) UseGerman();
-    for (const std::wstring& style : {kDefault, kDark}) {
-      ASSERT_TRUE(TStyleManager::TrySetStyle(style, false));
-      for (const int dpi : {96, 144}) {
-        const std::wstring suffix =
-            (style == kDark ? L"-dark-" : L"-default-") + std::to_wstring(dpi) + (german ? L"-de" : L"-en");
-        const auto shoot = [&](const std::wstring& Name) {
-          return [&, Name](TForm& Form) {
-            for (int i = 0; i < 5; ++i) {
-              Application.ProcessMessages();
-              Sleep(5);
-            }
-            if (!test::SaveScreenshot(Name + suffix).empty()) ++saved;
-            Form.SetModalResult(mrCancel);
-          };
-        };
-        {
-          TInputTextDialog dialog;
-          dialog.ChangeDpi(dpi);
-          dialog.TextFeld.SetItems({L"D:\\Backup\\Documents", L"E:\\Archive"});
-          Application.OnModalShown = shoot(L"inputtext");
-          std::wstring text = L"D:\\Backup\\Documents";
-          dialog.Execute(CenterPos, L"", german ? L"Zielordner:" : L"Destination folder:", true, L"", text);
-        }
-        {
-          TCharTableDialog dialog;
-          dialog.ChangeDpi(dpi);
-          dialog.GridFontName = L"Tahoma";
-          dialog.CharGrid.FocusCell(2, 5);
-          Application.OnModalShown = shoot(L"chartable");
-          PlaceForm(dialog, CenterPos);
-          dialog.ShowModal();
-        }
-        {
-          TInputStringDialog dialog;
-          dialog.ChangeDpi(dpi);
-          Application.OnModalShown = shoot(L"inputstring");
-          std::wstring text = L"*.tmp";
-          dialog.Execute(CenterPos, german ? L"Eintrag" : L"Entry", german ? L"Dateimaske:" : L"File mask:", text);
-        }
-        {
-          TMemoDialog dialog;
-          dialog.ChangeDpi(dpi);
-          Application.OnModalShown = shoot(L"memo");
-          std::wstring text = L"*.tmp,*.bak,\"~$*.docx\",Thumbs.db";
-          dialog.Execute(CenterPos, german ? L"Ausschl\u00FCsse" : L"Exclusions",
-                         german ? L"Dateimasken, eine je Zeile:" : L"File masks, one per line:", text, true);
-        }
-      }
+  test::ForEachLook(L"", [&](const std::wstring& suffix, int dpi, bool german) {
+    const auto shoot = [&](const std::wstring& Name) {
+      return [&, Name](TForm& Form) {
+        if (test::SettleAndSave(Name + suffix)) ++saved;
+        Form.SetModalResult(mrCancel);
+      };
+    };
+    {
+      TInputTextDialog dialog;
+      dialog.ChangeDpi(dpi);
+      dialog.TextFeld.SetItems({L"D:\\Backup\\Documents", L"E:\\Archive"});
+      Application.OnModalShown = shoot(L"inputtext");
+      std::wstring text = L"D:\\Backup\\Documents";
+      dialog.Execute(CenterPos, L"", german ? L"Zielordner:" : L"Destination folder:", true, L"", text);
     }
-  }
+    {
+      TCharTableDialog dialog;
+      dialog.ChangeDpi(dpi);
+      dialog.GridFontName = L"Tahoma";
+      dialog.CharGrid.FocusCell(2, 5);
+      Application.OnModalShown = shoot(L"chartable");
+      PlaceForm(dialog, CenterPos);
+      dialog.ShowModal();
+    }
+    {
+      TInputStringDialog dialog;
+      dialog.ChangeDpi(dpi);
+      Application.OnModalShown = shoot(L"inputstring");
+      std::wstring text = L"*.tmp";
+      dialog.Execute(CenterPos, german ? L"Eintrag" : L"Entry", german ? L"Dateimaske:" : L"File mask:", text);
+    }
+    {
+      TMemoDialog dialog;
+      dialog.ChangeDpi(dpi);
+      Application.OnModalShown = shoot(L"memo");
+      std::wstring text = L"*.tmp,*.bak,\"~$*.docx\",Thumbs.db";
+      dialog.Execute(CenterPos, german ? L"Ausschl\u00FCsse" : L"Exclusions",
+                     german ? L"Dateimasken, eine je Zeile:" : L"File masks, one per line:", text, true);
+    }
+  });
   EXPECT_EQ(saved, 32);
 }
 

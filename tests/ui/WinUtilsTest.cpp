@@ -146,6 +146,25 @@ TEST(WinUtilsPlacement, AFormShownAcrossTheCornerIsKeptInsideAndItsClientFitsACo
   form.Hide();
 }
 
+TEST(WinUtilsPlacement, AFormWidensForTheTextOfItsFieldButNotBelowItsLeastWidth) {
+  const struct {
+    const char* Name;
+    int Dpi, TextWidth, MinWidth, ClientWidth;
+  } cases[] = {
+      {"a short text keeps the least width", 96, 100, 300, 300},
+      {"a long text: the text, 20 pixels to spare and the field's margins", 96, 400, 300, 400 + 20 + 40},
+      {"the room to spare grows with the DPI", 144, 400, 300, 400 + 30 + 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TForm form({.ClientWidth = 300, .ClientHeight = 100});
+    TEdit field(&form, {.Left = 10, .Top = 10, .Width = 260, .Height = 23});
+    TMonitorDpiDouble dpi(c.Dpi);
+    FitClientWidthToText(form, field, c.TextWidth, c.MinWidth);
+    EXPECT_EQ(form.ClientWidth(), c.ClientWidth);
+  }
+}
+
 TEST(WinUtilsPlacement, FitRectToMonitorKeepsAWiderMarginAndMovesEdgesLyingOnTheWorkArea) {
   const RECT wa = WorkArea();
   const int ww = wa.right - wa.left, wh = wa.bottom - wa.top;
