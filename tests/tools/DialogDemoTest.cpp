@@ -219,6 +219,15 @@ TEST(DialogDemo, BadArgumentsAreReportedWithoutAWindow) {
   EXPECT_EQ(test::RunAndWait(demo + L"password OnlyTitle"), 2);
 }
 
+TEST(DialogDemo, TheViewerShowsTheLogAndLeavesItAsItWas) {
+  const std::wstring log = test::OutputFile(L"viewer-demo.log");
+  const std::string bytes = "Corvane - run 1\r\n  *** Error copying a.txt\r\ndone\r\n";
+  test::WriteBytes(log, bytes);
+  EXPECT_EQ(RunDemo(L"viewer \"" + log + L"\"", [](const TDemoWindow& W) { PostMessageW(W.Handle(), WM_CLOSE, 0, 0); }),
+            L"closed\t" + log);
+  EXPECT_EQ(test::ReadBytes(log), bytes);
+}
+
 TEST(DialogDemo, FolderGivesTheChosenFolderAndKeepsItsSettings) {
   const std::wstring dir = test::OutputDir() + L"\\folder-demo";
   CreateDirectoryW(dir.c_str(), nullptr);
