@@ -126,7 +126,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       bod = end.DirOffset;
     }
     for (int64_t i = 0; result == 0 && i < end.TotalEntries; ++i) {
-      ProcessPendingMessages();
+      if (FServeMessages) ProcessPendingMessages();
       if (dir->Position() >= dir->Size()) {
         result = NextSegmentStream(segIndex, segment);
         if (result != 0) break;

@@ -26,7 +26,13 @@ public:
 
   void ClearFileList();
   // Rebuilds the entry list from the central directory; raises EZipError.
+  // Between entries the window's messages are served, so a program that
+  // lists a large archive stays responsive; a caller inside a window's own
+  // notification (a tree opening a node) turns that off, or a click could
+  // change the window under it.
   void ReadDirectory(const TDirStat& Callback);
+  bool ServeMessages() const { return FServeMessages; }
+  void SetServeMessages(bool Value) { FServeMessages = Value; }
   std::wstring Filename(int Index) const;
   bool IsEncrypted(int Index) const;
   // Raise EZipError on failure.
@@ -63,6 +69,7 @@ private:
 
   TUnZipThread* ZipThread = nullptr;
   TGetNumStrProc FOnReadDirStatus;
+  bool FServeMessages = true;
   int64_t bod = 0;
   std::vector<TEntryCheck> FChecks;
 };

@@ -1,5 +1,6 @@
 #include "platform/ShellCtrls.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlwapi.h>
 
@@ -122,6 +123,55 @@ HIMAGELIST SystemSmallImages() {
       SHGetFileInfoW(L"C:\\", 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
 }
 
+// The shell's own submenus ("Send To", "Open With") fill and draw their
+// items through the menu messages of the owner window while the menu is up:
+// those messages go to the menu object as long as it is tracked.
+class TMenuMessageForwarder {
+public:
+  TMenuMessageForwarder(HWND Owner, const TComPtr<IContextMenu>& Menu)
+      : FOwner(Owner), FMenu2(Menu.As<IContextMenu2>()), FMenu3(Menu.As<IContextMenu3>()) {
+    FInstalled = (FMenu2 || FMenu3) && SetWindowSubclass(FOwner, &Forward, kId, reinterpret_cast<DWORD_PTR>(this));
+  }
+  ~TMenuMessageForwarder() {
+    if (FInstalled) RemoveWindowSubclass(FOwner, &Forward, kId);
+  }
+  TMenuMessageForwarder(const TMenuMessageForwarder&) = delete;
+  TMenuMessageForwarder& operator=(const TMenuMessageForwarder&) = delete;
+
+private:
+  static constexpr UINT_PTR kId = 0x5343;  // one forwarder per window at a time
+
+  static bool ForMenu(UINT Msg, LPARAM LParam) {
+    switch (Msg) {
+      case WM_INITMENUPOPUP:
+      case WM_MENUCHAR:
+        return true;
+      case WM_DRAWITEM:
+        return reinterpret_cast<const DRAWITEMSTRUCT*>(LParam)->CtlType == ODT_MENU;
+      case WM_MEASUREITEM:
+        return reinterpret_cast<const MEASUREITEMSTRUCT*>(LParam)->CtlType == ODT_MENU;
+      default:
+        return false;
+    }
+  }
+
+  static LRESULT CALLBACK Forward(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR Data) {
+    const auto* self = reinterpret_cast<const TMenuMessageForwarder*>(Data);
+    if (ForMenu(Msg, LParam)) {
+      LRESULT result = 0;
+      if (self->FMenu3 && SUCCEEDED(self->FMenu3->HandleMenuMsg2(Msg, WParam, LParam, &result))) return result;
+      if (Msg != WM_MENUCHAR && self->FMenu2 && SUCCEEDED(self->FMenu2->HandleMenuMsg(Msg, WParam, LParam)))
+        return Msg == WM_INITMENUPOPUP ? 0 : TRUE;
+    }
+    return DefSubclassProc(Wnd, Msg, WParam, LParam);
+  }
+
+  HWND FOwner;
+  TComPtr<IContextMenu2> FMenu2;
+  TComPtr<IContextMenu3> FMenu3;
+  bool FInstalled = false;
+};
+
 // Shows the shell's context menu of some children of one folder and runs
 // the chosen command. Rename is left to the control (in-place editing).
 // True when a command ran, so the caller reads the folder again.
@@ -144,6 +194,7 @@ bool ShellContextMenu(HWND Owner, PCIDLIST_ABSOLUTE Parent, const std::vector<PC
   constexpr UINT kFirst = 1, kLast = 0x7FFF;
   if (FAILED(menu->QueryContextMenu(popup.Menu, 0, kFirst, kLast, CMF_NORMAL | (CanRename ? CMF_CANRENAME : 0))))
     return false;
+  const TMenuMessageForwarder forwarder(Owner, menu);
   const UINT command = TPopupMenu::TrackHook
                            ? TPopupMenu::TrackHook(popup.Menu, Owner)
                            : static_cast<UINT>(TrackPopupMenuEx(popup.Menu, TPM_RETURNCMD | TPM_RIGHTBUTTON,

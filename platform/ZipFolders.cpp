@@ -22,6 +22,9 @@ std::vector<TZipFolderEntry> ReadZipFolder(const std::wstring& Archive, const st
     int keyMode = 0;
     if (ZipHasEncryptedNames(Archive, keyMode)) return {};
     TZipRead zip(Archive, std::string(), 0, 65536);
+    // Read while a tree or list answers its own notification: no message may
+    // change the control under the read.
+    zip.SetServeMessages(false);
     zip.ReadDirectory(nullptr);
     std::wstring prefix = Inner;
     while (!prefix.empty() && prefix.back() == L'\\') prefix.pop_back();

@@ -235,6 +235,22 @@ TEST_F(ShellCtrls, WithShowZipArchivesAreFoldersOfTheTreeAndTheListShowsTheirFil
   EXPECT_FALSE(form.Tree.SetPath(Dir + L"\\archive.zip\\docs"));
 }
 
+TEST_F(ShellCtrls, OpeningAnArchiveFolderServesNoMessageThatCouldChangeTheTreeUnderIt) {
+  TShellForm form;
+  form.Tree.SetShowZip(true);
+  ASSERT_TRUE(form.Tree.SetRoot(Dir));
+  TTreeNode* archive = Child(form.Tree.TopItem(0), L"archive.zip");
+  ASSERT_NE(archive, nullptr);
+  // A click that would collapse the tree, waiting in the queue.
+  constexpr UINT kWaiting = WM_APP + 17;
+  ASSERT_TRUE(PostMessageW(form.Tree.Handle(), kWaiting, 0, 0));
+  SendMessageW(form.Tree.Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(archive->ItemId()));
+  EXPECT_EQ(ChildNames(archive), (std::vector<std::wstring>{L"docs", L"empty"}));
+  MSG msg{};
+  EXPECT_TRUE(PeekMessageW(&msg, form.Tree.Handle(), kWaiting, kWaiting, PM_REMOVE))
+      << "the message waited until the archive was read";
+}
+
 TEST_F(ShellCtrls, TheListShowsArchivesAsFilesOnlyWithShowZip) {
   TShellForm form;
   form.List.SetObjectTypes(otNonFolders);
