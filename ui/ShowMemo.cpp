@@ -160,7 +160,9 @@ TShowTextDialog::~TShowTextDialog() {
   try {
     FormDestroy();
   } catch (...) {
-    // The settings could not be written; the viewer goes all the same.
+    // The settings could not be written: the user is told, the viewer goes
+    // all the same.
+    HandleCurrentException();
   }
 }
 
