@@ -16,20 +16,12 @@ const wchar_t kPanelClass[] = L"CorvanePanel";
 // One WM_PAINT's device context, with the font selected for its text.
 class TPaintDC {
 public:
-  TPaintDC(HWND Wnd, HFONT Font) : FWnd(Wnd), FDC(BeginPaint(Wnd, &FPaint)), FOldFont(SelectObject(FDC, Font)) {}
-  ~TPaintDC() {
-    SelectObject(FDC, FOldFont);
-    EndPaint(FWnd, &FPaint);
-  }
-  TPaintDC(const TPaintDC&) = delete;
-  TPaintDC& operator=(const TPaintDC&) = delete;
-  HDC Get() const { return FDC; }
+  TPaintDC(HWND Wnd, HFONT Font) : FPaint(Wnd), FFont(FPaint.DC(), Font) {}
+  HDC Get() const { return FPaint.DC(); }
 
 private:
-  PAINTSTRUCT FPaint{};
-  HWND FWnd;
-  HDC FDC;
-  HGDIOBJ FOldFont;
+  TPaintScope FPaint;
+  TScopedSelect FFont;
 };
 
 }  // namespace
@@ -303,10 +295,8 @@ void TImage::Paint(HDC DC) {
 
 LRESULT TImage::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_PAINT) {
-    PAINTSTRUCT ps{};
-    HDC dc = BeginPaint(FHandle, &ps);
-    Paint(dc);
-    EndPaint(FHandle, &ps);
+    const TPaintScope paint(FHandle);
+    Paint(paint.DC());
     return 0;
   }
   return TControl::WndProc(Msg, WParam, LParam);

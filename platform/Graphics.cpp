@@ -339,12 +339,11 @@ LRESULT TCustomControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
       return 1;  // painted with the rest in WM_PAINT
     case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC dc = BeginPaint(FHandle, &ps);
+      const TPaintScope paint(FHandle);
       try {
         RECT client{};
         GetClientRect(FHandle, &client);
-        TDoubleBuffer buffer(dc, client);
+        TDoubleBuffer buffer(paint.DC(), client);
         FCanvas.SetHandle(buffer.DC());
         if (HFONT font = FontHandle()) FCanvas.Font.AssignHandle(font);
         if (FColor != clNone) {
@@ -356,7 +355,6 @@ LRESULT TCustomControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
         HandleCurrentException();
       }
       FCanvas.SetHandle(nullptr);
-      EndPaint(FHandle, &ps);
       return 0;
     }
     default:

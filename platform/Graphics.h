@@ -99,6 +99,22 @@ private:
   HGDIOBJ FOld;
 };
 
+// One WM_PAINT: BeginPaint when made, EndPaint when gone, however the
+// painting ends.
+class TPaintScope {
+public:
+  explicit TPaintScope(HWND Wnd) : FWnd(Wnd), FDC(BeginPaint(Wnd, &FPaint)) {}
+  ~TPaintScope() { EndPaint(FWnd, &FPaint); }
+  TPaintScope(const TPaintScope&) = delete;
+  TPaintScope& operator=(const TPaintScope&) = delete;
+  HDC DC() const { return FDC; }
+
+private:
+  HWND FWnd;
+  PAINTSTRUCT FPaint{};
+  HDC FDC;
+};
+
 // A font by name, size and style for a given DPI. The GDI font is made when
 // first asked for and made anew after a change.
 class TFont {

@@ -457,10 +457,8 @@ LRESULT TGroupBox::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   // A themed group box draws its caption in the theme's colour: a custom
   // style paints frame and caption itself.
   if (Msg == WM_PAINT && TStyleManager::IsCustomStyleActive()) {
-    PAINTSTRUCT ps{};
-    const HDC dc = BeginPaint(FHandle, &ps);
-    Paint(dc);
-    EndPaint(FHandle, &ps);
+    const TPaintScope paint(FHandle);
+    Paint(paint.DC());
     return 0;
   }
   return TCustomGroupBox::WndProc(Msg, WParam, LParam);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Gettext.h"
+#include "platform/Graphics.h"
 
 namespace {
 
@@ -292,10 +293,8 @@ LRESULT TSVGIconImage::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel
     case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      const HDC dc = BeginPaint(FHandle, &ps);
-      Paint(dc);
-      EndPaint(FHandle, &ps);
+      const TPaintScope paint(FHandle);
+      Paint(paint.DC());
       return 0;
     }
     case WM_PRINTCLIENT:

@@ -662,15 +662,8 @@ LRESULT TLmSpeedButton::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      const HDC dc = BeginPaint(FHandle, &ps);
-      try {
-        Paint(dc);
-      } catch (...) {
-        EndPaint(FHandle, &ps);
-        throw;
-      }
-      EndPaint(FHandle, &ps);
+      const TPaintScope paint(FHandle);
+      Paint(paint.DC());
       return 0;
     }
     case WM_PRINTCLIENT:

@@ -445,10 +445,8 @@ LRESULT TNumUpDown::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      const HDC dc = BeginPaint(FHandle, &ps);
-      Paint(dc);
-      EndPaint(FHandle, &ps);
+      const TPaintScope paint(FHandle);
+      Paint(paint.DC());
       return 0;
     }
     case WM_LBUTTONDOWN:

@@ -77,17 +77,10 @@ LRESULT TCustomProgress::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      const HDC dc = BeginPaint(FHandle, &ps);
-      try {
-        const RECT rc{0, 0, Width(), Height()};
-        TDoubleBuffer buffer(dc, rc);
-        PaintTo(buffer.DC());
-      } catch (...) {
-        EndPaint(FHandle, &ps);
-        throw;
-      }
-      EndPaint(FHandle, &ps);
+      const TPaintScope paint(FHandle);
+      const RECT rc{0, 0, Width(), Height()};
+      TDoubleBuffer buffer(paint.DC(), rc);
+      PaintTo(buffer.DC());
       return 0;
     }
     case WM_PRINTCLIENT:
