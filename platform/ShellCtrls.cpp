@@ -249,7 +249,9 @@ void TItemIdList::Reset(LPITEMIDLIST Id) {
   FId = Id;
 }
 
-TItemIdList TItemIdList::Clone() const { return TItemIdList(FId ? ILClone(FId) : nullptr); }
+TItemIdList::TItemIdList(const TItemIdList& Other) : FId(Other.FId ? ILClone(Other.FId) : nullptr) {}
+
+TItemIdList TItemIdList::Clone() const { return *this; }
 
 // --- TShellFolder ----------------------------------------------------------------
 
@@ -258,23 +260,7 @@ struct TShellAccess {
   static std::unique_ptr<TShellFolder> New() { return std::unique_ptr<TShellFolder>(new TShellFolder()); }
 
   static std::unique_ptr<TShellFolder> Clone(const TShellFolder& F) {
-    auto copy = New();
-    copy->FParentId = F.FParentId;
-    copy->FId = F.FId.Clone();
-    copy->FName = F.FName;
-    copy->FParentPath = F.FParentPath;
-    copy->FFileName = F.FFileName;
-    copy->FArchivePath = F.FArchivePath;
-    copy->FZipPath = F.FZipPath;
-    copy->FFolder = F.FFolder;
-    copy->FZipArchive = F.FZipArchive;
-    copy->FZipEntry = F.FZipEntry;
-    copy->FAttributes = F.FAttributes;
-    copy->FAttributesRead = F.FAttributesRead;
-    copy->FFileDataRead = F.FFileDataRead;
-    copy->FSize = F.FSize;
-    copy->FTime = F.FTime;
-    return copy;
+    return std::unique_ptr<TShellFolder>(new TShellFolder(F));
   }
 
   // A root: a special folder or a parsed path; null when the shell knows none.

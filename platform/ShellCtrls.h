@@ -34,7 +34,8 @@ public:
   ~TItemIdList() { Reset(); }
   TItemIdList(TItemIdList&& Other) noexcept : FId(Other.FId) { Other.FId = nullptr; }
   TItemIdList& operator=(TItemIdList&& Other) noexcept;
-  TItemIdList(const TItemIdList&) = delete;
+  // A copy holds a list of its own.
+  TItemIdList(const TItemIdList& Other);
   TItemIdList& operator=(const TItemIdList&) = delete;
 
   LPITEMIDLIST Get() const { return FId; }
@@ -77,7 +78,6 @@ using TShellFolderProperties = unsigned;
 // file inside one. Owned by the control that shows it.
 class TShellFolder {
 public:
-  TShellFolder(const TShellFolder&) = delete;
   TShellFolder& operator=(const TShellFolder&) = delete;
 
   // The name shown.
@@ -106,6 +106,8 @@ private:
   friend class TShellListView;
   friend struct TShellAccess;
   TShellFolder() = default;
+  // Only the controls copy their objects (every field, the ID list cloned).
+  TShellFolder(const TShellFolder&) = default;
   void ReadFileData() const;
 
   std::shared_ptr<TItemIdList> FParentId;  // absolute; null for a root
