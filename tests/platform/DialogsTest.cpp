@@ -22,6 +22,7 @@
 #include "platform/Printers.h"
 #include "platform/StdCtrls.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/MemorySpooler.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -299,7 +300,7 @@ TEST_F(DialogsTest, TheSystemsOpenDialogReturnsSeveralFilesChosenInAFolder) {
 
 // Printers that print on memory device contexts, one page size per orientation,
 // and remember what the job did.
-class TSpoolerDouble : public IPrintSpooler {
+class TSpoolerDouble : public test::TMemorySpooler {
 public:
   static constexpr int kPortraitWidth = 425, kPortraitHeight = 550;
 
@@ -310,7 +311,6 @@ public:
 
   std::wstring OpenedPrinter;
   short OpenedOrientation = 0;
-  std::wstring DocName;
   int StartedPages = 0, EndedPages = 0, EndedDocs = 0, AbortedDocs = 0, LiveDCs = 0;
   std::vector<bool> InkedPages;
 
@@ -333,18 +333,11 @@ public:
     OpenedPrinter = Printer;
     OpenedOrientation = Mode ? Mode->dmOrientation : 0;
     FLandscape = OpenedOrientation == DMORIENT_LANDSCAPE;
-    const HDC screen = GetDC(nullptr);
-    const HDC dc = CreateCompatibleDC(screen);
-    FBitmap = CreateCompatibleBitmap(screen, Width(), Height());
-    ReleaseDC(nullptr, screen);
-    FOldBitmap = SelectObject(dc, FBitmap);
     ++LiveDCs;
-    return dc;
+    return TMemorySpooler::CreatePrinterDC(Printer, Mode);
   }
   void DeleteDC(HDC DC) override {
-    SelectObject(DC, FOldBitmap);
-    DeleteObject(FBitmap);
-    ::DeleteDC(DC);
+    TMemorySpooler::DeleteDC(DC);
     --LiveDCs;
   }
   int GetDeviceCaps(HDC DC, int Index) override {
@@ -352,8 +345,8 @@ public:
     if (Index == VERTRES) return Height();
     return ::GetDeviceCaps(DC, Index);
   }
-  int StartDocument(HDC, const DOCINFOW& Info) override {
-    DocName = Info.lpszDocName ? Info.lpszDocName : L"<none>";
+  int StartDocument(HDC DC, const DOCINFOW& Info) override {
+    TMemorySpooler::StartDocument(DC, Info);
     return FailStartDoc ? SP_ERROR : 1;
   }
   int StartPage(HDC DC) override {
@@ -375,12 +368,14 @@ public:
     return 1;
   }
 
+protected:
+  int PageWidth() const override { return Width(); }
+  int PageHeight() const override { return Height(); }
+
 private:
   int Width() const { return FLandscape ? kPortraitHeight : kPortraitWidth; }
   int Height() const { return FLandscape ? kPortraitWidth : kPortraitHeight; }
   bool FLandscape = false;
-  HBITMAP FBitmap = nullptr;
-  HGDIOBJ FOldBitmap = nullptr;
 };
 
 // Marks the page as the job's drawing would.

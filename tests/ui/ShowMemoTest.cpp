@@ -19,6 +19,7 @@
 #include "foundation/LangUtils.h"
 #include "platform/Catalog.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/MemorySpooler.h"
 #include "platform/Handles.h"
 #include "platform/Printers.h"
 #include "platform/Themes.h"
@@ -51,47 +52,7 @@ public:
 };
 
 // One printer that prints on a memory device context.
-class TSpoolerDouble : public IPrintSpooler {
-public:
-  std::wstring DocName;
-  int Pages = 0;
-  std::vector<std::wstring> PrinterNames() override { return {L"Office Laser"}; }
-  std::wstring DefaultPrinterName() override { return L"Office Laser"; }
-  std::vector<BYTE> ReadDevMode(const std::wstring&) override {
-    std::vector<BYTE> data(sizeof(DEVMODEW), 0);
-    reinterpret_cast<DEVMODEW*>(data.data())->dmSize = sizeof(DEVMODEW);
-    return data;
-  }
-  HDC CreatePrinterDC(const std::wstring&, const DEVMODEW*) override {
-    const HDC screen = GetDC(nullptr);
-    const HDC dc = CreateCompatibleDC(screen);
-    FBitmap = CreateCompatibleBitmap(screen, 400, 560);
-    ReleaseDC(nullptr, screen);
-    FOld = SelectObject(dc, FBitmap);
-    return dc;
-  }
-  void DeleteDC(HDC DC) override {
-    SelectObject(DC, FOld);
-    DeleteObject(FBitmap);
-    ::DeleteDC(DC);
-  }
-  int GetDeviceCaps(HDC DC, int Index) override { return ::GetDeviceCaps(DC, Index); }
-  int StartDocument(HDC, const DOCINFOW& Info) override {
-    DocName = Info.lpszDocName;
-    return 1;
-  }
-  int StartPage(HDC) override { return 1; }
-  int EndPage(HDC) override {
-    ++Pages;
-    return 1;
-  }
-  int EndDoc(HDC) override { return 1; }
-  int AbortDoc(HDC) override { return 1; }
-
-private:
-  HBITMAP FBitmap = nullptr;
-  HGDIOBJ FOld = nullptr;
-};
+using TSpoolerDouble = test::TMemorySpooler;
 
 class ViewerTest : public testing::Test {
 protected:

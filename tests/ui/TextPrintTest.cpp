@@ -14,6 +14,7 @@
 
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "tests/support/MemorySpooler.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -168,12 +169,10 @@ TEST(PrintLayoutTest, ADeviceWithoutASizeIsTakenAs200By290Millimetres) {
 }
 
 // One A4 printer at 96 dpi that keeps page 1 as a bitmap.
-class TA4Spooler : public IPrintSpooler {
+class TA4Spooler : public test::TMemorySpooler {
 public:
   static constexpr int kWidth = 794, kHeight = 1123;
   int HorzSize = 210, VertSize = 297;
-  short Orientation = 0;
-  int Pages = 0;
   HBITMAP FirstPage = nullptr;
 
   ~TA4Spooler() override {
@@ -190,20 +189,6 @@ public:
     std::memcpy(data.data(), &mode, sizeof(mode));
     return data;
   }
-  HDC CreatePrinterDC(const std::wstring&, const DEVMODEW* Mode) override {
-    Orientation = Mode ? Mode->dmOrientation : 0;
-    const HDC screen = GetDC(nullptr);
-    const HDC dc = CreateCompatibleDC(screen);
-    FBitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
-    ReleaseDC(nullptr, screen);
-    FOld = SelectObject(dc, FBitmap);
-    return dc;
-  }
-  void DeleteDC(HDC DC) override {
-    SelectObject(DC, FOld);
-    DeleteObject(FBitmap);
-    ::DeleteDC(DC);
-  }
   int GetDeviceCaps(HDC DC, int Index) override {
     if (Index == HORZSIZE) return HorzSize;
     if (Index == VERTSIZE) return VertSize;
@@ -211,13 +196,12 @@ public:
     if (Index == VERTRES) return kHeight;
     return ::GetDeviceCaps(DC, Index);
   }
-  int StartDocument(HDC, const DOCINFOW&) override { return 1; }
   int StartPage(HDC DC) override {
     PatBlt(DC, 0, 0, kWidth, kHeight, WHITENESS);
     return 1;
   }
   int EndPage(HDC DC) override {
-    if (++Pages == 1) {
+    if (TMemorySpooler::EndPage(DC) && Pages == 1) {
       const HDC copy = CreateCompatibleDC(DC);
       FirstPage = CreateCompatibleBitmap(DC, kWidth, kHeight);
       const HGDIOBJ old = SelectObject(copy, FirstPage);
@@ -227,12 +211,10 @@ public:
     }
     return 1;
   }
-  int EndDoc(HDC) override { return 1; }
-  int AbortDoc(HDC) override { return 1; }
 
-private:
-  HBITMAP FBitmap = nullptr;
-  HGDIOBJ FOld = nullptr;
+protected:
+  int PageWidth() const override { return kWidth; }
+  int PageHeight() const override { return kHeight; }
 };
 
 TEST(PrintLinesTest, PageOneOfALogOnAnA4Page) {
