@@ -51,6 +51,12 @@ std::wstring FormatCount(std::wstring_view ZeroText, std::wstring_view OneFmt, s
                          int32_t Count, std::wstring_view Arg, bool Group);
 std::wstring FormatCount(std::wstring_view ZeroText, std::wstring_view OneText, std::wstring_view ManyFmt,
                          int32_t Count, bool Group);
+// The programs' name for the count without an argument: "No files", "1 file"
+// or "%u files".
+inline std::wstring CountText(std::wstring_view ZeroText, std::wstring_view OneText, std::wstring_view ManyFmt,
+                              int32_t Count, bool Group) {
+  return FormatCount(ZeroText, OneText, ManyFmt, Count, Group);
+}
 
 // Tokenisers: S is consumed from the front.
 int64_t ReadNextInt(std::wstring& S, wchar_t Sep, int64_t Default);

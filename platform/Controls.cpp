@@ -146,6 +146,7 @@ void TControl::RecreateHandle(const wchar_t* ClassName, DWORD Style, DWORD ExSty
 void TControl::Attach(HWND Wnd) {
   FHandle = Wnd;
   SetPropW(Wnd, kControlProp, this);
+  if (!FName.empty()) SetPropW(Wnd, FName.c_str(), this);
   FOldProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindowProc)));
 }
@@ -154,7 +155,23 @@ void TControl::Detach() {
   if (!FHandle) return;
   if (FOldProc) SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FOldProc));
   RemovePropW(FHandle, kControlProp);
+  if (!FName.empty()) RemovePropW(FHandle, FName.c_str());
   FOldProc = nullptr;
+}
+
+void TControl::SetName(const std::wstring& Value) {
+  if (FHandle && !FName.empty()) RemovePropW(FHandle, FName.c_str());
+  FName = Value;
+  if (FHandle && !FName.empty()) SetPropW(FHandle, FName.c_str(), this);
+}
+
+TControl* TWinControl::FindChildControl(std::wstring_view Name) const {
+  for (TControl* control : FControls) {
+    if (control->Name() == Name) return control;
+    if (auto* container = dynamic_cast<TWinControl*>(control))
+      if (TControl* found = container->FindChildControl(Name)) return found;
+  }
+  return nullptr;
 }
 
 TControl* TControl::FromHandle(HWND Wnd) {

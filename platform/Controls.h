@@ -116,6 +116,12 @@ public:
   TAlign Align() const { return FAlign; }
   void SetAlign(TAlign Value);
 
+  // The name the control has in its form's design (btRestore, cbTarget...).
+  // The window carries it as a property of that name, so a program that
+  // drives the window from outside finds the control by its name.
+  const std::wstring& Name() const { return FName; }
+  void SetName(const std::wstring& Value);
+
   std::wstring Text() const;
   virtual void SetText(const std::wstring& Value);
   std::wstring Caption() const { return Text(); }
@@ -232,6 +238,7 @@ private:
   WNDPROC FOldProc = nullptr;
   std::unique_ptr<TFont> FFont;
   std::wstring FHint;
+  std::wstring FName;
   bool FShowHint = false;
   bool FHasHintTool = false;
 };
@@ -246,6 +253,9 @@ public:
   int ClientHeight() const;
   // Lays out the children by Align and Anchors for the current client size.
   void Realign();
+  // The control of that name among the children and their children; null
+  // when there is none.
+  TControl* FindChildControl(std::wstring_view Name) const;
   // The font all controls of the form share.
   virtual HFONT FontHandle() const;
 

@@ -436,6 +436,23 @@ TEST_F(FormsTest, AComboBoxStyleChangeKeepsItemsTextSelectionAndTabOrder) {
   }
 }
 
+TEST_F(FormsTest, AControlIsFoundByItsDesignNameFromItsWindowAndItsForm) {
+  TSampleForm form;
+  form.Kind.SetName(L"cbKind");
+  form.SubDirs.SetName(L"cbSubDirs");
+  EXPECT_EQ(form.FindChildControl(L"cbKind"), &form.Kind);
+  EXPECT_EQ(form.FindChildControl(L"cbSubDirs"), &form.SubDirs);
+  EXPECT_EQ(form.FindChildControl(L"nothing"), nullptr);
+  EXPECT_NE(GetPropW(form.Kind.Handle(), L"cbKind"), nullptr);
+
+  // A window made anew carries the name; a renamed control drops the old one.
+  form.Kind.SetStyle(csSimple);
+  EXPECT_NE(GetPropW(form.Kind.Handle(), L"cbKind"), nullptr);
+  form.Kind.SetName(L"cbOther");
+  EXPECT_EQ(GetPropW(form.Kind.Handle(), L"cbKind"), nullptr);
+  EXPECT_NE(GetPropW(form.Kind.Handle(), L"cbOther"), nullptr);
+}
+
 TEST_F(FormsTest, AnEditableComboBoxKeepsATypedTextThatIsNoItem) {
   TSampleForm form;
   form.Kind.SetItems({L"alpha", L"beta"});

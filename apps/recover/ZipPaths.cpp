@@ -1,0 +1,50 @@
+#include "apps/recover/ZipPaths.h"
+
+#include <windows.h>
+
+namespace {
+
+bool EndsWithZip(const std::wstring& S) {
+  return S.size() >= 4 && CompareStringOrdinal(S.c_str() + S.size() - 4, 4, L".zip", 4, TRUE) == CSTR_EQUAL;
+}
+
+bool IsZipFile(const std::wstring& Path) {
+  if (!EndsWithZip(Path)) return false;
+  const DWORD attr = GetFileAttributesW(Path.c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool FindZipInPath(std::wstring& Path, std::wstring& SubPath) {
+  std::wstring archive = Path;
+  if (!archive.empty() && archive.back() == L'\\') archive.pop_back();
+  while (!archive.empty() && !IsZipFile(archive)) {
+    const size_t cut = archive.find_last_of(L"\\:");
+    archive.resize(cut == std::wstring::npos ? 0 : cut);
+  }
+  if (archive.empty()) {
+    SubPath.clear();
+    return false;
+  }
+  SubPath = Path.size() > archive.size() + 1 ? Path.substr(archive.size() + 1) : std::wstring();
+  Path = archive;
+  return true;
+}
+
+bool SplitZipPath(std::wstring& Path, std::wstring& SubPath) {
+  SubPath.clear();
+  if (EndsWithZip(Path)) return true;
+  for (size_t pos = 0; pos + 5 <= Path.size(); ++pos) {
+    if (CompareStringOrdinal(Path.c_str() + pos, 5, L".zip\\", 5, TRUE) != CSTR_EQUAL) continue;
+    SubPath = Path.substr(pos + 5);
+    Path.resize(pos + 4);
+    return true;
+  }
+  return false;
+}
+
+bool IsInZipArchive(const std::wstring& Path) {
+  std::wstring path = Path, sub;
+  return FindZipInPath(path, sub);
+}

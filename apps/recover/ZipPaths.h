@@ -1,0 +1,15 @@
+#pragma once
+// A backup source may be a zip archive or a folder inside one
+// ("D:\backup\mail.zip\inbox"): these tell such a path apart and split it
+// into the archive and the path inside it.
+#include <string>
+
+// Walks up from Path to the first part that is an existing file ending
+// ".zip". Found: Path becomes the archive's path and SubPath the rest after
+// it (without its delimiter). Not found: Path is unchanged, SubPath empty.
+bool FindZipInPath(std::wstring& Path, std::wstring& SubPath);
+// By the text alone: a path ending ".zip" is an archive (SubPath empty); one
+// holding ".zip\" is split there. Letter case is ignored.
+bool SplitZipPath(std::wstring& Path, std::wstring& SubPath);
+// The path is an existing zip archive or a path inside one.
+bool IsInZipArchive(const std::wstring& Path);

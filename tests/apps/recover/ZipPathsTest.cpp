@@ -1,0 +1,59 @@
+#include "apps/recover/ZipPaths.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+TEST(ZipPaths, FindZipInPathWalksUpToAnExistingArchiveFile) {
+  const std::wstring base = test::OutputDir() + L"\\";
+  test::WriteBytes(base + L"mail.ZIP", "PK");
+  CreateDirectoryW((base + L"folder.zip").c_str(), nullptr);
+  struct TCase {
+    std::wstring Path;
+    bool Found;
+    std::wstring Archive, Sub;
+  };
+  const TCase cases[] = {
+      {base + L"mail.ZIP", true, base + L"mail.ZIP", L""},
+      {base + L"mail.ZIP\\", true, base + L"mail.ZIP", L""},
+      {base + L"mail.ZIP\\inbox\\2026", true, base + L"mail.ZIP", L"inbox\\2026"},
+      // A folder named like an archive is a folder.
+      {base + L"folder.zip\\a.txt", false, base + L"folder.zip\\a.txt", L""},
+      {base + L"missing.zip\\a", false, base + L"missing.zip\\a", L""},
+      {L"", false, L"", L""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.Path.begin(), c.Path.end()));
+    std::wstring path = c.Path, sub = L"stale";
+    EXPECT_EQ(FindZipInPath(path, sub), c.Found);
+    EXPECT_EQ(path, c.Archive);
+    EXPECT_EQ(sub, c.Sub);
+    EXPECT_EQ(IsInZipArchive(c.Path), c.Found);
+  }
+}
+
+TEST(ZipPaths, SplitZipPathGoesByTheTextAlone) {
+  struct TCase {
+    std::wstring Path;
+    bool Split;
+    std::wstring Archive, Sub;
+  };
+  const TCase cases[] = {
+      {L"D:\\b\\x.zip", true, L"D:\\b\\x.zip", L""},
+      {L"D:\\b\\X.Zip\\docs\\a.txt", true, L"D:\\b\\X.Zip", L"docs\\a.txt"},
+      {L"D:\\b\\x.zip\\", true, L"D:\\b\\x.zip", L""},
+      {L"D:\\b\\x.zipper\\a", false, L"D:\\b\\x.zipper\\a", L""},
+      {L"D:\\b\\a.txt", false, L"D:\\b\\a.txt", L""},
+  };
+  for (const TCase& c : cases) {
+    std::wstring path = c.Path, sub = L"stale";
+    EXPECT_EQ(SplitZipPath(path, sub), c.Split);
+    EXPECT_EQ(path, c.Archive);
+    EXPECT_EQ(sub, c.Sub);
+  }
+}
+
+}  // namespace
