@@ -1,0 +1,1269 @@
+#include "tasksched/WinTask.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "foundation/BuConsts.h"
+#include "foundation/ExtSysUtils.h"
+#include "platform/ComObj.h"
+#include "platform/Format.h"
+#include "platform/Gettext.h"
+#include "platform/Replaceable.h"
+
+namespace {
+
+// ---- Time zone ------------------------------------------------------------------
+
+class TSystemTimeZone : public ILocalTimeZone {
+public:
+  bool ForYear(USHORT Year, TIME_ZONE_INFORMATION& Zone) override {
+    return GetTimeZoneInformationForYear(Year, nullptr, &Zone) != 0;
+  }
+};
+
+TSystemTimeZone GSystemTimeZone;
+TReplaceable<ILocalTimeZone> GTimeZone(GSystemTimeZone);
+
+constexpr double kMinutesPerDay = 24.0 * 60.0;
+
+bool IsDigit(wchar_t C) { return C >= L'0' && C <= L'9'; }
+wchar_t Upper(wchar_t C) { return C >= L'a' && C <= L'z' ? static_cast<wchar_t>(C - L'a' + L'A') : C; }
+
+// Minutes between UTC and the local time valid at the local time Local.
+bool LocalOffsetAt(const SYSTEMTIME& Local, int& OffsetMinutes) {
+  TIME_ZONE_INFORMATION zone{};
+  SYSTEMTIME utc{};
+  if (!LocalTimeZone().ForYear(Local.wYear, zone) || !TzSpecificLocalTimeToSystemTime(&zone, &Local, &utc))
+    return false;
+  OffsetMinutes = static_cast<int>(std::lround((EncodeSystemTime(Local) - EncodeSystemTime(utc)) * kMinutesPerDay));
+  return true;
+}
+
+// The local time of a UTC time, by the zone's rules of that year.
+bool UtcToLocal(const SYSTEMTIME& Utc, SYSTEMTIME& Local) {
+  TIME_ZONE_INFORMATION zone{};
+  return LocalTimeZone().ForYear(Utc.wYear, zone) && SystemTimeToTzSpecificLocalTime(&zone, &Utc, &Local);
+}
+
+[[noreturn]] void InvalidTaskTime(std::wstring_view Text) {
+  throw EConvertError(Format(_(L"'%s' is not a valid date and time"), {Text}));
+}
+
+// A zone part: "Z", or a sign with hh:mm (hhmm and hh as well). Minutes east
+// of UTC.
+bool ReadZone(std::wstring_view Text, int& OffsetMinutes) {
+  if (Text.size() == 1 && Upper(Text[0]) == L'Z') {
+    OffsetMinutes = 0;
+    return true;
+  }
+  if (Text.empty() || (Text[0] != L'+' && Text[0] != L'-')) return false;
+  std::wstring digits;
+  for (size_t i = 1; i < Text.size(); ++i) {
+    if (IsDigit(Text[i]))
+      digits += Text[i];
+    else if (Text[i] != L':' || i != 3)
+      return false;
+  }
+  if (digits.size() != 2 && digits.size() != 4) return false;
+  const int hours = std::stoi(digits.substr(0, 2));
+  const int minutes = digits.size() == 4 ? std::stoi(digits.substr(2)) : 0;
+  if (hours > 14 || minutes > 59) return false;
+  OffsetMinutes = (hours * 60 + minutes) * (Text[0] == L'-' ? -1 : 1);
+  return true;
+}
+
+std::wstring TwoDigits(int Value) { return Format(L"%.2d", {Value}); }
+
+// ---- Trigger descriptions ---------------------------------------------------------
+
+const TFormatSettings& Fmt() { return SuiteFormatSettings; }
+
+std::wstring TimeOfDayText(const SYSTEMTIME& Time) {
+  return TwoDigits(Time.wHour) + Fmt().TimeSeparator + TwoDigits(Time.wMinute);
+}
+
+std::wstring JoinBits(uint32_t Mask, int Count, const auto& Name) {
+  std::wstring text;
+  for (int bit = 0; bit < Count; ++bit) {
+    if (!(Mask & (1u << bit))) continue;
+    if (!text.empty()) text += L", ";
+    text += Name(bit);
+  }
+  return text;
+}
+
+std::wstring DaysOfWeekText(uint32_t Mask) {
+  return JoinBits(Mask, 7, [](int Bit) { return Fmt().LongDayNames[Bit]; });
+}
+
+std::wstring MonthsOfYearText(uint32_t Mask) {
+  return JoinBits(Mask, 12, [](int Bit) { return Fmt().LongMonthNames[Bit]; });
+}
+
+std::wstring DaysOfMonthText(uint32_t Mask) {
+  return JoinBits(Mask, 32, [](int Bit) { return Bit == 31 ? _(L"Last") : std::to_wstring(Bit + 1); });
+}
+
+std::wstring WeeksOfMonthText(uint32_t Mask) {
+  return JoinBits(Mask, 5, [](int Bit) {
+    switch (Bit) {
+      case 0: return _(L"First");
+      case 1: return _(L"Second");
+      case 2: return _(L"Third");
+      case 3: return _(L"Fourth");
+      default: return _(L"Last");
+    }
+  });
+}
+
+// Only the largest unit is told.
+std::wstring IntervalText(uint32_t Seconds) {
+  const unsigned days = Seconds / 86400, hours = Seconds / 3600, minutes = Seconds / 60;
+  if (days > 0) return days == 1 ? _(L"every day") : SafeFormat(_(L"every %u days"), {days});
+  if (hours > 0) return hours == 1 ? _(L"every hour") : SafeFormat(_(L"every %u hours"), {hours});
+  if (minutes > 0) return minutes == 1 ? _(L"every minute") : SafeFormat(_(L"every %u minutes"), {minutes});
+  return Seconds == 1 ? _(L"every second") : SafeFormat(_(L"every %u seconds"), {Seconds});
+}
+
+template <typename TObject, typename TMethod>
+std::wstring GetText(const TComPtr<TObject>& Object, TMethod Method) {
+  TBStr value;
+  OleCheck((Object.Get()->*Method)(&value));
+  return value.Text();
+}
+
+template <typename TObject, typename TMethod>
+void PutText(const TComPtr<TObject>& Object, TMethod Method, const std::wstring& Value) {
+  TBStr value(Value);
+  OleCheck((Object.Get()->*Method)(value.Get()));
+}
+
+template <typename TObject, typename TMethod>
+bool GetBool(const TComPtr<TObject>& Object, TMethod Method) {
+  VARIANT_BOOL value = VARIANT_FALSE;
+  OleCheck((Object.Get()->*Method)(&value));
+  return value != VARIANT_FALSE;
+}
+
+template <typename TObject, typename TMethod>
+void PutBool(const TComPtr<TObject>& Object, TMethod Method, bool Value) {
+  OleCheck((Object.Get()->*Method)(Value ? VARIANT_TRUE : VARIANT_FALSE));
+}
+
+template <typename TValue, typename TObject, typename TMethod>
+TValue GetValue(const TComPtr<TObject>& Object, TMethod Method) {
+  TValue value{};
+  OleCheck((Object.Get()->*Method)(&value));
+  return value;
+}
+
+template <typename TObject, typename TMethod>
+uint32_t GetSeconds(const TComPtr<TObject>& Object, TMethod Method) {
+  return DurationToSeconds(GetText(Object, Method));
+}
+
+template <typename TObject, typename TMethod>
+void PutSeconds(const TComPtr<TObject>& Object, TMethod Method, uint64_t Seconds) {
+  PutText(Object, Method, SecondsToDuration(static_cast<uint32_t>(std::min<uint64_t>(Seconds, UINT32_MAX))));
+}
+
+template <typename TKind>
+TComPtr<TKind> KindOf(const TComPtr<ITrigger>& Trigger) {
+  TComPtr<TKind> kind;
+  OleCheck(Trigger.As(kind));
+  return kind;
+}
+
+// ", starting at 08:00 on 1/2/2024" when the trigger has a start.
+std::wstring StartPart(TDateTime Start, const SYSTEMTIME& Time) {
+  if (Start < 1) return {};
+  return SafeFormat(_(L", starting at %0:s on %1:s"), {TimeOfDayText(Time), DateToStr(Time, Fmt())});
+}
+
+void ThrowIndex(int AIndex) { throw EWinTaskError(Format(_(L"List index out of bounds (%d)"), {AIndex})); }
+
+template <typename TItems>
+auto& ItemAt(const TItems& Items, int AIndex) {
+  if (AIndex < 0 || AIndex >= static_cast<int>(Items.size())) ThrowIndex(AIndex);
+  return *Items[static_cast<size_t>(AIndex)];
+}
+
+// Locale comparison without regard to case, as the user reads names.
+bool SameText(std::wstring_view A, std::wstring_view B) {
+  return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, A.data(), static_cast<int>(A.size()), B.data(),
+                         static_cast<int>(B.size()), nullptr, nullptr, 0) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+// ---- Time texts -------------------------------------------------------------------
+
+ILocalTimeZone& LocalTimeZone() { return GTimeZone.Get(); }
+
+ILocalTimeZone* SetLocalTimeZone(ILocalTimeZone* Zone) { return GTimeZone.Replace(Zone); }
+
+uint16_t ReadNextNumber(std::wstring& Text) {
+  if (Text.empty()) return 0;
+  size_t i = 0;
+  while (i < Text.size() && !IsDigit(Text[i])) ++i;
+  size_t j = i;
+  uint32_t value = 0;
+  while (j < Text.size() && IsDigit(Text[j])) {
+    value = (value * 10 + static_cast<uint32_t>(Text[j] - L'0')) & 0xFFFF;
+    ++j;
+  }
+  Text.erase(0, j);
+  return static_cast<uint16_t>(value);
+}
+
+uint32_t DurationToSeconds(std::wstring_view Text) {
+  if (Text.empty() || Upper(Text[0]) != L'P') return 0;
+  double total = 0;
+  bool timePart = false;
+  size_t i = 1;
+  while (i < Text.size()) {
+    const wchar_t c = Upper(Text[i]);
+    if (c == L'T') {
+      timePart = true;
+      ++i;
+      continue;
+    }
+    if (!IsDigit(c) && c != L'.' && c != L',') {
+      ++i;  // unreadable: counts nothing
+      continue;
+    }
+    double number = 0, scale = 0;
+    for (; i < Text.size(); ++i) {
+      const wchar_t d = Text[i];
+      if (IsDigit(d)) {
+        if (scale == 0)
+          number = number * 10 + (d - L'0');
+        else
+          number += (d - L'0') * (scale /= 10);
+      } else if ((d == L'.' || d == L',') && scale == 0) {
+        scale = 1;
+      } else {
+        break;
+      }
+    }
+    if (i >= Text.size()) break;
+    double unit = 0;
+    switch (Upper(Text[i])) {
+      case L'Y': unit = timePart ? 0 : 365.0 * 86400; break;
+      case L'M': unit = timePart ? 60 : 30.0 * 86400; break;
+      case L'W': unit = timePart ? 0 : 7.0 * 86400; break;
+      case L'D': unit = timePart ? 0 : 86400; break;
+      case L'H': unit = timePart ? 3600 : 0; break;
+      case L'S': unit = timePart ? 1 : 0; break;
+      default: continue;  // the letter is looked at as a part of its own
+    }
+    total += number * unit;
+    ++i;
+  }
+  if (total >= static_cast<double>(UINT32_MAX)) return UINT32_MAX;
+  return static_cast<uint32_t>(std::llround(total));
+}
+
+std::wstring SecondsToDuration(uint32_t Seconds) {
+  if (Seconds == 0) return {};
+  const uint32_t days = Seconds / 86400, hours = Seconds % 86400 / 3600, minutes = Seconds % 3600 / 60,
+                 seconds = Seconds % 60;
+  std::wstring text = L"P";
+  if (days) text += std::to_wstring(days) + L"D";
+  if (hours || minutes || seconds) {
+    text += L"T";
+    if (hours) text += std::to_wstring(hours) + L"H";
+    if (minutes) text += std::to_wstring(minutes) + L"M";
+    if (seconds) text += std::to_wstring(seconds) + L"S";
+  }
+  return text;
+}
+
+TTaskTime TaskTimeToDateTime(std::wstring_view Text) {
+  TTaskTime result;
+  if (Text.empty()) return result;
+  std::wstring rest(Text);
+  SYSTEMTIME time{};
+  time.wYear = ReadNextNumber(rest);
+  time.wMonth = ReadNextNumber(rest);
+  time.wDay = ReadNextNumber(rest);
+  time.wHour = ReadNextNumber(rest);
+  time.wMinute = ReadNextNumber(rest);
+  time.wSecond = ReadNextNumber(rest);
+  // A fraction of a second belongs to the time, not to a zone.
+  if (rest.size() > 1 && (rest[0] == L'.' || rest[0] == L',') && IsDigit(rest[1])) {
+    size_t end = 1;
+    unsigned milliseconds = 0, digits = 0;
+    for (; end < rest.size() && IsDigit(rest[end]); ++end)
+      if (digits < 3) milliseconds = milliseconds * 10 + (rest[end] - L'0'), ++digits;
+    while (digits++ < 3) milliseconds *= 10;
+    time.wMilliseconds = static_cast<WORD>(milliseconds);
+    rest.erase(0, end);
+  }
+  SYSTEMTIME check{};
+  if (time.wYear < 1 || time.wMonth < 1 || time.wMonth > 12 || time.wDay < 1 || time.wHour > 23 || time.wMinute > 59 ||
+      time.wSecond > 59 || !DecodeSystemTime(EncodeSystemTime(time), check) || check.wDay != time.wDay)
+    InvalidTaskTime(Text);
+  result.DateTime = EncodeSystemTime(time);
+  result.HasZone = !rest.empty();
+  int offset = 0;
+  if (result.HasZone && ReadZone(rest, offset)) {
+    SYSTEMTIME utc{}, local{};
+    if (DecodeSystemTime(result.DateTime - offset / kMinutesPerDay, utc) && UtcToLocal(utc, local))
+      result.DateTime = EncodeSystemTime(local);
+  }
+  return result;
+}
+
+std::wstring DateTimeToTaskTime(TDateTime Value, bool WithZone) {
+  SYSTEMTIME time{};
+  if (Value < 1 || !DecodeSystemTime(Value, time)) return {};
+  // Whole seconds only: the service's texts carry no milliseconds.
+  time.wMilliseconds = 0;
+  std::wstring text = Format(L"%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", {int{time.wYear}, int{time.wMonth}, int{time.wDay},
+                                                                int{time.wHour}, int{time.wMinute}, int{time.wSecond}});
+  int offset = 0;
+  if (WithZone && LocalOffsetAt(time, offset)) {
+    if (offset == 0) return text + L"Z";
+    const int minutes = std::abs(offset);
+    text += (offset < 0 ? L"-" : L"+") + TwoDigits(minutes / 60) + L":" + TwoDigits(minutes % 60);
+  }
+  return text;
+}
+
+std::wstring TaskDateToStr(TDateTime Value) {
+  SYSTEMTIME time{};
+  if (Value < EncodeSystemTime(SYSTEMTIME{2000, 1, 0, 1, 0, 0, 0, 0}) || !DecodeSystemTime(Value, time)) return {};
+  std::wstring text = DateToStr(time, Fmt());
+  if (time.wHour || time.wMinute || time.wSecond || time.wMilliseconds) {
+    // The user's clock: twelve hours when the display time has a marker.
+    const bool twelveHours = DispTimeFormat.find(L"am") != std::wstring::npos;
+    text += L" " + FormatDateTime(twelveHours ? L"h:nn:ss ampm" : L"hh:nn:ss", time, Fmt());
+  }
+  return text;
+}
+
+TWinTaskCompatibility SystemCompatibility() {
+  const OSVERSIONINFOEXW version = TaskSchedSystem().WindowsVersion();
+  if (version.dwPlatformId != VER_PLATFORM_WIN32_NT) return tcAT;
+  if (version.dwMajorVersion <= 5) return tcXP;
+  if (version.dwMajorVersion >= 10) return tcWin10;
+  return version.dwMinorVersion == 0 ? tcVista : tcWin7;
+}
+
+std::wstring TriggerDescription(ITrigger* Trigger) {
+  Trigger->AddRef();
+  const TComPtr<ITrigger> trigger(Trigger);
+  const auto type = GetValue<TASK_TRIGGER_TYPE2>(trigger, &ITrigger::get_Type);
+  const TDateTime start = TaskTimeToDateTime(GetText(trigger, &ITrigger::get_StartBoundary)).DateTime;
+  SYSTEMTIME time{};
+  if (start >= 1) DecodeSystemTime(start, time);
+  const std::wstring timeText = TimeOfDayText(time), dateText = start >= 1 ? DateToStr(time, Fmt()) : L"";
+  switch (static_cast<int>(type)) {
+    case TASK_TRIGGER_EVENT: return _(L"On an event") + StartPart(start, time);
+    case TASK_TRIGGER_TIME: return SafeFormat(_(L"At %0:s on %1:s"), {timeText, dateText});
+    case TASK_TRIGGER_DAILY: {
+      const auto daily = KindOf<IDailyTrigger>(trigger);
+      const short days = GetValue<short>(daily, &IDailyTrigger::get_DaysInterval);
+      if (days < 2) return SafeFormat(_(L"At %s every day"), {timeText});
+      std::wstring text = SafeFormat(_(L"At %0:s every %1:u days"), {timeText, unsigned(days)});
+      TComPtr<IRepetitionPattern> repetition;
+      OleCheck(trigger->get_Repetition(&repetition));
+      const std::wstring interval = GetText(repetition, &IRepetitionPattern::get_Interval);
+      if (!interval.empty())
+        text += SafeFormat(_(L" - After triggered, repeat every %0:s for a duration of %1:s"),
+                           {IntervalText(DurationToSeconds(interval)),
+                            IntervalText(GetSeconds(repetition, &IRepetitionPattern::get_Duration))});
+      return text;
+    }
+    case TASK_TRIGGER_WEEKLY: {
+      const auto weekly = KindOf<IWeeklyTrigger>(trigger);
+      const short weeks = GetValue<short>(weekly, &IWeeklyTrigger::get_WeeksInterval);
+      const std::wstring days = DaysOfWeekText(GetValue<short>(weekly, &IWeeklyTrigger::get_DaysOfWeek));
+      if (weeks < 2)
+        return SafeFormat(_(L"At %0:s every %1:s of every week, starting %2:s"), {timeText, days, dateText});
+      return SafeFormat(_(L"At %0:s every %1:s of every %2:u weeks, starting %3:s"),
+                        {timeText, days, unsigned(weeks), dateText});
+    }
+    case TASK_TRIGGER_MONTHLY: {
+      const auto monthly = KindOf<IMonthlyTrigger>(trigger);
+      uint32_t days = static_cast<uint32_t>(GetValue<LONG>(monthly, &IMonthlyTrigger::get_DaysOfMonth));
+      if (GetBool(monthly, &IMonthlyTrigger::get_RunOnLastDayOfMonth)) days |= 0x80000000u;
+      return SafeFormat(_(L"At %0:s on %1:s of %2:s, starting %3:s"),
+                        {timeText, DaysOfMonthText(days),
+                         MonthsOfYearText(GetValue<short>(monthly, &IMonthlyTrigger::get_MonthsOfYear)), dateText});
+    }
+    case TASK_TRIGGER_MONTHLYDOW: {
+      const auto monthly = KindOf<IMonthlyDOWTrigger>(trigger);
+      uint32_t weeks = static_cast<uint16_t>(GetValue<short>(monthly, &IMonthlyDOWTrigger::get_WeeksOfMonth));
+      if (GetBool(monthly, &IMonthlyDOWTrigger::get_RunOnLastWeekOfMonth)) weeks |= 0x10;
+      return SafeFormat(
+          _(L"Runs on the %0:s %1:s, each %2:s starting %3:s"),
+          {WeeksOfMonthText(weeks), DaysOfWeekText(GetValue<short>(monthly, &IMonthlyDOWTrigger::get_DaysOfWeek)),
+           MonthsOfYearText(GetValue<short>(monthly, &IMonthlyDOWTrigger::get_MonthsOfYear)), dateText});
+    }
+    case TASK_TRIGGER_IDLE: return _(L"When computer is idle");
+    case TASK_TRIGGER_REGISTRATION: return _(L"When task is created or modified");
+    case TASK_TRIGGER_BOOT: return _(L"At system startup") + StartPart(start, time);
+    case TASK_TRIGGER_LOGON: {
+      const std::wstring user = GetText(KindOf<ILogonTrigger>(trigger), &ILogonTrigger::get_UserId);
+      return (user.empty() ? _(L"At logon of any user") : SafeFormat(_(L"At logon of %s"), {user})) +
+             StartPart(start, time);
+    }
+    default: return _(L"Unknown");
+  }
+}
+
+namespace {
+
+// The quoted reading of a program path; with InnerOfEmpty, a path that it
+// leaves empty gives what lies between its enclosing quotes.
+std::wstring Dequote(std::wstring_view Path, bool InnerOfEmpty) {
+  std::wstring quoted;
+  bool following = false;
+  if (!Path.empty() && Path[0] == L'"') {
+    for (size_t i = 1; i < Path.size(); ++i) {
+      if (Path[i] != L'"') {
+        quoted += Path[i];
+      } else if (i + 1 < Path.size() && Path[i + 1] == L'"') {
+        quoted += L'"';
+        ++i;
+      } else {
+        following = i + 1 < Path.size();
+        break;
+      }
+    }
+  }
+  if (!quoted.empty() && following) return quoted;
+  const bool enclosed = !Path.empty() && Path.front() == L'"' && Path.back() == L'"';
+  if (!enclosed) return std::wstring(Path);
+  if (InnerOfEmpty && quoted.empty() && Path.size() > 2) return std::wstring(Path.substr(1, Path.size() - 2));
+  return quoted;
+}
+
+}  // namespace
+
+std::wstring DequotePath(std::wstring_view Path) { return Dequote(Path, true); }
+
+// ---- Actions ----------------------------------------------------------------------
+
+TComPtr<IExecAction> TWinTaskAction::Exec() const {
+  TComPtr<IExecAction> exec;
+  OleCheck(pAction.As(exec));
+  return exec;
+}
+
+TWinTaskActionType TWinTaskAction::ActionType() const {
+  return ActionTypeFromPlatform(GetValue<TASK_ACTION_TYPE>(pAction, &IAction::get_Type));
+}
+
+std::wstring TWinTaskAction::Id() const { return GetText(pAction, &IAction::get_Id); }
+void TWinTaskAction::SetId(const std::wstring& Value) { PutText(pAction, &IAction::put_Id, Value); }
+std::wstring TWinTaskAction::ExecPath() const { return DequotePath(GetText(Exec(), &IExecAction::get_Path)); }
+void TWinTaskAction::SetExecPath(const std::wstring& Value) { PutText(Exec(), &IExecAction::put_Path, Value); }
+std::wstring TWinTaskAction::Arguments() const { return GetText(Exec(), &IExecAction::get_Arguments); }
+void TWinTaskAction::SetArguments(const std::wstring& Value) { PutText(Exec(), &IExecAction::put_Arguments, Value); }
+std::wstring TWinTaskAction::WorkingDirectory() const { return GetText(Exec(), &IExecAction::get_WorkingDirectory); }
+void TWinTaskAction::SetWorkingDirectory(const std::wstring& Value) {
+  PutText(Exec(), &IExecAction::put_WorkingDirectory, Value);
+}
+
+// ---- Triggers ---------------------------------------------------------------------
+
+void TWinTaskTrigger::SetTaskTrigger(TComPtr<ITrigger> Value) {
+  pTrigger = std::move(Value);
+  FTriggerType = TriggerType();
+  FTimeZone = TaskTimeToDateTime(StartTimeBoundary()).HasZone;
+}
+
+void TWinTaskTrigger::SetToDefault(const std::wstring& AUserId) {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  SetStartTime(EncodeSystemTime(now));
+  SetLogonUserId(AUserId);
+}
+
+template <typename TKind>
+TComPtr<TKind> TWinTaskTrigger::Kind() const {
+  return KindOf<TKind>(pTrigger);
+}
+
+TComPtr<IRepetitionPattern> TWinTaskTrigger::Repetition() const {
+  TComPtr<IRepetitionPattern> repetition;
+  OleCheck(pTrigger->get_Repetition(&repetition));
+  return repetition;
+}
+
+TWinTaskTriggerType TWinTaskTrigger::TriggerType() const {
+  return TriggerTypeFromPlatform(GetValue<TASK_TRIGGER_TYPE2>(pTrigger, &ITrigger::get_Type));
+}
+
+TDateTime TWinTaskTrigger::StartTime() const { return TaskTimeToDateTime(StartTimeBoundary()).DateTime; }
+void TWinTaskTrigger::SetStartTime(TDateTime Value) {
+  PutText(pTrigger, &ITrigger::put_StartBoundary, DateTimeToTaskTime(Value, FTimeZone));
+}
+std::wstring TWinTaskTrigger::StartTimeBoundary() const { return GetText(pTrigger, &ITrigger::get_StartBoundary); }
+TDateTime TWinTaskTrigger::EndTime() const {
+  return TaskTimeToDateTime(GetText(pTrigger, &ITrigger::get_EndBoundary)).DateTime;
+}
+void TWinTaskTrigger::SetEndTime(TDateTime Value) {
+  PutText(pTrigger, &ITrigger::put_EndBoundary, DateTimeToTaskTime(Value, FTimeZone));
+}
+bool TWinTaskTrigger::Enabled() const { return GetBool(pTrigger, &ITrigger::get_Enabled); }
+void TWinTaskTrigger::SetEnabled(bool Value) { PutBool(pTrigger, &ITrigger::put_Enabled, Value); }
+std::wstring TWinTaskTrigger::Id() const { return GetText(pTrigger, &ITrigger::get_Id); }
+void TWinTaskTrigger::SetId(const std::wstring& Value) { PutText(pTrigger, &ITrigger::put_Id, Value); }
+uint32_t TWinTaskTrigger::ExecutionTimeLimit() const { return GetSeconds(pTrigger, &ITrigger::get_ExecutionTimeLimit); }
+void TWinTaskTrigger::SetExecutionTimeLimit(uint32_t Value) {
+  PutSeconds(pTrigger, &ITrigger::put_ExecutionTimeLimit, Value);
+}
+uint32_t TWinTaskTrigger::Interval() const { return GetSeconds(Repetition(), &IRepetitionPattern::get_Interval); }
+void TWinTaskTrigger::SetInterval(uint32_t Value) {
+  PutSeconds(Repetition(), &IRepetitionPattern::put_Interval, Value);
+}
+uint32_t TWinTaskTrigger::Duration() const { return GetSeconds(Repetition(), &IRepetitionPattern::get_Duration); }
+void TWinTaskTrigger::SetDuration(uint32_t Value) {
+  PutSeconds(Repetition(), &IRepetitionPattern::put_Duration, Value);
+}
+bool TWinTaskTrigger::StopAtDurationEnd() const {
+  return GetBool(Repetition(), &IRepetitionPattern::get_StopAtDurationEnd);
+}
+void TWinTaskTrigger::SetStopAtDurationEnd(bool Value) {
+  PutBool(Repetition(), &IRepetitionPattern::put_StopAtDurationEnd, Value);
+}
+
+uint32_t TWinTaskTrigger::Delay() const {
+  switch (FTriggerType) {
+    case ttEvent: return GetSeconds(Kind<IEventTrigger>(), &IEventTrigger::get_Delay);
+    case ttBoot: return GetSeconds(Kind<IBootTrigger>(), &IBootTrigger::get_Delay);
+    case ttLogon: return GetSeconds(Kind<ILogonTrigger>(), &ILogonTrigger::get_Delay);
+    default: return 0;
+  }
+}
+
+void TWinTaskTrigger::SetDelay(uint32_t Value) {
+  switch (FTriggerType) {
+    case ttEvent: PutSeconds(Kind<IEventTrigger>(), &IEventTrigger::put_Delay, Value); break;
+    case ttBoot: PutSeconds(Kind<IBootTrigger>(), &IBootTrigger::put_Delay, Value); break;
+    case ttLogon: PutSeconds(Kind<ILogonTrigger>(), &ILogonTrigger::put_Delay, Value); break;
+    default: break;
+  }
+}
+
+uint32_t TWinTaskTrigger::RandomDelay() const {
+  switch (FTriggerType) {
+    case ttTime: return GetSeconds(Kind<ITimeTrigger>(), &ITimeTrigger::get_RandomDelay);
+    case ttDaily: return GetSeconds(Kind<IDailyTrigger>(), &IDailyTrigger::get_RandomDelay);
+    case ttWeekly: return GetSeconds(Kind<IWeeklyTrigger>(), &IWeeklyTrigger::get_RandomDelay);
+    case ttMonthly: return GetSeconds(Kind<IMonthlyTrigger>(), &IMonthlyTrigger::get_RandomDelay);
+    case ttMonthlyDow: return GetSeconds(Kind<IMonthlyDOWTrigger>(), &IMonthlyDOWTrigger::get_RandomDelay);
+    default: return 0;
+  }
+}
+
+void TWinTaskTrigger::SetRandomDelay(uint32_t Value) {
+  switch (FTriggerType) {
+    case ttTime: PutSeconds(Kind<ITimeTrigger>(), &ITimeTrigger::put_RandomDelay, Value); break;
+    case ttDaily: PutSeconds(Kind<IDailyTrigger>(), &IDailyTrigger::put_RandomDelay, Value); break;
+    case ttWeekly: PutSeconds(Kind<IWeeklyTrigger>(), &IWeeklyTrigger::put_RandomDelay, Value); break;
+    case ttMonthly: PutSeconds(Kind<IMonthlyTrigger>(), &IMonthlyTrigger::put_RandomDelay, Value); break;
+    case ttMonthlyDow: PutSeconds(Kind<IMonthlyDOWTrigger>(), &IMonthlyDOWTrigger::put_RandomDelay, Value); break;
+    default: break;
+  }
+}
+
+int16_t TWinTaskTrigger::DaysInterval() const {
+  return FTriggerType == ttDaily ? GetValue<short>(Kind<IDailyTrigger>(), &IDailyTrigger::get_DaysInterval) : 0;
+}
+
+void TWinTaskTrigger::SetDaysInterval(int16_t Value) {
+  if (FTriggerType == ttDaily && Value > 0) OleCheck(Kind<IDailyTrigger>()->put_DaysInterval(Value));
+}
+
+uint32_t TWinTaskTrigger::DaysOfWeek() const {
+  switch (FTriggerType) {
+    case ttWeekly:
+      return static_cast<uint16_t>(GetValue<short>(Kind<IWeeklyTrigger>(), &IWeeklyTrigger::get_DaysOfWeek));
+    case ttMonthlyDow:
+      return static_cast<uint16_t>(GetValue<short>(Kind<IMonthlyDOWTrigger>(), &IMonthlyDOWTrigger::get_DaysOfWeek));
+    default: return 0;
+  }
+}
+
+void TWinTaskTrigger::SetDaysOfWeek(uint32_t Value) {
+  if (Value < 1 || Value > 127) return;
+  if (FTriggerType == ttWeekly) OleCheck(Kind<IWeeklyTrigger>()->put_DaysOfWeek(static_cast<short>(Value)));
+  if (FTriggerType == ttMonthlyDow) OleCheck(Kind<IMonthlyDOWTrigger>()->put_DaysOfWeek(static_cast<short>(Value)));
+}
+
+int32_t TWinTaskTrigger::WeeksInterval() const {
+  return FTriggerType == ttWeekly ? GetValue<short>(Kind<IWeeklyTrigger>(), &IWeeklyTrigger::get_WeeksInterval) : 0;
+}
+
+void TWinTaskTrigger::SetWeeksInterval(int32_t Value) {
+  if (FTriggerType == ttWeekly && Value > 0 && Value <= SHRT_MAX)
+    OleCheck(Kind<IWeeklyTrigger>()->put_WeeksInterval(static_cast<short>(Value)));
+}
+
+uint32_t TWinTaskTrigger::WeeksOfMonth() const {
+  if (FTriggerType != ttMonthlyDow) return 0;
+  const auto monthly = Kind<IMonthlyDOWTrigger>();
+  uint32_t weeks = static_cast<uint16_t>(GetValue<short>(monthly, &IMonthlyDOWTrigger::get_WeeksOfMonth));
+  if (GetBool(monthly, &IMonthlyDOWTrigger::get_RunOnLastWeekOfMonth)) weeks |= 0x10;
+  return weeks;
+}
+
+// The last week is a flag of its own to the service: bits 0 to 3 go to
+// WeeksOfMonth, bit 4 to RunOnLastWeekOfMonth.
+void TWinTaskTrigger::SetWeeksOfMonth(uint32_t Value) {
+  if (FTriggerType != ttMonthlyDow || Value < 1 || Value > 31) return;
+  const auto monthly = Kind<IMonthlyDOWTrigger>();
+  if (Value & 0x0F) OleCheck(monthly->put_WeeksOfMonth(static_cast<short>(Value & 0x0F)));
+  PutBool(monthly, &IMonthlyDOWTrigger::put_RunOnLastWeekOfMonth, (Value & 0x10) != 0);
+}
+
+uint32_t TWinTaskTrigger::DaysOfMonth() const {
+  if (FTriggerType != ttMonthly) return 0;
+  const auto monthly = Kind<IMonthlyTrigger>();
+  uint32_t days = static_cast<uint32_t>(GetValue<LONG>(monthly, &IMonthlyTrigger::get_DaysOfMonth));
+  if (GetBool(monthly, &IMonthlyTrigger::get_RunOnLastDayOfMonth)) days |= 0x80000000u;
+  return days;
+}
+
+// The last day is a flag of its own to the service: written into the mask it
+// would make the mask negative, which the service refuses.
+void TWinTaskTrigger::SetDaysOfMonth(uint32_t Value) {
+  if (FTriggerType != ttMonthly || Value == 0) return;
+  const auto monthly = Kind<IMonthlyTrigger>();
+  if (Value & 0x7FFFFFFFu) OleCheck(monthly->put_DaysOfMonth(static_cast<LONG>(Value & 0x7FFFFFFFu)));
+  PutBool(monthly, &IMonthlyTrigger::put_RunOnLastDayOfMonth, (Value & 0x80000000u) != 0);
+}
+
+uint32_t TWinTaskTrigger::MonthsOfYear() const {
+  switch (FTriggerType) {
+    case ttMonthly:
+      return static_cast<uint16_t>(GetValue<short>(Kind<IMonthlyTrigger>(), &IMonthlyTrigger::get_MonthsOfYear));
+    case ttMonthlyDow:
+      return static_cast<uint16_t>(GetValue<short>(Kind<IMonthlyDOWTrigger>(), &IMonthlyDOWTrigger::get_MonthsOfYear));
+    default: return 0;
+  }
+}
+
+void TWinTaskTrigger::SetMonthsOfYear(uint32_t Value) {
+  if (Value < 1 || Value > 4095) return;
+  if (FTriggerType == ttMonthly) OleCheck(Kind<IMonthlyTrigger>()->put_MonthsOfYear(static_cast<short>(Value)));
+  if (FTriggerType == ttMonthlyDow) OleCheck(Kind<IMonthlyDOWTrigger>()->put_MonthsOfYear(static_cast<short>(Value)));
+}
+
+bool TWinTaskTrigger::RunOnLastDayOfMonth() const {
+  return FTriggerType == ttMonthly && GetBool(Kind<IMonthlyTrigger>(), &IMonthlyTrigger::get_RunOnLastDayOfMonth);
+}
+
+void TWinTaskTrigger::SetRunOnLastDayOfMonth(bool Value) {
+  if (FTriggerType == ttMonthly) PutBool(Kind<IMonthlyTrigger>(), &IMonthlyTrigger::put_RunOnLastDayOfMonth, Value);
+}
+
+bool TWinTaskTrigger::RunOnLastWeekOfMonth() const {
+  return FTriggerType == ttMonthlyDow &&
+         GetBool(Kind<IMonthlyDOWTrigger>(), &IMonthlyDOWTrigger::get_RunOnLastWeekOfMonth);
+}
+
+void TWinTaskTrigger::SetRunOnLastWeekOfMonth(bool Value) {
+  if (FTriggerType == ttMonthlyDow)
+    PutBool(Kind<IMonthlyDOWTrigger>(), &IMonthlyDOWTrigger::put_RunOnLastWeekOfMonth, Value);
+}
+
+std::wstring TWinTaskTrigger::LogonUserId() const {
+  return FTriggerType == ttLogon ? GetText(Kind<ILogonTrigger>(), &ILogonTrigger::get_UserId) : L"";
+}
+
+void TWinTaskTrigger::SetLogonUserId(const std::wstring& Value) {
+  if (FTriggerType == ttLogon) PutText(Kind<ILogonTrigger>(), &ILogonTrigger::put_UserId, Value);
+}
+
+std::wstring TWinTaskTrigger::Subscription() const {
+  return FTriggerType == ttEvent ? GetText(Kind<IEventTrigger>(), &IEventTrigger::get_Subscription) : L"";
+}
+
+void TWinTaskTrigger::SetSubscription(const std::wstring& Value) {
+  if (FTriggerType == ttEvent) PutText(Kind<IEventTrigger>(), &IEventTrigger::put_Subscription, Value);
+}
+
+// ---- Lists ------------------------------------------------------------------------
+
+TWinTaskAction& TWinTaskActions::New(TWinTaskActionType AActionType) {
+  TComPtr<IActionCollection> actions;
+  OleCheck(FTask.Definition()->get_Actions(&actions));
+  TComPtr<IAction> action;
+  OleCheck(actions->Create(ActionTypeToPlatform(AActionType), &action));
+  return Add(std::move(action));
+}
+
+TWinTaskAction& TWinTaskActions::Add(TComPtr<IAction> Action) {
+  auto item = std::make_unique<TWinTaskAction>();
+  item->SetTaskAction(std::move(Action));
+  FItems.push_back(std::move(item));
+  return *FItems.back();
+}
+
+void TWinTaskActions::ClearAll() {
+  TComPtr<IActionCollection> actions;
+  OleCheck(FTask.Definition()->get_Actions(&actions));
+  OleCheck(actions->Clear());
+  FItems.clear();
+}
+
+void TWinTaskActions::Remove(int AIndex) {
+  ItemAt(FItems, AIndex);
+  TComPtr<IActionCollection> actions;
+  OleCheck(FTask.Definition()->get_Actions(&actions));
+  OleCheck(actions->Remove(TVariant(static_cast<LONG>(AIndex + 1)).Get()));
+  FItems.erase(FItems.begin() + AIndex);
+}
+
+TWinTaskAction& TWinTaskActions::Items(int AIndex) const { return ItemAt(FItems, AIndex); }
+
+TWinTaskTrigger& TWinTaskTriggers::New(TWinTaskTriggerType ATriggerType) {
+  TComPtr<ITriggerCollection> triggers;
+  OleCheck(FTask.Definition()->get_Triggers(&triggers));
+  TComPtr<ITrigger> trigger;
+  OleCheck(triggers->Create(TriggerTypeToPlatform(ATriggerType), &trigger));
+  return Add(std::move(trigger));
+}
+
+TWinTaskTrigger& TWinTaskTriggers::Add(TComPtr<ITrigger> Trigger) {
+  auto item = std::make_unique<TWinTaskTrigger>();
+  item->SetTaskTrigger(std::move(Trigger));
+  FItems.push_back(std::move(item));
+  return *FItems.back();
+}
+
+void TWinTaskTriggers::ClearAll() {
+  TComPtr<ITriggerCollection> triggers;
+  OleCheck(FTask.Definition()->get_Triggers(&triggers));
+  OleCheck(triggers->Clear());
+  FItems.clear();
+}
+
+void TWinTaskTriggers::Remove(int AIndex) {
+  ItemAt(FItems, AIndex);
+  TComPtr<ITriggerCollection> triggers;
+  OleCheck(FTask.Definition()->get_Triggers(&triggers));
+  OleCheck(triggers->Remove(TVariant(static_cast<LONG>(AIndex + 1)).Get()));
+  FItems.erase(FItems.begin() + AIndex);
+}
+
+TWinTaskTrigger& TWinTaskTriggers::Items(int AIndex) const { return ItemAt(FItems, AIndex); }
+
+// ---- Settings ---------------------------------------------------------------------
+
+uint32_t TWinTaskIdleSettings::IdleDuration() const {
+  return GetSeconds(pIdleSettings, &IIdleSettings::get_IdleDuration);
+}
+void TWinTaskIdleSettings::SetIdleDuration(uint32_t Value) {
+  PutSeconds(pIdleSettings, &IIdleSettings::put_IdleDuration, Value);
+}
+bool TWinTaskIdleSettings::RestartOnIdle() const { return GetBool(pIdleSettings, &IIdleSettings::get_RestartOnIdle); }
+void TWinTaskIdleSettings::SetRestartOnIdle(bool Value) {
+  PutBool(pIdleSettings, &IIdleSettings::put_RestartOnIdle, Value);
+}
+bool TWinTaskIdleSettings::StopOnIdleEnd() const { return GetBool(pIdleSettings, &IIdleSettings::get_StopOnIdleEnd); }
+void TWinTaskIdleSettings::SetStopOnIdleEnd(bool Value) {
+  PutBool(pIdleSettings, &IIdleSettings::put_StopOnIdleEnd, Value);
+}
+uint32_t TWinTaskIdleSettings::WaitTimeout() const {
+  return GetSeconds(pIdleSettings, &IIdleSettings::get_WaitTimeout);
+}
+void TWinTaskIdleSettings::SetWaitTimeout(uint32_t Value) {
+  PutSeconds(pIdleSettings, &IIdleSettings::put_WaitTimeout, Value);
+}
+
+namespace {
+
+TComPtr<IIdleSettings> IdleSettingsOf(const TComPtr<ITaskSettings>& Settings) {
+  TComPtr<IIdleSettings> idle;
+  OleCheck(Settings->get_IdleSettings(&idle));
+  return idle;
+}
+
+TComPtr<ITaskSettings> SettingsOf(const TComPtr<ITaskDefinition>& Definition) {
+  TComPtr<ITaskSettings> settings;
+  OleCheck(Definition->get_Settings(&settings));
+  return settings;
+}
+
+}  // namespace
+
+TWinTaskSettings::TWinTaskSettings(TComPtr<ITaskSettings> ASettings)
+    : pSettings(std::move(ASettings)), FIdleSettings(IdleSettingsOf(pSettings)) {}
+
+bool TWinTaskSettings::AllowDemandStart() const { return GetBool(pSettings, &ITaskSettings::get_AllowDemandStart); }
+void TWinTaskSettings::SetAllowDemandStart(bool Value) {
+  PutBool(pSettings, &ITaskSettings::put_AllowDemandStart, Value);
+}
+bool TWinTaskSettings::AllowHardTerminate() const { return GetBool(pSettings, &ITaskSettings::get_AllowHardTerminate); }
+void TWinTaskSettings::SetAllowHardTerminate(bool Value) {
+  PutBool(pSettings, &ITaskSettings::put_AllowHardTerminate, Value);
+}
+TWinTaskCompatibility TWinTaskSettings::Compatibility() const {
+  return CompatibilityFromPlatform(GetValue<TASK_COMPATIBILITY>(pSettings, &ITaskSettings::get_Compatibility));
+}
+void TWinTaskSettings::SetCompatibility(TWinTaskCompatibility Value) {
+  OleCheck(pSettings->put_Compatibility(CompatibilityToPlatform(Value)));
+}
+
+int32_t TWinTaskSettings::DeleteExpiredTaskAfter() const {
+  const std::wstring text = GetText(pSettings, &ITaskSettings::get_DeleteExpiredTaskAfter);
+  return text.empty() ? -1 : static_cast<int32_t>(DurationToSeconds(text) / 3600);
+}
+
+void TWinTaskSettings::SetDeleteExpiredTaskAfter(int32_t Value) {
+  if (Value < 0)
+    PutText(pSettings, &ITaskSettings::put_DeleteExpiredTaskAfter, L"");
+  else if (Value == 0)
+    PutText(pSettings, &ITaskSettings::put_DeleteExpiredTaskAfter, L"PT0S");
+  else
+    PutSeconds(pSettings, &ITaskSettings::put_DeleteExpiredTaskAfter, uint64_t(Value) * 3600);
+}
+
+bool TWinTaskSettings::DisallowOnBatteries() const {
+  return GetBool(pSettings, &ITaskSettings::get_DisallowStartIfOnBatteries);
+}
+void TWinTaskSettings::SetDisallowOnBatteries(bool Value) {
+  PutBool(pSettings, &ITaskSettings::put_DisallowStartIfOnBatteries, Value);
+}
+uint32_t TWinTaskSettings::ExecutionTimeLimit() const {
+  return GetSeconds(pSettings, &ITaskSettings::get_ExecutionTimeLimit) / 3600;
+}
+void TWinTaskSettings::SetExecutionTimeLimit(uint32_t Value) {
+  PutSeconds(pSettings, &ITaskSettings::put_ExecutionTimeLimit, uint64_t(Value) * 3600);
+}
+bool TWinTaskSettings::Hidden() const { return GetBool(pSettings, &ITaskSettings::get_Hidden); }
+void TWinTaskSettings::SetHidden(bool Value) { PutBool(pSettings, &ITaskSettings::put_Hidden, Value); }
+TMultipleInstances TWinTaskSettings::MultipleInstances() const {
+  return MultipleInstancesFromPlatform(
+      GetValue<TASK_INSTANCES_POLICY>(pSettings, &ITaskSettings::get_MultipleInstances));
+}
+void TWinTaskSettings::SetMultipleInstances(TMultipleInstances Value) {
+  OleCheck(pSettings->put_MultipleInstances(MultipleInstancesToPlatform(Value)));
+}
+TThreadPriority TWinTaskSettings::Priority() const {
+  return PriorityFromPlatform(GetValue<INT>(pSettings, &ITaskSettings::get_Priority));
+}
+void TWinTaskSettings::SetPriority(TThreadPriority Value) {
+  OleCheck(pSettings->put_Priority(PriorityToPlatform(Value)));
+}
+uint32_t TWinTaskSettings::RestartCount() const {
+  return static_cast<uint32_t>(GetValue<INT>(pSettings, &ITaskSettings::get_RestartCount));
+}
+void TWinTaskSettings::SetRestartCount(uint32_t Value) {
+  OleCheck(pSettings->put_RestartCount(static_cast<INT>(Value)));
+}
+uint32_t TWinTaskSettings::RestartInterval() const {
+  return GetSeconds(pSettings, &ITaskSettings::get_RestartInterval) / 60;
+}
+void TWinTaskSettings::SetRestartInterval(uint32_t Value) {
+  PutSeconds(pSettings, &ITaskSettings::put_RestartInterval, uint64_t(Value) * 60);
+}
+bool TWinTaskSettings::RunIfMissed() const { return GetBool(pSettings, &ITaskSettings::get_StartWhenAvailable); }
+void TWinTaskSettings::SetRunIfMissed(bool Value) { PutBool(pSettings, &ITaskSettings::put_StartWhenAvailable, Value); }
+bool TWinTaskSettings::RunOnlyIfIdle() const { return GetBool(pSettings, &ITaskSettings::get_RunOnlyIfIdle); }
+void TWinTaskSettings::SetRunOnlyIfIdle(bool Value) { PutBool(pSettings, &ITaskSettings::put_RunOnlyIfIdle, Value); }
+bool TWinTaskSettings::RunOnlyIfNetwork() const {
+  return GetBool(pSettings, &ITaskSettings::get_RunOnlyIfNetworkAvailable);
+}
+void TWinTaskSettings::SetRunOnlyIfNetwork(bool Value) {
+  PutBool(pSettings, &ITaskSettings::put_RunOnlyIfNetworkAvailable, Value);
+}
+bool TWinTaskSettings::StopOnBatteries() const {
+  return GetBool(pSettings, &ITaskSettings::get_StopIfGoingOnBatteries);
+}
+void TWinTaskSettings::SetStopOnBatteries(bool Value) {
+  PutBool(pSettings, &ITaskSettings::put_StopIfGoingOnBatteries, Value);
+}
+bool TWinTaskSettings::WakeToRun() const { return GetBool(pSettings, &ITaskSettings::get_WakeToRun); }
+void TWinTaskSettings::SetWakeToRun(bool Value) { PutBool(pSettings, &ITaskSettings::put_WakeToRun, Value); }
+
+// ---- Task -------------------------------------------------------------------------
+
+TWinTask::TWinTask(TComPtr<ITaskDefinition> ADefinition)
+    : pDefinition(std::move(ADefinition)), FActions(*this), FTriggers(*this), FSettings(SettingsOf(pDefinition)) {}
+
+void TWinTask::Refresh() {
+  FTriggers.Clear();
+  FActions.Clear();
+  TComPtr<ITriggerCollection> triggers;
+  OleCheck(pDefinition->get_Triggers(&triggers));
+  const LONG triggerCount = GetValue<LONG>(triggers, &ITriggerCollection::get_Count);
+  for (LONG i = 1; i <= triggerCount; ++i) {
+    TComPtr<ITrigger> trigger;
+    OleCheck(triggers->get_Item(i, &trigger));
+    FTriggers.Add(std::move(trigger));
+  }
+  TComPtr<IActionCollection> actions;
+  OleCheck(pDefinition->get_Actions(&actions));
+  const LONG actionCount = GetValue<LONG>(actions, &IActionCollection::get_Count);
+  for (LONG i = 1; i <= actionCount; ++i) {
+    TComPtr<IAction> action;
+    OleCheck(actions->get_Item(i, &action));
+    FActions.Add(std::move(action));
+  }
+}
+
+TWinTaskAction& TWinTask::NewAction(TWinTaskActionType AActionType) {
+  TWinTaskAction& action = FActions.New(AActionType);
+  FSelectedAction = FActions.Count() - 1;
+  return action;
+}
+
+TWinTaskTrigger& TWinTask::NewTrigger(TWinTaskTriggerType ATriggerType) {
+  TWinTaskTrigger& trigger = FTriggers.New(ATriggerType);
+  trigger.SetToDefault(UserId());
+  return trigger;
+}
+
+bool TWinTask::DeleteAction(int AIndex) {
+  if (AIndex < 0 || AIndex >= FActions.Count()) return true;
+  try {
+    FActions.Remove(AIndex);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TWinTask::DeleteTrigger(int AIndex) {
+  if (AIndex < 0 || AIndex >= FTriggers.Count()) return true;
+  try {
+    FTriggers.Remove(AIndex);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+int TWinTask::IndexOfApp(std::wstring_view AppFilter) {
+  FSelectedAction = -1;
+  if (AppFilter.empty()) return -1;
+  for (int i = 0; i < FActions.Count(); ++i) {
+    if (FActions.Items(i).ActionType() != taExec) continue;
+    const std::wstring path = FActions.Items(i).ExecPath();
+    if (path.size() < AppFilter.size()) continue;
+    const size_t start = path.size() - AppFilter.size();
+    // Whole components only: "XCorvaneMail.exe" is not "CorvaneMail.exe".
+    if ((start == 0 || path[start - 1] == L'\\') && SameText(std::wstring_view(path).substr(start), AppFilter)) {
+      FSelectedAction = i;
+      break;
+    }
+  }
+  return FSelectedAction;
+}
+
+int TWinTask::IndexOfNextExecAction(int FromIndex) {
+  FSelectedAction = -1;
+  for (int i = std::max(FromIndex, 0); i < FActions.Count(); ++i) {
+    if (FActions.Items(i).ActionType() == taExec) {
+      FSelectedAction = i;
+      break;
+    }
+  }
+  return FSelectedAction;
+}
+
+TComPtr<IRegistrationInfo> TWinTask::RegistrationInfo() const {
+  TComPtr<IRegistrationInfo> info;
+  OleCheck(pDefinition->get_RegistrationInfo(&info));
+  return info;
+}
+
+TComPtr<IPrincipal> TWinTask::Principal() const {
+  TComPtr<IPrincipal> principal;
+  OleCheck(pDefinition->get_Principal(&principal));
+  return principal;
+}
+
+std::wstring TWinTask::Author() const { return GetText(RegistrationInfo(), &IRegistrationInfo::get_Author); }
+void TWinTask::SetAuthor(const std::wstring& Value) {
+  PutText(RegistrationInfo(), &IRegistrationInfo::put_Author, Value);
+}
+TDateTime TWinTask::Date() const {
+  return TaskTimeToDateTime(GetText(RegistrationInfo(), &IRegistrationInfo::get_Date)).DateTime;
+}
+void TWinTask::SetDate(TDateTime Value) {
+  PutText(RegistrationInfo(), &IRegistrationInfo::put_Date, DateTimeToTaskTime(Value, false));
+}
+std::wstring TWinTask::Description() const { return GetText(RegistrationInfo(), &IRegistrationInfo::get_Description); }
+void TWinTask::SetDescription(const std::wstring& Value) {
+  PutText(RegistrationInfo(), &IRegistrationInfo::put_Description, Value);
+}
+std::wstring TWinTask::Documentation() const {
+  return GetText(RegistrationInfo(), &IRegistrationInfo::get_Documentation);
+}
+void TWinTask::SetDocumentation(const std::wstring& Value) {
+  PutText(RegistrationInfo(), &IRegistrationInfo::put_Documentation, Value);
+}
+std::wstring TWinTask::UserData() const { return GetText(pDefinition, &ITaskDefinition::get_Data); }
+void TWinTask::SetUserData(const std::wstring& Value) { PutText(pDefinition, &ITaskDefinition::put_Data, Value); }
+std::wstring TWinTask::DisplayName() const { return GetText(Principal(), &IPrincipal::get_DisplayName); }
+void TWinTask::SetDisplayName(const std::wstring& Value) { PutText(Principal(), &IPrincipal::put_DisplayName, Value); }
+std::wstring TWinTask::GroupId() const { return GetText(Principal(), &IPrincipal::get_GroupId); }
+void TWinTask::SetGroupId(const std::wstring& Value) { PutText(Principal(), &IPrincipal::put_GroupId, Value); }
+std::wstring TWinTask::Id() const { return GetText(Principal(), &IPrincipal::get_Id); }
+void TWinTask::SetId(const std::wstring& Value) { PutText(Principal(), &IPrincipal::put_Id, Value); }
+std::wstring TWinTask::UserId() const { return GetText(Principal(), &IPrincipal::get_UserId); }
+void TWinTask::SetUserId(const std::wstring& Value) { PutText(Principal(), &IPrincipal::put_UserId, Value); }
+TLogonType TWinTask::LogonType() const {
+  return LogonTypeFromPlatform(GetValue<TASK_LOGON_TYPE>(Principal(), &IPrincipal::get_LogonType));
+}
+void TWinTask::SetLogonType(TLogonType Value) { OleCheck(Principal()->put_LogonType(LogonTypeToPlatform(Value))); }
+bool TWinTask::HighestRunLevel() const {
+  return GetValue<TASK_RUNLEVEL_TYPE>(Principal(), &IPrincipal::get_RunLevel) == TASK_RUNLEVEL_HIGHEST;
+}
+void TWinTask::SetHighestRunLevel(bool Value) {
+  OleCheck(Principal()->put_RunLevel(Value ? TASK_RUNLEVEL_HIGHEST : TASK_RUNLEVEL_LUA));
+}
+std::wstring TWinTask::XmlText() const { return GetText(pDefinition, &ITaskDefinition::get_XmlText); }
+void TWinTask::SetXmlText(const std::wstring& Value) {
+  PutText(pDefinition, &ITaskDefinition::put_XmlText, Value);
+  Refresh();
+}
+
+// ---- Registered tasks and folders -----------------------------------------------
+
+namespace {
+
+TComPtr<ITaskDefinition> DefinitionOf(const TComPtr<IRegisteredTask>& Task) {
+  TComPtr<ITaskDefinition> definition;
+  OleCheck(Task->get_Definition(&definition));
+  return definition;
+}
+
+}  // namespace
+
+TWinRegisteredTask::TWinRegisteredTask(TComPtr<IRegisteredTask> ARegisteredTask)
+    : pRegisteredTask(std::move(ARegisteredTask)),
+      FTaskName(GetText(pRegisteredTask, &IRegisteredTask::get_Name)),
+      FTask(std::make_unique<TWinTask>(DefinitionOf(pRegisteredTask))) {
+  FTask->Refresh();
+}
+
+void TWinRegisteredTask::Run() {
+  VARIANT parameters;
+  VariantInit(&parameters);
+  parameters.vt = VT_UI1;
+  parameters.bVal = 0;
+  TComPtr<IRunningTask> running;
+  OleCheck(pRegisteredTask->Run(parameters, &running));
+}
+
+void TWinRegisteredTask::Stop() { OleCheck(pRegisteredTask->Stop(0)); }
+bool TWinRegisteredTask::Enabled() const { return GetBool(pRegisteredTask, &IRegisteredTask::get_Enabled); }
+void TWinRegisteredTask::SetEnabled(bool Value) { PutBool(pRegisteredTask, &IRegisteredTask::put_Enabled, Value); }
+TWinTaskStatus TWinRegisteredTask::Status() const {
+  return StatusFromPlatform(GetValue<TASK_STATE>(pRegisteredTask, &IRegisteredTask::get_State));
+}
+TDateTime TWinRegisteredTask::LastRunTime() const {
+  return GetValue<DATE>(pRegisteredTask, &IRegisteredTask::get_LastRunTime);
+}
+TDateTime TWinRegisteredTask::NextRunTime() const {
+  return GetValue<DATE>(pRegisteredTask, &IRegisteredTask::get_NextRunTime);
+}
+int32_t TWinRegisteredTask::LastResult() const {
+  return GetValue<LONG>(pRegisteredTask, &IRegisteredTask::get_LastTaskResult);
+}
+int32_t TWinRegisteredTask::NumberOfMissedRuns() const {
+  return GetValue<LONG>(pRegisteredTask, &IRegisteredTask::get_NumberOfMissedRuns);
+}
+
+std::wstring TWinRegisteredTask::Path() const {
+  return Dequote(GetText(pRegisteredTask, &IRegisteredTask::get_Path), false);
+}
+
+std::wstring TWinRegisteredTask::Xml() const { return GetText(pRegisteredTask, &IRegisteredTask::get_Xml); }
+
+std::wstring TWinTaskSubFolder::Name() const { return GetText(pTaskFolder, &ITaskFolder::get_Name); }
+std::wstring TWinTaskSubFolder::Path() const { return GetText(pTaskFolder, &ITaskFolder::get_Path); }
+
+void TWinTaskFolder::ClearError() {
+  FErrorCode = 0;
+  FErrMsg.clear();
+}
+
+void TWinTaskFolder::SetError(HRESULT Code) {
+  FErrorCode = static_cast<uint32_t>(Code);
+  FErrMsg = TaskSchedErrorMessage(Code);
+}
+
+HRESULT TWinTaskFolder::Refresh() {
+  try {
+    FTasks.clear();
+    FFolders.clear();
+    OleCheck(pRootFolder->GetTasks(0, &pTaskCollection));
+    const LONG taskCount = GetValue<LONG>(pTaskCollection, &IRegisteredTaskCollection::get_Count);
+    for (LONG i = 1; i <= taskCount; ++i) {
+      TComPtr<IRegisteredTask> task;
+      OleCheck(pTaskCollection->get_Item(TVariant(i).Get(), &task));
+      FTasks.push_back(std::make_unique<TWinRegisteredTask>(std::move(task)));
+      FTasks.back()->SetTaskIndex(static_cast<int>(FTasks.size()) - 1);
+    }
+    OleCheck(pRootFolder->GetFolders(0, &pTaskFolderCollection));
+    const LONG folderCount = GetValue<LONG>(pTaskFolderCollection, &ITaskFolderCollection::get_Count);
+    for (LONG i = 1; i <= folderCount; ++i) {
+      TComPtr<ITaskFolder> folder;
+      OleCheck(pTaskFolderCollection->get_Item(TVariant(i).Get(), &folder));
+      FFolders.push_back(std::make_unique<TWinTaskSubFolder>(std::move(folder)));
+    }
+    FErrorCode = 0;
+    return S_OK;
+  } catch (const EOleSysError& e) {
+    SetError(e.ErrorCode());
+    return e.ErrorCode();
+  }
+}
+
+std::wstring TWinTaskFolder::FolderName() const {
+  const std::wstring name = GetText(pRootFolder, &ITaskFolder::get_Name);
+  return name == L"\\" ? L"" : name;
+}
+
+std::wstring TWinTaskFolder::FolderPath() const { return GetText(pRootFolder, &ITaskFolder::get_Path); }
+
+TWinRegisteredTask& TWinTaskFolder::Tasks(int AIndex) const { return ItemAt(FTasks, AIndex); }
+TWinTaskSubFolder& TWinTaskFolder::Folders(int AIndex) const { return ItemAt(FFolders, AIndex); }
+
+int TWinTaskFolder::IndexOfTask(std::wstring_view TaskName) const {
+  for (size_t i = 0; i < FTasks.size(); ++i)
+    if (SameText(FTasks[i]->TaskName(), TaskName)) return static_cast<int>(i);
+  return -1;
+}
+
+int TWinTaskFolder::IndexOfFolder(std::wstring_view FolderName) const {
+  for (size_t i = 0; i < FFolders.size(); ++i)
+    if (SameText(FFolders[i]->Name(), FolderName)) return static_cast<int>(i);
+  return -1;
+}
+
+int TWinTaskFolder::CreateFolder(const std::wstring& AName) {
+  ClearError();
+  try {
+    TComPtr<ITaskFolder> folder;
+    OleCheck(pRootFolder->CreateFolder(TBStr(AName).Get(), TVariant(std::wstring()).Get(), &folder));
+  } catch (const EOleSysError& e) {
+    SetError(e.ErrorCode());
+    return -1;
+  }
+  if (FAILED(Refresh())) return -1;
+  return IndexOfFolder(AName);
+}
+
+bool TWinTaskFolder::DeleteFolder(const std::wstring& AName) {
+  ClearError();
+  try {
+    OleCheck(pRootFolder->DeleteFolder(TBStr(AName).Get(), 0));
+  } catch (const EOleSysError& e) {
+    SetError(e.ErrorCode());
+    return false;
+  }
+  return SUCCEEDED(Refresh());
+}
+
+bool TWinTaskFolder::DeleteTask(const std::wstring& TaskName) {
+  ClearError();
+  try {
+    OleCheck(pRootFolder->DeleteTask(TBStr(TaskName).Get(), 0));
+  } catch (const EOleSysError& e) {
+    SetError(e.ErrorCode());
+    return false;
+  }
+  return SUCCEEDED(Refresh());
+}
+
+int TWinTaskFolder::RegisterTask(const std::wstring& TaskName, TWinTask& ATask, const std::wstring& Username,
+                                 const std::wstring& Password) {
+  ClearError();
+  try {
+    const TLogonType logonType = ATask.LogonType();
+    std::wstring user = Username, password = Password;
+    if (logonType == ltToken) user.clear();
+    if (logonType == ltToken || logonType == ltService) password.clear();
+    TComPtr<IRegisteredTask> registered;
+    OleCheck(pRootFolder->RegisterTaskDefinition(
+        TBStr(TaskName).Get(), ATask.Definition().Get(), TASK_CREATE_OR_UPDATE, TVariant(user).Get(),
+        TVariant(password).Get(), LogonTypeToPlatform(logonType), TVariant(std::wstring()).Get(), &registered));
+  } catch (const EOleSysError& e) {
+    SetError(e.ErrorCode());
+    return -1;
+  }
+  Refresh();
+  return IndexOfTask(TaskName);
+}
+
+// ---- Scheduler --------------------------------------------------------------------
+
+TWinTaskScheduler::TWinTaskScheduler() {
+  FResult = TaskSchedSystem().InitializeSecurity();
+  if (SUCCEEDED(FResult) || FResult == RPC_E_TOO_LATE) {
+    try {
+      pService = CoTaskScheduler_::Create();
+      FResult = S_OK;
+    } catch (const EOleSysError& e) {
+      FResult = e.ErrorCode();
+    }
+  }
+}
+
+TWinTaskScheduler::~TWinTaskScheduler() = default;
+
+HRESULT TWinTaskScheduler::Init() {
+  if (FAILED(FResult)) return FResult;
+  VARIANT none;
+  VariantInit(&none);
+  none.vt = VT_NULL;
+  // A refused connection is a result like the others, not an error to raise
+  // out of the main form's creation.
+  if (const HRESULT hr = pService->Connect(none, none, none, none); FAILED(hr)) return hr;
+  FConnected = true;
+  return Refresh();
+}
+
+bool TWinTaskScheduler::IsRunning() { return GetServiceState(L"", L"schedule") == SERVICE_RUNNING; }
+
+HRESULT TWinTaskScheduler::Refresh() {
+  FTaskFolder.reset();
+  try {
+    TComPtr<ITaskFolder> folder;
+    OleCheck(pService->GetFolder(TBStr(FFolder).Get(), &folder));
+    FTaskFolder = std::make_unique<TWinTaskFolder>(std::move(folder));
+    return FTaskFolder->Refresh();
+  } catch (const EOleSysError& e) {
+    return e.ErrorCode();
+  }
+}
+
+void TWinTaskScheduler::SetPath(const std::wstring& Value) {
+  FFolder = Value;
+  Refresh();
+}
+
+std::unique_ptr<TWinTask> TWinTaskScheduler::NewTask() {
+  TComPtr<ITaskDefinition> definition;
+  OleCheck(pService->NewTask(0, &definition));
+  auto task = std::make_unique<TWinTask>(std::move(definition));
+  task->Settings().SetCompatibility(SystemCompatibility());
+  return task;
+}
+
+HRESULT InitWinTaskScheduler(std::unique_ptr<TWinTaskScheduler>& Scheduler) {
+  if (TaskSchedSystem().WindowsVersion().dwMajorVersion < 6) return SchedNoTaskScheduler2;
+  // Only a state read as not running stops here; when the state cannot be
+  // read (a user may not query the service), the connection decides.
+  const DWORD state = GetServiceState(L"", L"schedule");
+  if (state != 0 && state != SERVICE_RUNNING) return SchedServiceNotRunning;
+  if (const HRESULT hr = TaskSchedSystem().InitializeSecurity(); FAILED(hr) && hr != RPC_E_TOO_LATE) return hr;
+  auto scheduler = std::make_unique<TWinTaskScheduler>();
+  const HRESULT result = scheduler->Init();
+  if (!scheduler->FConnected) return result;
+  Scheduler = std::move(scheduler);
+  return result;
+}
