@@ -473,7 +473,12 @@ void TWinTaskAction::SetWorkingDirectory(const std::wstring& Value) {
 
 void TWinTaskTrigger::SetTaskTrigger(TComPtr<ITrigger> Value) {
   pTrigger = std::move(Value);
-  FTriggerType = TriggerType();
+  SetTaskTrigger(pTrigger, TriggerType());
+}
+
+void TWinTaskTrigger::SetTaskTrigger(TComPtr<ITrigger> Value, TWinTaskTriggerType Kind) {
+  pTrigger = std::move(Value);
+  FTriggerType = Kind;
   FTimeZone = TaskTimeToDateTime(StartTimeBoundary()).HasZone;
 }
 
@@ -729,7 +734,10 @@ TWinTaskTrigger& TWinTaskTriggers::New(TWinTaskTriggerType ATriggerType) {
   OleCheck(FTask.Definition()->get_Triggers(&triggers));
   TComPtr<ITrigger> trigger;
   OleCheck(triggers->Create(TriggerTypeToPlatform(ATriggerType), &trigger));
-  return Add(std::move(trigger));
+  auto item = std::make_unique<TWinTaskTrigger>();
+  item->SetTaskTrigger(std::move(trigger), TriggerTypeFromPlatform(TriggerTypeToPlatform(ATriggerType)));
+  FItems.push_back(std::move(item));
+  return *FItems.back();
 }
 
 TWinTaskTrigger& TWinTaskTriggers::Add(TComPtr<ITrigger> Trigger) {
@@ -795,8 +803,12 @@ TComPtr<ITaskSettings> SettingsOf(const TComPtr<ITaskDefinition>& Definition) {
 
 }  // namespace
 
-TWinTaskSettings::TWinTaskSettings(TComPtr<ITaskSettings> ASettings)
-    : pSettings(std::move(ASettings)), FIdleSettings(IdleSettingsOf(pSettings)) {}
+TWinTaskSettings::TWinTaskSettings(TComPtr<ITaskSettings> ASettings) : pSettings(std::move(ASettings)) {}
+
+TWinTaskIdleSettings& TWinTaskSettings::IdleSettings() {
+  if (!FIdleSettings) FIdleSettings = std::make_unique<TWinTaskIdleSettings>(IdleSettingsOf(pSettings));
+  return *FIdleSettings;
+}
 
 bool TWinTaskSettings::AllowDemandStart() const { return GetBool(pSettings, &ITaskSettings::get_AllowDemandStart); }
 void TWinTaskSettings::SetAllowDemandStart(bool Value) {
@@ -919,7 +931,8 @@ TWinTaskAction& TWinTask::NewAction(TWinTaskActionType AActionType) {
 
 TWinTaskTrigger& TWinTask::NewTrigger(TWinTaskTriggerType ATriggerType) {
   TWinTaskTrigger& trigger = FTriggers.New(ATriggerType);
-  trigger.SetToDefault(UserId());
+  // Only a logon trigger takes the user: the others need not ask for it.
+  trigger.SetToDefault(ATriggerType == ttLogon ? UserId() : std::wstring());
   return trigger;
 }
 
@@ -1049,12 +1062,12 @@ TWinRegisteredTask::TWinRegisteredTask(TComPtr<IRegisteredTask> ARegisteredTask)
 }
 
 void TWinRegisteredTask::Run() {
-  VARIANT parameters;
-  VariantInit(&parameters);
-  parameters.vt = VT_UI1;
-  parameters.bVal = 0;
+  TVariant parameters;
+  VARIANT* value = &parameters;
+  value->vt = VT_UI1;
+  value->bVal = 0;
   TComPtr<IRunningTask> running;
-  OleCheck(pRegisteredTask->Run(parameters, &running));
+  OleCheck(pRegisteredTask->Run(parameters.Get(), &running));
 }
 
 void TWinRegisteredTask::Stop() { OleCheck(pRegisteredTask->Stop(0)); }
@@ -1217,9 +1230,9 @@ TWinTaskScheduler::~TWinTaskScheduler() = default;
 
 HRESULT TWinTaskScheduler::Init() {
   if (FAILED(FResult)) return FResult;
-  VARIANT none;
-  VariantInit(&none);
-  none.vt = VT_NULL;
+  TVariant null;
+  (&null)->vt = VT_NULL;
+  const VARIANT& none = null.Get();
   // A refused connection is a result like the others, not an error to raise
   // out of the main form's creation.
   if (const HRESULT hr = pService->Connect(none, none, none, none); FAILED(hr)) return hr;

@@ -107,6 +107,8 @@ public:
   // Keeps the interface; captures its kind and whether its start boundary
   // carries a zone.
   void SetTaskTrigger(TComPtr<ITrigger> Value);
+  // The same for a trigger of a kind known already (one just created).
+  void SetTaskTrigger(TComPtr<ITrigger> Value, TWinTaskTriggerType Kind);
   const TComPtr<ITrigger>& TaskTrigger() const { return pTrigger; }
   // StartTime := now; LogonUserId := AUserId (which only a logon trigger takes).
   void SetToDefault(const std::wstring& AUserId);
@@ -249,7 +251,8 @@ public:
   void SetExecutionTimeLimit(uint32_t Value);
   bool Hidden() const;
   void SetHidden(bool Value);
-  TWinTaskIdleSettings& IdleSettings() { return FIdleSettings; }
+  // Asked of the service when first used.
+  TWinTaskIdleSettings& IdleSettings();
   TMultipleInstances MultipleInstances() const;
   void SetMultipleInstances(TMultipleInstances Value);
   TThreadPriority Priority() const;
@@ -271,7 +274,7 @@ public:
 
 private:
   TComPtr<ITaskSettings> pSettings;
-  TWinTaskIdleSettings FIdleSettings;
+  std::unique_ptr<TWinTaskIdleSettings> FIdleSettings;
 };
 
 class TWinTask {

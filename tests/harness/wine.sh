@@ -3,6 +3,8 @@
 #
 #   wine.sh ROOT start            start Xvfb and a persistent wineserver, create the prefix
 #   wine.sh ROOT run EXE ARGS...  run a Windows program in the session (starts it when needed)
+#   wine.sh ROOT service NAME     start a Windows service in the session (a new prefix
+#                                 starts some stopped, the Task Scheduler among them)
 #   wine.sh ROOT screenshot NAME  save the Xvfb screen as ROOT/../screenshots/NAME.png
 #   wine.sh ROOT stop             check that the run stayed in its build tree, end the session
 #
@@ -154,6 +156,12 @@ case "$CMD" in
   run)
     start_session
     exec "$WINE" "$@" ;;
+  service)
+    start_session
+    # net start fails for a service that runs already: the state decides.
+    "$WINE" net start "$1" </dev/null 9>&- || true
+    "$WINE" sc query "$1" </dev/null 9>&- | grep -Eq 'STATE +: +4 ' ||
+      { log "the service $1 does not run"; exit 1; } ;;
   screenshot)
     [ -s "$ROOT/display" ] || { log "no session running"; exit 1; }
     out="$SHOTS/$1.png"

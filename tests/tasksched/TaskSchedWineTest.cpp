@@ -1,0 +1,149 @@
+// Our classes against Wine's own Task Scheduler, in the test session's
+// service: connect, make a folder, register a task with a daily trigger and
+// one program, list, delete, and leave nothing behind.
+//
+// Wine keeps tasks in memory and leaves much of the service out; the test
+// steps around each gap where it meets it: every refresh of our folders
+// (IRegisteredTaskCollection::get_Count) and the principal's logon type
+// (get_LogonType), which our registration reads. What only real Windows
+// exercises: the trigger's Type (so Refresh of a definition), every trigger
+// kind but the daily one, the repetition pattern, the idle settings, the
+// task's Data, the principal, the collections' Count, Item and Remove, Run
+// and Stop, the run data (NextRunTime, LastTaskResult), registration under
+// another account, and the stored definition's triggers and actions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ComObj.h"
+#include "platform/Handles.h"
+#include "tasksched/WinTask.h"
+
+namespace {
+
+// Wine's gap behind every refresh of our folder: IRegisteredTaskCollection::get_Count.
+bool RefreshGap(const TWinTaskFolder& Folder) { return Folder.ErrorCode() == static_cast<uint32_t>(E_NOTIMPL); }
+
+VARIANT Null() {
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_NULL;
+  return value;
+}
+
+class WineTaskScheduler : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(FCom.Usable());
+    FName = L"CorvaneSmoke-" + std::to_wstring(GetCurrentProcessId());
+    // A connection of our own to look at what the service holds.
+    FRaw = CoTaskScheduler_::Create();
+    ASSERT_EQ(FRaw->Connect(Null(), Null(), Null(), Null()), S_OK);
+    ASSERT_EQ(FRaw->GetFolder(TBStr(L"\\").Get(), &FRawRoot), S_OK);
+  }
+  // Whatever the test left, the service does not keep it.
+  void TearDown() override {
+    if (!FRawRoot) return;
+    FRawRoot->DeleteTask(TBStr(L"\\" + FName + L"\\Smoke").Get(), 0);
+    FRawRoot->DeleteFolder(TBStr(FName).Get(), 0);
+    EXPECT_FALSE(FolderExists());
+  }
+
+  bool FolderExists() {
+    TComPtr<ITaskFolder> folder;
+    return SUCCEEDED(FRawRoot->GetFolder(TBStr(L"\\" + FName).Get(), &folder));
+  }
+  bool TaskExists() {
+    TComPtr<IRegisteredTask> task;
+    return SUCCEEDED(FRawRoot->GetTask(TBStr(L"\\" + FName + L"\\Smoke").Get(), &task));
+  }
+  // The names of the root's subfolders, through GetFolders, Count and Item.
+  std::vector<std::wstring> SubfolderNames() {
+    std::vector<std::wstring> names;
+    TComPtr<ITaskFolderCollection> folders;
+    EXPECT_EQ(FRawRoot->GetFolders(0, &folders), S_OK);
+    LONG count = 0;
+    EXPECT_EQ(folders->get_Count(&count), S_OK);
+    for (LONG i = 1; i <= count; ++i) {
+      TComPtr<ITaskFolder> folder;
+      EXPECT_EQ(folders->get_Item(TVariant(i).Get(), &folder), S_OK);
+      TBStr name;
+      if (folder && SUCCEEDED(folder->get_Name(&name))) names.push_back(name.Text());
+    }
+    return names;
+  }
+
+  TComInit FCom;
+  std::wstring FName;
+  TComPtr<ITaskService> FRaw;
+  TComPtr<ITaskFolder> FRawRoot;
+};
+
+TEST_F(WineTaskScheduler, AFolderAndATaskMadeListedAndDeleted) {
+  std::unique_ptr<TWinTaskScheduler> scheduler;
+  const HRESULT connected = InitWinTaskScheduler(scheduler);
+  ASSERT_TRUE(scheduler) << std::hex << connected;
+  ASSERT_NE(scheduler->TaskFolder(), nullptr);
+  EXPECT_TRUE(connected == S_OK || RefreshGap(*scheduler->TaskFolder())) << std::hex << connected;
+  EXPECT_EQ(scheduler->TaskFolder()->FolderPath(), L"\\");
+
+  // The folder is made; the refresh after it meets the gap.
+  const int index = scheduler->TaskFolder()->CreateFolder(FName);
+  EXPECT_TRUE(index >= 0 || RefreshGap(*scheduler->TaskFolder())) << scheduler->TaskFolder()->ErrorMessage();
+  EXPECT_TRUE(FolderExists());
+  const auto names = SubfolderNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), FName), names.end());
+
+  scheduler->SetPath(L"\\" + FName);
+  TWinTaskFolder* folder = scheduler->TaskFolder();
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->FolderName(), FName);
+
+  auto task = scheduler->NewTask();
+  task->SetDescription(L"Corvane smoke test");
+  task->SetAuthor(L"Corvane");
+  TWinTaskTrigger& trigger = task->NewTrigger(ttDaily);
+  trigger.SetDaysInterval(2);
+  trigger.SetEnabled(true);
+  EXPECT_EQ(trigger.DaysInterval(), 2);
+  TWinTaskAction& action = task->NewAction(taExec);
+  action.SetExecPath(L"C:\\windows\\system32\\cmd.exe");
+  action.SetArguments(L"/c exit 0");
+  EXPECT_EQ(action.ExecPath(), L"C:\\windows\\system32\\cmd.exe");
+  // Wine's principal takes no logon type (put_LogonType is a gap); ours
+  // sends the one the definition reads.
+  try {
+    task->SetLogonType(ltToken);
+  } catch (const EOleSysError& e) {
+    EXPECT_EQ(e.ErrorCode(), E_NOTIMPL);
+  }
+
+  const int registered = folder->RegisterTask(L"Smoke", *task, L"", L"");
+  if (TaskExists()) {
+    EXPECT_TRUE(registered >= 0 || RefreshGap(*folder)) << folder->ErrorMessage();
+  } else {
+    // Wine's principal reads no logon type either (get_LogonType is a gap),
+    // so our registration stops before the call: register the same
+    // definition as ours would, with ltToken's empty account.
+    EXPECT_EQ(folder->ErrorCode(), static_cast<uint32_t>(E_NOTIMPL)) << folder->ErrorMessage();
+    TComPtr<IRegisteredTask> raw;
+    EXPECT_EQ(FRawRoot->RegisterTaskDefinition(TBStr(L"\\" + FName + L"\\Smoke").Get(), task->Definition().Get(),
+                                               TASK_CREATE_OR_UPDATE, TVariant(std::wstring()).Get(),
+                                               TVariant(std::wstring()).Get(), TASK_LOGON_INTERACTIVE_TOKEN,
+                                               TVariant(std::wstring()).Get(), &raw),
+              S_OK);
+  }
+  // Our refresh cannot list what was registered: the raw GetTask can.
+  EXPECT_TRUE(TaskExists());
+
+  EXPECT_TRUE(folder->DeleteTask(L"Smoke") || RefreshGap(*folder)) << folder->ErrorMessage();
+  EXPECT_FALSE(TaskExists());
+
+  scheduler->SetPath(L"\\");
+  ASSERT_NE(scheduler->TaskFolder(), nullptr);
+  EXPECT_TRUE(scheduler->TaskFolder()->DeleteFolder(FName) || RefreshGap(*scheduler->TaskFolder()))
+      << scheduler->TaskFolder()->ErrorMessage();
+  EXPECT_FALSE(FolderExists());
+}
+
+}  // namespace
