@@ -79,6 +79,18 @@ protected:
   TComPtr<ITaskFolder> FRawRoot;
 };
 
+TEST_F(WineTaskScheduler, TheSystemAroundTheService) {
+  EXPECT_EQ(GetServiceState(L"", L"schedule"), static_cast<DWORD>(SERVICE_RUNNING));
+  EXPECT_TRUE(TWinTaskScheduler::IsRunning());
+  EXPECT_EQ(GetServiceState(L"", L"CorvaneNoSuchService"), 0u);
+  // The prefix is Windows 10, whatever a manifest would make the version calls say.
+  EXPECT_EQ(SystemCompatibility(), tcWin10);
+  const std::wstring zoned = DateTimeToTaskTime(EncodeSystemTime(SYSTEMTIME{2024, 7, 0, 15, 10, 0, 0, 0}), true);
+  ASSERT_GE(zoned.size(), 20u);
+  EXPECT_EQ(zoned.substr(0, 19), L"2024-07-15T10:00:00");
+  EXPECT_TRUE(zoned.substr(19) == L"Z" || (zoned.size() == 25 && (zoned[19] == L'+' || zoned[19] == L'-'))) << zoned;
+}
+
 TEST_F(WineTaskScheduler, AFolderAndATaskMadeListedAndDeleted) {
   std::unique_ptr<TWinTaskScheduler> scheduler;
   const HRESULT connected = InitWinTaskScheduler(scheduler);
