@@ -1244,6 +1244,7 @@ bool TWinTaskScheduler::IsRunning() { return GetServiceState(L"", L"schedule") =
 
 HRESULT TWinTaskScheduler::Refresh() {
   FTaskFolder.reset();
+  if (!pService) return FAILED(FResult) ? FResult : E_POINTER;
   try {
     TComPtr<ITaskFolder> folder;
     OleCheck(pService->GetFolder(TBStr(FFolder).Get(), &folder));
@@ -1260,6 +1261,8 @@ void TWinTaskScheduler::SetPath(const std::wstring& Value) {
 }
 
 std::unique_ptr<TWinTask> TWinTaskScheduler::NewTask() {
+  // A scheduler whose service object could not be made has nothing to ask.
+  if (!pService) OleCheck(FAILED(FResult) ? FResult : E_POINTER);
   TComPtr<ITaskDefinition> definition;
   OleCheck(pService->NewTask(0, &definition));
   auto task = std::make_unique<TWinTask>(std::move(definition));

@@ -81,6 +81,20 @@ TEST_F(Scheduler, EveryResultOfTheConnection) {
   }
 }
 
+TEST_F(Scheduler, WithoutAServiceObjectNothingIsAsked) {
+  FSystem.CreateResult = REGDB_E_CLASSNOTREG;
+  TWinTaskScheduler scheduler;
+  EXPECT_EQ(scheduler.Init(), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(scheduler.Refresh(), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(scheduler.TaskFolder(), nullptr);
+  try {
+    scheduler.NewTask();
+    ADD_FAILURE() << "no error";
+  } catch (const EOleSysError& e) {
+    EXPECT_EQ(e.ErrorCode(), REGDB_E_CLASSNOTREG);
+  }
+}
+
 TEST_F(Scheduler, ASecondConnectionAcceptsSecuritySetBefore) {
   std::unique_ptr<TWinTaskScheduler> first, second;
   EXPECT_EQ(InitWinTaskScheduler(first), S_OK);
