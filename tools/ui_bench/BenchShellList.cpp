@@ -6,8 +6,9 @@
 // linked list filled, sorted and its first page painted ("shelllist-click"),
 // beside a bare enumeration of the folder ("bare-enum"). Three runs; the
 // best counts, the first (cold) is printed too.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
