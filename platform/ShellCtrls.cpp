@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <set>
+#include <unordered_set>
 
 #include "foundation/PathUtils.h"
 #include "platform/Exceptions.h"
@@ -884,27 +885,18 @@ std::wstring TimeText(const FILETIME& Time) {
 }  // namespace
 
 TShellListView::TShellListView(TWinControl* AParent, const TCreateArgs& Args, const TShellListViewArgs& Options)
-    : TWinControl(AParent, Args), FOptions(Options), FObjectTypes(Options.ObjectTypes) {
+    : TListView(AParent, Args,
+                {.MultiSelect = Options.MultiSelect,
+                 .HideSelection = Options.HideSelection,
+                 .ReadOnly = Options.ReadOnly,
+                 .OwnerData = true}),
+      FShellOptions(Options),
+      FObjectTypes(Options.ObjectTypes) {
   FComInit = InitCom();
-  INITCOMMONCONTROLSEX init{sizeof(init), ICC_LISTVIEW_CLASSES};
-  InitCommonControlsEx(&init);
-  DWORD style = WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHAREIMAGELISTS;
-  if (!Options.MultiSelect) style |= LVS_SINGLESEL;
-  if (!Options.HideSelection) style |= LVS_SHOWSELALWAYS;
-  if (!Options.ReadOnly) style |= LVS_EDITLABELS;
-  CreateHandle(WC_LISTVIEWW, style, WS_EX_CLIENTEDGE);
-  SendMessageW(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_DOUBLEBUFFER, LVS_EX_DOUBLEBUFFER);
   SendMessageW(FHandle, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(SystemSmallImages()));
-  for (int i = 0; i < lcCount; ++i) {
-    const std::wstring caption = _(kColumns[i].Caption);
-    LVCOLUMNW col{};
-    col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-    col.fmt = kColumns[i].Format;
-    col.cx = ScaleFrom96(kColumns[i].Width, CurrentPPI());
-    col.pszText = const_cast<wchar_t*>(caption.c_str());
-    col.iSubItem = i;
-    SendMessageW(FHandle, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
-  }
+  for (const TColumnDesign& column : kColumns)
+    AddColumn({_(column.Caption), column.Width, column.Format == LVCFMT_RIGHT ? taRightJustify : taLeftJustify});
+  ShowSortMark();
 }
 
 TShellListView::~TShellListView() {
@@ -980,32 +972,143 @@ void TShellListView::ShowFolder(std::unique_ptr<TShellFolder> AFolder) {
 
 void TShellListView::Clear() {
   FFolder.reset();
-  SendMessageW(FHandle, LVM_DELETEALLITEMS, 0, 0);
+  TListView::Clear();
   FItems.clear();
-  SendMessageW(FHandle, LVM_SETITEMCOUNT, 0, 0);
 }
 
 void TShellListView::Fill() {
-  // The window lets go of the old lines before they go.
-  SendMessageW(FHandle, LVM_DELETEALLITEMS, 0, 0);
+  // The window lets go of the old lines, their selection included, before they go.
+  TListView::Clear();
   FItems.clear();
   if (FFolder) {
     FItems = EnumerateChildren(*FFolder, FObjectTypes, FShowZip ? TZipShow::AsFiles : TZipShow::Hide, false);
-    if (FOptions.Sorted) SortForList(FItems);
+    Sort();
   }
-  SendMessageW(FHandle, LVM_SETITEMCOUNT, FItems.size(), 0);
+  SetItemCount(static_cast<int>(FItems.size()));
+}
+
+const std::wstring& TShellListView::TypeName(const TShellFolder& Item) {
+  const std::wstring ext = Item.IsFolder() ? std::wstring(L"\\") : ExtractExt(Item.DisplayName());
+  auto known = FTypeNames.find(ext);
+  if (known == FTypeNames.end()) {
+    SHFILEINFOW info{};
+    const DWORD attr = Item.IsFolder() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    SHGetFileInfoW(Item.DisplayName().c_str(), attr, &info, sizeof(info), SHGFI_USEFILEATTRIBUTES | SHGFI_TYPENAME);
+    known = FTypeNames.emplace(ext, info.szTypeName).first;
+  }
+  return known->second;
+}
+
+void TShellListView::Sort() {
+  if (!FShellOptions.Sorted) return;
+  const auto byName = [](const TShellFolder& A, const TShellFolder& B) {
+    return NaturalLess(A.DisplayName(), B.DisplayName()) ? -1 : NaturalLess(B.DisplayName(), A.DisplayName()) ? 1 : 0;
+  };
+  const auto byColumn = [&](const TShellFolder& A, const TShellFolder& B) {
+    switch (FSortColumn) {
+      case lcSize: return A.Size() < B.Size() ? -1 : A.Size() > B.Size() ? 1 : 0;
+      case lcType: {
+        const std::wstring &a = TypeName(A), &b = TypeName(B);
+        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size())) -
+               CSTR_EQUAL;
+      }
+      case lcModified: {
+        const FILETIME a = A.LastWriteTime(), b = B.LastWriteTime();
+        return static_cast<int>(CompareFileTime(&a, &b));
+      }
+      default: return 0;
+    }
+  };
+  // Folders stay first either way; equal values go by name.
+  std::stable_sort(FItems.begin(), FItems.end(), [&](const auto& A, const auto& B) {
+    if (A->IsFolder() != B->IsFolder()) return A->IsFolder();
+    int order = byColumn(*A, *B);
+    if (order == 0) order = byName(*A, *B);
+    return FSortReverse ? order > 0 : order < 0;
+  });
+}
+
+void TShellListView::ShowSortMark() {
+  const auto header = reinterpret_cast<HWND>(SendMessageW(FHandle, LVM_GETHEADER, 0, 0));
+  if (!header) return;
+  for (int i = 0; i < lcCount; ++i) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    if (!SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item))) continue;
+    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+    if (FShellOptions.Sorted && i == FSortColumn) item.fmt |= FSortReverse ? HDF_SORTDOWN : HDF_SORTUP;
+    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+void TShellListView::SortBy(int Column, bool Reverse) {
+  if (!FShellOptions.Sorted || Column < 0 || Column >= lcCount) return;
+  const TSelectionMemo memo = RememberSelection();
+  FSortColumn = Column;
+  FSortReverse = Reverse;
+  Sort();
+  ClearSelection();
+  RestoreSelection(memo);
+  ShowSortMark();
+  UpdateItems(0, ItemCount() - 1);
+}
+
+TShellListView::TSelectionMemo TShellListView::RememberSelection() const {
+  TSelectionMemo memo;
+  for (int index : SelectedIndexes()) memo.Names.push_back(Folders(index)->FileName());
+  const int focused = static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  if (focused >= 0 && focused < ItemCount()) memo.Focused = Folders(focused)->FileName();
+  return memo;
+}
+
+void TShellListView::RestoreSelection(const TSelectionMemo& Memo) {
+  SelectNames(Memo.Names);
+  if (Memo.Focused.empty()) return;
+  for (int i = 0; i < ItemCount(); ++i)
+    if (SameName(Folders(i)->FileName(), Memo.Focused)) {
+      SetListItemState(FHandle, i, LVIS_FOCUSED, LVIS_FOCUSED);
+      break;
+    }
+}
+
+int TShellListView::SelectNames(const std::vector<std::wstring>& Names) {
+  // One look-up per item, so that a whole folder selected stays cheap.
+  const auto upper = [](std::wstring Name) {
+    CharUpperBuffW(Name.data(), static_cast<DWORD>(Name.size()));
+    return Name;
+  };
+  std::unordered_set<std::wstring> wanted;
+  for (const std::wstring& name : Names) wanted.insert(upper(name));
+  int last = -1;
+  for (int i = 0; i < ItemCount() && !wanted.empty(); ++i) {
+    if (!wanted.contains(upper(Folders(i)->FileName()))) continue;
+    SetSelected(i, true);
+    last = i;
+  }
+  return last;
+}
+
+int TShellListView::SelectFiles(const std::vector<std::wstring>& FileNames) {
+  ClearSelection();
+  const int last = SelectNames(FileNames);
+  if (last < 0) return 0;
+  SetListItemState(FHandle, last, LVIS_FOCUSED, LVIS_FOCUSED);
+  MakeVisible(last);
+  return SelCount();
+}
+
+std::wstring TShellListView::GetSelectedFile() const {
+  int index = static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  if (index < 0 || index >= ItemCount() || !Selected(index)) index = ItemIndex();
+  return index >= 0 && index < ItemCount() ? Folders(index)->PathName() : std::wstring();
 }
 
 void TShellListView::Refresh() {
   if (!FFolder) return;
-  std::vector<std::wstring> selected;
-  for (int index : SelectedIndexes()) selected.push_back(FItems[static_cast<size_t>(index)]->DisplayName());
-  const int focused = static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-  const std::wstring focusName = focused >= 0 && focused < ItemCount() ? Folders(focused)->DisplayName() : std::wstring();
+  const TSelectionMemo memo = RememberSelection();
   Fill();
-  for (const std::wstring& name : selected)
-    if (const int index = IndexOf(name); index >= 0) SetSelected(index, true);
-  if (const int index = IndexOf(focusName); index >= 0) SetListItemState(FHandle, index, LVIS_FOCUSED, LVIS_FOCUSED);
+  RestoreSelection(memo);
 }
 
 int TShellListView::IndexOf(const std::wstring& Name) const {
@@ -1015,91 +1118,18 @@ int TShellListView::IndexOf(const std::wstring& Name) const {
   return -1;
 }
 
-int TShellListView::ItemIndex() const {
-  return static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-}
-
-void TShellListView::SetItemIndex(int Value) {
-  ClearSelection();
-  if (Value < 0 || Value >= ItemCount()) return;
-  SetListItemState(FHandle, Value, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  MakeVisible(Value);
-}
-
-bool TShellListView::Selected(int Index) const {
-  return (SendMessageW(FHandle, LVM_GETITEMSTATE, static_cast<WPARAM>(Index), LVIS_SELECTED) & LVIS_SELECTED) != 0;
-}
-
-void TShellListView::SetSelected(int Index, bool Value) {
-  if (Index < 0 || Index >= ItemCount()) return;
-  SetListItemState(FHandle, Index, Value ? LVIS_SELECTED : 0, LVIS_SELECTED);
-}
-
-int TShellListView::SelCount() const { return static_cast<int>(SendMessageW(FHandle, LVM_GETSELECTEDCOUNT, 0, 0)); }
-
-std::vector<int> TShellListView::SelectedIndexes() const {
-  std::vector<int> indexes;
-  int index = -1;
-  while ((index = static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(index), LVNI_SELECTED))) >=
-         0)
-    indexes.push_back(index);
-  return indexes;
-}
-
-void TShellListView::SelectAll() {
-  if (FOptions.MultiSelect) SetListItemState(FHandle, -1, LVIS_SELECTED, LVIS_SELECTED);
-}
-
-void TShellListView::ClearSelection() { SetListItemState(FHandle, -1, 0, LVIS_SELECTED); }
-
-void TShellListView::MakeVisible(int Index) {
-  SendMessageW(FHandle, LVM_ENSUREVISIBLE, static_cast<WPARAM>(Index), FALSE);
-}
-
-int TShellListView::ColumnWidth(int Index) const {
-  return static_cast<int>(SendMessageW(FHandle, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(Index), 0));
-}
-
-void TShellListView::SetColumnWidth(int Index, int Value) {
-  SendMessageW(FHandle, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(Index), MAKELPARAM(Value, 0));
-}
-
-void TShellListView::ChangeScale(int M, int D) {
-  TWinControl::ChangeScale(M, D);
-  for (int i = 0; i < lcCount; ++i) SetColumnWidth(i, MulDiv(ColumnWidth(i), M, D));
-}
-
 void TShellListView::EditName(int Index) {
   if (Index < 0 || Index >= ItemCount()) return;
   SetFocus();
   SendMessageW(FHandle, LVM_EDITLABELW, static_cast<WPARAM>(Index), 0);
 }
 
-void TShellListView::GetDispInfo(NMLVDISPINFOW& Info) {
-  LVITEMW& item = Info.item;
-  if (item.iItem < 0 || item.iItem >= ItemCount()) return;
-  const TShellFolder& folder = *FItems[static_cast<size_t>(item.iItem)];
-  if (item.mask & LVIF_IMAGE) item.iImage = IconOf(folder);
-  if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
-  switch (item.iSubItem) {
-    case lcName: FDispText = folder.DisplayName(); break;
-    case lcSize: FDispText = folder.IsFolder() ? std::wstring() : SizeText(folder.Size()); break;
-    case lcType: {
-      const std::wstring ext = folder.IsFolder() ? std::wstring(L"\\") : ExtractExt(folder.DisplayName());
-      auto known = FTypeNames.find(ext);
-      if (known == FTypeNames.end()) {
-        SHFILEINFOW info{};
-        const DWORD attr = folder.IsFolder() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-        SHGetFileInfoW(folder.DisplayName().c_str(), attr, &info, sizeof(info), SHGFI_USEFILEATTRIBUTES | SHGFI_TYPENAME);
-        known = FTypeNames.emplace(ext, info.szTypeName).first;
-      }
-      FDispText = known->second;
-      break;
-    }
-    case lcModified: FDispText = TimeText(folder.LastWriteTime()); break;
-    default: FDispText.clear();
-  }
-  lstrcpynW(item.pszText, FDispText.c_str(), item.cchTextMax);
+void TShellListView::DoData(int Index, TListRow& Row) {
+  if (Index < 0 || static_cast<size_t>(Index) >= FItems.size()) return;
+  const TShellFolder& folder = *FItems[static_cast<size_t>(Index)];
+  Row.ImageIndex = IconOf(folder);
+  Row.Texts = {folder.DisplayName(), folder.IsFolder() ? std::wstring() : SizeText(folder.Size()), TypeName(folder),
+               TimeText(folder.LastWriteTime())};
 }
 
 int TShellListView::IconOf(const TShellFolder& Item) {
@@ -1154,54 +1184,25 @@ void TShellListView::ContextMenu(POINT Screen) {
   std::vector<PCUITEMID_CHILD> children;
   for (int index : selected) children.push_back(TShellAccess::ChildId(*FItems[static_cast<size_t>(index)]));
   const int first = selected.front();
-  const bool canRename = !FOptions.ReadOnly && selected.size() == 1 && (Folders(first)->Properties() & fpCanRename);
+  const bool canRename =
+      !FShellOptions.ReadOnly && selected.size() == 1 && (Folders(first)->Properties() & fpCanRename);
   if (ShellContextMenu(FHandle, parent.Get(), children, Screen, canRename, [this, first] { EditName(first); }))
     Refresh();
-}
-
-LRESULT TShellListView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
-  if (Msg == WM_PAINT) {
-    const COLORREF back = ToColorRef(StyleServices().GetSystemColor(clWindow));
-    if (back != FViewColors) {
-      FViewColors = back;
-      SendMessageW(FHandle, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(back));
-      SendMessageW(FHandle, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(back));
-      SendMessageW(FHandle, LVM_SETTEXTCOLOR, 0,
-                   static_cast<LPARAM>(ToColorRef(StyleServices().GetSystemColor(clWindowText))));
-    }
-  }
-  return TWinControl::WndProc(Msg, WParam, LParam);
 }
 
 bool TShellListView::Notify(NMHDR& Header, LRESULT& Result) {
   Result = 0;
   switch (Header.code) {
-    case LVN_GETDISPINFOW:
-      GetDispInfo(reinterpret_cast<NMLVDISPINFOW&>(Header));
-      return true;
-    case LVN_ODFINDITEMW: {
-      // Typing the start of a name jumps to it.
-      auto& find = reinterpret_cast<NMLVFINDITEMW&>(Header);
-      Result = -1;
-      if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz) return true;
-      const std::wstring start = find.lvfi.psz;
-      const int count = ItemCount();
-      for (int n = 0; n < count; ++n) {
-        const int i = (find.iStart + n) % count;
-        const std::wstring& name = FItems[static_cast<size_t>(i)]->DisplayName();
-        if (name.size() >= start.size() &&
-            CompareStringOrdinal(name.c_str(), static_cast<int>(start.size()), start.c_str(),
-                                 static_cast<int>(start.size()), TRUE) == CSTR_EQUAL) {
-          Result = i;
-          break;
-        }
-      }
-      return true;
-    }
+    case LVN_ODFINDITEMW: Result = FindName(reinterpret_cast<NMLVFINDITEMW&>(Header)); return true;
     case LVN_ITEMCHANGED:
     case LVN_ODSTATECHANGED:
       if (OnChange) OnChange(this);
       return true;
+    case LVN_COLUMNCLICK: {
+      const int column = reinterpret_cast<NMLISTVIEW&>(Header).iSubItem;
+      SortBy(column, column == FSortColumn && !FSortReverse);
+      return true;
+    }
     case LVN_BEGINLABELEDITW: {
       const auto& info = reinterpret_cast<NMLVDISPINFOW&>(Header);
       const int index = info.item.iItem;
@@ -1225,7 +1226,7 @@ bool TShellListView::Notify(NMHDR& Header, LRESULT& Result) {
       return true;
     }
     case LVN_KEYDOWN:
-      if (reinterpret_cast<NMLVKEYDOWN&>(Header).wVKey == VK_F2 && !FOptions.ReadOnly) EditName(ItemIndex());
+      if (reinterpret_cast<NMLVKEYDOWN&>(Header).wVKey == VK_F2 && !FShellOptions.ReadOnly) EditName(ItemIndex());
       return true;
     case NM_RCLICK:
       if (AutoContextMenus) {
@@ -1235,7 +1236,21 @@ bool TShellListView::Notify(NMHDR& Header, LRESULT& Result) {
         Result = TRUE;
       }
       return true;
-    default:
-      return false;
+    default: return TListView::Notify(Header, Result);
   }
+}
+
+int TShellListView::FindName(const NMLVFINDITEMW& Find) const {
+  // Typing the start of a name jumps to it; only the names are looked at.
+  if (!(Find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !Find.lvfi.psz) return -1;
+  const std::wstring start = Find.lvfi.psz;
+  const int count = ItemCount();
+  for (int n = 0; n < count; ++n) {
+    const int i = (std::max(Find.iStart, 0) + n) % count;
+    const std::wstring& name = FItems[static_cast<size_t>(i)]->DisplayName();
+    if (name.size() >= start.size() && CompareStringOrdinal(name.c_str(), static_cast<int>(start.size()), start.c_str(),
+                                                            static_cast<int>(start.size()), TRUE) == CSTR_EQUAL)
+      return i;
+  }
+  return -1;
 }
