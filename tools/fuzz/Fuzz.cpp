@@ -29,7 +29,6 @@
 #include "platform/Exceptions.h"
 #include "platform/TextCodec.h"
 #include "platform/Threads.h"
-#include "tools/fuzz/GuardHeap.h"
 #include "tools/fuzz/Mutator.h"
 #include "tools/fuzz/Targets.h"
 
@@ -176,23 +175,25 @@ void InstallHandlers() {
 
 }  // namespace
 
-void ReportHeapCorruption(const void*) { Fault(L"crash", L"a block was written past its end"); }
-
 namespace {
 
 // --- the folders
 
+// Plain paths, as a user's folders come to the code under test.
 struct TFolders {
-  std::wstring Base;  // \\?\<temp>\corvane-fuzz-<pid>\ (TempFolder)
+  std::wstring Base;  // <temp>\corvane-fuzz-<pid>\ (TempFolder)
   std::wstring Run;   // Base a\b\c\run\: a ".." or three of an escaping name stay inside Base
   std::wstring Temp;  // Base tmp\: the process's temporary folder
 };
+
+// What the cleanup deletes may lie deeper than MAX_PATH.
+std::wstring Long(const std::wstring& Path) { return L"\\\\?\\" + Path; }
 
 TFolders MakeFolders() {
   wchar_t temp[MAX_PATH + 1];
   GetTempPathW(MAX_PATH + 1, temp);
   TFolders f;
-  f.Base = std::wstring(L"\\\\?\\") + temp + L"corvane-fuzz-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+  f.Base = std::wstring(temp) + L"corvane-fuzz-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
   std::wstring path = f.Base;
   CreateDirectoryW(path.c_str(), nullptr);
   for (const wchar_t* part : {L"a\\", L"b\\", L"c\\", L"run\\"}) {
@@ -203,10 +204,9 @@ TFolders MakeFolders() {
   f.Temp = f.Base + L"tmp\\";
   CreateDirectoryW(f.Temp.c_str(), nullptr);
   // Workers that keep temporary files put them here, where they are checked.
-  const std::wstring plain = f.Temp.substr(4);
-  SetEnvironmentVariableW(L"TMP", plain.c_str());
-  SetEnvironmentVariableW(L"TEMP", plain.c_str());
-  wcsncpy_s(TempFolder, f.Base.c_str(), _TRUNCATE);
+  SetEnvironmentVariableW(L"TMP", f.Temp.c_str());
+  SetEnvironmentVariableW(L"TEMP", f.Temp.c_str());
+  wcsncpy_s(TempFolder, Long(f.Base).c_str(), _TRUNCATE);
   return f;
 }
 
@@ -230,7 +230,7 @@ void CheckFolders(const TFolders& F) {
   for (size_t level = 0; level < 4; ++level) {
     for (const std::wstring& name : Children(path)) {
       if (name == chain[level] || (level == 0 && name == L"tmp")) continue;
-      Fault(L"escape", (L"a file outside the run folder: " + path.substr(4) + name).c_str());
+      Fault(L"escape", (L"a file outside the run folder: " + path + name).c_str());
     }
     path += std::wstring(chain[level]) + L"\\";
   }
@@ -298,7 +298,7 @@ void RunOne(const TFuzzTarget& Target, const TBytes& Input, const TFolders& Fold
   CurrentStart = 0;
   if (Target.UsesFiles) {
     CheckFolders(Folders);
-    RemoveTree(Folders.Run.c_str(), false);
+    RemoveTree(Long(Folders.Run).c_str(), false);
   }
   CurrentData = nullptr;
 }
@@ -440,6 +440,6 @@ int wmain(int argc, wchar_t** argv) {
       Fuzz(*target, options, folders);
     }
   }
-  RemoveTree(folders.Base.c_str(), true);
+  RemoveTree(Long(folders.Base).c_str(), true);
   return code;
 }

@@ -4,12 +4,10 @@
 // that was not checked shows up as a crash of the input that passed it.
 //
 // Blocks are aligned only as far as their size needs (an object's size is a
-// multiple of its alignment), so an odd-sized buffer ends right at the
-// guard page; the few bytes between a block and the guard page otherwise
-// hold a pattern that is checked when the block is freed. Slots are kept
-// per size class in one reserved region and reused, so a block costs no
-// system call once the fuzzer has warmed up. Only this program links this
-// file: the products keep the ordinary heap.
+// multiple of its alignment, at most 16), so every block ends right at its
+// guard page. Slots are kept per size class in one reserved region and
+// reused, so a block costs no system call once the fuzzer has warmed up.
+// Only the fuzzer links this file: the products keep the ordinary heap.
 #include <windows.h>
 
 #include <cstddef>
@@ -17,15 +15,11 @@
 #include <cstdlib>
 #include <new>
 
-#include "tools/fuzz/GuardHeap.h"
-
 namespace {
 
 constexpr size_t kPage = 4096;
 constexpr int kClasses = 15;                    // 1 to 16,384 data pages (64 MiB)
 constexpr size_t kClassSpan = size_t{1} << 32;  // address space per class
-constexpr size_t kHeader = 16;                  // the block's size, before it
-constexpr uint8_t kSlackFill = 0xA5;
 
 struct THeap {
   uint8_t* Base = nullptr;
@@ -45,8 +39,6 @@ BOOL CALLBACK ReserveHeap(PINIT_ONCE, PVOID, PVOID*) {
 size_t DataPages(int Class) { return size_t{1} << Class; }
 size_t SlotSize(int Class) { return (DataPages(Class) + 1) * kPage; }
 
-[[noreturn]] void Corrupted(const void* Block) { ReportHeapCorruption(Block); }
-
 size_t AlignmentFor(size_t Size) {
   size_t a = 1;
   while (a < 16 && (Size & a) == 0) a <<= 1;
@@ -55,11 +47,10 @@ size_t AlignmentFor(size_t Size) {
 
 // A block that fits no class: its own reservation with a guard page.
 void* LargeBlock(size_t Size) {
-  const size_t data = (Size + kHeader + kPage - 1) / kPage * kPage;
+  const size_t data = (Size + kPage - 1) / kPage * kPage;
   auto* base = static_cast<uint8_t*>(VirtualAlloc(nullptr, data + kPage, MEM_RESERVE, PAGE_NOACCESS));
   if (!base || !VirtualAlloc(base, data, MEM_COMMIT, PAGE_READWRITE)) return nullptr;
   auto* block = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(base + data - Size) & ~(AlignmentFor(Size) - 1));
-  *reinterpret_cast<size_t*>(block - kHeader) = Size;
   return block;
 }
 
@@ -67,8 +58,7 @@ void* Allocate(size_t Size) {
   InitOnceExecuteOnce(&HeapOnce, ReserveHeap, nullptr, nullptr);
   if (Size == 0) Size = 1;
   int cls = 0;
-  // Room for the header and for rounding the block down to its alignment.
-  while (cls < kClasses && DataPages(cls) * kPage < Size + kHeader + 16) ++cls;
+  while (cls < kClasses && DataPages(cls) * kPage < Size) ++cls;
   if (cls == kClasses || !Heap.Base) return LargeBlock(Size);
   uint8_t* slot = nullptr;
   bool fresh = false;
@@ -86,15 +76,12 @@ void* Allocate(size_t Size) {
   if (fresh && !VirtualAlloc(slot, DataPages(cls) * kPage, MEM_COMMIT, PAGE_READWRITE)) return nullptr;
   uint8_t* end = slot + DataPages(cls) * kPage;
   auto* block = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(end - Size) & ~(AlignmentFor(Size) - 1));
-  *reinterpret_cast<size_t*>(block - kHeader) = Size;
-  for (uint8_t* p = block + Size; p < end; ++p) *p = kSlackFill;
   return block;
 }
 
 void Release(void* Pointer) {
   if (!Pointer) return;
   auto* block = static_cast<uint8_t*>(Pointer);
-  const size_t size = *reinterpret_cast<size_t*>(block - kHeader);
   if (!Heap.Base || block < Heap.Base || block >= Heap.Base + kClassSpan * kClasses) {
     MEMORY_BASIC_INFORMATION info{};
     if (VirtualQuery(block, &info, sizeof info)) VirtualFree(info.AllocationBase, 0, MEM_RELEASE);
@@ -104,10 +91,6 @@ void Release(void* Pointer) {
   const int cls = static_cast<int>(offset / kClassSpan);
   uint8_t* slot =
       Heap.Base + kClassSpan * static_cast<size_t>(cls) + (offset % kClassSpan) / SlotSize(cls) * SlotSize(cls);
-  const uint8_t* end = slot + DataPages(cls) * kPage;
-  if (size > DataPages(cls) * kPage || block + size > end) Corrupted(block);
-  for (const uint8_t* p = block + size; p < end; ++p)
-    if (*p != kSlackFill) Corrupted(block);
   AcquireSRWLockExclusive(&Heap.Lock);
   *reinterpret_cast<void**>(slot) = Heap.Free[cls];
   Heap.Free[cls] = slot;
