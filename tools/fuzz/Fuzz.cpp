@@ -50,11 +50,17 @@ std::atomic<uint64_t> CurrentNumber{0};
 std::atomic<bool> Reporting{false};
 HANDLE MainThread = nullptr;
 
+// In pieces that surely fit the buffer (a piece may split a surrogate pair).
 void Write(HANDLE H, const wchar_t* Text) {
-  char buf[2048];
-  const int n = WideCharToMultiByte(CP_UTF8, 0, Text, -1, buf, sizeof buf, nullptr, nullptr);
-  DWORD done = 0;
-  if (n > 1) WriteFile(H, buf, static_cast<DWORD>(n - 1), &done, nullptr);
+  for (size_t left = wcslen(Text); left > 0;) {
+    char buf[2048];
+    const size_t piece = std::min<size_t>(left, 600);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, Text, static_cast<int>(piece), buf, sizeof buf, nullptr, nullptr);
+    DWORD done = 0;
+    if (n > 0) WriteFile(H, buf, static_cast<DWORD>(n), &done, nullptr);
+    Text += piece;
+    left -= piece;
+  }
 }
 void Out(const wchar_t* Text) { Write(GetStdHandle(STD_OUTPUT_HANDLE), Text); }
 
@@ -115,7 +121,7 @@ void RemoveTree(const wchar_t* Folder, bool RemoveTop) {
     CloseHandle(file);
   }
   wchar_t line[2048];
-  swprintf(line, 2048, L"\n%ls: %ls in %ls, input #%llu (%llu bytes)%ls%ls\n", Kind, Detail, TargetName,
+  swprintf(line, 2048, L"\n%ls: %.300ls in %ls, input #%llu (%llu bytes)%ls%ls\n", Kind, Detail, TargetName,
            static_cast<unsigned long long>(CurrentNumber.load()), static_cast<unsigned long long>(size),
            saved ? L", saved as " : L", could not be saved", saved ? name : L"");
   Out(line);
