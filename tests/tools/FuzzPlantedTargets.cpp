@@ -1,0 +1,65 @@
+// Targets with faults planted on purpose, for the fuzzer's own test
+// (FuzzHarnessTest.cpp): linked instead of the real targets into
+// fuzz_planted.exe.
+#include <windows.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/Exceptions.h"
+#include "tools/fuzz/Targets.h"
+
+namespace {
+
+bool Starts(const uint8_t* Data, size_t Size, std::string_view Text) {
+  return Size >= Text.size() && std::memcmp(Data, Text.data(), Text.size()) == 0;
+}
+
+volatile uint8_t Sink;
+
+// A record of a 4-byte length and that many bytes, whose length is checked
+// against the whole input instead of what follows the length field.
+void Length(const uint8_t* Data, size_t Size, const std::wstring&) {
+  if (Size < 4) return;
+  const uint32_t length = Data[0] | Data[1] << 8 | Data[2] << 16 | uint32_t{Data[3]} << 24;
+  if (length > Size) return;
+  for (uint32_t i = 0; i < length; ++i) Sink = Data[4 + i];
+}
+
+void Planted(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
+  if (Starts(Data, Size, "OVER")) Sink = Data[Size];
+  if (Starts(Data, Size, "HANG"))
+    for (;;) Sleep(50);
+  if (Starts(Data, Size, "THROW")) throw std::runtime_error("not ours");
+  if (Starts(Data, Size, "OURS")) throw EStreamError(L"ours");
+  if (Starts(Data, Size, "ESCAPE")) fuzz::WriteInput(Folder + L"..\\", L"escaped.txt", Data, Size);
+  if (Starts(Data, Size, "TEMP")) {
+    wchar_t temp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, temp);
+    fuzz::WriteInput(temp, L"left.tmp", Data, Size);
+  }
+  if (Starts(Data, Size, "WRITE")) fuzz::WriteInput(Folder, L"inside.txt", Data, Size);
+}
+
+}  // namespace
+
+const std::vector<TFuzzTarget>& FuzzTargets() {
+  static const std::vector<TFuzzTarget> targets = {{L"length", Length, 1024, false}, {L"planted", Planted, 1024, true}};
+  return targets;
+}
+
+namespace fuzz {
+
+std::wstring WriteInput(const std::wstring& Folder, const std::wstring& Name, const uint8_t* Data, size_t Size) {
+  const std::wstring path = Folder + Name;
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD done = 0;
+  if (h != INVALID_HANDLE_VALUE) {
+    WriteFile(h, Data, static_cast<DWORD>(Size), &done, nullptr);
+    CloseHandle(h);
+  }
+  return path;
+}
+
+}  // namespace fuzz

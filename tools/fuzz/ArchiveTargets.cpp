@@ -1,0 +1,115 @@
+// The targets of the restore program's files: gz, gze and enc files, zip
+// archives and the AES stream inside them.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "archive/AesLib.h"
+#include "archive/DecryptThread.h"
+#include "archive/FileErrors.h"
+#include "archive/GzFiles.h"
+#include "archive/GzipThreads.h"
+#include "archive/ZipRead.h"
+#include "archive/ZipThreads.h"
+#include "foundation/XlFileUtils.h"
+#include "platform/Threads.h"
+#include "tools/fuzz/Targets.h"
+
+namespace {
+
+// Small against the restore program's 512 KiB, so that inputs of a few KiB
+// already cross buffer boundaries.
+constexpr int BufferSize = 4096;
+
+void RunWorker(TCopyThread& Worker) {
+  Worker.SetCopyCreationTime(true);
+  Worker.SetOverwrite(true);
+  Worker.SetResetArchiveBit(true);
+  Worker.Start();
+  WaitForThreadPumping(Worker);
+}
+
+}  // namespace
+
+namespace fuzz {
+
+// The header as the restore list reads it, then the file restored as the
+// restore program restores it: by its header's name into the target folder,
+// with the password when the header says it is encrypted; a file that is no
+// gz file is taken as an enc file.
+void GzHeader(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
+  TMemoryStream memory(std::vector<uint8_t>(Data, Data + Size));
+  TGzFileInfo info;
+  ReadGzInfo(memory, info);
+
+  const bool gz = Size >= 2 && Data[0] == 0x1F && Data[1] == 0x8B;
+  const bool gze = gz && Size >= 4 && (Data[3] & 0x20) != 0;
+  const std::wstring source = WriteInput(Folder, gz ? (gze ? L"in.gze" : L"in.gz") : L"in.enc", Data, Size);
+  const std::wstring target = Folder + L"target\\";
+  XlForceDirectories(target);
+  TEncryption crypt(Password, 0, BufferSize);
+  std::unique_ptr<TCopyThread> worker;
+  if (gz && ReadGzFileInfo(source, info)) {
+    worker = std::make_unique<TGUnZipThread>(source, target + info.Filename, info.Encrypted ? &crypt : nullptr, true,
+                                             BufferSize, tpNormal);
+  } else {
+    worker = std::make_unique<TDecryptThread>(source, target + L"in", &crypt, true, BufferSize, tpNormal);
+  }
+  RunWorker(*worker);
+}
+
+// The restore program's look into a zip file (single packed file, encrypted
+// names), then the archive listed and every entry extracted under its path,
+// as the zip page does; a single packed file also through its own worker.
+void ZipDir(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
+  const std::wstring source = WriteInput(Folder, L"in.zip", Data, Size);
+  const std::wstring target = Folder + L"target\\";
+  XlForceDirectories(target);
+  int keyMode = 0;
+  ZipHasEncryptedNames(source, keyMode);
+  TGzFileInfo single;
+  const bool packed = ReadSingleZipInfo(source, single) == 0;
+  {
+    TZipRead zip(source, Password, 0, BufferSize);
+    try {
+      zip.ReadDirectory(nullptr);
+    } catch (const EZipError& E) {
+      // A name that could not be decrypted leaves the list for another try.
+      if (ResultReason(E.ZipError) != rsDecryptionFailed) throw;
+    }
+    const auto& entries = zip.Directory();
+    for (size_t i = 0; i < entries.size(); ++i) {
+      std::wstring dest;
+      if (!ZipEntryDestination(target, entries[i].Name, dest)) continue;
+      try {
+        if (entries[i].Header->IsDir) {
+          XlForceDirectories(dest);
+          continue;
+        }
+        const size_t slash = dest.find_last_of(L'\\');
+        if (slash != std::wstring::npos) XlForceDirectories(dest.substr(0, slash));
+        zip.ExtractToFile(static_cast<int>(i), dest, true);
+      } catch (const EZipError&) {
+        // The next entry, as the restore program goes on.
+      }
+    }
+  }
+  if (packed) {
+    TEncryption crypt(Password, 0, BufferSize);
+    TUnZipThread worker(source, target + L"single", &crypt, true, BufferSize, tpNormal);
+    RunWorker(worker);
+  }
+}
+
+// The AES stream read in every key mode and with buffers that split it in
+// every way: the first byte chooses both, the rest is the stream.
+void AesStream(const uint8_t* Data, size_t Size, const std::wstring&) {
+  if (Size == 0) return;
+  static const int buffers[] = {1, 13, 4096, 0x80000};
+  TEncryption crypt(Password, 1 + Data[0] % 3, buffers[(Data[0] >> 2) & 3]);
+  TMemoryStream source(std::vector<uint8_t>(Data + 1, Data + Size)), dest;
+  crypt.DecryptStreamEx(source, &dest, source.Size(), false, nullptr);
+}
+
+}  // namespace fuzz
