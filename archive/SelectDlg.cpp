@@ -34,6 +34,9 @@ TSelectDialog::TSelectDialog()
       imgIcon(this, {.Left = 0, .Top = 0, .Width = 48, .Height = 48}),
       stCaption(this, {.Left = 50, .Top = 10, .Width = 320, .Height = 30}),
       cbOption(this, {.Left = 50, .Top = 50, .Width = 320, .Height = 17}) {
+  imgIcon.SetName(L"imgIcon");
+  stCaption.SetName(L"stCaption");
+  cbOption.SetName(L"cbOption");
   imgIcon.SetImageList(&imlIcons);
   // The message is shown as it is: an "&" in it is an ampersand.
   SetWindowLongPtrW(stCaption.Handle(), GWL_STYLE, GetWindowLongPtrW(stCaption.Handle(), GWL_STYLE) | SS_NOPREFIX);
@@ -130,8 +133,10 @@ void TSelectDialog::FormShow() {
   const int X0 = ClientWidth() - 3 * FBw - 4 * G;
   const auto column = [&](int K) { return X0 + K * (FBw + 5); };
   FButtonList.clear();
+  // Named btChoice0, btChoice1... by their index in the result, the last btCancel.
   const auto makeButton = [&](const std::wstring& Caption, int Left, int Top, int Tag) {
     auto button = std::make_unique<TButton>(this, TCreateArgs{.Caption = Caption});
+    button->SetName(Tag < 0 || n == 0 ? std::wstring(L"btCancel") : L"btChoice" + std::to_wstring(Tag));
     button->SetBounds(Left, Top, FBw, H);
     button->SetModalResult(mrOk);
     button->OnClick = [this, Tag](TControl*) { ButtonClick(Tag); };

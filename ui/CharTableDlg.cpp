@@ -36,6 +36,10 @@ TCharTableDialog::TCharTableDialog()
                    .Anchors = akRight | akBottom}),
       CancelBtn(this, {.Left = 294, .Top = 216, .Width = 101, .Height = 33,
                        .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akRight | akBottom}) {
+  CharGrid.SetName(L"CharGrid");
+  leValue.SetName(L"leValue");
+  OKBtn.SetName(L"OKBtn");
+  CancelBtn.SetName(L"CancelBtn");
   CharGrid.SetColCount(17);
   CharGrid.SetRowCount(17);
   CharGrid.SetFixedCols(1);

@@ -44,6 +44,17 @@ TEditFileListDialog::TEditFileListDialog()
                        .Height = 30,
                        .Caption = DN_(L"dialogs-svg", L"Cancel"),
                        .Anchors = akRight | akBottom}) {
+  lbDesc.SetName(L"lbDesc");
+  lbxStringList.SetName(L"lbxStringList");
+  btnAdd.SetName(L"btnAdd");
+  btnEdit.SetName(L"btnEdit");
+  btnDelete.SetName(L"btnDelete");
+  gbxMove.SetName(L"gbxMove");
+  UpBtn.SetName(L"UpBtn");
+  DownBtn.SetName(L"DownBtn");
+  BitBtn1.SetName(L"BitBtn1");
+  OKBtn.SetName(L"OKBtn");
+  CancelBtn.SetName(L"CancelBtn");
   SetButtonGlyphs(imlGlyphs, {{&btnAdd, giAdd},
                               {&btnEdit, giEdit},
                               {&btnDelete, giRemove},

@@ -38,6 +38,11 @@ TInputTextDialog::TInputTextDialog()
                         .Caption = DN_(L"dialogs-svg", L"Character table")}),
       OKBtn(this, {.Left = 135, .Top = 65, .Width = 66, .Height = 33, .Caption = DN_(L"dialogs-svg", L"OK")}),
       CancelBtn(this, {.Left = 205, .Top = 65, .Width = 96, .Height = 33, .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
+  Descriptor.SetName(L"Descriptor");
+  TextFeld.SetName(L"TextFeld");
+  CharTabBtn.SetName(L"CharTabBtn");
+  OKBtn.SetName(L"OKBtn");
+  CancelBtn.SetName(L"CancelBtn");
   SetButtonGlyphs(imlGlyphs, {{&CharTabBtn, giTable}, {&OKBtn, giOk}, {&CancelBtn, giCancel}});
   SetOkCancel(OKBtn, CancelBtn);
   TextFeld.SetDropDownCount(15);

@@ -21,6 +21,10 @@ TInputStringDialog::TInputStringDialog()
       TextFeld(this, {.Left = 10, .Top = 30, .Width = 291, .Height = 23, .Anchors = akLeft | akTop | akRight}),
       OKBtn(this, {.Left = 135, .Top = 65, .Width = 66, .Height = 33, .Caption = DN_(L"dialogs-svg", L"OK")}),
       CancelBtn(this, {.Left = 205, .Top = 65, .Width = 96, .Height = 33, .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
+  Descriptor.SetName(L"Descriptor");
+  TextFeld.SetName(L"TextFeld");
+  OKBtn.SetName(L"OKBtn");
+  CancelBtn.SetName(L"CancelBtn");
   SetButtonGlyphs(imlGlyphs, {{&OKBtn, 0}, {&CancelBtn, 1}});
   SetOkCancel(OKBtn, CancelBtn);
   TextFeld.SetShowHint(true);

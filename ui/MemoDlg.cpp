@@ -26,6 +26,12 @@ TMemoDialog::TMemoDialog()
                         .Anchors = akTop | akRight}),
       CancelBtn(&paBottom, {.Left = 200, .Top = 7, .Width = 96, .Height = 33,
                             .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akTop | akRight}) {
+  paTop.SetName(L"paTop");
+  Descriptor.SetName(L"Descriptor");
+  Memo.SetName(L"Memo");
+  paBottom.SetName(L"paBottom");
+  OKBtn.SetName(L"OKBtn");
+  CancelBtn.SetName(L"CancelBtn");
   paTop.SetBevelOuter(bvNone);
   paBottom.SetBevelOuter(bvNone);
   // A screen reader reaches the description before the text.

@@ -78,6 +78,16 @@ TNewPwdDialog::TNewPwdDialog()
       paConfirm(this, {.Height = 44, .Align = alClient}),
       edtRepPwd(&paConfirm, {.Left = 10, .Top = 17, .Width = 466, .Height = 23, .Anchors = akLeft | akTop | akRight},
                 DN_(L"dialogs-svg", L"Repeat password:")) {
+  paPwd.SetName(L"paPwd");
+  edtPwd.SetName(L"edtPwd");
+  btnShow.SetName(L"btnShow");
+  paBottom.SetName(L"paBottom");
+  Label1.SetName(L"Label1");
+  imgBar.SetName(L"imgBar");
+  OKBtn.SetName(L"OKBtn");
+  CancelBtn.SetName(L"CancelBtn");
+  paConfirm.SetName(L"paConfirm");
+  edtRepPwd.SetName(L"edtRepPwd");
   for (TPanel* panel : {&paPwd, &paBottom, &paConfirm}) panel->SetBevelOuter(bvNone);
   SetWindowLongPtrW(Label1.Handle(), GWL_STYLE, GetWindowLongPtrW(Label1.Handle(), GWL_STYLE) | SS_RIGHT);
   for (TEdit* edit : {static_cast<TEdit*>(&edtPwd), static_cast<TEdit*>(&edtRepPwd)}) edit->SetPasswordChar(L'*');

@@ -82,6 +82,20 @@ TPasswordDialog::TPasswordDialog()
                           .Anchors = akTop | akRight}),
       CancelBtn(&pnBottom, {.Left = 422, .Top = 5, .Width = 100, .Height = 36,
                             .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akTop | akRight}) {
+  pnTop.SetName(L"pnTop");
+  lblPrompt.SetName(L"lblPrompt");
+  pnInput.SetName(L"pnInput");
+  Label1.SetName(L"Label1");
+  edtPwd.SetName(L"edtPwd");
+  bbPaste.SetName(L"bbPaste");
+  gbEncrypt.SetName(L"gbEncrypt");
+  rbEncAuto.SetName(L"rbEncAuto");
+  rbEnc128.SetName(L"rbEnc128");
+  rbEnc256.SetName(L"rbEnc256");
+  pnBottom.SetName(L"pnBottom");
+  OKBtn.SetName(L"OKBtn");
+  btnSkip.SetName(L"btnSkip");
+  CancelBtn.SetName(L"CancelBtn");
   pnTop.SetBevelOuter(bvNone);
   pnInput.SetBevelOuter(bvNone);
   pnBottom.SetBevelOuter(bvNone);

@@ -52,6 +52,23 @@ TSelectFromListDialog::TSelectFromListDialog()
                       .Anchors = akLeft | akBottom}),
       CancelBtn(&paEdit, {.Left = 5, .Top = 392, .Width = 131, .Height = 30,
                           .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akLeft | akBottom}) {
+  paList.SetName(L"paList");
+  lbDesc.SetName(L"lbDesc");
+  lbxStringList.SetName(L"lbxStringList");
+  paEdit.SetName(L"paEdit");
+  gbxEdit.SetName(L"gbxEdit");
+  btnInsert.SetName(L"btnInsert");
+  btnDelete.SetName(L"btnDelete");
+  btnEdit.SetName(L"btnEdit");
+  btnDefault.SetName(L"btnDefault");
+  btnDelAll.SetName(L"btnDelAll");
+  gbxMove.SetName(L"gbxMove");
+  UpBtn.SetName(L"UpBtn");
+  DownBtn.SetName(L"DownBtn");
+  lbHint.SetName(L"lbHint");
+  btnPrompt.SetName(L"btnPrompt");
+  OKBtn.SetName(L"OKBtn");
+  CancelBtn.SetName(L"CancelBtn");
   paList.SetBevelOuter(bvNone);
   paEdit.SetBevelOuter(bvNone);
   lbDesc.SetTabStop(true);

@@ -257,6 +257,26 @@ TShellDirDialog::TShellDirDialog()
                       .Anchors = akRight | akBottom}),
       btbCancel(&Panel1, {.Left = 308, .Top = 68, .Width = 92, .Height = 30, .Caption = DN_(L"dialogs-svg", L"Cancel"),
                           .Anchors = akRight | akBottom}) {
+  PanelRight.SetName(L"PanelRight");
+  Splitter.SetName(L"Splitter");
+  ShellListView.SetName(L"ShellListView");
+  PanelLeft.SetName(L"PanelLeft");
+  panRoot.SetName(L"panRoot");
+  spbDesktop.SetName(L"spbDesktop");
+  spbMyFiles.SetName(L"spbMyFiles");
+  spbComputer.SetName(L"spbComputer");
+  spbNetwork.SetName(L"spbNetwork");
+  Panel1.SetName(L"Panel1");
+  ShellTreeView.SetName(L"ShellTreeView");
+  Label1.SetName(L"Label1");
+  cbxFiles.SetName(L"cbxFiles");
+  spbHome.SetName(L"spbHome");
+  spbNew.SetName(L"spbNew");
+  spbUp.SetName(L"spbUp");
+  cbxSelectedDir.SetName(L"cbxSelectedDir");
+  laVolHint.SetName(L"laVolHint");
+  btbOK.SetName(L"btbOK");
+  btbCancel.SetName(L"btbCancel");
   for (TPanel* panel : {&PanelLeft, &panRoot, &Panel1, &PanelRight}) panel->SetBevelOuter(bvNone);
   const struct {
     TLmSpeedButton& Button;

@@ -82,6 +82,22 @@ TShowTextDialog::TShowTextDialog()
                           .Caption = DN_(L"dialogs-svg", L"Close"), .Anchors = akTop | akRight}),
       StatusBar(this, {}),
       Memo(this, {.Align = alClient}) {
+  TopPanel.SetName(L"TopPanel");
+  OpenBtn.SetName(L"OpenBtn");
+  ExportBtn.SetName(L"ExportBtn");
+  UpdateBtn.SetName(L"UpdateBtn");
+  FontBtn.SetName(L"FontBtn");
+  EncBtn.SetName(L"EncBtn");
+  PrintBtn.SetName(L"PrintBtn");
+  DeleteBtn.SetName(L"DeleteBtn");
+  SearchBtn.SetName(L"SearchBtn");
+  PrevSectBtn.SetName(L"PrevSectBtn");
+  NextSectBtn.SetName(L"NextSectBtn");
+  PrevErrBtn.SetName(L"PrevErrBtn");
+  NextErrBtn.SetName(L"NextErrBtn");
+  EndeBtn.SetName(L"EndeBtn");
+  StatusBar.SetName(L"StatusBar");
+  Memo.SetName(L"Memo");
   TopPanel.SetBevelOuter(bvNone);
   const struct {
     TLmButton* Button;

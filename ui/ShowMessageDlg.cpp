@@ -119,6 +119,11 @@ TShowMsgDialog::TShowMsgDialog()
                       .Anchors = akRight | akBottom}),
       btLeft(this, {.Left = 247, .Top = 90, .Width = 87, .Height = 36, .Caption = DN_(L"dialogs-svg", L"No"),
                     .Anchors = akRight | akBottom}) {
+  imgIcon.SetName(L"imgIcon");
+  stInfo.SetName(L"stInfo");
+  btClose.SetName(L"btClose");
+  btCenter.SetName(L"btCenter");
+  btLeft.SetName(L"btLeft");
   imgIcon.SetImageList(&imlIcons);
   // A screen reader reads the text first; it is shown as it is, so an "&"
   // in a message is an ampersand, not a mnemonic.

@@ -28,6 +28,10 @@ TStatusWindow::TStatusWindow()
       ProgLabel(this, {.Left = 10, .Top = 28, .Width = 421, .Height = 15, .Anchors = akLeft | akTop | akRight}),
       ProgressBar(this, {.Left = 10, .Top = 45, .Width = 421, .Height = 11, .Anchors = akLeft | akTop | akRight}),
       btnCancel(this, {.Left = 165, .Top = 70, .Width = 96, .Height = 36, .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
+  StatusLabel.SetName(L"StatusLabel");
+  ProgLabel.SetName(L"ProgLabel");
+  ProgressBar.SetName(L"ProgressBar");
+  btnCancel.SetName(L"btnCancel");
   // Paths and file names are shown as they are: an "&" is an ampersand.
   for (TLabel* label : {&StatusLabel, &ProgLabel})
     SetWindowLongPtrW(label->Handle(), GWL_STYLE, GetWindowLongPtrW(label->Handle(), GWL_STYLE) | SS_NOPREFIX);
