@@ -738,10 +738,15 @@ void TMainForm::FormClose() {
     ErrorDialog(E.Message());
   }
   try {
-    AddToHistory(FSourceHistory, edFolder.Text());
-    SaveHistory(FIniName, L"Source", L"", true, edFolder.Items(), false);
-    SaveHistory(FIniName, L"ZipArchives", L"", true, edZipArchive.Items(), false);
-    SaveHistory(FIniName, L"Destination", L"", true, cbTarget.Items(), false);
+    // What the boxes show now is the newest entry of their history.
+    const auto save = [this](const wchar_t* Section, const TComboBox& Combo) {
+      THistoryList items = Combo.Items();
+      InsertHistoryItem(items, Combo.Text(), DefaultHistoryCount);
+      SaveHistory(FIniName, Section, L"", true, items, false);
+    };
+    save(L"Source", edFolder);
+    save(L"ZipArchives", edZipArchive);
+    save(L"Destination", cbTarget);
   } catch (const Exception& E) {
     ErrorDialog(E.Message());
   }
