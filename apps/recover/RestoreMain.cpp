@@ -631,8 +631,19 @@ void TMainForm::ApplySettings(const TRecoverSettings& S) {
   dtpRest.SetDate(S.RestoreDate);
   edDirFilter.SetText(S.SubDirMask);
   edDriveId.SetText(S.DriveID);
-  FilterMode = S.FilterMode;
-  FilterText = S.Filter;
+  // A filter the file holds in a form the filter cannot use falls back to
+  // taking everything of its kind; a mask list of "*" is no filter at all.
+  FileFilter.SetMode(static_cast<TFilterMode>(std::clamp(S.FilterMode & 7, int{fmOff}, int{fmExclude})));
+  FileFilter.SetRegular((S.FilterMode & 8) != 0);
+  std::wstring filter = S.Filter;
+  if (filter.empty() || filter == L"*.*") filter = FileFilter.MatchAll();
+  try {
+    FileFilter.SetFilter(filter);
+  } catch (const EFilterError&) {
+  }
+  // The filter widens "*" to "*.*" for file names: both take everything.
+  if (!FileFilter.Regular() && (FileFilter.Filter() == L"*" || FileFilter.Filter() == L"*.*"))
+    FileFilter.SetMode(fmOff);
   ZipDirMode = S.ZipDir;
   (ZipDirMode ? rbZipDir : rbZipFile).SetChecked(true);
   edZipArchive.SetText(S.LastZipArchive);
@@ -663,8 +674,8 @@ TRecoverSettings TMainForm::CollectSettings() const {
   s.RestoreDate = static_cast<int>(std::lround(dtpRest.Date()));
   s.SubDirMask = edDirFilter.Text();
   s.DriveID = edDriveId.Text();
-  s.FilterMode = FilterMode;
-  s.Filter = FilterText;
+  s.FilterMode = FileFilter.Mode() + (FileFilter.Regular() ? 8 : 0);
+  s.Filter = FileFilter.Filter();
   s.ZipDir = ZipDirMode;
   s.LastZipArchive = edZipArchive.Text();
   return s;
@@ -786,17 +797,16 @@ void TMainForm::SetBakMode(int Mode) {
 }
 
 void TMainForm::ShowFilterInfo() {
-  const int mode = FilterMode & 7;
   std::wstring text;
-  if (mode == 1)
-    text = Format(_(L"only %s"), {FilterText});
-  else if (mode == 2)
-    text = Format(_(L"all except %s"), {FilterText});
+  if (FileFilter.Mode() == fmInclude)
+    text = Format(_(L"only %s"), {FileFilter.Filter()});
+  else if (FileFilter.Mode() == fmExclude)
+    text = Format(_(L"all except %s"), {FileFilter.Filter()});
   else
     text = _(L"All files");
   edSFileFilter.SetText(text);
   edDFileFilter.SetText(text);
-  const bool regular = (FilterMode & 8) != 0;
+  const bool regular = FileFilter.Regular();
   lbSRegular.SetVisible(regular);
   lbDRegular.SetVisible(regular);
 }
@@ -922,11 +932,11 @@ void TMainForm::btDestClick() {
 }
 
 void TMainForm::btnTimeSettingsClick() {
-  // The time-comparison dialog joins with the filter dialogs' module.
+  // DIALOG:time
 }
 
 void TMainForm::bbFilterClick() {
-  // The filter dialog joins with the filter module.
+  // DIALOG:filter
 }
 
 void TMainForm::btQuitClick() { Close(); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/recover/TextFilter.h"
 #include "platform/ComCtrls.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/ExtCtrls.h"
@@ -260,8 +261,7 @@ public:
   bool Restoring = false;
   bool RestPaused = false;
   bool ShowLog = false;
-  int FilterMode = 0;
-  std::wstring FilterText;
+  TTextFilter FileFilter{true, true};
 
 private:
   void FormCreate(const std::vector<std::wstring>& Args);

@@ -87,6 +87,42 @@ TEST_F(MainFormTest, SettingsGoToTheProgramsIniOnCloseAndANarrowWidthOpensAsDesi
   EXPECT_EQ(form.RMode, rmFiles);
 }
 
+TEST_F(MainFormTest, StoredFilterIsShownAndAnUnusableOneTakesEverything) {
+  std::wstring iniName;
+  {
+    TMainForm form({});
+    iniName = form.IniName();
+  }
+  struct TCase {
+    int Mode;
+    std::wstring Filter, Shown;
+    bool Regular;
+  };
+  const TCase cases[] = {
+      {1, L"*.docx|*.xlsx", L"only *.docx|*.xlsx", false},
+      {2, L"*.tmp", L"all except *.tmp", false},
+      {1, L"*.*", L"All files", false},  // a mask list of everything is no filter
+      {1, L"", L"All files", false},
+      {9, L"\\.docx?$", L"only \\.docx?$", true},
+      {9, L"(", L"only .", true},  // an expression it cannot use takes everything
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    {
+      const auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
+      ini->WriteInteger(L"Config", L"FilterMode", c.Mode);
+      ini->WriteString(L"Config", L"Filter", c.Filter);
+      ini->UpdateFile();
+    }
+    TMainForm form({});
+    form.Show();
+    EXPECT_EQ(form.edDFileFilter.Text(), c.Shown);
+    EXPECT_EQ(form.edSFileFilter.Text(), c.Shown);
+    EXPECT_EQ(form.lbDRegular.Visible(), c.Regular);
+    form.Hide();
+  }
+}
+
 TEST_F(MainFormTest, ScreenshotsInBothStylesAtTwoDpisInEnglishAndGerman) {
   int saved = 0;
   test::ForEachLook(L"recover-main", [&](const std::wstring& Name, int Dpi, bool) {
