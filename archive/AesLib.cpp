@@ -381,6 +381,7 @@ bool TEncryption::EncryptStream(TStream& sSource, TStream& sDest, bool SpeedLimi
 
 TOpResult TEncryption::DecryptStreamEx(TStream& sSource, TStream* sDest, int64_t SLength, bool SpeedLimit,
                                        const TStatusEvent& CancelDecryption) {
+  FPasswordRejected = false;
   try {
     // A length that cannot hold header and code is no encrypted stream.
     int64_t remaining = SLength - GetHeaderSize() - GetTrailerSize();
