@@ -3,7 +3,8 @@
 #
 #   wine.sh ROOT start            start Xvfb and a persistent wineserver, create the prefix
 #   wine.sh ROOT run EXE ARGS...  run a Windows program in the session (starts it when needed)
-#   wine.sh ROOT screenshot NAME  save the Xvfb screen as ROOT/../screenshots/NAME.png
+#   wine.sh ROOT screenshot NAME [WxH+X+Y]
+#                                 save the Xvfb screen (or that area of it) as ROOT/../screenshots/NAME.png
 #   wine.sh ROOT stop             check that the run stayed in its build tree, end the session
 #
 # ROOT is a folder of the build tree. The prefix, the home folder, the XDG
@@ -157,7 +158,12 @@ case "$CMD" in
   screenshot)
     [ -s "$ROOT/display" ] || { log "no session running"; exit 1; }
     out="$SHOTS/$1.png"
-    xwd -root -silent -display ":$(cat "$ROOT/display")" | /usr/bin/convert xwd:- "png24:$out.tmp"
+    crop=()
+    if [ -n "${2:-}" ]; then
+      [[ $2 =~ ^[0-9]+x[0-9]+\+[0-9]+\+[0-9]+$ ]] || { log "bad area $2"; exit 2; }
+      crop=(-crop "$2" +repage)
+    fi
+    xwd -root -silent -display ":$(cat "$ROOT/display")" | /usr/bin/convert xwd:- "${crop[@]}" "png24:$out.tmp"
     mv -f "$out.tmp" "$out" ;;
   *) log "unknown command $CMD"; exit 2 ;;
 esac

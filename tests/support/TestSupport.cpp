@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/TextCodec.h"
+#include "tools/driver/ScreenCapture.h"
 
 namespace test {
 
@@ -62,24 +63,7 @@ long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs) {
   return result;
 }
 
-std::wstring SaveScreenshot(const std::wstring& name) {
-  // The harness script takes the picture with xwd from the Linux side; Wine
-  // starts Linux programs given by their Z: path.
-  const std::wstring session = Env(L"CORVANE_WINE_SESSION");
-  const std::wstring root = Env(L"CORVANE_WINE_ROOT");
-  const std::wstring shots = Env(L"CORVANE_SCREENSHOTS");
-  if (session.empty() || root.empty() || shots.empty()) return {};
-  const std::wstring png = shots + L"\\" + name + L".png";
-  DeleteFileW(png.c_str());
-  // Wine neither waits for a Linux program nor passes its exit code back:
-  // the picture is there once the helper has renamed it into place.
-  RunAndWait(L"Z:\\bin\\bash \"" + session + L"\" \"" + root + L"\" screenshot \"" + name + L"\"");
-  for (int i = 0; i < 200; ++i) {
-    if (GetFileAttributesW(png.c_str()) != INVALID_FILE_ATTRIBUTES) return png;
-    Sleep(50);
-  }
-  return {};
-}
+std::wstring SaveScreenshot(const std::wstring& name) { return SaveScreenPicture(name); }
 
 std::wstring ReadUtf8File(const std::wstring& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);

@@ -1,0 +1,152 @@
+// The window driver against a real program of ours in its own process: the
+// dialog review helper, whose dialogs are answered through the controls'
+// design names, then its result line is read.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Handles.h"
+#include "tests/support/TestSupport.h"
+#include "tools/driver/AppDriver.h"
+
+namespace {
+
+using driver::EAppDriverError;
+using driver::TAppProcess;
+using driver::TAppWindow;
+
+std::wstring DemoOut() { return test::OutputFile(L"driver-demo.txt"); }
+
+// The helper's command line for one dialog; its result line goes to DemoOut().
+std::wstring DemoCommand(const std::wstring& Arguments) {
+  DeleteFileW(DemoOut().c_str());
+  return L"\"" + test::Env(L"CORVANE_DIALOG_DEMO") + L"\" /out:\"" + DemoOut() + L"\" " + Arguments;
+}
+
+std::wstring ResultLine() {
+  std::wstring line = test::ReadUtf8File(DemoOut());
+  while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
+  return line;
+}
+
+TEST(AppDriver, AnswersThePasswordDialogByTheNamesOfItsControls) {
+  struct TCase {
+    const char* Name;
+    std::wstring Arguments, Typed, Button, Line;
+  };
+  const TCase cases[] = {
+      {"typed, OK", L"password Restore \"Password of a.gze:\"", L"ab\u00E4", L"OKBtn", L"1\t6162e4"},
+      {"Skip", L"password Restore \"Password of a.gze:\" skip", L"x", L"btnSkip", L"6\t"},
+      {"Cancel", L"password Restore Password:", L"x", L"CancelBtn", L"2\t"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAppProcess demo(DemoCommand(c.Arguments));
+    const TAppWindow dialog = demo.WaitForWindow(L"Restore");
+    dialog.Type(L"edtPwd", c.Typed);
+    dialog.Click(c.Button);
+    EXPECT_EQ(demo.WaitForExit(), 0u);
+    EXPECT_EQ(ResultLine(), c.Line);
+  }
+}
+
+TEST(AppDriver, SetsTextsWithTheirChangeNotificationAndTicksBoxes) {
+  {
+    // The input dialog takes its text from the combo box's change.
+    TAppProcess demo(DemoCommand(L"input hello"));
+    const TAppWindow dialog = demo.WaitForWindow(L"Edit", driver::cmPrefix);
+    EXPECT_EQ(dialog.Text(L"TextFeld"), L"hello");
+    dialog.SetText(L"TextFeld", L"changed");
+    EXPECT_EQ(dialog.Text(L"TextFeld"), L"changed");
+    dialog.Click(L"OKBtn");
+    EXPECT_EQ(demo.WaitForExit(), 0u);
+    EXPECT_EQ(ResultLine(), L"true\tchanged");
+  }
+  {
+    // The option dialog's buttons are found by caption and by name.
+    TAppProcess demo(DemoCommand(L"option A B C D"));
+    const TAppWindow dialog = demo.WaitForWindow(L"", driver::cmPrefix);
+    EXPECT_FALSE(dialog.Ticked(L"cbOption"));
+    dialog.Tick(L"cbOption", true);
+    EXPECT_TRUE(dialog.Ticked(L"cbOption"));
+    EXPECT_EQ(dialog.Text(L"btChoice2"), L"C");
+    dialog.ClickCaption(L"C");
+    EXPECT_EQ(demo.WaitForExit(), 0u);
+    EXPECT_EQ(ResultLine(), L"258");
+  }
+}
+
+TEST(AppDriver, ReadsAndSelectsTheItemsOfAnOwnerDataList) {
+  const std::wstring dir = test::OutputDir() + L"\\driver-folder";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  CreateDirectoryW((dir + L"\\sub1").c_str(), nullptr);
+  test::WriteBytes(dir + L"\\a.txt", "a");
+  test::WriteBytes(dir + L"\\b.txt", std::string(3000, 'b'));
+  test::WriteBytes(dir + L"\\c.txt", "c");
+  const std::wstring ini = test::OutputFile(L"driver-folder.ini");
+  DeleteFileW(ini.c_str());
+
+  // The folder dialog's file list, which describes its lines on demand.
+  TAppProcess demo(DemoCommand(L"folder \"" + ini + L"\" \"" + dir + L"\""));
+  const TAppWindow dialog = demo.WaitForWindow(L"Select directory");
+  dialog.Tick(L"cbxFiles", true);
+  EXPECT_EQ(dialog.ListTexts(L"ShellListView"), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
+  EXPECT_EQ(dialog.ListCount(L"ShellListView"), 3);
+  EXPECT_EQ(dialog.ListItemText(L"ShellListView", 1, 1), L"3 KB");
+
+  dialog.ListSelectTexts(L"ShellListView", {L"C.TXT", L"a.txt"});
+  EXPECT_EQ(dialog.ListSelected(L"ShellListView"), (std::vector<int>{0, 2}));
+  dialog.ListSelect(L"ShellListView", {1});
+  EXPECT_EQ(dialog.ListSelected(L"ShellListView"), (std::vector<int>{1}));
+  dialog.ListSelect(L"ShellListView", {});
+  EXPECT_TRUE(dialog.ListSelected(L"ShellListView").empty());
+  EXPECT_THROW(dialog.ListSelectTexts(L"ShellListView", {L"d.txt"}), EAppDriverError);
+  EXPECT_THROW(dialog.ListSelect(L"ShellListView", {3}), EAppDriverError);
+
+  const std::wstring shot = dialog.SaveScreenshot(L"driver-folder-dialog");
+  EXPECT_TRUE(!shot.empty() && test::Exists(shot));
+
+  // A path typed into the combo box moves the dialog there.
+  dialog.SetText(L"cbxSelectedDir", dir + L"\\sub1");
+  dialog.Click(L"btbOK");
+  EXPECT_EQ(demo.WaitForExit(), 0u);
+  EXPECT_EQ(ResultLine(), L"1\t" + dir + L"\\sub1\\");
+}
+
+TEST(AppDriver, FailuresSayWhatWasLookedForAndTheProgramEndsWithTheDriver) {
+  HANDLE watched = nullptr;
+  {
+    TAppProcess demo(DemoCommand(L"password Restore Password:"));
+    const TAppWindow dialog = demo.WaitForWindow(L"Restore");
+    try {
+      demo.WaitForWindow(L"Nothing like this", driver::cmExact, 300);
+      ADD_FAILURE() << "no error";
+    } catch (const EAppDriverError& e) {
+      EXPECT_NE(e.Message().find(L"\"Nothing like this\""), std::wstring::npos) << e.what();
+      EXPECT_NE(e.Message().find(L"\"Restore\""), std::wstring::npos) << e.what();
+    }
+    EXPECT_EQ(dialog.Find(L"btRestore"), nullptr);
+    EXPECT_THROW(dialog.Click(L"btRestore"), EAppDriverError);
+    EXPECT_THROW(dialog.ClickCaption(L"Restore now"), EAppDriverError);
+    EXPECT_THROW(demo.WaitForExit(200), EAppDriverError);
+    watched = OpenProcess(SYNCHRONIZE, FALSE, demo.Id());
+    ASSERT_NE(watched, nullptr);
+  }
+  THandle process(watched);
+  EXPECT_EQ(WaitForSingleObject(process.Get(), 5000), WAIT_OBJECT_0);
+
+  // A program that ends without the window is reported at once.
+  TAppProcess bad(DemoCommand(L"password OnlyTitle"));
+  try {
+    bad.WaitForWindow(L"Restore", driver::cmExact, 20000);
+    ADD_FAILURE() << "no error";
+  } catch (const EAppDriverError& e) {
+    EXPECT_NE(e.Message().find(L"exit code 2"), std::wstring::npos) << e.what();
+  }
+  EXPECT_THROW(TAppProcess(L"\"" + test::OutputFile(L"missing.exe") + L"\""), EAppDriverError);
+}
+
+}  // namespace
