@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/recover/RestoreFiles.h"
+#include "apps/recover/RestoreRun.h"
 #include "apps/recover/ZipPaths.h"
 #include "archive/FileUtils.h"
 #include "archive/IniFileUtils.h"
+#include "archive/SelectDlg.h"
 #include "foundation/BuConsts.h"
 #include "foundation/ControlUtils.h"
 #include "foundation/CvUtils.h"
@@ -18,12 +21,15 @@
 #include "foundation/WinDevUtils.h"
 #include "foundation/XlFileUtils.h"
 #include "platform/Exceptions.h"
+#include "platform/FileCtrl.h"
 #include "platform/Gettext.h"
+#include "platform/Graphics.h"
 #include "platform/MemIniFile.h"
 #include "platform/SysUtils.h"
 #include "platform/Translate.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
+#include "ui/PwdDlg.h"
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/StyleUtils.h"
@@ -497,6 +503,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
 
   OnShow = [this](TControl*) { FormShow(); };
   OnClose = [this](TControl*, TCloseAction&) { FormClose(); };
+  OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
   OnResize = [this](TControl*) { FormResize(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
@@ -513,6 +520,9 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   bbSFilter.OnClick = [this](TControl*) { bbFilterClick(); };
   bbQuit.OnClick = [this](TControl*) { btQuitClick(); };
   btRestore.OnClick = [this](TControl*) { btRestoreClick(); };
+  btPause.OnClick = [this](TControl*) { btPauseClick(); };
+  btLog.OnClick = [this](TControl*) { btLogClick(); };
+  fShellListView.OnDblClick = [this](TControl*) { /* the open command joins with the zip page */ };
   bbDirMode.OnClick = [this](TControl*) { bbDirModeClick(); };
   bbZipMode.OnClick = [this](TControl*) { bbZipModeClick(); };
   rbBakIgnore.OnClick = [this](TControl*) { SetBakMode(0); };
@@ -566,8 +576,9 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   dtpBakDate.SetFormat(L"yyyy-MM-dd");
   dtpRest.SetFormat(L"yyyy-MM-dd");
 
-  CvTempDir = GetTempFolder() + L"CvRecov";
-  btOpen.SetEnabled(XlForceDirectories(CvTempDir));
+  // One folder per running instance, so two never delete each other's files.
+  btOpen.SetEnabled(FTempDir.Create());
+  CvTempDir = FTempDir.Path();
   FLogName = ExtractFilePath(FIniName) + PrgName + L".log";
 
   TRecoverStart start;
@@ -593,12 +604,12 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   laFile.SetCaption(L"");
   laCount.SetCaption(L"");
   lbCount.SetCaption(L"");
-  ShowLog = false;
   btPause.SetImageIndex(giPause);
   btPause.SetEnabled(false);
   btRestore.SetImageIndex(giRestore);
-  Restoring = false;
+  FRun = std::make_unique<TRestoreRun>(*this, FLogName);
 
+  FPrinterSettings = LoadPrinterSettings(FEngineIni, L"Printer");
   const bool darkMode = ReadIniBool(CfgFileName, L"Config", L"DarkMode", false);
   SetDarkStyleName(L"Windows10 Dark");
   if (UseDarkMode)
@@ -762,8 +773,7 @@ void TMainForm::FormClose() {
     ErrorDialog(E.Message());
   }
   // What the open command restored for viewing goes with the window.
-  TDeleteCounts counts;
-  if (!CvTempDir.empty() && XlDirectoryExists(CvTempDir, false)) DeleteFolderTree(CvTempDir, L"", false, counts);
+  FTempDir.Remove();
 }
 
 void TMainForm::FormResize() { ArrangeControls(); }
@@ -943,12 +953,155 @@ void TMainForm::btQuitClick() { Close(); }
 
 void TMainForm::ShowNotBuiltYet() { InfoDialog(_(L"This restore mode is not built yet.")); }
 
+TRestoreOptions TMainForm::CollectOptions() const {
+  TRestoreOptions o;
+  o.GzUnpack = GzUnPackCB.Checked();
+  o.ZipUnpack = ZipUnpackCB.Checked();
+  o.Decrypt = cbDecrypt.Checked();
+  o.CreationTime = cbCreationTime.Checked() && cbCreationTime.Visible();
+  o.ResetArchiveBit = cbResArchive.Checked();
+  o.Protected = cbProtected.Checked();
+  o.Overwrite = rbOverwriteAll.Checked() ? omAlways : rbOverwriteNone.Checked() ? omNever : omOlder;
+  o.DeltaTime = DeltaTime;
+  o.DstIgnore = DstIgnore;
+  o.Target = cbTarget.Text();
+  return o;
+}
+
 void TMainForm::btRestoreClick() {
+  if (FRun->Busy()) {
+    if (FRun->Restoring()) FRun->Stop();
+    return;
+  }
   if (OnZipPage() || !rbFiles.Checked()) {
     ShowNotBuiltYet();
     return;
   }
-  ShowNotBuiltYet();
+  const TRestoreOptions options = CollectOptions();
+  AddComboHistory(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
+  AddComboHistory(edFolder, edFolder.Text());
+  // What is selected now is what the run restores, whatever the list
+  // shows while it runs.
+  const std::wstring source = fShellTreeView.Path();
+  std::vector<std::wstring> names;
+  for (const int index : fShellListView.SelectedIndexes())
+    names.push_back(fShellListView.Folders(index)->DisplayName());
+  FRun->Execute(options, [&] { RestoreSelectedFiles(*FRun, source, names); });
+  if (FCloseAfterRun) {
+    FCloseAfterRun = false;
+    Close();
+  }
+}
+
+void TMainForm::btPauseClick() {
+  if (FRun->Restoring()) FRun->TogglePause();
+}
+
+void TMainForm::btLogClick() {
+  if (!XlFileExists(FLogName, true)) {
+    ErrorDialogAt(TopLeftPos(btLog), _(L"Log file not found: ") + FLogName);
+    return;
+  }
+  ShowLogFile(Caption(), FLogName, _(L"Previous section"), _(L"Next section"), L"CorvaneRecover", _(L"Previous error"),
+              _(L"Next error"), L"  *** ", Format(_(L"Log files|*.%s|all|*.*"), {L"log"}), DefaultPos, 0, stShow,
+              sbOpen | sbPrint | sbSearch | sbSection | sbError | sbCodepage, FPrinterSettings, 0);
+}
+
+void TMainForm::FormCloseQuery(bool& CanClose) {
+  // A run is stopped first; the window closes once it has wound down.
+  if (!FRun || !FRun->Busy()) return;
+  CanClose = false;
+  FCloseAfterRun = true;
+  if (FRun->Restoring()) FRun->Stop();
+}
+
+// --- The port of a run ----------------------------------------------------------
+
+TPasswordAnswer TMainForm::AskPassword(const std::wstring& Prompt, bool Skip, std::string& Password) {
+  std::string entered;
+  switch (InputPassword(Caption(), Prompt, Skip, entered)) {
+    case mrOk: Password = entered; return TPasswordAnswer::Ok;
+    case mrYes:  // Skip
+      return Skip ? TPasswordAnswer::Skip : TPasswordAnswer::Cancel;
+    default: return TPasswordAnswer::Cancel;
+  }
+}
+
+bool TMainForm::ConfirmYesNo(const std::wstring& Text, bool DefaultYes) {
+  return ConfirmDialogAt(BottomLeftPos(laUncompress), Text, DefaultYes ? mbYes : mbNo);
+}
+
+void TMainForm::ShowError(const std::wstring& Text) { ErrorDialogAt(BottomLeftPos(laUncompress), Text); }
+
+void TMainForm::ShowCurrentFile(const std::wstring& FileName) {
+  if (FileName.empty()) {
+    laFile.SetCaption(L"");
+    return;
+  }
+  // Measured in the label's font, shortened to the bar's width.
+  TCanvas canvas(GetDC(laFile.Handle()));
+  canvas.Font.AssignHandle(FontHandle());
+  const std::wstring shown = MinimizeName(FileName, canvas, ProgressBar.Width());
+  ReleaseDC(laFile.Handle(), canvas.Handle());
+  laFile.SetCaption(shown);
+}
+
+void TMainForm::ShowCount(const std::wstring& Text) { laCount.SetCaption(Text); }
+
+void TMainForm::ShowProgress(int Percent) { ProgressBar.SetPosition(Percent); }
+
+bool TMainForm::ShowSummary(const std::wstring& Text, bool ShowLog) {
+  const int result = ChooseButtonAt(BottomLeftPos(laUncompress), Caption(), Text, mtInformation, {}, {_(L"OK")},
+                                    _(L"View Restore log"), 0, ShowLog ? 256 : 0);
+  return result >= 0 && (result & 256) != 0;
+}
+
+void TMainForm::ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) {
+  std::wstring text = Text;
+  for (const std::wstring& line : Details) text += L"\r\n" + line;
+  ErrorDialogAt(BottomLeftPos(laUncompress), text);
+}
+
+void TMainForm::ShowRestoreLog() { btLogClick(); }
+
+namespace {
+
+// The run's buttons by its state.
+struct TRunLook {
+  const wchar_t* RestoreCaption;
+  TGlyph RestoreGlyph;
+  bool RestoreEnabled, PauseEnabled;
+  TGlyph PauseGlyph;
+  const wchar_t* PauseHint;
+  bool Idle;
+};
+constexpr TRunLook kRunLooks[] = {
+    /* Idle */ {N_(L"Restore"), giRestore, true, false, giPause, N_(L"Pause"), true},
+    /* Running */ {N_(L"Stop"), giStop, true, true, giPause, N_(L"Pause"), false},
+    /* Paused */ {N_(L"Stop"), giStop, true, true, giContinue, N_(L"Continue"), false},
+    /* Finishing */ {N_(L"Stop"), giStop, false, false, giPause, N_(L"Pause"), false},
+    /* Stopping */ {N_(L"Restore"), giRestore, false, false, giPause, N_(L"Pause"), false},
+};
+static_assert(std::size(kRunLooks) == static_cast<size_t>(TRunState::Stopping) + 1);
+
+}  // namespace
+
+void TMainForm::RunStateChanged(TRunState State) {
+  const TRunLook& look = kRunLooks[static_cast<size_t>(State)];
+  btRestore.SetCaption(_(look.RestoreCaption));
+  btRestore.SetImageIndex(look.RestoreGlyph);
+  btRestore.SetEnabled(look.RestoreEnabled);
+  btPause.SetEnabled(look.PauseEnabled);
+  btPause.SetImageIndex(look.PauseGlyph);
+  btPause.SetHint(_(look.PauseHint));
+  btOpen.SetEnabled(look.Idle && FTempDir.Path().size() > 0);
+  // The other page's mode button waits for the end of the run.
+  bbZipMode.SetEnabled(look.Idle || OnZipPage());
+  bbDirMode.SetEnabled(look.Idle || !OnZipPage());
+  if (look.Idle) {
+    laFile.SetCaption(L"");
+    ProgressBar.SetPosition(0);
+  }
 }
 
 void TMainForm::bbDirModeClick() {

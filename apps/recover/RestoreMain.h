@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/recover/CvTempDir.h"
+#include "apps/recover/RestoreOptions.h"
+#include "apps/recover/RestorePort.h"
 #include "apps/recover/TextFilter.h"
 #include "platform/ComCtrls.h"
 #include "platform/DateTimeFormat.h"
@@ -26,8 +29,10 @@
 #include "platform/SvgImageList.h"
 #include "ui/LmButtons.h"
 #include "ui/Prgrss.h"
+#include "ui/ShowMemo.h"
 
 class TMemIniFile;
+class TRestoreRun;
 
 // --- The rules ------------------------------------------------------------------
 
@@ -121,7 +126,9 @@ int TodayNumber();
 
 // --- The window -------------------------------------------------------------------
 
-class TMainForm : public TForm {
+// The window is the port of its runs: it asks for passwords, shows the
+// boxes and the progress, and sets its buttons by the run's state.
+class TMainForm : public TForm, public IRestorePort {
 public:
   // Args: the program's arguments (ParamStr(1) on).
   explicit TMainForm(const std::vector<std::wstring>& Args);
@@ -242,9 +249,27 @@ public:
   void bbFilterClick();
   void btQuitClick();
   void btRestoreClick();
+  void btPauseClick();
+  void btLogClick();
   void bbDirModeClick();
   void bbZipModeClick();
   void FormResize();
+
+  // The port of a run.
+  TPasswordAnswer AskPassword(const std::wstring& Prompt, bool Skip, std::string& Password) override;
+  bool ConfirmYesNo(const std::wstring& Text, bool DefaultYes) override;
+  void ShowError(const std::wstring& Text) override;
+  void ShowCurrentFile(const std::wstring& FileName) override;
+  void ShowCount(const std::wstring& Text) override;
+  void ShowProgress(int Percent) override;
+  bool ShowSummary(const std::wstring& Text, bool ShowLog) override;
+  void ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) override;
+  void ShowRestoreLog() override;
+  void RunStateChanged(TRunState State) override;
+
+  TRestoreRun& Run() { return *FRun; }
+  // The boxes of the window as a run takes them.
+  TRestoreOptions CollectOptions() const;
 
   // State the window and the runs share.
   std::wstring Source, Target, CvTempDir, UserPath, AppPath, CvPath;
@@ -258,15 +283,13 @@ public:
   bool UseDarkMode = false;
   bool ZipMode = false;
   bool ZipDirMode = false;
-  bool Restoring = false;
-  bool RestPaused = false;
-  bool ShowLog = false;
   TTextFilter FileFilter{true, true};
 
 private:
   void FormCreate(const std::vector<std::wstring>& Args);
   void FormShow();
   void FormClose();
+  void FormCloseQuery(bool& CanClose);
   void FormKeyDown(WORD& Key, TShiftState Shift);
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void ApplySettings(const TRecoverSettings& S);
@@ -276,6 +299,10 @@ private:
   void ShowListButtons(bool Visible);
   void ShowNotBuiltYet();
 
+  std::unique_ptr<TRestoreRun> FRun;
+  TCvTempDir FTempDir;
+  TPrinterSettings FPrinterSettings;
+  bool FCloseAfterRun = false;
   std::wstring FIniName;
   std::wstring FLogName;
   std::wstring FEngineIni;
