@@ -59,6 +59,16 @@ std::wstring ExcludeTrailingPathDelimiter(const std::wstring& Dir) {
   return Dir;
 }
 
+// Puts Text at the top of the box's history and shows it; the box keeps
+// its drop-down style.
+void AddToCombo(TComboBox& Combo, const std::wstring& Text) {
+  if (Text.empty()) return;
+  THistoryList items = Combo.Items();
+  InsertHistoryItem(items, Text, DefaultHistoryCount);
+  Combo.SetItems(items);
+  Combo.SetText(Text);
+}
+
 }  // namespace
 
 TReplaceable<IRecoverSystem> RecoverSystem{SystemRecover};
@@ -935,9 +945,7 @@ void TMainForm::btNoFilesClick() { fShellListView.ClearSelection(); }
 void TMainForm::btDestClick() {
   Target = cbTarget.Text();
   if (SelectFolderEx(_(L"Select destination directory"), true, true, false, L"", Target)) {
-    const std::wstring shown = ExcludeTrailingPathDelimiter(Target);
-    AddComboHistory(cbTarget, shown);
-    cbTarget.SetText(shown);
+    AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(Target));
   }
 }
 
@@ -978,8 +986,8 @@ void TMainForm::btRestoreClick() {
     return;
   }
   const TRestoreOptions options = CollectOptions();
-  AddComboHistory(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
-  AddComboHistory(edFolder, edFolder.Text());
+  AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
+  AddToCombo(edFolder, edFolder.Text());
   // What is selected now is what the run restores, whatever the list
   // shows while it runs.
   const std::wstring source = fShellTreeView.Path();
