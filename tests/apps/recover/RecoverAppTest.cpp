@@ -2,8 +2,9 @@
 // window by the design names of its controls: what a user does to restore
 // files from a backup folder, checked by the restored files, the restore
 // log and the settings file.
-#include <bcrypt.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <bcrypt.h>
 
 #include <gtest/gtest.h>
 
