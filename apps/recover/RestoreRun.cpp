@@ -171,8 +171,10 @@ bool TRestoreRun::CanOverwrite(const std::wstring& DestName, int64_t SourceTime)
   }
   if (result && FOptions.Protected) {
     const int32_t attr = XlFileGetAttr(DestName, true);
+    // No attribute at all would mean "no change": say "normal".
+    const DWORD cleared = static_cast<DWORD>(attr) & ~FILE_ATTRIBUTE_READONLY;
     if (attr != -1 && (attr & FILE_ATTRIBUTE_READONLY) != 0 &&
-        XlFileSetAttr(DestName, static_cast<DWORD>(attr) & ~FILE_ATTRIBUTE_READONLY, true) == 0) {
+        XlFileSetAttr(DestName, cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL, true) == 0) {
       FReadOnlyName = DestName;
       FReadOnlyAttr = static_cast<DWORD>(attr);
     }
