@@ -266,7 +266,9 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
   }
   DestName = dir + name;
   const TResultOperation operation = zip ? opUnzip : packed ? opGunzip : encrypted ? opEncrypt : opCopy;
-  const int64_t sourceTime = FileTimeToUnixTime(GetFileWriteTime(SourceName));
+  // Only "Only older" looks at the time.
+  const int64_t sourceTime =
+      FOptions.Overwrite == omOlder ? FileTimeToUnixTime(GetFileWriteTime(SourceName)) : 0;
   if (!Force && !CanOverwrite(DestName, sourceTime)) return rrNotOverwritten;
   // From here on a read-only bit the rule cleared goes back unless the file
   // is restored.
