@@ -1,5 +1,7 @@
 #include "apps/recover/RestoreFiles.h"
 
+#include <unordered_map>
+
 #include "apps/recover/ZipPaths.h"
 #include "archive/ExtFileTools.h"
 #include "archive/FileErrors.h"
@@ -12,16 +14,27 @@
 
 namespace {
 
-// The entry of the archive listed under Name (a folder's entry also with
-// its trailing delimiter); -1 when there is none.
-int FindEntry(const TZipRead& Zip, const std::wstring& Name) {
-  const auto& entries = Zip.Directory();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const std::wstring& entry = entries[i].Name;
-    if (SameFileName(entry, Name) || SameFileName(entry, Name + L"\\")) return static_cast<int>(i);
+// The archive's entries by their listed names, letter case ignored; a
+// folder's entry also without its trailing delimiter.
+class TEntryIndex {
+public:
+  explicit TEntryIndex(const TZipRead& Zip) {
+    const auto& entries = Zip.Directory();
+    for (size_t i = 0; i < entries.size(); ++i) {
+      std::wstring key = UpperCase(entries[i].Name);
+      if (!key.empty() && key.back() == L'\\') key.pop_back();
+      FIndex.emplace(std::move(key), static_cast<int>(i));
+    }
   }
-  return -1;
-}
+  // The first entry listed under Name, or -1.
+  int Find(const std::wstring& Name) const {
+    const auto it = FIndex.find(UpperCase(Name));
+    return it == FIndex.end() ? -1 : it->second;
+  }
+
+private:
+  std::unordered_map<std::wstring, int> FIndex;
+};
 
 class TSelectedFiles {
 public:
@@ -103,12 +116,13 @@ void RestoreSelectedFiles(TRestoreRun& Run, const std::wstring& Source, const st
     try {
       TZipRead& zip = Run.OpenZip(archive);
       zip.ReadDirectory(nullptr);
+      const TEntryIndex entries(zip);
       for (const std::wstring& item : Names) {
         const std::wstring name = subPath.empty() ? item : AddPathDelimiter(subPath) + item;
         ++files.Counts.Found;
         Run.ShowCurrentFile(name);
         Run.AddLogLine(L"  ->  " + _(L"Restore: ") + name + _(L" to ") + target);
-        const int index = FindEntry(zip, name);
+        const int index = entries.Find(name);
         int result = 0;
         std::wstring dest, text;
         if (index < 0) {

@@ -11,10 +11,15 @@
 
 namespace {
 
+// The display date and time, with the seconds after the minutes (before
+// an am/pm marker).
 std::wstring NowText() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  return FormatDateTime(DispDateFormat + L" " + DispTimeFormat + L":ss", now, SuiteFormatSettings);
+  std::wstring time = DispTimeFormat;
+  const size_t minutes = time.find(L"nn");
+  if (minutes != std::wstring::npos) time.insert(minutes + 2, L":ss");
+  return FormatDateTime(DispDateFormat + L" " + time, now, SuiteFormatSettings);
 }
 
 }  // namespace

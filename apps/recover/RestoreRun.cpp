@@ -171,8 +171,10 @@ bool TRestoreRun::CanOverwrite(const std::wstring& DestName, int64_t SourceTime)
   }
   if (result && FOptions.Protected) {
     const int32_t attr = XlFileGetAttr(DestName, true);
+    // No attribute at all would mean "no change": say "normal".
+    const DWORD cleared = static_cast<DWORD>(attr) & ~FILE_ATTRIBUTE_READONLY;
     if (attr != -1 && (attr & FILE_ATTRIBUTE_READONLY) != 0 &&
-        XlFileSetAttr(DestName, static_cast<DWORD>(attr) & ~FILE_ATTRIBUTE_READONLY, true) == 0) {
+        XlFileSetAttr(DestName, cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL, true) == 0) {
       FReadOnlyName = DestName;
       FReadOnlyAttr = static_cast<DWORD>(attr);
     }
@@ -264,7 +266,9 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
   }
   DestName = dir + name;
   const TResultOperation operation = zip ? opUnzip : packed ? opGunzip : encrypted ? opEncrypt : opCopy;
-  const int64_t sourceTime = FileTimeToUnixTime(GetFileWriteTime(SourceName));
+  // Only "Only older" looks at the time.
+  const int64_t sourceTime =
+      FOptions.Overwrite == omOlder ? FileTimeToUnixTime(GetFileWriteTime(SourceName)) : 0;
   if (!Force && !CanOverwrite(DestName, sourceTime)) return rrNotOverwritten;
   // From here on a read-only bit the rule cleared goes back unless the file
   // is restored.
