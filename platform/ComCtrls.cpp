@@ -438,6 +438,7 @@ TListView::TListView(TWinControl* AParent, const TCreateArgs& Args, const TListV
   if (!Options.HideSelection) style |= LVS_SHOWSELALWAYS;
   if (!Options.ReadOnly) style |= LVS_EDITLABELS;
   if (!Options.ShowColumnHeaders) style |= LVS_NOCOLUMNHEADER;
+  if (Options.OwnerData) style |= LVS_OWNERDATA;
   CreateHandle(WC_LISTVIEWW, style, WS_EX_CLIENTEDGE);
   DWORD extended = LVS_EX_DOUBLEBUFFER;
   if (Options.CheckBoxes) extended |= LVS_EX_CHECKBOXES;
@@ -508,6 +509,7 @@ int TListView::IndexOf(const TListItem* Item) const {
 }
 
 TListItem* TListView::AddItem(const std::wstring& Caption, const std::vector<std::wstring>& SubItems, intptr_t Data) {
+  if (FOptions.OwnerData) throw Exception(L"An owner-data list has no items of its own.");
   // Known before the window notifies about the new item.
   FItems.push_back(std::unique_ptr<TListItem>(new TListItem(*this)));
   TListItem* result = FItems.back().get();
@@ -526,14 +528,81 @@ TListItem* TListView::AddItem(const std::wstring& Caption, const std::vector<std
 }
 
 void TListView::Delete(int Index) {
-  if (Index < 0 || Index >= ItemCount()) return;
+  if (Index < 0 || Index >= ItemCount() || FOptions.OwnerData) return;
   SendMessageW(FHandle, LVM_DELETEITEM, static_cast<WPARAM>(Index), 0);
   FItems.erase(FItems.begin() + Index);
 }
 
 void TListView::Clear() {
+  if (FOptions.OwnerData) {
+    SetItemCount(0);
+    return;
+  }
   SendMessageW(FHandle, LVM_DELETEALLITEMS, 0, 0);
   FItems.clear();
+}
+
+void TListView::SetItemCount(int Value) {
+  if (!FOptions.OwnerData) throw Exception(L"Only an owner-data list takes a count.");
+  Value = std::max(Value, 0);
+  // Rows past the new end leave the selection and give up the focus, so
+  // that the window's ranges never reach past the count.
+  if (Value < FCount) {
+    for (int i = Value - 1; (i = static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(i),
+                                                               LVNI_SELECTED))) >= Value;)
+      SetItemState(FHandle, i, 0, LVIS_SELECTED);
+    const int focused = FocusedIndex();
+    if (focused >= Value) SetItemState(FHandle, focused, 0, LVIS_FOCUSED);
+  }
+  FCount = Value;
+  FRowIndex = -1;
+  SendMessageW(FHandle, LVM_SETITEMCOUNT, static_cast<WPARAM>(Value), LVSICF_NOSCROLL);
+  InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+void TListView::UpdateItems(int First, int Last) {
+  FRowIndex = -1;
+  SendMessageW(FHandle, LVM_REDRAWITEMS, static_cast<WPARAM>(First), Last);
+}
+
+const TListRow& TListView::Row(int Index) {
+  if (Index != FRowIndex) {
+    FRow = {};
+    FRowIndex = -1;
+    if (OnData) OnData(this, Index, FRow);
+    FRowIndex = Index;
+  }
+  return FRow;
+}
+
+void TListView::GetDispInfo(NMLVDISPINFOW& Info) {
+  LVITEMW& item = Info.item;
+  if (item.iItem < 0 || item.iItem >= FCount) return;
+  const TListRow& row = Row(item.iItem);
+  if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0) item.iImage = row.ImageIndex;
+  if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+    const auto column = static_cast<size_t>(std::max(item.iSubItem, 0));
+    lstrcpynW(item.pszText, column < row.Texts.size() ? row.Texts[column].c_str() : L"", item.cchTextMax);
+  }
+}
+
+int TListView::FindRow(const NMLVFINDITEMW& Find) {
+  // Typing the start of a text jumps to the next row that begins with it.
+  if (!(Find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !Find.lvfi.psz || FCount == 0) return -1;
+  const std::wstring start = Find.lvfi.psz;
+  const bool partial = (Find.lvfi.flags & LVFI_PARTIAL) != 0;
+  const int first = std::clamp(Find.iStart, 0, FCount - 1);
+  for (int n = 0; n < FCount; ++n) {
+    const int i = (first + n) % FCount;
+    const TListRow& row = Row(i);
+    const std::wstring text = row.Texts.empty() ? std::wstring() : row.Texts.front();
+    const size_t length = partial ? start.size() : text.size();
+    if (text.size() >= start.size() && (partial || text.size() == start.size()) &&
+        CompareStringOrdinal(text.c_str(), static_cast<int>(length), start.c_str(), static_cast<int>(start.size()),
+                             TRUE) == CSTR_EQUAL)
+      return i;
+  }
+  return -1;
 }
 
 void TListView::BeginUpdate() { SetRedraw(FHandle, FUpdateCount, true); }
@@ -541,6 +610,7 @@ void TListView::BeginUpdate() { SetRedraw(FHandle, FUpdateCount, true); }
 void TListView::EndUpdate() { SetRedraw(FHandle, FUpdateCount, false); }
 
 TListItem* TListView::Selected() const {
+  if (FOptions.OwnerData) return nullptr;
   const int index = ItemIndex();
   return index >= 0 && index < ItemCount() ? Item(index) : nullptr;
 }
@@ -555,7 +625,32 @@ void TListView::SetItemIndex(int Value) {
   ClearSelection();
   if (Value < 0 || Value >= ItemCount()) return;
   SetItemState(FHandle, Value, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  Item(Value)->MakeVisible();
+  MakeVisible(Value);
+}
+
+bool TListView::Selected(int Index) const {
+  return Index >= 0 && Index < ItemCount() && ItemState(FHandle, Index, LVIS_SELECTED) != 0;
+}
+
+void TListView::SetSelected(int Index, bool Value) {
+  if (Index < 0 || Index >= ItemCount()) return;
+  SetItemState(FHandle, Index, Value ? LVIS_SELECTED : 0, LVIS_SELECTED);
+}
+
+std::vector<int> TListView::SelectedIndexes() const {
+  std::vector<int> indexes;
+  for (int i = -1;
+       (i = static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
+    indexes.push_back(i);
+  return indexes;
+}
+
+int TListView::FocusedIndex() const {
+  return static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
+void TListView::MakeVisible(int Index) {
+  if (Index >= 0 && Index < ItemCount()) SendMessageW(FHandle, LVM_ENSUREVISIBLE, static_cast<WPARAM>(Index), FALSE);
 }
 
 void TListView::SelectAll() {
@@ -568,7 +663,7 @@ TListItem* TListView::GetItemAt(int X, int Y) const {
   LVHITTESTINFO hit{};
   hit.pt = {X, Y};
   const auto index = static_cast<int>(SendMessageW(FHandle, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-  return index >= 0 && index < ItemCount() && (hit.flags & LVHT_ONITEM) ? Item(index) : nullptr;
+  return !FOptions.OwnerData && index >= 0 && index < ItemCount() && (hit.flags & LVHT_ONITEM) ? Item(index) : nullptr;
 }
 
 LRESULT TListView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -578,6 +673,17 @@ LRESULT TListView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 bool TListView::Notify(NMHDR& Header, LRESULT& Result) {
   Result = 0;
+  if (FOptions.OwnerData) {
+    switch (Header.code) {
+      case LVN_GETDISPINFOW: GetDispInfo(reinterpret_cast<NMLVDISPINFOW&>(Header)); return true;
+      case LVN_ODFINDITEMW: Result = FindRow(reinterpret_cast<NMLVFINDITEMW&>(Header)); return true;
+      case LVN_ITEMCHANGED:
+      case LVN_ODSTATECHANGED:
+        if (OnChange) OnChange(this, nullptr);
+        return true;
+      default: break;
+    }
+  }
   switch (Header.code) {
     case LVN_ITEMCHANGED: {
       const auto& change = reinterpret_cast<NMLISTVIEW&>(Header);

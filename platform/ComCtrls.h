@@ -190,9 +190,23 @@ struct TListViewArgs {
   bool HideSelection = true;
   bool ReadOnly = true;
   bool ShowColumnHeaders = true;
+  // The list holds only a count; OnData describes a row when it is shown.
+  bool OwnerData = false;
 };
 
-// A list view in report style.
+// One row of an owner-data list as OnData describes it: the texts of the
+// columns (missing ones are empty) and the image of the first column.
+struct TListRow {
+  std::vector<std::wstring> Texts;
+  int ImageIndex = -1;
+};
+
+// A list view in report style. Its items are objects of their own
+// (AddItem, Item), or, with OwnerData, only a count: the rows are described
+// on demand by OnData, so a list of many thousand rows costs nothing until
+// a row is painted. Selection, focus and scrolling work the same in both
+// modes through the index-based methods; the TListItem objects exist only
+// in the first.
 class TListView : public TWinControl {
 public:
   TListView(TWinControl* AParent, const TCreateArgs& Args, const TListViewArgs& Options = {});
@@ -208,8 +222,10 @@ public:
   // Column titles are translated with the hint; the items are data.
   void TranslateTexts(TTextTranslation& Translation) override;
 
-  int ItemCount() const { return static_cast<int>(FItems.size()); }
+  int ItemCount() const { return FOptions.OwnerData ? FCount : static_cast<int>(FItems.size()); }
+  // Not with OwnerData (there are no item objects then).
   TListItem* Item(int Index) const { return FItems[static_cast<size_t>(Index)].get(); }
+  // Not with OwnerData: raises.
   TListItem* AddItem(const std::wstring& Caption, const std::vector<std::wstring>& SubItems = {},
                      intptr_t Data = 0);
   void Delete(int Index);
@@ -217,21 +233,43 @@ public:
   void BeginUpdate();
   void EndUpdate();
 
-  // The first selected item, or null; setting it selects that item alone.
+  bool OwnerData() const { return FOptions.OwnerData; }
+  // The number of rows of an owner-data list. Rows that remain keep their
+  // selection and the focus, and the list keeps its scroll position; the
+  // rows are described anew.
+  void SetItemCount(int Value);
+  // The rows First to Last are described anew (their data changed).
+  void UpdateItems(int First, int Last);
+
+  // The first selected item, or null (always null with OwnerData); setting
+  // it selects that item alone.
   TListItem* Selected() const;
   void SetSelected(TListItem* Item);
+  // The first selected row, -1 for none; setting it selects that row alone,
+  // focused and scrolled into view.
   int ItemIndex() const;
   void SetItemIndex(int Value);
+  bool Selected(int Index) const;
+  void SetSelected(int Index, bool Value);
   int SelCount() const { return static_cast<int>(SendMessageW(FHandle, LVM_GETSELECTEDCOUNT, 0, 0)); }
+  std::vector<int> SelectedIndexes() const;
+  // The row that has the focus, -1 for none.
+  int FocusedIndex() const;
   void SelectAll();
   void ClearSelection();
+  // Scrolls the row into view.
+  void MakeVisible(int Index);
   TListItem* GetItemAt(int X, int Y) const;
   bool MultiSelect() const { return FOptions.MultiSelect; }
   bool CheckBoxes() const { return FOptions.CheckBoxes; }
 
-  // A change of an item's selection.
+  // Describes row Index of an owner-data list.
+  std::function<void(TControl* Sender, int Index, TListRow& Row)> OnData;
+
+  // A change of an item's selection (not with OwnerData).
   std::function<void(TControl* Sender, TListItem* Item, bool Selected)> OnSelectItem;
-  // A change of an item's state: selection, focus or check mark.
+  // A change of an item's state: selection, focus or check mark. With
+  // OwnerData the item is null: the change may concern many rows at once.
   std::function<void(TControl* Sender, TListItem* Item)> OnChange;
   std::function<void(TControl* Sender, TListItem* Item)> OnItemChecked;
   std::function<void(TControl* Sender, int Column)> OnColumnClick;
@@ -248,10 +286,17 @@ private:
   COLORREF FViewColors = CLR_NONE;
   friend class TListItem;
   int IndexOf(const TListItem* Item) const;
+  // The row OnData described last: a painted row asks once per column.
+  const TListRow& Row(int Index);
+  void GetDispInfo(NMLVDISPINFOW& Info);
+  int FindRow(const NMLVFINDITEMW& Find);
   TListViewArgs FOptions;
   std::vector<std::unique_ptr<TListItem>> FItems;
   int FColumnCount = 0;
   int FUpdateCount = 0;
+  int FCount = 0;
+  TListRow FRow;
+  int FRowIndex = -1;
 };
 
 // --- TDateTimePicker --------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <set>
+#include <unordered_set>
 
 #include "foundation/PathUtils.h"
 #include "platform/Exceptions.h"
@@ -905,6 +906,7 @@ TShellListView::TShellListView(TWinControl* AParent, const TCreateArgs& Args, co
     col.iSubItem = i;
     SendMessageW(FHandle, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
   }
+  ShowSortMark();
 }
 
 TShellListView::~TShellListView() {
@@ -991,21 +993,133 @@ void TShellListView::Fill() {
   FItems.clear();
   if (FFolder) {
     FItems = EnumerateChildren(*FFolder, FObjectTypes, FShowZip ? TZipShow::AsFiles : TZipShow::Hide, false);
-    if (FOptions.Sorted) SortForList(FItems);
+    Sort();
   }
   SendMessageW(FHandle, LVM_SETITEMCOUNT, FItems.size(), 0);
 }
 
+const std::wstring& TShellListView::TypeName(const TShellFolder& Item) {
+  const std::wstring ext = Item.IsFolder() ? std::wstring(L"\\") : ExtractExt(Item.DisplayName());
+  auto known = FTypeNames.find(ext);
+  if (known == FTypeNames.end()) {
+    SHFILEINFOW info{};
+    const DWORD attr = Item.IsFolder() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    SHGetFileInfoW(Item.DisplayName().c_str(), attr, &info, sizeof(info), SHGFI_USEFILEATTRIBUTES | SHGFI_TYPENAME);
+    known = FTypeNames.emplace(ext, info.szTypeName).first;
+  }
+  return known->second;
+}
+
+void TShellListView::Sort() {
+  if (!FOptions.Sorted) return;
+  const auto byName = [](const TShellFolder& A, const TShellFolder& B) {
+    return NaturalLess(A.DisplayName(), B.DisplayName()) ? -1 : NaturalLess(B.DisplayName(), A.DisplayName()) ? 1 : 0;
+  };
+  const auto byColumn = [&](const TShellFolder& A, const TShellFolder& B) {
+    switch (FSortColumn) {
+      case lcSize: return A.Size() < B.Size() ? -1 : A.Size() > B.Size() ? 1 : 0;
+      case lcType: {
+        const std::wstring &a = TypeName(A), &b = TypeName(B);
+        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size())) -
+               CSTR_EQUAL;
+      }
+      case lcModified: {
+        const FILETIME a = A.LastWriteTime(), b = B.LastWriteTime();
+        return static_cast<int>(CompareFileTime(&a, &b));
+      }
+      default: return 0;
+    }
+  };
+  // Folders stay first either way; equal values go by name.
+  std::stable_sort(FItems.begin(), FItems.end(), [&](const auto& A, const auto& B) {
+    if (A->IsFolder() != B->IsFolder()) return A->IsFolder();
+    int order = byColumn(*A, *B);
+    if (order == 0) order = byName(*A, *B);
+    return FSortReverse ? order > 0 : order < 0;
+  });
+}
+
+void TShellListView::ShowSortMark() {
+  const auto header = reinterpret_cast<HWND>(SendMessageW(FHandle, LVM_GETHEADER, 0, 0));
+  if (!header) return;
+  for (int i = 0; i < lcCount; ++i) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    if (!SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item))) continue;
+    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+    if (FOptions.Sorted && i == FSortColumn) item.fmt |= FSortReverse ? HDF_SORTDOWN : HDF_SORTUP;
+    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+void TShellListView::SortBy(int Column, bool Reverse) {
+  if (!FOptions.Sorted || Column < 0 || Column >= lcCount) return;
+  const TSelectionMemo memo = RememberSelection();
+  FSortColumn = Column;
+  FSortReverse = Reverse;
+  Sort();
+  ClearSelection();
+  RestoreSelection(memo);
+  ShowSortMark();
+  InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+TShellListView::TSelectionMemo TShellListView::RememberSelection() const {
+  TSelectionMemo memo;
+  for (int index : SelectedIndexes()) memo.Names.push_back(Folders(index)->FileName());
+  const int focused = static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  if (focused >= 0 && focused < ItemCount()) memo.Focused = Folders(focused)->FileName();
+  return memo;
+}
+
+void TShellListView::RestoreSelection(const TSelectionMemo& Memo) {
+  SelectNames(Memo.Names);
+  if (Memo.Focused.empty()) return;
+  for (int i = 0; i < ItemCount(); ++i)
+    if (SameName(Folders(i)->FileName(), Memo.Focused)) {
+      SetListItemState(FHandle, i, LVIS_FOCUSED, LVIS_FOCUSED);
+      break;
+    }
+}
+
+int TShellListView::SelectNames(const std::vector<std::wstring>& Names) {
+  // One look-up per item, so that a whole folder selected stays cheap.
+  const auto upper = [](std::wstring Name) {
+    CharUpperBuffW(Name.data(), static_cast<DWORD>(Name.size()));
+    return Name;
+  };
+  std::unordered_set<std::wstring> wanted;
+  for (const std::wstring& name : Names) wanted.insert(upper(name));
+  int last = -1;
+  for (int i = 0; i < ItemCount() && !wanted.empty(); ++i) {
+    if (!wanted.contains(upper(Folders(i)->FileName()))) continue;
+    SetSelected(i, true);
+    last = i;
+  }
+  return last;
+}
+
+int TShellListView::SelectFiles(const std::vector<std::wstring>& FileNames) {
+  ClearSelection();
+  const int last = SelectNames(FileNames);
+  if (last < 0) return 0;
+  SetListItemState(FHandle, last, LVIS_FOCUSED, LVIS_FOCUSED);
+  MakeVisible(last);
+  return SelCount();
+}
+
+std::wstring TShellListView::GetSelectedFile() const {
+  int index = static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  if (index < 0 || index >= ItemCount() || !Selected(index)) index = ItemIndex();
+  return index >= 0 && index < ItemCount() ? Folders(index)->PathName() : std::wstring();
+}
+
 void TShellListView::Refresh() {
   if (!FFolder) return;
-  std::vector<std::wstring> selected;
-  for (int index : SelectedIndexes()) selected.push_back(FItems[static_cast<size_t>(index)]->DisplayName());
-  const int focused = static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-  const std::wstring focusName = focused >= 0 && focused < ItemCount() ? Folders(focused)->DisplayName() : std::wstring();
+  const TSelectionMemo memo = RememberSelection();
   Fill();
-  for (const std::wstring& name : selected)
-    if (const int index = IndexOf(name); index >= 0) SetSelected(index, true);
-  if (const int index = IndexOf(focusName); index >= 0) SetListItemState(FHandle, index, LVIS_FOCUSED, LVIS_FOCUSED);
+  RestoreSelection(memo);
 }
 
 int TShellListView::IndexOf(const std::wstring& Name) const {
@@ -1084,18 +1198,7 @@ void TShellListView::GetDispInfo(NMLVDISPINFOW& Info) {
   switch (item.iSubItem) {
     case lcName: FDispText = folder.DisplayName(); break;
     case lcSize: FDispText = folder.IsFolder() ? std::wstring() : SizeText(folder.Size()); break;
-    case lcType: {
-      const std::wstring ext = folder.IsFolder() ? std::wstring(L"\\") : ExtractExt(folder.DisplayName());
-      auto known = FTypeNames.find(ext);
-      if (known == FTypeNames.end()) {
-        SHFILEINFOW info{};
-        const DWORD attr = folder.IsFolder() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-        SHGetFileInfoW(folder.DisplayName().c_str(), attr, &info, sizeof(info), SHGFI_USEFILEATTRIBUTES | SHGFI_TYPENAME);
-        known = FTypeNames.emplace(ext, info.szTypeName).first;
-      }
-      FDispText = known->second;
-      break;
-    }
+    case lcType: FDispText = TypeName(folder); break;
     case lcModified: FDispText = TimeText(folder.LastWriteTime()); break;
     default: FDispText.clear();
   }
@@ -1202,6 +1305,11 @@ bool TShellListView::Notify(NMHDR& Header, LRESULT& Result) {
     case LVN_ODSTATECHANGED:
       if (OnChange) OnChange(this);
       return true;
+    case LVN_COLUMNCLICK: {
+      const int column = reinterpret_cast<NMLISTVIEW&>(Header).iSubItem;
+      SortBy(column, column == FSortColumn && !FSortReverse);
+      return true;
+    }
     case LVN_BEGINLABELEDITW: {
       const auto& info = reinterpret_cast<NMLVDISPINFOW&>(Header);
       const int index = info.item.iItem;

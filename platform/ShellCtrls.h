@@ -82,6 +82,8 @@ public:
 
   // The name shown.
   const std::wstring& DisplayName() const { return FName; }
+  // The name in its folder on disk, where the shell shows another one.
+  const std::wstring& FileName() const { return FFileName.empty() ? FName : FFileName; }
   // The file-system path ("<archive>\<inner path>" inside a zip archive);
   // empty for virtual objects (Computer, Network).
   std::wstring PathName() const;
@@ -211,6 +213,8 @@ struct TShellListViewArgs {
 };
 
 // An owner-data report view of one folder: name, size, type and date.
+// Sorted, a click on a column header sorts by that column, folders first; a
+// second click on it reverses the order.
 class TShellListView : public TWinControl {
 public:
   TShellListView(TWinControl* AParent, const TCreateArgs& Args, const TShellListViewArgs& Options = {});
@@ -229,6 +233,11 @@ public:
   bool ShowZip() const { return FShowZip; }
   void SetShowZip(bool Value);
   bool Sorted() const { return FOptions.Sorted; }
+  // The column the items are sorted by (0 name, 1 size, 2 type, 3 date),
+  // descending when Reverse; the selection stays with its items.
+  int SortColumn() const { return FSortColumn; }
+  bool SortReverse() const { return FSortReverse; }
+  void SortBy(int Column, bool Reverse);
 
   // The folder shown and its path.
   const TShellFolder* RootFolder() const { return FFolder.get(); }
@@ -242,6 +251,12 @@ public:
   TShellFolder* Folders(int Index) const { return FItems.at(static_cast<size_t>(Index)).get(); }
   // The index of the item with this name (case-insensitive), or -1.
   int IndexOf(const std::wstring& Name) const;
+  // Selects exactly the items with these file names (case-insensitive),
+  // focuses the last one found and scrolls it into view; the number found.
+  int SelectFiles(const std::vector<std::wstring>& FileNames);
+  // The full path of the focused item when it is selected, else of the
+  // first selected one; empty when nothing is selected.
+  std::wstring GetSelectedFile() const;
   int ItemIndex() const;
   void SetItemIndex(int Value);
   bool Selected(int Index) const;
@@ -273,6 +288,20 @@ private:
   friend class TShellTreeView;
   void ShowFolder(std::unique_ptr<TShellFolder> AFolder);
   void Fill();
+  void Sort();
+  void ShowSortMark();
+  const std::wstring& TypeName(const TShellFolder& Item);
+  // Selects the items whose file names are among Names; the index of the
+  // last one, or -1.
+  int SelectNames(const std::vector<std::wstring>& Names);
+  // The selected and the focused items by file name, to find them again
+  // after the items were read or sorted anew.
+  struct TSelectionMemo {
+    std::vector<std::wstring> Names;
+    std::wstring Focused;
+  };
+  TSelectionMemo RememberSelection() const;
+  void RestoreSelection(const TSelectionMemo& Memo);
   void GetDispInfo(NMLVDISPINFOW& Info);
   int IconOf(const TShellFolder& Item);
   bool EndLabelEdit(int Index, const wchar_t* Text);
@@ -283,6 +312,8 @@ private:
   TShellObjectTypes FObjectTypes;
   bool FShowZip = false;
   bool FComInit = false;
+  int FSortColumn = 0;
+  bool FSortReverse = false;
   std::unique_ptr<TShellFolder> FFolder;
   std::vector<std::unique_ptr<TShellFolder>> FItems;
   TShellTreeView* FTreeView = nullptr;

@@ -365,6 +365,111 @@ TEST_F(ComCtrlsTest, ASingleSelectListKeepsOneSelectedItem) {
   EXPECT_EQ(list.ItemIndex(), -1);
 }
 
+// A list of 20,000 rows that exist only as a count: what the window asks
+// for while painting is all that is described.
+class TVirtualListForm : public TForm {
+public:
+  TVirtualListForm() : TForm({.Caption = L"Owner data", .ClientWidth = 400, .ClientHeight = 300}) {
+    List.OnData = [this](TControl*, int Index, TListRow& Row) {
+      ++Described;
+      Row.Texts = {L"row " + std::to_wstring(Index), std::to_wstring(Index * 2)};
+    };
+    List.SetItemCount(20000);
+  }
+  TListView List{this,
+                 {.Align = alClient},
+                 {.Columns = {{L"Name", 150}, {L"Double", 80}, {L"Empty", 60}},
+                  .MultiSelect = true,
+                  .RowSelect = true,
+                  .HideSelection = false,
+                  .OwnerData = true}};
+  int Described = 0;
+};
+
+std::wstring ListText(const TListView& List, int Index, int Column) {
+  wchar_t text[64]{};
+  LVITEMW item{};
+  item.iSubItem = Column;
+  item.pszText = text;
+  item.cchTextMax = 64;
+  SendMessageW(List.Handle(), LVM_GETITEMTEXTW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+TEST_F(ComCtrlsTest, AnOwnerDataListDescribesOnlyTheRowsItShows) {
+  TVirtualListForm form;
+  form.Show();
+  UpdateWindow(form.List.Handle());
+  Application.ProcessMessages();
+  EXPECT_EQ(form.List.ItemCount(), 20000);
+  EXPECT_EQ(SendMessageW(form.List.Handle(), LVM_GETITEMCOUNT, 0, 0), 20000);
+  EXPECT_GT(form.Described, 0);
+  EXPECT_LT(form.Described, 500);
+  EXPECT_EQ(ListText(form.List, 19999, 0), L"row 19999");
+  EXPECT_EQ(ListText(form.List, 19999, 1), L"39998");
+  EXPECT_EQ(ListText(form.List, 7, 2), L"");
+  EXPECT_EQ(form.List.Selected(), nullptr);
+  EXPECT_THROW(form.List.AddItem(L"x"), Exception);
+
+  // Typing the start of a text finds the next row that has it.
+  LVFINDINFOW find{};
+  find.flags = LVFI_STRING | LVFI_PARTIAL;
+  find.psz = L"ROW 1234";
+  EXPECT_EQ(SendMessageW(form.List.Handle(), LVM_FINDITEMW, 100, reinterpret_cast<LPARAM>(&find)), 1234);
+  form.Hide();
+}
+
+TEST_F(ComCtrlsTest, AnOwnerDataListSelectsLikeAnyListAndKeepsWhatRemainsOfACountChange) {
+  TVirtualListForm form;
+  form.Show();
+  int changes = 0;
+  form.List.OnChange = [&](TControl*, TListItem* Item) {
+    EXPECT_EQ(Item, nullptr);
+    ++changes;
+  };
+
+  form.List.SelectAll();
+  EXPECT_EQ(form.List.SelCount(), 20000);
+  EXPECT_GT(changes, 0);
+  form.List.ClearSelection();
+  EXPECT_EQ(form.List.SelCount(), 0);
+  EXPECT_EQ(form.List.ItemIndex(), -1);
+
+  form.List.SetItemIndex(15000);
+  EXPECT_EQ(form.List.ItemIndex(), 15000);
+  EXPECT_EQ(form.List.FocusedIndex(), 15000);
+  EXPECT_GE(SendMessageW(form.List.Handle(), LVM_GETTOPINDEX, 0, 0), 14900);
+  form.List.SetSelected(5, true);
+  form.List.SetSelected(50, true);
+  form.List.SetSelected(20000, true);  // past the end: nothing
+  EXPECT_EQ(form.List.SelectedIndexes(), (std::vector<int>{5, 50, 15000}));
+  EXPECT_TRUE(form.List.Selected(50));
+  EXPECT_FALSE(form.List.Selected(51));
+  form.List.SetSelected(50, false);
+  EXPECT_EQ(form.List.SelCount(), 2);
+
+  // The rows that remain keep their selection; row 15000 and its focus go.
+  form.List.SetSelected(50, true);
+  form.List.SetItemCount(100);
+  EXPECT_EQ(form.List.ItemCount(), 100);
+  EXPECT_EQ(form.List.SelectedIndexes(), (std::vector<int>{5, 50}));
+  EXPECT_EQ(form.List.FocusedIndex(), -1);
+  EXPECT_EQ(ListText(form.List, 99, 0), L"row 99");
+  form.List.MakeVisible(99);
+  EXPECT_GT(SendMessageW(form.List.Handle(), LVM_GETTOPINDEX, 0, 0), 0);
+
+  // Growing again adds unselected rows.
+  form.List.SetItemCount(20000);
+  EXPECT_EQ(form.List.SelectedIndexes(), (std::vector<int>{5, 50}));
+  FormDriver::SelectItem(form.List, 19000);
+  EXPECT_EQ(form.List.SelectedIndexes(), std::vector<int>{19000});
+  form.List.Clear();
+  EXPECT_EQ(form.List.ItemCount(), 0);
+  EXPECT_EQ(form.List.SelCount(), 0);
+  EXPECT_TRUE(Errors.empty());
+  form.Hide();
+}
+
 TEST(DateTimeConversion, TDateTimeAndSystemTimeConvertBothWays) {
   struct TCase {
     TDateTime Value;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -308,6 +309,126 @@ TEST_F(ShellCtrls, TheListIsSortedFoldersFirstWithMultiSelectionAndDescribesItsL
   activate.iItem = 0;
   SendMessageW(form.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&activate));
   EXPECT_EQ(form.List.Path(), Dir + L"\\sub1");
+}
+
+// A click on a column header, as the list's window reports it.
+void ClickColumn(const TShellListView& List, int Column) {
+  NMLISTVIEW click{};
+  click.hdr = {List.Handle(), 0, LVN_COLUMNCLICK};
+  click.iItem = -1;
+  click.iSubItem = Column;
+  SendMessageW(GetParent(List.Handle()), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
+}
+
+TEST_F(ShellCtrls, AClickOnAColumnSortsByItFoldersFirstAndASecondClickReverses) {
+  // Sizes and times that order the files otherwise than their names.
+  const struct {
+    const wchar_t* Name;
+    size_t Size;
+    WORD Day;
+  } files[] = {{L"a.txt", 3000, 3}, {L"b9.txt", 10, 1}, {L"b10.txt", 1500, 2}, {L"c.log", 500, 4}};
+  for (const auto& f : files) {
+    test::WriteBytes(Dir + L"\\" + f.Name, std::string(f.Size, 'x'));
+    const SYSTEMTIME st = test::SystemTimeOf(2024, 5, f.Day, 12);
+    FILETIME ft{};
+    SystemTimeToFileTime(&st, &ft);
+    const THandle h(
+        CreateFileW((Dir + L"\\" + f.Name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(SetFileTime(h.Get(), nullptr, nullptr, &ft));
+  }
+  TShellForm form;
+  ASSERT_TRUE(form.List.SetRoot(Dir));
+  form.List.SetSelected(form.List.IndexOf(L"b10.txt"), true);
+  form.List.SetSelected(form.List.IndexOf(L"sub2"), true);
+
+  using TNames = std::vector<std::wstring>;
+  const struct {
+    int Column;
+    bool Reverse;
+    TNames Names;
+  } clicks[] = {
+      {1, false, {L"sub1", L"sub2", L"b9.txt", L"c.log", L"b10.txt", L"a.txt"}},
+      {1, true, {L"sub2", L"sub1", L"a.txt", L"b10.txt", L"c.log", L"b9.txt"}},
+      {1, false, {L"sub1", L"sub2", L"b9.txt", L"c.log", L"b10.txt", L"a.txt"}},
+      {3, false, {L"sub1", L"sub2", L"b9.txt", L"b10.txt", L"a.txt", L"c.log"}},
+      {0, false, {L"sub1", L"sub2", L"a.txt", L"b9.txt", L"b10.txt", L"c.log"}},
+      {0, true, {L"sub2", L"sub1", L"c.log", L"b10.txt", L"b9.txt", L"a.txt"}},
+  };
+  for (const auto& click : clicks) {
+    SCOPED_TRACE(testing::Message() << click.Column << (click.Reverse ? " reversed" : ""));
+    ClickColumn(form.List, click.Column);
+    EXPECT_EQ(form.List.SortColumn(), click.Column);
+    EXPECT_EQ(form.List.SortReverse(), click.Reverse);
+    EXPECT_EQ(ListNames(form.List), click.Names);
+    std::vector<std::wstring> selected;
+    for (int i : form.List.SelectedIndexes()) selected.push_back(form.List.Folders(i)->DisplayName());
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (TNames{L"b10.txt", L"sub2"})) << "the selection stays with its items";
+  }
+  // The type column groups by the type's name; a new folder keeps the order.
+  ClickColumn(form.List, 2);
+  const int log = form.List.IndexOf(L"c.log"), txt = form.List.IndexOf(L"a.txt");
+  EXPECT_EQ(Cell(form.List, log, 2) < Cell(form.List, txt, 2), log < txt);
+  ClickColumn(form.List, 1);
+  ASSERT_TRUE(form.List.SetRoot(Dir));
+  EXPECT_EQ(ListNames(form.List), (TNames{L"sub1", L"sub2", L"b9.txt", L"c.log", L"b10.txt", L"a.txt"}));
+}
+
+TEST_F(ShellCtrls, FilesAreSelectedByNameAndTheSelectedFileIsTheFocusedOrFirstOne) {
+  TShellForm form;
+  ASSERT_TRUE(form.List.SetRoot(Dir));
+  EXPECT_EQ(form.List.GetSelectedFile(), L"") << "none selected";
+  EXPECT_EQ(form.List.SelectFiles({L"B10.TXT", L"missing.txt", L"a.txt"}), 2);
+  EXPECT_EQ(form.List.SelectedIndexes(), (std::vector<int>{2, 4}));
+  const int focused =
+      static_cast<int>(SendMessageW(form.List.Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  EXPECT_EQ(focused, 4) << "the last one found";
+  EXPECT_EQ(form.List.GetSelectedFile(), Dir + L"\\b10.txt");
+  // Without a selected focused item the first selected one counts.
+  form.List.SetSelected(4, false);
+  EXPECT_EQ(form.List.GetSelectedFile(), Dir + L"\\a.txt");
+  // A new choice replaces the old one; nothing found selects nothing.
+  EXPECT_EQ(form.List.SelectFiles({L"b9.txt"}), 1);
+  EXPECT_EQ(form.List.SelectedIndexes(), std::vector<int>{3});
+  EXPECT_EQ(form.List.SelectFiles({L"nothing"}), 0);
+  EXPECT_EQ(form.List.SelCount(), 0);
+
+  // In a large folder the last one found is scrolled into view.
+  const std::wstring many = Dir + L"\\many";
+  fs::create_directories(fs::path(many));
+  for (int i = 0; i < 300; ++i) test::WriteBytes(many + L"\\f" + std::to_wstring(1000 + i) + L".txt", "x");
+  ASSERT_TRUE(form.List.SetRoot(many));
+  EXPECT_EQ(form.List.SelectFiles({L"f1001.txt", L"f1290.txt"}), 2);
+  EXPECT_GT(SendMessageW(form.List.Handle(), LVM_GETTOPINDEX, 0, 0), 200);
+  // A file inside an archive is named by its path there.
+  form.List.SetObjectTypes(otNonFolders);
+  ASSERT_TRUE(form.List.SetRoot(Dir + L"\\archive.zip\\docs"));
+  form.List.SelectAll();
+  EXPECT_EQ(form.List.GetSelectedFile(), Dir + L"\\archive.zip\\docs\\readme.txt");
+}
+
+TEST_F(ShellCtrls, ALinkedListShowsArchivesAsFilesWhileTheTreeShowsThemAsFolders) {
+  TShellForm form;
+  form.Tree.SetShellListView(&form.List);
+  form.List.SetObjectTypes(otNonFolders);
+  ASSERT_TRUE(form.Tree.SetRoot(Dir));
+  const struct {
+    bool TreeZip, ListZip;
+    std::vector<std::wstring> TreeNames, ListNames;
+  } cases[] = {
+      // Archives as folders of the tree; the list leaves them out.
+      {true, false, {L"archive.zip", L"bad.zip", L"names.zip", L"sub1", L"sub2"}, {L"a.txt", L"b9.txt", L"b10.txt"}},
+      // Archives as files of the list, not in the tree.
+      {false, true, {L"sub1", L"sub2"}, {L"a.txt", L"archive.zip", L"b9.txt", L"b10.txt", L"bad.zip", L"names.zip"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.TreeZip);
+    form.Tree.SetShowZip(c.TreeZip);
+    form.List.SetShowZip(c.ListZip);
+    ASSERT_TRUE(form.Tree.SetPath(Dir));
+    EXPECT_EQ(ChildNames(form.Tree.TopItem(0)), c.TreeNames);
+    EXPECT_EQ(ListNames(form.List), c.ListNames);
+  }
 }
 
 TEST_F(ShellCtrls, NodeRefreshShowsNewFoldersAndKeepsTheNodeOpen) {
