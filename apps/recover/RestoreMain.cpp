@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/recover/FilterDlg.h"
 #include "apps/recover/RestoreFiles.h"
 #include "apps/recover/RestoreRun.h"
 #include "apps/recover/ZipPaths.h"
@@ -550,6 +551,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   MainForm = this;
+  FFilterDialog = std::make_unique<TFilterDialog>();
   TranslateComponent(*this);
   InitFormatSettings(LangId);
   AddIcons(imlGlyphs, {L"run", L"error", L"b-pause", L"b-right", L"doc-view", L"close", L"folder", L"doc-save-zip",
@@ -703,6 +705,7 @@ TRecoverSettings TMainForm::CollectSettings() const {
 }
 
 void TMainForm::FormShow() {
+  FFilterDialog->LoadFromIni(FIniName, L"FileFilter");
   ShowFilterInfo();
   InsertHistoryItem(FTargetHistory, ExcludeTrailingPathDelimiter(Target), DefaultHistoryCount);
   cbTarget.SetItems(FTargetHistory);
@@ -954,7 +957,8 @@ void TMainForm::btnTimeSettingsClick() {
 }
 
 void TMainForm::bbFilterClick() {
-  // DIALOG:filter
+  if (FFilterDialog->Execute(DefaultPos, _(L"Filter for filenames"), _(L"Restore files"), true, true, FileFilter))
+    ShowFilterInfo();
 }
 
 void TMainForm::btQuitClick() { Close(); }

@@ -31,6 +31,7 @@
 #include "ui/Prgrss.h"
 #include "ui/ShowMemo.h"
 
+class TFilterDialog;
 class TMemIniFile;
 class TRestoreRun;
 
@@ -300,6 +301,7 @@ private:
   void ShowNotBuiltYet();
 
   std::unique_ptr<TRestoreRun> FRun;
+  std::unique_ptr<TFilterDialog> FFilterDialog;
   TCvTempDir FTempDir;
   TPrinterSettings FPrinterSettings;
   bool FCloseAfterRun = false;
