@@ -743,7 +743,10 @@ void TMainForm::FormShow() {
     fShellListView.SetSelected(index, true);
     last = index;
   }
-  if (last >= 0) fShellListView.MakeVisible(last);
+  if (last >= 0) {
+    fShellListView.MakeVisible(last);
+    SetActiveControl(&fShellListView);
+  }
 
   if (ZipMode) {
     pcMain.SetActivePage(&tsZipArchive);
