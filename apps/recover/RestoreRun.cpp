@@ -126,10 +126,8 @@ void TRestoreRun::SetState(TRunState State) { FPort.RunStateChanged(State); }
 
 void TRestoreRun::ClosingSteps(bool Final) {
   if (Final) {
-    // The mode routine has returned: nothing uses the archive or a pending
-    // read-only bit any more.
+    // The mode routine has returned: nothing uses the archive any more.
     CloseZip();
-    SettleReadOnly(rrNothingDone);
   }
   FLog.AddEnd();
   if (!FLogName.empty()) {
@@ -152,51 +150,25 @@ void TRestoreRun::ClosingSteps(bool Final) {
 // ---- The routines of the modes ----
 
 bool TRestoreRun::CanOverwrite(const std::wstring& DestName, int64_t SourceTime) {
-  // A bit cleared for an earlier destination that was then not restored.
-  SettleReadOnly(rrNothingDone);
-  bool result = true;
   switch (FOptions.Overwrite) {
-    case omAlways: break;
-    case omNever: result = !XlFileExists(DestName, true); break;
-    case omOlder:
-      if (XlFileExists(DestName, true)) {
-        const int64_t delta = ClampDeltaTime(FOptions.DeltaTime);
-        const int64_t d = SourceTime - FileTimeToUnixTime(GetFileWriteTime(DestName));
-        result = d > delta;
-        // A source one hour newer within the tolerance is the same file
-        // seen across a daylight-saving change.
-        if (result && FOptions.DstIgnore) result = std::llabs(d - 3600) > delta;
-      }
-      break;
+    case omAlways: return true;
+    case omNever: return !XlFileExists(DestName, true);
+    case omOlder: break;
   }
-  if (result && FOptions.Protected) {
-    const int32_t attr = XlFileGetAttr(DestName, true);
-    // No attribute at all would mean "no change": say "normal".
-    const DWORD cleared = static_cast<DWORD>(attr) & ~FILE_ATTRIBUTE_READONLY;
-    if (attr != -1 && (attr & FILE_ATTRIBUTE_READONLY) != 0 &&
-        XlFileSetAttr(DestName, cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL, true) == 0) {
-      FReadOnlyName = DestName;
-      FReadOnlyAttr = static_cast<DWORD>(attr);
-    }
-  }
-  return result;
-}
-
-void TRestoreRun::SettleReadOnly(int Result) {
-  if (FReadOnlyName.empty()) return;
-  // A warning comes after the data were written: the file is the new one.
-  if (Result != 0 && (Result < 0 || ResultSeverity(Result) != sevWarning)) {
-    const int32_t attr = XlFileGetAttr(FReadOnlyName, true);
-    if (attr != -1) XlFileSetAttr(FReadOnlyName, static_cast<DWORD>(attr) | FILE_ATTRIBUTE_READONLY, true);
-  }
-  FReadOnlyName.clear();
-  FReadOnlyAttr = 0;
+  if (!XlFileExists(DestName, true)) return true;
+  const int64_t delta = ClampDeltaTime(FOptions.DeltaTime);
+  const int64_t d = SourceTime - FileTimeToUnixTime(GetFileWriteTime(DestName));
+  if (d <= delta) return false;
+  // A source one hour newer within the tolerance is the same file seen
+  // across a daylight-saving change.
+  return !FOptions.DstIgnore || std::llabs(d - 3600) > delta;
 }
 
 int TRestoreRun::CheckWriteProtected(const std::wstring& DestName, int Operation) {
+  // With the box the worker replaces a read-only file: it keeps the bit
+  // until the new file is complete and puts it back when the replacement
+  // fails. Without the box the file is not the run's to replace.
   if (FOptions.Protected) return 0;
-  // The workers replace a read-only file like any other; without the box
-  // it is not theirs to replace.
   const int32_t attr = XlFileGetAttr(DestName, true);
   if (attr == -1 || (attr & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attr & FILE_ATTRIBUTE_READONLY) == 0) return 0;
   FErrorDetail = SysErrorText(ERROR_ACCESS_DENIED);
@@ -270,21 +242,15 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
   const int64_t sourceTime =
       FOptions.Overwrite == omOlder ? FileTimeToUnixTime(GetFileWriteTime(SourceName)) : 0;
   if (!Force && !CanOverwrite(DestName, sourceTime)) return rrNotOverwritten;
-  // From here on a read-only bit the rule cleared goes back unless the file
-  // is restored.
-  const auto done = [this](int Result) {
-    SettleReadOnly(Result);
-    return Result;
-  };
-  if (const int r = CheckWriteProtected(DestName, operation)) return done(r);
+  if (const int r = CheckWriteProtected(DestName, operation)) return r;
 
   std::wstring prompt = PromptText();
   for (;;) {
     if (encrypted && FCryptPwd.empty()) {
       std::string password;
       switch (FPort.AskPassword(SafeFormat(prompt, {ShortenPath(SourceName, 50)}), Skip, password)) {
-        case TPasswordAnswer::Cancel: return done(rrCancelled);
-        case TPasswordAnswer::Skip: return done(rrSkipped);
+        case TPasswordAnswer::Cancel: return rrCancelled;
+        case TPasswordAnswer::Skip: return rrSkipped;
         case TPasswordAnswer::Ok: break;
       }
       if (!password.empty()) {
@@ -297,7 +263,7 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
         if (!packed) {
           DestName += L".enc";
           if (!CanOverwrite(DestName, sourceTime)) return rrNotOverwritten;
-          if (const int r = CheckWriteProtected(DestName, opCopy)) return done(r);
+          if (const int r = CheckWriteProtected(DestName, opCopy)) return r;
         }
       }
     }
@@ -319,7 +285,7 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
       prompt = InvalidPasswordText();
       continue;
     }
-    return done(result);
+    return result;
   }
 }
 
@@ -344,11 +310,7 @@ int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std:
   if (!Force && !CanOverwrite(DestName, DosTimeToUnixTime(static_cast<int32_t>(header.TimeStamp)))) {
     return rrNotOverwritten;
   }
-  const auto done = [this](int Result) {
-    SettleReadOnly(Result);
-    return Result;
-  };
-  if (const int r = CheckWriteProtected(DestName, opZip)) return done(r);
+  if (const int r = CheckWriteProtected(DestName, opZip)) return r;
 
   const bool encrypted = (header.GpFlag & ZipFlagEncrypted) != 0;
   std::wstring prompt = PromptText();
@@ -357,8 +319,8 @@ int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std:
       if (FCryptPwd.empty()) {
         std::string password;
         switch (FPort.AskPassword(SafeFormat(prompt, {ShortenPath(Name, 50)}), Skip, password)) {
-          case TPasswordAnswer::Cancel: return done(rrCancelled);
-          case TPasswordAnswer::Skip: return done(rrSkipped);
+          case TPasswordAnswer::Cancel: return rrCancelled;
+          case TPasswordAnswer::Skip: return rrSkipped;
           case TPasswordAnswer::Ok: break;
         }
         FCryptPwd = std::move(password);
@@ -379,7 +341,7 @@ int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std:
       prompt = InvalidPasswordText();
       continue;
     }
-    return done(result);
+    return result;
   }
 }
 

@@ -13,9 +13,10 @@
 //
 // Promises a caller may rely on:
 // - An existing file is never destroyed: the workers write a temporary file
-//   and replace the destination only on success. A read-only bit that the
-//   overwrite rule cleared is set again when that file is not restored
-//   (error, skip, cancel or stop).
+//   and replace the destination only on success. A read-only destination
+//   keeps its bit until then, and keeps it when the file is not restored
+//   (error, skip, cancel or stop); without "Overwrite write-protected
+//   files" it is an error of the file and stays as it is.
 // - Nothing is written outside the destination: names stored in gz headers
 //   and single-file zips are used by their file-name part only, and one that
 //   names a device, holds ":" or a control character or ends in a dot or
@@ -98,9 +99,8 @@ public:
   // ---- The routines of the modes ----
 
   // The overwrite rule for a source with the last-write time SourceTime
-  // (Unix seconds). When it allows and "Overwrite write-protected files" is
-  // ticked, a read-only destination loses that bit (set again when the file
-  // is then not restored).
+  // (Unix seconds). It changes nothing: a read-only destination is dealt
+  // with when the file is restored (see above).
   bool CanOverwrite(const std::wstring& DestName, int64_t SourceTime);
   // A new decryption object from the run's password.
   TEncryption* CreateDecryption();
@@ -147,8 +147,6 @@ public:
 private:
   void ClosingSteps(bool Final);
   void SetState(TRunState State);
-  // A read-only bit CanOverwrite cleared goes back unless Result restored the file.
-  void SettleReadOnly(int Result);
   // An error when the destination is write-protected and may not be overwritten.
   int CheckWriteProtected(const std::wstring& DestName, int Operation);
 
@@ -171,7 +169,4 @@ private:
   int64_t FSize = 0;
   int FPercent = -1;
   std::wstring FErrorDetail;
-
-  std::wstring FReadOnlyName;  // the destination whose read-only bit CanOverwrite cleared
-  DWORD FReadOnlyAttr = 0;
 };

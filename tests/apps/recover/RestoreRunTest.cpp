@@ -216,7 +216,7 @@ TEST_F(RestoreRun, OverwriteRule) {
 }
 
 // A file that is refused or fails leaves the destination as it was, bytes
-// and attributes; a read-only bit the rule cleared comes back.
+// and attributes; a read-only file keeps its bit.
 TEST_F(RestoreRun, DestinationsThatStay) {
   std::string damaged = RawGz("a.txt", "new data");
   damaged[damaged.size() - 8] ^= 1;  // CRC
@@ -231,9 +231,9 @@ TEST_F(RestoreRun, DestinationsThatStay) {
     bool Error;
   } cases[] = {
       {"protected: a read-only file is replaced", "a.txt", "new", true, FILE_ATTRIBUTE_READONLY, {}, true, false},
-      {"protected: damaged, the bit comes back", "a.txt.gz", damaged, true,
+      {"protected: damaged, the file keeps its bit", "a.txt.gz", damaged, true,
        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, {}, false, true},
-      {"protected: password cancelled, the bit comes back", "a.txt.enc", Enc("new"), true, FILE_ATTRIBUTE_READONLY,
+      {"protected: password cancelled, the file keeps its bit", "a.txt.enc", Enc("new"), true, FILE_ATTRIBUTE_READONLY,
        {"<cancel>"}, false, false},
       {"not protected: a read-only file stays", "a.txt", "new", false, FILE_ATTRIBUTE_READONLY, {}, false, true},
       {"not protected: damaged, a plain file stays", "a.txt.gz", damaged, false, FILE_ATTRIBUTE_HIDDEN, {}, false,
