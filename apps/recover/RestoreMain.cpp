@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/recover/DetailInfoDlg.h"
 #include "apps/recover/FilterDlg.h"
 #include "apps/recover/RestoreFiles.h"
 #include "apps/recover/RestoreRun.h"
+#include "apps/recover/TimeCompareDlg.h"
 #include "apps/recover/ZipPaths.h"
 #include "archive/FileUtils.h"
 #include "archive/IniFileUtils.h"
@@ -711,6 +713,11 @@ void TMainForm::FormShow() {
   cbTarget.SetItems(FTargetHistory);
   cbTarget.SetText(ExcludeTrailingPathDelimiter(Target));
   edZipArchive.SetItems(FZipHistory);
+  // The time button follows "Only older" however long its translation is.
+  TFont font;
+  font.AssignHandle(FontHandle());
+  rbOverwriteOlder.SetWidth(TextWidthOfFont(rbOverwriteOlder.Caption(), font) + ScaleToForm(20, *this));
+  btnTimeSettings.SetLeft(rbOverwriteOlder.Left() + rbOverwriteOlder.Width() + ScaleToForm(5, *this));
   InitFolderDialog(FIniName, L"DirDialog");
 
   if (RMode == rmDirs)
@@ -956,7 +963,8 @@ void TMainForm::btDestClick() {
 }
 
 void TMainForm::btnTimeSettingsClick() {
-  // DIALOG:time
+  if (!FTimeCompareDialog) FTimeCompareDialog = std::make_unique<TTimeCompareDialog>();
+  FTimeCompareDialog->Execute(TopRightPos(btnTimeSettings), DeltaTime, DstIgnore);
 }
 
 void TMainForm::bbFilterClick() {
@@ -1072,9 +1080,7 @@ bool TMainForm::ShowSummary(const std::wstring& Text, bool ShowLog) {
 }
 
 void TMainForm::ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) {
-  std::wstring text = Text;
-  for (const std::wstring& line : Details) text += L"\r\n" + line;
-  ErrorDialogAt(BottomLeftPos(laUncompress), text);
+  ShowDetailInfo(BottomLeftPos(laUncompress), Caption(), Text, iiError, Details);
 }
 
 void TMainForm::ShowRestoreLog() { btLogClick(); }

@@ -34,6 +34,7 @@
 class TFilterDialog;
 class TMemIniFile;
 class TRestoreRun;
+class TTimeCompareDialog;
 
 // --- The rules ------------------------------------------------------------------
 
@@ -302,6 +303,7 @@ private:
 
   std::unique_ptr<TRestoreRun> FRun;
   std::unique_ptr<TFilterDialog> FFilterDialog;
+  std::unique_ptr<TTimeCompareDialog> FTimeCompareDialog;
   TCvTempDir FTempDir;
   TPrinterSettings FPrinterSettings;
   bool FCloseAfterRun = false;
