@@ -560,6 +560,8 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
                        L"filter-blue", L"gear-blue", L"sun", L"list-add", L"list-rem", L"app-open"});
   LoadIcons(L"default", {&imlGlyphs.SVGIconItems()});
   imlGlyphs.DPIChanged(PixelsPerInch());
+  // A screen reader reaches the static texts too.
+  if (ScreenReaderActive) SetReadOnlyTabStops(*this, true);
 
   DefHeight = ClientHeight();
   DefWidth = ClientWidth();
