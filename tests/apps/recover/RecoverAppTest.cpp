@@ -235,6 +235,19 @@ TEST_F(RecoverApp, StopDuringALargeGzeLeavesNothingBehind) {
   Quit(main);
 }
 
+TEST_F(RecoverApp, ClosingTheWindowDuringARunStopsItThenCloses) {
+  const std::wstring target = FreshFolder(L"restored-close");
+  const TAppWindow main = Start(L"\"/path:" + Fixtures() + L"\\large\" big.bin.gze");
+  main.SetText(L"cbTarget", target);
+  main.Click(L"btRestore");
+  Password(kPassword);
+  main.Close();  // posted behind the OK, as the close box would
+  CloseEndBox();
+  EXPECT_EQ(Process->WaitForExit(), 0u);
+  EXPECT_EQ(CountOf(WaitForLog(2), L"==> End"), 2);
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(target)));
+}
+
 TEST_F(RecoverApp, PauseHoldsTheTemporaryFileStill) {
   const std::wstring target = FreshFolder(L"restored-pause");
   const TAppWindow main = Start(L"\"/path:" + Fixtures() + L"\\large\" big.bin.gze");
