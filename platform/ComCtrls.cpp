@@ -547,7 +547,9 @@ void TListView::SetItemCount(int Value) {
   Value = std::max(Value, 0);
   // Rows past the new end leave the selection and give up the focus, so
   // that the window's ranges never reach past the count.
-  if (Value < FCount) {
+  if (Value == 0) {
+    SetItemState(FHandle, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  } else if (Value < FCount) {
     for (int i = Value - 1; (i = static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(i),
                                                                LVNI_SELECTED))) >= Value;)
       SetItemState(FHandle, i, 0, LVIS_SELECTED);
@@ -569,7 +571,7 @@ const TListRow& TListView::Row(int Index) {
   if (Index != FRowIndex) {
     FRow = {};
     FRowIndex = -1;
-    if (OnData) OnData(this, Index, FRow);
+    DoData(Index, FRow);
     FRowIndex = Index;
   }
   return FRow;

@@ -280,6 +280,11 @@ protected:
   LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
   bool Notify(NMHDR& Header, LRESULT& Result) override;
   void ChangeScale(int M, int D) override;
+  // Describes a row of an owner-data list: OnData, unless a list of its
+  // own kind describes its rows itself.
+  virtual void DoData(int Index, TListRow& Row) {
+    if (OnData) OnData(this, Index, Row);
+  }
 
 private:
   // The window colours last given to the control, to follow the style.

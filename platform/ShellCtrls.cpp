@@ -885,27 +885,17 @@ std::wstring TimeText(const FILETIME& Time) {
 }  // namespace
 
 TShellListView::TShellListView(TWinControl* AParent, const TCreateArgs& Args, const TShellListViewArgs& Options)
-    : TWinControl(AParent, Args), FOptions(Options), FObjectTypes(Options.ObjectTypes) {
+    : TListView(AParent, Args,
+                {.MultiSelect = Options.MultiSelect,
+                 .HideSelection = Options.HideSelection,
+                 .ReadOnly = Options.ReadOnly,
+                 .OwnerData = true}),
+      FShellOptions(Options),
+      FObjectTypes(Options.ObjectTypes) {
   FComInit = InitCom();
-  INITCOMMONCONTROLSEX init{sizeof(init), ICC_LISTVIEW_CLASSES};
-  InitCommonControlsEx(&init);
-  DWORD style = WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHAREIMAGELISTS;
-  if (!Options.MultiSelect) style |= LVS_SINGLESEL;
-  if (!Options.HideSelection) style |= LVS_SHOWSELALWAYS;
-  if (!Options.ReadOnly) style |= LVS_EDITLABELS;
-  CreateHandle(WC_LISTVIEWW, style, WS_EX_CLIENTEDGE);
-  SendMessageW(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_DOUBLEBUFFER, LVS_EX_DOUBLEBUFFER);
   SendMessageW(FHandle, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(SystemSmallImages()));
-  for (int i = 0; i < lcCount; ++i) {
-    const std::wstring caption = _(kColumns[i].Caption);
-    LVCOLUMNW col{};
-    col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-    col.fmt = kColumns[i].Format;
-    col.cx = ScaleFrom96(kColumns[i].Width, CurrentPPI());
-    col.pszText = const_cast<wchar_t*>(caption.c_str());
-    col.iSubItem = i;
-    SendMessageW(FHandle, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
-  }
+  for (const TColumnDesign& column : kColumns)
+    AddColumn({_(column.Caption), column.Width, column.Format == LVCFMT_RIGHT ? taRightJustify : taLeftJustify});
   ShowSortMark();
 }
 
@@ -982,20 +972,19 @@ void TShellListView::ShowFolder(std::unique_ptr<TShellFolder> AFolder) {
 
 void TShellListView::Clear() {
   FFolder.reset();
-  SendMessageW(FHandle, LVM_DELETEALLITEMS, 0, 0);
+  TListView::Clear();
   FItems.clear();
-  SendMessageW(FHandle, LVM_SETITEMCOUNT, 0, 0);
 }
 
 void TShellListView::Fill() {
-  // The window lets go of the old lines before they go.
-  SendMessageW(FHandle, LVM_DELETEALLITEMS, 0, 0);
+  // The window lets go of the old lines, their selection included, before they go.
+  TListView::Clear();
   FItems.clear();
   if (FFolder) {
     FItems = EnumerateChildren(*FFolder, FObjectTypes, FShowZip ? TZipShow::AsFiles : TZipShow::Hide, false);
     Sort();
   }
-  SendMessageW(FHandle, LVM_SETITEMCOUNT, FItems.size(), 0);
+  SetItemCount(static_cast<int>(FItems.size()));
 }
 
 const std::wstring& TShellListView::TypeName(const TShellFolder& Item) {
@@ -1011,7 +1000,7 @@ const std::wstring& TShellListView::TypeName(const TShellFolder& Item) {
 }
 
 void TShellListView::Sort() {
-  if (!FOptions.Sorted) return;
+  if (!FShellOptions.Sorted) return;
   const auto byName = [](const TShellFolder& A, const TShellFolder& B) {
     return NaturalLess(A.DisplayName(), B.DisplayName()) ? -1 : NaturalLess(B.DisplayName(), A.DisplayName()) ? 1 : 0;
   };
@@ -1048,13 +1037,13 @@ void TShellListView::ShowSortMark() {
     item.mask = HDI_FORMAT;
     if (!SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item))) continue;
     item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (FOptions.Sorted && i == FSortColumn) item.fmt |= FSortReverse ? HDF_SORTDOWN : HDF_SORTUP;
+    if (FShellOptions.Sorted && i == FSortColumn) item.fmt |= FSortReverse ? HDF_SORTDOWN : HDF_SORTUP;
     SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
   }
 }
 
 void TShellListView::SortBy(int Column, bool Reverse) {
-  if (!FOptions.Sorted || Column < 0 || Column >= lcCount) return;
+  if (!FShellOptions.Sorted || Column < 0 || Column >= lcCount) return;
   const TSelectionMemo memo = RememberSelection();
   FSortColumn = Column;
   FSortReverse = Reverse;
@@ -1062,7 +1051,7 @@ void TShellListView::SortBy(int Column, bool Reverse) {
   ClearSelection();
   RestoreSelection(memo);
   ShowSortMark();
-  InvalidateRect(FHandle, nullptr, TRUE);
+  UpdateItems(0, ItemCount() - 1);
 }
 
 TShellListView::TSelectionMemo TShellListView::RememberSelection() const {
@@ -1129,80 +1118,18 @@ int TShellListView::IndexOf(const std::wstring& Name) const {
   return -1;
 }
 
-int TShellListView::ItemIndex() const {
-  return static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-}
-
-void TShellListView::SetItemIndex(int Value) {
-  ClearSelection();
-  if (Value < 0 || Value >= ItemCount()) return;
-  SetListItemState(FHandle, Value, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  MakeVisible(Value);
-}
-
-bool TShellListView::Selected(int Index) const {
-  return (SendMessageW(FHandle, LVM_GETITEMSTATE, static_cast<WPARAM>(Index), LVIS_SELECTED) & LVIS_SELECTED) != 0;
-}
-
-void TShellListView::SetSelected(int Index, bool Value) {
-  if (Index < 0 || Index >= ItemCount()) return;
-  SetListItemState(FHandle, Index, Value ? LVIS_SELECTED : 0, LVIS_SELECTED);
-}
-
-int TShellListView::SelCount() const { return static_cast<int>(SendMessageW(FHandle, LVM_GETSELECTEDCOUNT, 0, 0)); }
-
-std::vector<int> TShellListView::SelectedIndexes() const {
-  std::vector<int> indexes;
-  int index = -1;
-  while ((index = static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(index), LVNI_SELECTED))) >=
-         0)
-    indexes.push_back(index);
-  return indexes;
-}
-
-void TShellListView::SelectAll() {
-  if (FOptions.MultiSelect) SetListItemState(FHandle, -1, LVIS_SELECTED, LVIS_SELECTED);
-}
-
-void TShellListView::ClearSelection() { SetListItemState(FHandle, -1, 0, LVIS_SELECTED); }
-
-void TShellListView::MakeVisible(int Index) {
-  SendMessageW(FHandle, LVM_ENSUREVISIBLE, static_cast<WPARAM>(Index), FALSE);
-}
-
-int TShellListView::ColumnWidth(int Index) const {
-  return static_cast<int>(SendMessageW(FHandle, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(Index), 0));
-}
-
-void TShellListView::SetColumnWidth(int Index, int Value) {
-  SendMessageW(FHandle, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(Index), MAKELPARAM(Value, 0));
-}
-
-void TShellListView::ChangeScale(int M, int D) {
-  TWinControl::ChangeScale(M, D);
-  for (int i = 0; i < lcCount; ++i) SetColumnWidth(i, MulDiv(ColumnWidth(i), M, D));
-}
-
 void TShellListView::EditName(int Index) {
   if (Index < 0 || Index >= ItemCount()) return;
   SetFocus();
   SendMessageW(FHandle, LVM_EDITLABELW, static_cast<WPARAM>(Index), 0);
 }
 
-void TShellListView::GetDispInfo(NMLVDISPINFOW& Info) {
-  LVITEMW& item = Info.item;
-  if (item.iItem < 0 || item.iItem >= ItemCount()) return;
-  const TShellFolder& folder = *FItems[static_cast<size_t>(item.iItem)];
-  if (item.mask & LVIF_IMAGE) item.iImage = IconOf(folder);
-  if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
-  switch (item.iSubItem) {
-    case lcName: FDispText = folder.DisplayName(); break;
-    case lcSize: FDispText = folder.IsFolder() ? std::wstring() : SizeText(folder.Size()); break;
-    case lcType: FDispText = TypeName(folder); break;
-    case lcModified: FDispText = TimeText(folder.LastWriteTime()); break;
-    default: FDispText.clear();
-  }
-  lstrcpynW(item.pszText, FDispText.c_str(), item.cchTextMax);
+void TShellListView::DoData(int Index, TListRow& Row) {
+  if (Index < 0 || static_cast<size_t>(Index) >= FItems.size()) return;
+  const TShellFolder& folder = *FItems[static_cast<size_t>(Index)];
+  Row.ImageIndex = IconOf(folder);
+  Row.Texts = {folder.DisplayName(), folder.IsFolder() ? std::wstring() : SizeText(folder.Size()), TypeName(folder),
+               TimeText(folder.LastWriteTime())};
 }
 
 int TShellListView::IconOf(const TShellFolder& Item) {
@@ -1257,50 +1184,16 @@ void TShellListView::ContextMenu(POINT Screen) {
   std::vector<PCUITEMID_CHILD> children;
   for (int index : selected) children.push_back(TShellAccess::ChildId(*FItems[static_cast<size_t>(index)]));
   const int first = selected.front();
-  const bool canRename = !FOptions.ReadOnly && selected.size() == 1 && (Folders(first)->Properties() & fpCanRename);
+  const bool canRename =
+      !FShellOptions.ReadOnly && selected.size() == 1 && (Folders(first)->Properties() & fpCanRename);
   if (ShellContextMenu(FHandle, parent.Get(), children, Screen, canRename, [this, first] { EditName(first); }))
     Refresh();
-}
-
-LRESULT TShellListView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
-  if (Msg == WM_PAINT) {
-    const COLORREF back = ToColorRef(StyleServices().GetSystemColor(clWindow));
-    if (back != FViewColors) {
-      FViewColors = back;
-      SendMessageW(FHandle, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(back));
-      SendMessageW(FHandle, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(back));
-      SendMessageW(FHandle, LVM_SETTEXTCOLOR, 0,
-                   static_cast<LPARAM>(ToColorRef(StyleServices().GetSystemColor(clWindowText))));
-    }
-  }
-  return TWinControl::WndProc(Msg, WParam, LParam);
 }
 
 bool TShellListView::Notify(NMHDR& Header, LRESULT& Result) {
   Result = 0;
   switch (Header.code) {
-    case LVN_GETDISPINFOW:
-      GetDispInfo(reinterpret_cast<NMLVDISPINFOW&>(Header));
-      return true;
-    case LVN_ODFINDITEMW: {
-      // Typing the start of a name jumps to it.
-      auto& find = reinterpret_cast<NMLVFINDITEMW&>(Header);
-      Result = -1;
-      if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz) return true;
-      const std::wstring start = find.lvfi.psz;
-      const int count = ItemCount();
-      for (int n = 0; n < count; ++n) {
-        const int i = (find.iStart + n) % count;
-        const std::wstring& name = FItems[static_cast<size_t>(i)]->DisplayName();
-        if (name.size() >= start.size() &&
-            CompareStringOrdinal(name.c_str(), static_cast<int>(start.size()), start.c_str(),
-                                 static_cast<int>(start.size()), TRUE) == CSTR_EQUAL) {
-          Result = i;
-          break;
-        }
-      }
-      return true;
-    }
+    case LVN_ODFINDITEMW: Result = FindName(reinterpret_cast<NMLVFINDITEMW&>(Header)); return true;
     case LVN_ITEMCHANGED:
     case LVN_ODSTATECHANGED:
       if (OnChange) OnChange(this);
@@ -1333,7 +1226,7 @@ bool TShellListView::Notify(NMHDR& Header, LRESULT& Result) {
       return true;
     }
     case LVN_KEYDOWN:
-      if (reinterpret_cast<NMLVKEYDOWN&>(Header).wVKey == VK_F2 && !FOptions.ReadOnly) EditName(ItemIndex());
+      if (reinterpret_cast<NMLVKEYDOWN&>(Header).wVKey == VK_F2 && !FShellOptions.ReadOnly) EditName(ItemIndex());
       return true;
     case NM_RCLICK:
       if (AutoContextMenus) {
@@ -1343,7 +1236,21 @@ bool TShellListView::Notify(NMHDR& Header, LRESULT& Result) {
         Result = TRUE;
       }
       return true;
-    default:
-      return false;
+    default: return TListView::Notify(Header, Result);
   }
+}
+
+int TShellListView::FindName(const NMLVFINDITEMW& Find) const {
+  // Typing the start of a name jumps to it; only the names are looked at.
+  if (!(Find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !Find.lvfi.psz) return -1;
+  const std::wstring start = Find.lvfi.psz;
+  const int count = ItemCount();
+  for (int n = 0; n < count; ++n) {
+    const int i = (std::max(Find.iStart, 0) + n) % count;
+    const std::wstring& name = FItems[static_cast<size_t>(i)]->DisplayName();
+    if (name.size() >= start.size() && CompareStringOrdinal(name.c_str(), static_cast<int>(start.size()), start.c_str(),
+                                                            static_cast<int>(start.size()), TRUE) == CSTR_EQUAL)
+      return i;
+  }
+  return -1;
 }

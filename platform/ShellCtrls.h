@@ -212,10 +212,12 @@ struct TShellListViewArgs {
   bool Sorted = true;
 };
 
-// An owner-data report view of one folder: name, size, type and date.
-// Sorted, a click on a column header sorts by that column, folders first; a
-// second click on it reverses the order.
-class TShellListView : public TWinControl {
+// An owner-data list of one folder: name, size, type and date, each line
+// described when it is shown. Sorted, a click on a column header sorts by
+// that column, folders first; a second click on it reverses the order.
+// Selection, focus and scrolling are the list view's (ItemIndex, Selected,
+// SelectedIndexes, SelectAll, MakeVisible...).
+class TShellListView : public TListView {
 public:
   TShellListView(TWinControl* AParent, const TCreateArgs& Args, const TShellListViewArgs& Options = {});
   ~TShellListView() override;
@@ -232,7 +234,7 @@ public:
   // Zip archives as files (true) or left out (false).
   bool ShowZip() const { return FShowZip; }
   void SetShowZip(bool Value);
-  bool Sorted() const { return FOptions.Sorted; }
+  bool Sorted() const { return FShellOptions.Sorted; }
   // The column the items are sorted by (0 name, 1 size, 2 type, 3 date),
   // descending when Reverse; the selection stays with its items.
   int SortColumn() const { return FSortColumn; }
@@ -247,7 +249,6 @@ public:
   // Empties the list (a tree that is unlinked leaves nothing behind).
   void Clear();
 
-  int ItemCount() const { return static_cast<int>(FItems.size()); }
   TShellFolder* Folders(int Index) const { return FItems.at(static_cast<size_t>(Index)).get(); }
   // The index of the item with this name (case-insensitive), or -1.
   int IndexOf(const std::wstring& Name) const;
@@ -257,32 +258,21 @@ public:
   // The full path of the focused item when it is selected, else of the
   // first selected one; empty when nothing is selected.
   std::wstring GetSelectedFile() const;
-  int ItemIndex() const;
-  void SetItemIndex(int Value);
-  bool Selected(int Index) const;
-  void SetSelected(int Index, bool Value);
-  int SelCount() const;
-  std::vector<int> SelectedIndexes() const;
-  void SelectAll();
-  void ClearSelection();
-  void MakeVisible(int Index);
 
-  int ColumnWidth(int Index) const;
-  void SetColumnWidth(int Index, int Value);
   void TranslateTexts(TTextTranslation& Translation) override;
   // Starts editing the item's name in place.
   void EditName(int Index);
 
-  TNotifyEvent OnDblClick;
-  // A change of the selection.
+  // A double click (OnDblClick of the list view) replaces opening a folder.
+  // A change of the selection; it hides the list view's OnChange, which
+  // the list does not call.
   TNotifyEvent OnChange;
   // The shell's context menu of the selection on a right click.
   bool AutoContextMenus = true;
 
 protected:
-  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
   bool Notify(NMHDR& Header, LRESULT& Result) override;
-  void ChangeScale(int M, int D) override;
+  void DoData(int Index, TListRow& Row) override;
 
 private:
   friend class TShellTreeView;
@@ -302,13 +292,13 @@ private:
   };
   TSelectionMemo RememberSelection() const;
   void RestoreSelection(const TSelectionMemo& Memo);
-  void GetDispInfo(NMLVDISPINFOW& Info);
+  int FindName(const NMLVFINDITEMW& Find) const;
   int IconOf(const TShellFolder& Item);
   bool EndLabelEdit(int Index, const wchar_t* Text);
   void OpenItem(int Index);
   void ContextMenu(POINT Screen);
 
-  TShellListViewArgs FOptions;
+  TShellListViewArgs FShellOptions;
   TShellObjectTypes FObjectTypes;
   bool FShowZip = false;
   bool FComInit = false;
@@ -317,8 +307,6 @@ private:
   std::unique_ptr<TShellFolder> FFolder;
   std::vector<std::unique_ptr<TShellFolder>> FItems;
   TShellTreeView* FTreeView = nullptr;
-  COLORREF FViewColors = CLR_NONE;
-  std::wstring FDispText;
   std::unordered_map<std::wstring, std::wstring> FTypeNames;
   std::unordered_map<std::wstring, int> FIcons;
 };

@@ -13,6 +13,8 @@ namespace {
 // How long a sent message may take before the driver gives up on it.
 constexpr UINT kSendTimeout = 10000;
 constexpr DWORD kPollInterval = 50;
+// How long a change handler may run before the driver goes on.
+constexpr UINT kHandlerTimeout = 2000;
 
 std::wstring Quoted(const std::wstring& Text) { return L"\"" + Text + L"\""; }
 
@@ -44,10 +46,14 @@ LRESULT Send(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   return static_cast<LRESULT>(result);
 }
 
-// A notification as the control sends it to its parent (WM_COMMAND).
+// A notification as the control sends it to its parent (WM_COMMAND). A
+// handler that opens a dialog of its own holds the call only for a while:
+// the dialog is then up and the driver goes on to answer it.
 void NotifyParent(HWND Control, WORD Code) {
   const auto id = static_cast<WORD>(GetDlgCtrlID(Control));
-  Send(GetParent(Control), WM_COMMAND, MAKEWPARAM(id, Code), reinterpret_cast<LPARAM>(Control));
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(GetParent(Control), WM_COMMAND, MAKEWPARAM(id, Code), reinterpret_cast<LPARAM>(Control),
+                      SMTO_ABORTIFHUNG, kHandlerTimeout, &result);
 }
 
 std::wstring WithoutMnemonics(const std::wstring& Caption) {
@@ -201,10 +207,15 @@ bool TAppWindow::Ticked(const std::wstring& Name) const {
 
 void TAppWindow::Tick(const std::wstring& Name, bool Value) const {
   if (Ticked(Name) == Value) return;
-  // Sent, not posted: the state is read back at once.
-  const HWND box = Control(Name);
-  Send(box, BM_CLICK, 0, 0);
-  if (Ticked(Name) != Value) throw EAppDriverError(L"The check box " + Quoted(Name) + L" did not change its state.");
+  // Posted like any click (the box may ask a question of its own); the new
+  // state is waited for.
+  PostClick(Control(Name), Name);
+  const ULONGLONG end = GetTickCount64() + kDefaultWait;
+  while (Ticked(Name) != Value) {
+    if (GetTickCount64() >= end)
+      throw EAppDriverError(L"The check box " + Quoted(Name) + L" did not change its state.");
+    Sleep(kPollInterval);
+  }
 }
 
 bool TAppWindow::Enabled(const std::wstring& Name) const { return IsWindowEnabled(Control(Name)) != 0; }

@@ -10,7 +10,8 @@
 //
 // Clicks are posted, so a click that opens a modal dialog (a question, a
 // password prompt) never holds the driver; texts, characters and list
-// changes are sent with a time-out and are done when the call returns.
+// changes are sent with a time-out and are done when the call returns (a
+// change handler that opens a dialog holds it for two seconds at most).
 #include <windows.h>
 
 #include <string>
@@ -53,7 +54,8 @@ public:
   // A click on a button, check box or radio button, by name or by caption.
   void Click(const std::wstring& Name) const;
   void ClickCaption(const std::wstring& Caption) const;
-  // Ticks or clears a check box by clicking it when its state differs.
+  // Ticks or clears a check box by clicking it when its state differs, and
+  // waits for the new state.
   void Tick(const std::wstring& Name, bool Ticked) const;
   bool Ticked(const std::wstring& Name) const;
   bool Enabled(const std::wstring& Name) const;
