@@ -330,11 +330,14 @@ bool TEncryption::WriteTrailer(TStream& sDest) {
 }
 
 bool TEncryption::ReadHeader(TStream& sSource) {
+  FPasswordRejected = false;
   try {
     uint8_t salt[MaxKeyLength / 2], stored[2], verifier[2];
     const int saltLen = SaltLength(FMode);
     if (ReadFull(sSource, salt, saltLen) != saltLen || !DeriveKeys(salt, verifier)) return false;
-    return ReadFull(sSource, stored, 2) == 2 && stored[0] == verifier[0] && stored[1] == verifier[1];
+    if (ReadFull(sSource, stored, 2) != 2) return false;
+    FPasswordRejected = stored[0] != verifier[0] || stored[1] != verifier[1];
+    return !FPasswordRejected;
   } catch (...) {
     return false;
   }
@@ -378,6 +381,7 @@ bool TEncryption::EncryptStream(TStream& sSource, TStream& sDest, bool SpeedLimi
 
 TOpResult TEncryption::DecryptStreamEx(TStream& sSource, TStream* sDest, int64_t SLength, bool SpeedLimit,
                                        const TStatusEvent& CancelDecryption) {
+  FPasswordRejected = false;
   try {
     // A length that cannot hold header and code is no encrypted stream.
     int64_t remaining = SLength - GetHeaderSize() - GetTrailerSize();

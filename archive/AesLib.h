@@ -93,6 +93,13 @@ public:
   bool WriteTrailer(TStream& sDest);
   bool ReadHeader(TStream& sSource);
   bool ReadTrailer(TStream& sSource);
+  // The last ReadHeader read the whole header and its verifier did not
+  // match: the password is wrong. A failed authentication code, a short or
+  // unreadable header leave it false: the data are damaged, and asking for
+  // the password again would not help. A worker clears it when it takes
+  // the object, so an earlier file's verdict never carries over.
+  bool PasswordRejected() const { return FPasswordRejected; }
+  void ClearPasswordRejected() { FPasswordRejected = false; }
 
   // Encrypts sSource from its position to its end into sDest.
   TOpResult EncryptStreamEx(TStream& sSource, TStream& sDest, bool SpeedLimit, const TStatusEvent& CancelEncryption);
@@ -112,6 +119,7 @@ private:
   void WaitForResume() const;
 
   TFileProgressEvent FOnProgress;
+  bool FPasswordRejected = false;
 };
 
 namespace AesLibDetail {

@@ -196,6 +196,7 @@ void TCopyThread::DoProgress(TFileAction Action, int64_t Count, bool SpeedLimit)
 void TCopyThread::AttachEncryption(TEncryption* AEncryption) {
   FCrypting = AEncryption;
   if (!FCrypting) return;
+  FCrypting->ClearPasswordRejected();
   FCrypting->SetEvent(FEvent.Handle());
   FCrypting->SetOnProgress([this](TFileAction Action, int64_t Count, bool SpeedLimit) {
     DoProgress(Action, Count, SpeedLimit);

@@ -86,6 +86,9 @@ public:
 
   // An empty password turns encryption off.
   void InitEncryption(const std::string& Password, int AKeyMode);
+  // The last entry's password check found the password wrong (see
+  // TEncryption::PasswordRejected); false without a password.
+  bool PasswordRejected() const { return FEncryption && FEncryption->PasswordRejected(); }
   // Copies SLength bytes from this archive's position to AZip's position.
   void CopyToZip(TZip& AZip, int64_t SLength);
 

@@ -3,7 +3,9 @@
 //   restore_bench [--password P] [--repeat N] [--baseline] SOURCE DESTDIR
 //
 // SOURCE is a gz, gze or enc file, a zip archive (for a split archive its
-// .zip segment), or any other file, which is copied. The same workers run
+// .zip segment), or any other file, which is copied; or a folder, every
+// file below which is restored that way (a zip archive copied as it is)
+// under its relative path. The same workers run
 // with the restore program's 512 KiB buffer and naming: a gz or gze file is
 // restored under the name in its header (its own name without the
 // extension when there is none), an enc file without ".enc" (with it when
@@ -90,30 +92,30 @@ int RunWorker(TCopyThread& Worker, std::wstring& Message) {
   return Worker.ErrorCode();
 }
 
-TRunResult RestoreOnce(const TOptions& Options, TEncryption* Crypt) {
+TRunResult RestoreOnce(const std::wstring& Source, const std::wstring& DestDir, TEncryption* Crypt) {
   TRunResult r;
-  const std::wstring dir = Options.DestDir.back() == L'\\' ? Options.DestDir : Options.DestDir + L'\\';
-  const std::wstring sourceName = NameOf(Options.Source);
+  const std::wstring dir = DestDir.back() == L'\\' ? DestDir : DestDir + L'\\';
+  const std::wstring sourceName = NameOf(Source);
   std::unique_ptr<TCopyThread> worker;
   std::wstring name;
-  if (IsGzFile(Options.Source) || IsGzeFile(Options.Source)) {
+  if (IsGzFile(Source) || IsGzeFile(Source)) {
     TGzFileInfo info;
     bool packed = false;
     try {
-      packed = ReadGzFileInfo(Options.Source, info);
+      packed = ReadGzFileInfo(Source, info);
     } catch (const Exception&) {
       packed = false;
     }
     if (packed) {
-      name = info.Filename.empty() ? GzDefaultName(Options.Source) : info.Filename;
-      worker = std::make_unique<TGUnZipThread>(Options.Source, dir + name, info.Encrypted ? Crypt : nullptr, true,
+      name = info.Filename.empty() ? GzDefaultName(Source) : info.Filename;
+      worker = std::make_unique<TGUnZipThread>(Source, dir + name, info.Encrypted ? Crypt : nullptr, true,
                                                BufferSize, tpNormal);
     }
   }
   if (!worker) {
-    const bool encrypted = IsEncFile(Options.Source) && Crypt;
+    const bool encrypted = IsEncFile(Source) && Crypt;
     name = encrypted ? WithoutExtension(sourceName) : sourceName;
-    worker = std::make_unique<TDecryptThread>(Options.Source, dir + name, encrypted ? Crypt : nullptr, true,
+    worker = std::make_unique<TDecryptThread>(Source, dir + name, encrypted ? Crypt : nullptr, true,
                                               BufferSize, tpNormal);
   }
   worker->SetCopyCreationTime(true);
@@ -144,6 +146,49 @@ std::wstring CodeLine(int Code, const std::wstring& Name, const std::wstring& Me
   wchar_t hex[8];
   swprintf(hex, 8, L"%04X", static_cast<unsigned>(Code) & 0xFFFF);
   return L"ERR 0x" + std::wstring(hex) + L" " + Name + L" " + Message;
+}
+
+// Every file below a folder under its relative path, one after the other.
+TRunResult RestoreFolder(const std::wstring& Source, const std::wstring& DestDir, TEncryption* Crypt) {
+  TRunResult r;
+  r.Ok = true;
+  r.RestoredPath = DestDir;
+  const std::wstring from = Source.back() == L'\\' ? Source : Source + L'\\';
+  const std::wstring to = DestDir.back() == L'\\' ? DestDir : DestDir + L'\\';
+  WIN32_FIND_DATAW fd;
+  const HANDLE h = FindFirstFileW(PrefixLongPath(from + L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return r;
+  std::vector<std::wstring> files, folders;
+  do {
+    const std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) folders.push_back(name);
+    } else {
+      files.push_back(name);
+    }
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  for (const std::wstring& name : files) {
+    const TRunResult one = RestoreOnce(from + name, to, Crypt);
+    r.Ok = r.Ok && one.Ok;
+    r.Files += one.Files;
+    r.Bytes += one.Bytes;
+    r.Seconds += one.Seconds;
+    r.Lines.insert(r.Lines.end(), one.Lines.begin(), one.Lines.end());
+  }
+  for (const std::wstring& name : folders) {
+    XlForceDirectories(to + name);
+    const TRunResult sub = RestoreFolder(from + name, to + name, Crypt);
+    r.Ok = r.Ok && sub.Ok;
+    r.Files += sub.Files;
+    r.Bytes += sub.Bytes;
+    r.Seconds += sub.Seconds;
+    for (const std::wstring& line : sub.Lines) {
+      r.Lines.push_back(line.rfind(L"OK ", 0) == 0 ? L"OK " + name + L"\\" + line.substr(3) : line);
+    }
+  }
+  return r;
 }
 
 // Every entry of a zip archive under its path, as the restore program's zip
@@ -296,15 +341,24 @@ int wmain(int argc, wchar_t** argv) {
 
   std::string ansiPassword;
   if (crypt) PasswordToAnsi(options.Password, static_cast<int>(TCrypt::MaxPasswordLength), ansiPassword);
-  const bool isZip = IsZipFile(options.Source) && !options.Baseline;
+  const bool isFolder = !options.Baseline && XlDirectoryExists(options.Source, true);
+  const bool isZip = IsZipFile(options.Source) && !options.Baseline && !isFolder;
   std::vector<TRunResult> runs;
   for (int i = 0; i < options.Repeat; ++i) {
-    TRunResult r = options.Baseline ? BaselineOnce(options)
-                   : isZip          ? RestoreZip(options, ansiPassword, KeyModeOfPassword(options.Password))
-                                    : RestoreOnce(options, crypt.get());
+    TRunResult r;
+    if (isFolder) {
+      // The whole folder's time, with what happens between the files.
+      const double start = Now();
+      r = RestoreFolder(options.Source, options.DestDir, crypt.get());
+      r.Seconds = Now() - start;
+    } else {
+      r = options.Baseline ? BaselineOnce(options)
+          : isZip          ? RestoreZip(options, ansiPassword, KeyModeOfPassword(options.Password))
+                           : RestoreOnce(options.Source, options.DestDir, crypt.get());
+    }
     // Each run restores into an emptied folder.
     if (i + 1 < options.Repeat && r.Ok) {
-      if (isZip) {
+      if (isZip || isFolder) {
         DeleteDirTree(options.DestDir, false);
       } else {
         DeleteFileW(PrefixLongPath(r.RestoredPath).c_str());

@@ -250,14 +250,17 @@ TEST(GzipThreads, DamageLeavesTheDestinationAlone) {
     std::string bytes;
     TEncryption* crypt;
     int code;
+    bool rejected;  // the password was found wrong (asking again helps)
   } cases[] = {
-      {"bad crc", badCrc, nullptr, ResultCode(sevError, rsCorruptFile, opGunzip)},
-      {"truncated", gz.substr(0, gz.size() / 2), nullptr, ResultCode(sevError, rsReadFile, opGunzip)},
-      {"hostile extra length", hostile, nullptr, ResultCode(sevNone, rsIllegalHeader, opGunzip)},
-      {"wrong password", gze, &wrong, ResultCode(sevError, rsDecryptionFailed, opGunzip)},
-      {"no password", gze, nullptr, ResultCode(sevError, rsDecryptionFailed, opGunzip)},
-      {"flipped byte", flipped, &crypt, ResultCode(sevError, rsDecryptionFailed, opGunzip)},
-      {"truncated gze", gze.substr(0, gze.size() - 100), &crypt, ResultCode(sevError, rsDecryptionFailed, opGunzip)},
+      {"bad crc", badCrc, nullptr, ResultCode(sevError, rsCorruptFile, opGunzip), false},
+      {"truncated", gz.substr(0, gz.size() / 2), nullptr, ResultCode(sevError, rsReadFile, opGunzip), false},
+      {"hostile extra length", hostile, nullptr, ResultCode(sevNone, rsIllegalHeader, opGunzip), false},
+      {"wrong password", gze, &wrong, ResultCode(sevError, rsDecryptionFailed, opGunzip), true},
+      {"no password", gze, nullptr, ResultCode(sevError, rsDecryptionFailed, opGunzip), false},
+      {"flipped byte", flipped, &crypt, ResultCode(sevError, rsDecryptionFailed, opGunzip), false},
+      {"truncated gze", gze.substr(0, gze.size() - 100), &crypt, ResultCode(sevError, rsDecryptionFailed, opGunzip),
+       false},
+      {"cut in the salt", gze.substr(0, 60), &wrong, ResultCode(sevError, rsCorruptFile, opGunzip), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +269,9 @@ TEST(GzipThreads, DamageLeavesTheDestinationAlone) {
     TGUnZipThread worker(dir + L"case.gz", dir + L"out.txt", c.crypt, true, BufSize, tpNormal);
     worker.SetOverwrite(true);
     EXPECT_EQ(RunWorker(worker), c.code);
+    if (c.crypt) {
+      EXPECT_EQ(c.crypt->PasswordRejected(), c.rejected);
+    }
     EXPECT_EQ(ReadBytes(dir + L"out.txt"), "precious");
     EXPECT_TRUE(Leftovers(dir).empty());
   }
@@ -328,12 +334,14 @@ TEST(DecryptThread, RestoresAndRefusesWrongPasswords) {
     worker.SetOverwrite(true);
     EXPECT_EQ(RunWorker(worker), ResultCode(sevError, rsDecryptionFailed, opEncrypt));
   }
+  EXPECT_TRUE(wrong.PasswordRejected());
   EXPECT_EQ(ReadBytes(dir + L"f.txt"), "precious");
   {
     TDecryptThread worker(dir + L"f.txt.enc", dir + L"f.txt", &right, true, BufSize, tpNormal);
     worker.SetOverwrite(true);
     EXPECT_EQ(RunWorker(worker), 0);
   }
+  EXPECT_FALSE(right.PasswordRejected());
   EXPECT_TRUE(ReadBytes(dir + L"f.txt") == data);
   {
     // Without a password the file is copied as it is.

@@ -102,6 +102,8 @@ TEST(ZipRead, ReadsArchivesOfOtherTools) {
     TZipRead zip(dir + L"aes.zip", password, 0, 0);
     zip.ReadDirectory(nullptr);
     EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dir + L"locked", false); }), ZipFailure(rsDecryptionFailed));
+    // Only a password that was tried can be wrong.
+    EXPECT_EQ(zip.PasswordRejected(), !password.empty());
   }
   EXPECT_FALSE(test::Exists(dir + L"locked"));
   TZipRead zip(dir + L"aes.zip", Password, 0, 0);
@@ -229,6 +231,7 @@ TEST(ZipRead, ChecksTheAuthenticationOfAesEntries) {
     TZipRead zip(WriteArchive(dir, bytes), Password, 0, 0);
     zip.ReadDirectory(nullptr);
     EXPECT_NE(ZipErrorOf([&] { zip.ExtractToFile(c.Entry, dir + L"out", false); }), 0);
+    EXPECT_FALSE(zip.PasswordRejected()) << "damaged data, not a wrong password";
     EXPECT_FALSE(test::Exists(dir + L"out"));
   }
 }

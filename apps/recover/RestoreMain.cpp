@@ -1,0 +1,1142 @@
+#include "apps/recover/RestoreMain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "apps/recover/DetailInfoDlg.h"
+#include "apps/recover/FilterDlg.h"
+#include "apps/recover/RestoreFiles.h"
+#include "apps/recover/RestoreRun.h"
+#include "apps/recover/TimeCompareDlg.h"
+#include "apps/recover/ZipPaths.h"
+#include "archive/FileUtils.h"
+#include "archive/IniFileUtils.h"
+#include "archive/SelectDlg.h"
+#include "foundation/BuConsts.h"
+#include "foundation/ControlUtils.h"
+#include "foundation/CvUtils.h"
+#include "foundation/InitProg.h"
+#include "foundation/LangUtils.h"
+#include "foundation/ListUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/StringUtils.h"
+#include "foundation/WinApiUtils.h"
+#include "foundation/WinDevUtils.h"
+#include "foundation/XlFileUtils.h"
+#include "platform/Exceptions.h"
+#include "platform/FileCtrl.h"
+#include "platform/Gettext.h"
+#include "platform/Graphics.h"
+#include "platform/MemIniFile.h"
+#include "platform/SysUtils.h"
+#include "platform/Translate.h"
+#include "ui/Icons.h"
+#include "ui/ImageLoader.h"
+#include "ui/PwdDlg.h"
+#include "ui/ShellDirDlg.h"
+#include "ui/ShowMessageDlg.h"
+#include "ui/StyleUtils.h"
+#include "ui/WinUtils.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr wchar_t kPerMille = L'\u2030';
+constexpr const wchar_t* kConfig = L"Config";
+
+// The system's own answers.
+class TSystemRecover : public IRecoverSystem {
+public:
+  bool IsUsbDrive(const std::wstring& Path) override { return ::IsUsbDrive(Path); }
+  int MonitorCount() override { return Screen.MonitorCount(); }
+};
+TSystemRecover SystemRecover;
+
+bool SameText(std::wstring_view A, std::wstring_view B) { return LowerCase(A) == LowerCase(B); }
+
+// A folder as the destination box shows it: without its trailing backslash,
+// except a drive's root ("C:\").
+std::wstring ExcludeTrailingPathDelimiter(const std::wstring& Dir) {
+  if (Dir.size() > 3 && Dir.back() == L'\\') return Dir.substr(0, Dir.size() - 1);
+  return Dir;
+}
+
+// Puts Text at the top of the box's history and shows it; the box keeps
+// its drop-down style.
+void AddToCombo(TComboBox& Combo, const std::wstring& Text) {
+  if (Text.empty()) return;
+  THistoryList items = Combo.Items();
+  InsertHistoryItem(items, Text, DefaultHistoryCount);
+  Combo.SetItems(items);
+  Combo.SetText(Text);
+}
+
+}  // namespace
+
+TReplaceable<IRecoverSystem> RecoverSystem{SystemRecover};
+
+// --- The rules ------------------------------------------------------------------
+
+void ReadRecoverCommandLine(const std::vector<std::wstring>& Args, TRecoverStart& Start) {
+  if (Args.empty()) return;
+  Start.RMode = rmFiles;
+  std::wstring pathDir;
+  bool pathGiven = false;
+  std::vector<std::wstring> files;
+  for (const std::wstring& arg : Args) {
+    if (arg.empty()) continue;
+    if (arg[0] == L'/' || arg[0] == L'-') {
+      const std::wstring s = arg.substr(1);
+      std::wstring valued = s;
+      if (MatchOption(s, L"dir")) {
+        Start.RMode = rmDirs;
+      } else if (MatchOption(s, L"sched")) {
+        Start.RMode = rmSched;
+      } else if (MatchOption(s, L"zip")) {
+        Start.ZipMode = true;
+      } else if (MatchOptionValue(valued, L"path")) {
+        pathDir = valued;
+        pathGiven = true;
+      } else if (MatchOption(s, L"dark")) {
+        Start.UseDarkMode = true;
+      }
+      continue;
+    }
+    files.push_back(files.empty() ? arg : ExtractFileName(arg));
+  }
+  if (!files.empty()) {
+    // The first file decides the page, whatever the switch zip said.
+    Start.ZipMode = SameText(ExtractExt(files.front()), L"zip");
+    std::wstring first = files.front();
+    if (pathGiven && !pathDir.empty()) first = MakeCanonicalPath(pathDir, first);
+    if (Start.ZipMode) {
+      Start.ZipFileMode = true;
+      Start.ZipArchive = first;
+    } else {
+      Start.Source = ExtractFilePath(first);
+      if (Start.RMode == rmFiles)
+        for (const std::wstring& f : files) Start.FileList.push_back(ExtractFileName(f));
+    }
+  } else if (pathGiven && !pathDir.empty() && XlDirectoryExists(pathDir, true)) {
+    if (Start.ZipMode) {
+      Start.ZipFileMode = true;
+      Start.ZipArchive = AddPathDelimiter(pathDir) + L"*.zip";
+    } else {
+      Start.Source = pathDir;
+    }
+  }
+}
+
+int SplitWidth(const std::wstring& Split, int PanelWidth) {
+  int width = -1;
+  if (Split.empty()) {
+    width = 800;
+  } else {
+    const size_t mark = Split.find(kPerMille);
+    int32_t n = 0;
+    if (mark != std::wstring::npos) {
+      if (TryStrToInt(Trim(std::wstring_view(Split).substr(0, mark)), n)) width = MulDiv(n, PanelWidth, 1000);
+    } else if (TryStrToInt(Trim(Split), n)) {
+      width = n;
+    }
+  }
+  if (width < PanelWidth / 2 || width > MulDiv(PanelWidth, 4, 5)) width = MulDiv(PanelWidth, 800, 1000);
+  return width;
+}
+
+std::wstring SplitText(int ListWidth, int PanelWidth) {
+  if (PanelWidth <= 0) return std::wstring();
+  return std::to_wstring(MulDiv(ListWidth, 1000, PanelWidth)) + kPerMille;
+}
+
+TRecoverSettings ReadRecoverSettings(const TMemIniFile& Ini, int DesignTop, int DesignLeft,
+                                     const std::wstring& UserPath, int Today) {
+  TRecoverSettings s;
+  s.Top = Ini.ReadInteger(kConfig, L"Top", DesignTop);
+  s.Left = Ini.ReadInteger(kConfig, L"Left", DesignLeft);
+  s.Height = Ini.ReadInteger(kConfig, L"Height", 0);
+  s.Width = Ini.ReadInteger(kConfig, L"Width", 0);
+  s.Split = Ini.ReadString(kConfig, L"Split", L"");
+  s.Source = Ini.ReadString(kConfig, L"Source", L"");
+  s.Target = Ini.ReadString(kConfig, L"Target", UserPath);
+  s.Mode = std::clamp(Ini.ReadInteger(kConfig, L"Mode", rmDirs), int{rmFiles}, int{rmSched});
+  s.ReadProtected = Ini.ReadBool(kConfig, L"ReadProtected", true);
+  s.ArchiveBit = Ini.ReadBool(kConfig, L"ArchiveBit", false);
+  s.Unpack = Ini.ReadInteger(kConfig, L"Unpack", 0);
+  s.SubDirs = Ini.ReadBool(kConfig, L"SubDirs", true);
+  s.EmptyDirs = Ini.ReadBool(kConfig, L"EmptyDirs", false);
+  // An edited file must not give a tolerance the overwrite rule cannot use.
+  s.Timespan = std::clamp(Ini.ReadInteger(kConfig, L"Timespan", 2), kMinTimespan, kMaxTimespan);
+  s.IgnoreDst = Ini.ReadBool(kConfig, L"IgnoreDst", false);
+  s.BakCopies = Ini.ReadInteger(kConfig, L"BakCopies", 0);
+  if (s.BakCopies < 0 || s.BakCopies > 2) s.BakCopies = 0;
+  s.BakSuffix = Ini.ReadString(kConfig, L"BakSuffix", L"bak-#");
+  s.BakDate = Ini.ReadInteger(kConfig, L"BakDate", Today);
+  s.RestoreDate = Ini.ReadInteger(kConfig, L"RestoreDate", Today);
+  s.SubDirMask = Ini.ReadString(kConfig, L"SubDirMask", L"*.*");
+  s.DriveID = Ini.ReadString(kConfig, L"DriveID", L"");
+  s.FilterMode = Ini.ReadInteger(kConfig, L"FilterMode", 0);
+  s.Filter = Ini.ReadString(kConfig, L"Filter", L"");
+  s.ZipDir = Ini.ReadBool(kConfig, L"ZipDir", false);
+  s.LastZipArchive = Ini.ReadString(kConfig, L"LastZipArchive", L"");
+  return s;
+}
+
+void WriteRecoverSettings(TMemIniFile& Ini, const TRecoverSettings& s) {
+  Ini.WriteInteger(kConfig, L"Top", s.Top);
+  Ini.WriteInteger(kConfig, L"Left", s.Left);
+  Ini.WriteInteger(kConfig, L"Height", s.Height);
+  Ini.WriteInteger(kConfig, L"Width", s.Width);
+  Ini.WriteString(kConfig, L"Split", s.Split);
+  Ini.WriteString(kConfig, L"Source", s.Source);
+  Ini.WriteString(kConfig, L"Target", s.Target);
+  Ini.WriteInteger(kConfig, L"Mode", s.Mode);
+  Ini.WriteBool(kConfig, L"ReadProtected", s.ReadProtected);
+  Ini.WriteBool(kConfig, L"ArchiveBit", s.ArchiveBit);
+  Ini.WriteInteger(kConfig, L"Unpack", s.Unpack);
+  Ini.WriteBool(kConfig, L"SubDirs", s.SubDirs);
+  Ini.WriteBool(kConfig, L"EmptyDirs", s.EmptyDirs);
+  Ini.WriteInteger(kConfig, L"Timespan", s.Timespan);
+  Ini.WriteBool(kConfig, L"IgnoreDst", s.IgnoreDst);
+  Ini.WriteInteger(kConfig, L"BakCopies", s.BakCopies);
+  Ini.WriteString(kConfig, L"BakSuffix", s.BakSuffix);
+  Ini.WriteInteger(kConfig, L"BakDate", s.BakDate);
+  Ini.WriteInteger(kConfig, L"RestoreDate", s.RestoreDate);
+  Ini.WriteString(kConfig, L"SubDirMask", s.SubDirMask);
+  Ini.WriteString(kConfig, L"DriveID", s.DriveID);
+  Ini.WriteInteger(kConfig, L"FilterMode", s.FilterMode);
+  Ini.WriteString(kConfig, L"Filter", s.Filter);
+  Ini.WriteBool(kConfig, L"ZipDir", s.ZipDir);
+  Ini.WriteString(kConfig, L"LastZipArchive", s.LastZipArchive);
+}
+
+std::wstring RecoverSettingsFolder(const std::wstring& AppPath, const std::wstring& ProgramFolder) {
+  if (AppPath.empty() || RecoverSystem.Get().IsUsbDrive(ProgramFolder)) return AddPathDelimiter(ProgramFolder);
+  const std::wstring folder = LangUtilsDetail::CfgFolder(ReadIniPathSetting(AppPath), AppDataFolder());
+  return XlForceDirectories(folder) ? folder : AddPathDelimiter(AppPath);
+}
+
+int TodayNumber() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return static_cast<int>(std::floor(EncodeSystemTime(now)));
+}
+
+// --- TMainForm --------------------------------------------------------------------
+
+namespace {
+
+enum TGlyph {
+  giRestore,
+  giStop,
+  giPause,
+  giContinue,
+  giLog,
+  giQuit,
+  giFolder,
+  giZip,
+  giFilter,
+  giTime,
+  giToday,
+  giAll,
+  giNone,
+  giOpen
+};
+
+constexpr int kDesignWidth = 960, kDesignHeight = 660;
+
+}  // namespace
+
+TMainForm::TMainForm(const std::vector<std::wstring>& Args)
+    : TForm({.Caption = N_(L"Restore files from backup"),
+             .ClientWidth = kDesignWidth,
+             .ClientHeight = kDesignHeight,
+             .BorderStyle = bsSizeable,
+             .Position = poDesigned,
+             .KeyPreview = true,
+             .Left = 80,
+             .Top = 60}),
+      paBottom(this, {.Top = 588, .Width = 960, .Height = 72, .Align = alBottom}),
+      bbDirMode(&paBottom, {.Left = 8, .Top = 6, .Width = 40, .Height = 40}),
+      bbZipMode(&paBottom, {.Left = 50, .Top = 6, .Width = 40, .Height = 40}),
+      laFile(&paBottom, {.Left = 100, .Top = 6, .Width = 420, .Height = 18, .Anchors = akLeft | akTop | akRight}),
+      ProgressBar(&paBottom, {.Left = 100, .Top = 27, .Width = 420, .Height = 14, .Anchors = akLeft | akTop | akRight}),
+      laCount(&paBottom, {.Left = 100, .Top = 46, .Width = 420, .Height = 18, .Anchors = akLeft | akTop | akRight}),
+      btRestore(
+          &paBottom,
+          {.Left = 530, .Top = 12, .Width = 120, .Height = 36, .Caption = N_(L"Restore"), .Anchors = akRight | akTop}),
+      btPause(&paBottom, {.Left = 656, .Top = 12, .Width = 40, .Height = 36, .Anchors = akRight | akTop}),
+      btLog(&paBottom, {.Left = 702,
+                        .Top = 12,
+                        .Width = 120,
+                        .Height = 36,
+                        .Caption = N_(L"Restore log"),
+                        .Anchors = akRight | akTop}),
+      bbQuit(&paBottom,
+             {.Left = 832, .Top = 12, .Width = 120, .Height = 36, .Caption = N_(L"Quit"), .Anchors = akRight | akTop}),
+      pcMain(this, {.Width = 960, .Height = 588, .Align = alClient}),
+      tsBackupDir(&pcMain, {.Caption = N_(L"Backup directory")}),
+      tsZipArchive(&pcMain, {.Caption = N_(L"Zip archive")}),
+      paFolder(&tsBackupDir, {.Width = 952, .Height = 36, .Align = alTop}),
+      laFolder(&paFolder, {.Left = 8, .Top = 10, .Width = 130, .Height = 18, .Caption = N_(L"Backup directory:")}),
+      edFolder(&paFolder, {.Left = 140, .Top = 6, .Width = 804, .Height = 23, .Anchors = akLeft | akTop | akRight}),
+      paOptions(&tsBackupDir, {.Top = 320, .Width = 952, .Height = 240, .Align = alBottom}),
+      gbMode(&paOptions, {.Left = 6, .Top = 2, .Width = 318, .Height = 234, .Caption = N_(L"Restore")}),
+      rbFiles(&gbMode, {.Left = 12, .Top = 22, .Width = 296, .Height = 20, .Caption = N_(L"selected files")}),
+      rbDirs(&gbMode, {.Left = 12, .Top = 44, .Width = 296, .Height = 20, .Caption = N_(L"whole directory")}),
+      rbSched(&gbMode, {.Left = 12, .Top = 66, .Width = 296, .Height = 20, .Caption = N_(L"files from schedule")}),
+      pcSource(&gbMode, {.Left = 6, .Top = 90, .Width = 306, .Height = 138}),
+      tsFiles(&pcSource, {}),
+      tsDirs(&pcSource, {}),
+      tsSched(&pcSource, {}),
+      laFilesHint(&tsFiles, {.Left = 6,
+                             .Top = 6,
+                             .Width = 290,
+                             .Height = 120,
+                             .Caption = N_(L"Select the files to restore in the list above "
+                                           "(Ctrl+A selects all of them).")}),
+      cbSubdirs(&tsDirs, {.Left = 6, .Top = 4, .Width = 290, .Height = 20, .Caption = N_(L"Include subdirectories")}),
+      cbEmptyDirs(&tsDirs,
+                  {.Left = 6, .Top = 24, .Width = 290, .Height = 20, .Caption = N_(L"Restore empty subdirectories")}),
+      laDFilter(&tsDirs, {.Left = 6, .Top = 50, .Width = 60, .Height = 18, .Caption = N_(L"Filter:")}),
+      edDFileFilter(&tsDirs, {.Left = 68, .Top = 46, .Width = 196, .Height = 23}),
+      bbDFilter(&tsDirs, {.Left = 268, .Top = 44, .Width = 28, .Height = 28}),
+      lbDRegular(&tsDirs, {.Left = 68, .Top = 72, .Width = 220, .Height = 18, .Caption = N_(L"As regular expression")}),
+      gbBakFiles(&paOptions, {.Left = 640,
+                              .Top = 70,
+                              .Width = 304,
+                              .Height = 96,
+                              .Caption = N_(L"Security copies created on backup"),
+                              .Anchors = akLeft | akTop | akRight}),
+      rbBakIgnore(&gbBakFiles, {.Left = 12, .Top = 22, .Width = 110, .Height = 20, .Caption = N_(L"ignore")}),
+      rbBakExclude(&gbBakFiles, {.Left = 12, .Top = 44, .Width = 110, .Height = 20, .Caption = N_(L"exclude")}),
+      rbBakUse(&gbBakFiles, {.Left = 12, .Top = 66, .Width = 110, .Height = 20, .Caption = N_(L"include")}),
+      edtBakSuffix(&gbBakFiles, {.Left = 128, .Top = 20, .Width = 130, .Height = 23}),
+      dtpBakDate(&gbBakFiles, {.Left = 128, .Top = 62, .Width = 130, .Height = 23}),
+      bbBakToday(&gbBakFiles, {.Left = 264, .Top = 60, .Width = 28, .Height = 28}),
+      laDirFilter(
+          &tsSched,
+          {.Left = 6, .Top = 6, .Width = 140, .Height = 18, .Caption = N_(L"Scan only matching subdirectories:")}),
+      edDirFilter(&tsSched, {.Left = 150, .Top = 2, .Width = 146, .Height = 23}),
+      laDriveId(&tsSched,
+                {.Left = 6, .Top = 32, .Width = 140, .Height = 18, .Caption = N_(L"Only for this drive identifier:")}),
+      edDriveId(&tsSched, {.Left = 150, .Top = 28, .Width = 146, .Height = 23}),
+      laRestDate(&tsSched, {.Left = 6, .Top = 58, .Width = 140, .Height = 18, .Caption = N_(L"Restore date:")}),
+      dtpRest(&tsSched, {.Left = 150, .Top = 54, .Width = 114, .Height = 23}),
+      bbToday(&tsSched, {.Left = 268, .Top = 52, .Width = 28, .Height = 28}),
+      laSFilter(&tsSched, {.Left = 6, .Top = 86, .Width = 60, .Height = 18, .Caption = N_(L"Filter:")}),
+      edSFileFilter(&tsSched, {.Left = 68, .Top = 82, .Width = 196, .Height = 23}),
+      bbSFilter(&tsSched, {.Left = 268, .Top = 80, .Width = 28, .Height = 28}),
+      lbSRegular(&tsSched,
+                 {.Left = 68, .Top = 108, .Width = 220, .Height = 18, .Caption = N_(L"As regular expression")}),
+      paUnpack(&paOptions, {.Left = 332, .Top = 2, .Width = 296, .Height = 112, .Caption = N_(L"Unpack and decrypt")}),
+      GzUnPackCB(&paUnpack, {.Left = 12, .Top = 22, .Width = 130, .Height = 20, .Caption = N_(L"gz/gze")}),
+      ZipUnpackCB(&paUnpack, {.Left = 150, .Top = 22, .Width = 136, .Height = 20, .Caption = N_(L"zip files")}),
+      cbDecrypt(&paUnpack, {.Left = 12, .Top = 46, .Width = 130, .Height = 20, .Caption = N_(L"enc files")}),
+      cbCreationTime(&paUnpack,
+                     {.Left = 12, .Top = 80, .Width = 274, .Height = 20, .Caption = N_(L"Restore creation time")}),
+      gbOverwrite(&paOptions,
+                  {.Left = 332, .Top = 118, .Width = 296, .Height = 118, .Caption = N_(L"Overwrite existing files")}),
+      rbOverwriteAll(&gbOverwrite, {.Left = 12, .Top = 22, .Width = 90, .Height = 20, .Caption = N_(L"Always")}),
+      rbOverwriteNone(&gbOverwrite, {.Left = 104, .Top = 22, .Width = 80, .Height = 20, .Caption = N_(L"Never")}),
+      rbOverwriteOlder(&gbOverwrite, {.Left = 12, .Top = 46, .Width = 110, .Height = 20, .Caption = N_(L"Only older")}),
+      btnTimeSettings(&gbOverwrite, {.Left = 130, .Top = 42, .Width = 28, .Height = 28}),
+      cbProtected(
+          &gbOverwrite,
+          {.Left = 12, .Top = 72, .Width = 274, .Height = 20, .Caption = N_(L"Overwrite write-protected files")}),
+      cbResArchive(&gbOverwrite,
+                   {.Left = 12, .Top = 94, .Width = 274, .Height = 20, .Caption = N_(L"Reset archive bit")}),
+      laUncompress(&paOptions, {.Left = 640,
+                                .Top = 10,
+                                .Width = 300,
+                                .Height = 18,
+                                .Caption = N_(L"Restore to:"),
+                                .Anchors = akLeft | akTop | akRight}),
+      cbTarget(&paOptions, {.Left = 640, .Top = 32, .Width = 268, .Height = 23, .Anchors = akLeft | akTop | akRight}),
+      btDest(&paOptions, {.Left = 912, .Top = 29, .Width = 32, .Height = 30, .Anchors = akRight | akTop}),
+      fShellTreeView(&tsBackupDir, {.Top = 36, .Width = 280, .Height = 284, .Align = alLeft},
+                     {.ObjectTypes = otFolders, .HideSelection = false, .ReadOnly = true}),
+      Splitter(&tsBackupDir, {.Left = 280, .Top = 36, .Width = 4, .Height = 284, .Align = alLeft}),
+      paList(&tsBackupDir, {.Left = 284, .Top = 36, .Width = 668, .Height = 284, .Align = alClient}),
+      paListButtons(&paList, {.Top = 244, .Width = 668, .Height = 40, .Align = alBottom}),
+      btAllFiles(&paListButtons, {.Left = 4, .Top = 4, .Width = 120, .Height = 32, .Caption = N_(L"Select all")}),
+      btNoFiles(&paListButtons, {.Left = 128, .Top = 4, .Width = 120, .Height = 32, .Caption = N_(L"Deselect all")}),
+      btOpen(&paListButtons, {.Left = 252, .Top = 4, .Width = 120, .Height = 32, .Caption = N_(L"Open")}),
+      fShellListView(
+          &paList, {.Width = 668, .Height = 244, .Align = alClient},
+          {.ObjectTypes = otNonFolders, .MultiSelect = true, .HideSelection = false, .ReadOnly = true, .Sorted = true}),
+      paZipTop(&tsZipArchive, {.Width = 952, .Height = 40, .Align = alTop}),
+      rbZipFile(&paZipTop, {.Left = 8, .Top = 10, .Width = 110, .Height = 20, .Caption = N_(L"Zip archive")}),
+      rbZipDir(&paZipTop, {.Left = 120, .Top = 10, .Width = 130, .Height = 20, .Caption = N_(L"Directory")}),
+      edZipArchive(&paZipTop, {.Left = 256, .Top = 8, .Width = 688, .Height = 23, .Anchors = akLeft | akTop | akRight}),
+      pnZipCenter(&tsZipArchive, {.Top = 40, .Width = 952, .Height = 520, .Align = alClient}),
+      lvFiles(&pnZipCenter, {.Left = 190, .Width = 762, .Height = 520, .Align = alRight},
+              {.Columns = {{N_(L"Name"), 500}, {N_(L"Size"), 120}, {N_(L"Modified"), 120}}}),
+      lbCount(&pnZipCenter, {.Left = 8, .Top = 8, .Width = 170, .Height = 60}) {
+  paBottom.SetBevelOuter(bvNone);
+  for (TPanel* panel : {&paFolder, &paOptions, &paList, &paListButtons, &paZipTop, &pnZipCenter})
+    panel->SetBevelOuter(bvNone);
+  for (TTabSheet* sheet : {&tsFiles, &tsDirs, &tsSched}) sheet->SetTabVisible(false);
+  for (TTabSheet* sheet : {&tsBackupDir, &tsZipArchive}) sheet->SetTabVisible(false);
+
+  // The design names, which a driver in another process finds the controls by.
+  const struct {
+    TControl& Control;
+    const wchar_t* Name;
+  } names[] = {
+      {paBottom, L"paBottom"},
+      {bbDirMode, L"bbDirMode"},
+      {bbZipMode, L"bbZipMode"},
+      {laFile, L"laFile"},
+      {ProgressBar, L"ProgressBar"},
+      {laCount, L"laCount"},
+      {btRestore, L"btRestore"},
+      {btPause, L"btPause"},
+      {btLog, L"btLog"},
+      {bbQuit, L"bbQuit"},
+      {pcMain, L"pcMain"},
+      {tsBackupDir, L"tsBackupDir"},
+      {tsZipArchive, L"tsZipArchive"},
+      {paFolder, L"paFolder"},
+      {laFolder, L"laFolder"},
+      {edFolder, L"edFolder"},
+      {paOptions, L"paOptions"},
+      {gbMode, L"gbMode"},
+      {rbFiles, L"rbFiles"},
+      {rbDirs, L"rbDirs"},
+      {rbSched, L"rbSched"},
+      {pcSource, L"pcSource"},
+      {tsFiles, L"tsFiles"},
+      {tsDirs, L"tsDirs"},
+      {tsSched, L"tsSched"},
+      {laFilesHint, L"laFilesHint"},
+      {cbSubdirs, L"cbSubdirs"},
+      {cbEmptyDirs, L"cbEmptyDirs"},
+      {laDFilter, L"laDFilter"},
+      {edDFileFilter, L"edDFileFilter"},
+      {bbDFilter, L"bbDFilter"},
+      {lbDRegular, L"lbDRegular"},
+      {gbBakFiles, L"gbBakFiles"},
+      {rbBakIgnore, L"rbBakIgnore"},
+      {rbBakExclude, L"rbBakExclude"},
+      {rbBakUse, L"rbBakUse"},
+      {edtBakSuffix, L"edtBakSuffix"},
+      {dtpBakDate, L"dtpBakDate"},
+      {bbBakToday, L"bbBakToday"},
+      {laDirFilter, L"laDirFilter"},
+      {edDirFilter, L"edDirFilter"},
+      {laDriveId, L"laDriveId"},
+      {edDriveId, L"edDriveId"},
+      {laRestDate, L"laRestDate"},
+      {dtpRest, L"dtpRest"},
+      {bbToday, L"bbToday"},
+      {laSFilter, L"laSFilter"},
+      {edSFileFilter, L"edSFileFilter"},
+      {bbSFilter, L"bbSFilter"},
+      {lbSRegular, L"lbSRegular"},
+      {paUnpack, L"paUnpack"},
+      {GzUnPackCB, L"GzUnPackCB"},
+      {ZipUnpackCB, L"ZipUnpackCB"},
+      {cbDecrypt, L"cbDecrypt"},
+      {cbCreationTime, L"cbCreationTime"},
+      {gbOverwrite, L"gbOverwrite"},
+      {rbOverwriteAll, L"rbOverwriteAll"},
+      {rbOverwriteNone, L"rbOverwriteNone"},
+      {rbOverwriteOlder, L"rbOverwriteOlder"},
+      {btnTimeSettings, L"btnTimeSettings"},
+      {cbProtected, L"cbProtected"},
+      {cbResArchive, L"cbResArchive"},
+      {laUncompress, L"laUncompress"},
+      {cbTarget, L"cbTarget"},
+      {btDest, L"btDest"},
+      {fShellTreeView, L"fShellTreeView"},
+      {Splitter, L"Splitter"},
+      {paList, L"paList"},
+      {paListButtons, L"paListButtons"},
+      {btAllFiles, L"btAllFiles"},
+      {btNoFiles, L"btNoFiles"},
+      {btOpen, L"btOpen"},
+      {fShellListView, L"fShellListView"},
+      {paZipTop, L"paZipTop"},
+      {rbZipFile, L"rbZipFile"},
+      {rbZipDir, L"rbZipDir"},
+      {edZipArchive, L"edZipArchive"},
+      {pnZipCenter, L"pnZipCenter"},
+      {lvFiles, L"lvFiles"},
+      {lbCount, L"lbCount"},
+  };
+  for (const auto& n : names) n.Control.SetName(n.Name);
+
+  const struct {
+    TLmButton& Button;
+    TGlyph Glyph;
+    const wchar_t* Hint;
+  } buttons[] = {
+      {btRestore, giRestore, nullptr},
+      {btPause, giPause, N_(L"Pause")},
+      {btLog, giLog, N_(L"Show the restore log")},
+      {bbQuit, giQuit, nullptr},
+      {bbDFilter, giFilter, N_(L"Filter for filenames")},
+      {bbSFilter, giFilter, N_(L"Filter for filenames")},
+      {bbBakToday, giToday, N_(L"Today")},
+      {bbToday, giToday, N_(L"Today")},
+      {btnTimeSettings, giTime, N_(L"Time comparison")},
+      {btDest, giFolder, N_(L"Select destination directory")},
+      {btAllFiles, giAll, nullptr},
+      {btNoFiles, giNone, nullptr},
+      {btOpen, giOpen, N_(L"Open the selected file with its program")},
+  };
+  for (const auto& b : buttons) {
+    b.Button.SetImages(&imlGlyphs);
+    b.Button.SetImageIndex(b.Glyph);
+    b.Button.SetLayout(blGlyphLeft);
+    if (b.Hint) {
+      b.Button.SetHint(b.Hint);
+      b.Button.SetShowHint(true);
+    }
+  }
+  for (auto [button, glyph, hint] : {std::tuple{&bbDirMode, giFolder, N_(L"Restore from a backup directory")},
+                                     std::tuple{&bbZipMode, giZip, N_(L"Restore from a zip archive")}}) {
+    button->SetImages(&imlGlyphs);
+    button->SetImageIndex(glyph);
+    button->SetGroupIndex(1);
+    button->SetFlat(true);
+    button->SetHint(hint);
+    button->SetShowHint(true);
+  }
+  bbQuit.SetCancel(true);
+  edFolder.SetStyle(csDropDown);
+  cbTarget.SetStyle(csDropDown);
+  edZipArchive.SetStyle(csDropDown);
+  fShellTreeView.SetShellListView(&fShellListView);
+  lbDRegular.Hide();
+  lbSRegular.Hide();
+  Splitter.MinSize = 120;
+
+  OnShow = [this](TControl*) { FormShow(); };
+  OnClose = [this](TControl*, TCloseAction&) { FormClose(); };
+  OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
+  OnResize = [this](TControl*) { FormResize(); };
+  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
+  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
+  fShellTreeView.OnChange = [this](TControl*, TTreeNode*) { fShellTreeViewClick(); };
+  rbFiles.OnClick = [this](TControl*) { rbFilesClick(); };
+  rbDirs.OnClick = [this](TControl*) { rbDirsClick(); };
+  rbSched.OnClick = [this](TControl*) { rbSchedClick(); };
+  ZipUnpackCB.OnClick = [this](TControl*) { ZipUnpackCBClick(); };
+  btAllFiles.OnClick = [this](TControl*) { btAllFilesClick(); };
+  btNoFiles.OnClick = [this](TControl*) { btNoFilesClick(); };
+  btDest.OnClick = [this](TControl*) { btDestClick(); };
+  btnTimeSettings.OnClick = [this](TControl*) { btnTimeSettingsClick(); };
+  bbDFilter.OnClick = [this](TControl*) { bbFilterClick(); };
+  bbSFilter.OnClick = [this](TControl*) { bbFilterClick(); };
+  bbQuit.OnClick = [this](TControl*) { btQuitClick(); };
+  btRestore.OnClick = [this](TControl*) { btRestoreClick(); };
+  btPause.OnClick = [this](TControl*) { btPauseClick(); };
+  btLog.OnClick = [this](TControl*) { btLogClick(); };
+  fShellListView.OnDblClick = [this](TControl*) { /* the open command joins with the zip page */ };
+  bbDirMode.OnClick = [this](TControl*) { bbDirModeClick(); };
+  bbZipMode.OnClick = [this](TControl*) { bbZipModeClick(); };
+  rbBakIgnore.OnClick = [this](TControl*) { SetBakMode(0); };
+  rbBakExclude.OnClick = [this](TControl*) { SetBakMode(1); };
+  rbBakUse.OnClick = [this](TControl*) { SetBakMode(2); };
+  bbBakToday.OnClick = [this](TControl*) { dtpBakDate.SetDate(TodayNumber()); };
+  bbToday.OnClick = [this](TControl*) { dtpRest.SetDate(TodayNumber()); };
+  Splitter.OnMoved = [this](TControl*) { ArrangeControls(); };
+  FormCreate(Args);
+}
+
+TMainForm::~TMainForm() {
+  if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
+  MainForm = this;
+  FFilterDialog = std::make_unique<TFilterDialog>();
+  TranslateComponent(*this);
+  InitFormatSettings(LangId);
+  AddIcons(imlGlyphs, {L"run", L"error", L"b-pause", L"b-right", L"doc-view", L"close", L"folder", L"doc-save-zip",
+                       L"filter-blue", L"gear-blue", L"sun", L"list-add", L"list-rem", L"app-open"});
+  LoadIcons(L"default", {&imlGlyphs.SVGIconItems()});
+  imlGlyphs.DPIChanged(PixelsPerInch());
+  // A screen reader reaches the static texts too.
+  if (ScreenReaderActive) SetReadOnlyTabStops(*this, true);
+
+  DefHeight = ClientHeight();
+  DefWidth = ClientWidth();
+  GetAppAndUserFolders(AppPath, UserPath);
+  std::wstring title;
+  InitProgramInfo(L"CorvaneRecover", L" - Vers. 5.11", L"", 3, ProgVersName, ProgVersDate);
+  CvPath = FindEngineProgram();
+
+  const std::wstring settingsFolder = RecoverSettingsFolder(AppPath, PrgPath);
+  FEngineIni = settingsFolder + L"Corvane.ini";
+  FIniName = settingsFolder + PrgName + L".ini";
+  if (!CopyDefaultSettingsFile(FIniName)) MigrateSettingsFile(AppDataFolder(), FIniName);
+
+  const auto ini = TUnicodeIniFile::CreateForRead(FIniName);
+  const TRecoverSettings settings = ReadRecoverSettings(*ini, Top(), Left(), UserPath, TodayNumber());
+  ReadHistorySection(*ini, L"Source", L"", FSourceHistory, DefaultHistoryCount, false);
+  ReadHistorySection(*ini, L"ZipArchives", L"", FZipHistory, DefaultHistoryCount, false);
+  ReadHistorySection(*ini, L"Destination", L"", FTargetHistory, DefaultHistoryCount, false);
+  ApplySettings(settings);
+
+  // With one monitor a window left where a second one used to be comes
+  // back into view; with several the stored place is the user's choice.
+  if (RecoverSystem.Get().MonitorCount() == 1) {
+    RECT r{Left(), Top(), Left() + Width(), Top() + Height()};
+    const POINT p = FitRectToMonitor(Screen.MonitorFromPoint({r.left, r.top}), r);
+    SetBounds(p.x, p.y, Width(), Height());
+  }
+  dtpBakDate.SetFormat(L"yyyy-MM-dd");
+  dtpRest.SetFormat(L"yyyy-MM-dd");
+
+  // One folder per running instance, so two never delete each other's files.
+  btOpen.SetEnabled(FTempDir.Create());
+  CvTempDir = FTempDir.Path();
+  FLogName = ExtractFilePath(FIniName) + PrgName + L".log";
+
+  TRecoverStart start;
+  start.RMode = RMode;
+  start.Source = Source;
+  ReadRecoverCommandLine(Args, start);
+  RMode = start.RMode;
+  Source = start.Source;
+  ZipMode = start.ZipMode;
+  UseDarkMode = start.UseDarkMode;
+  FileList = start.FileList;
+  if (start.ZipFileMode) {
+    rbZipFile.SetChecked(true);
+    ZipDirMode = false;
+  }
+  if (!start.ZipArchive.empty()) edZipArchive.SetText(start.ZipArchive);
+
+  InsertHistoryItem(FSourceHistory, Source, DefaultHistoryCount);
+  edFolder.SetItems(FSourceHistory);
+  edFolder.SetText(Source);
+  UpdateCaption();
+  SetBakMode(BakMode);
+  laFile.SetCaption(L"");
+  laCount.SetCaption(L"");
+  lbCount.SetCaption(L"");
+  btPause.SetImageIndex(giPause);
+  btPause.SetEnabled(false);
+  btRestore.SetImageIndex(giRestore);
+  FRun = std::make_unique<TRestoreRun>(*this, FLogName);
+
+  FPrinterSettings = LoadPrinterSettings(FEngineIni, L"Printer");
+  const bool darkMode = ReadIniBool(CfgFileName, L"Config", L"DarkMode", false);
+  SetDarkStyleName(L"Windows10 Dark");
+  if (UseDarkMode)
+    ApplyDarkMode(true);
+  else if (darkMode)
+    FollowSystemDarkMode();
+}
+
+void TMainForm::ApplySettings(const TRecoverSettings& S) {
+  SetBounds(S.Left, S.Top, Width(), Height());
+  SetClientSize(AtLeastDesigned(S.Width, DefWidth), AtLeastDesigned(S.Height, DefHeight));
+  FZipSplit = S.Split;
+  lvFiles.SetWidth(SplitWidth(S.Split, pnZipCenter.Width()));
+  Source = S.Source;
+  Target = S.Target;
+  RMode = S.Mode;
+  cbProtected.SetChecked(S.ReadProtected);
+  cbResArchive.SetChecked(S.ArchiveBit);
+  GzUnPackCB.SetChecked(S.Unpack & ubGz);
+  ZipUnpackCB.SetChecked(S.Unpack & ubZip);
+  cbCreationTime.SetChecked(S.Unpack & ubCreationTime);
+  cbDecrypt.SetChecked(S.Unpack & ubDecrypt);
+  cbSubdirs.SetChecked(S.SubDirs);
+  cbEmptyDirs.SetChecked(S.EmptyDirs);
+  DeltaTime = S.Timespan;
+  DstIgnore = S.IgnoreDst;
+  BakMode = S.BakCopies;
+  edtBakSuffix.SetText(S.BakSuffix);
+  dtpBakDate.SetDate(S.BakDate);
+  dtpRest.SetDate(S.RestoreDate);
+  edDirFilter.SetText(S.SubDirMask);
+  edDriveId.SetText(S.DriveID);
+  // A filter the file holds in a form the filter cannot use falls back to
+  // taking everything of its kind; a mask list of "*" is no filter at all.
+  FileFilter.SetMode(static_cast<TFilterMode>(std::clamp(S.FilterMode & 7, int{fmOff}, int{fmExclude})));
+  FileFilter.SetRegular((S.FilterMode & 8) != 0);
+  std::wstring filter = S.Filter;
+  if (filter.empty() || filter == L"*.*") filter = FileFilter.MatchAll();
+  try {
+    FileFilter.SetFilter(filter);
+  } catch (const EFilterError&) {
+  }
+  // The filter widens "*" to "*.*" for file names: both take everything.
+  if (!FileFilter.Regular() && (FileFilter.Filter() == L"*" || FileFilter.Filter() == L"*.*"))
+    FileFilter.SetMode(fmOff);
+  ZipDirMode = S.ZipDir;
+  (ZipDirMode ? rbZipDir : rbZipFile).SetChecked(true);
+  edZipArchive.SetText(S.LastZipArchive);
+  rbOverwriteOlder.SetChecked(true);
+}
+
+TRecoverSettings TMainForm::CollectSettings() const {
+  TRecoverSettings s;
+  s.Top = Top();
+  s.Left = Left();
+  s.Height = ClientHeight();
+  s.Width = ClientWidth();
+  s.Split = pnZipCenter.Width() > 0 ? SplitText(lvFiles.Width(), pnZipCenter.Width()) : FZipSplit;
+  s.Source = fShellTreeView.Path();
+  s.Target = cbTarget.Text();
+  s.Mode = rbFiles.Checked() ? rmFiles : rbDirs.Checked() ? rmDirs : rmSched;
+  s.ReadProtected = cbProtected.Checked();
+  s.ArchiveBit = cbResArchive.Checked();
+  s.Unpack = (GzUnPackCB.Checked() ? ubGz : 0) | (ZipUnpackCB.Checked() ? ubZip : 0) |
+             (cbCreationTime.Checked() ? ubCreationTime : 0) | (cbDecrypt.Checked() ? ubDecrypt : 0);
+  s.SubDirs = cbSubdirs.Checked();
+  s.EmptyDirs = cbEmptyDirs.Checked();
+  s.Timespan = DeltaTime;
+  s.IgnoreDst = DstIgnore;
+  s.BakCopies = BakMode;
+  s.BakSuffix = edtBakSuffix.Text();
+  s.BakDate = static_cast<int>(std::lround(dtpBakDate.Date()));
+  s.RestoreDate = static_cast<int>(std::lround(dtpRest.Date()));
+  s.SubDirMask = edDirFilter.Text();
+  s.DriveID = edDriveId.Text();
+  s.FilterMode = FileFilter.Mode() + (FileFilter.Regular() ? 8 : 0);
+  s.Filter = FileFilter.Filter();
+  s.ZipDir = ZipDirMode;
+  s.LastZipArchive = edZipArchive.Text();
+  return s;
+}
+
+void TMainForm::FormShow() {
+  FFilterDialog->LoadFromIni(FIniName, L"FileFilter");
+  ShowFilterInfo();
+  InsertHistoryItem(FTargetHistory, ExcludeTrailingPathDelimiter(Target), DefaultHistoryCount);
+  cbTarget.SetItems(FTargetHistory);
+  cbTarget.SetText(ExcludeTrailingPathDelimiter(Target));
+  edZipArchive.SetItems(FZipHistory);
+  // The time button follows "Only older" however long its translation is.
+  TFont font;
+  font.AssignHandle(FontHandle());
+  rbOverwriteOlder.SetWidth(TextWidthOfFont(rbOverwriteOlder.Caption(), font) + ScaleToForm(20, *this));
+  btnTimeSettings.SetLeft(rbOverwriteOlder.Left() + rbOverwriteOlder.Width() + ScaleToForm(5, *this));
+  InitFolderDialog(FIniName, L"DirDialog");
+
+  if (RMode == rmDirs)
+    rbDirs.SetChecked(true);
+  else if (RMode == rmSched)
+    (IsInZipArchive(Source) ? rbDirs : rbSched).SetChecked(true);
+  else
+    rbFiles.SetChecked(true);
+  pcSource.SetActivePage(rbFiles.Checked() ? &tsFiles : rbDirs.Checked() ? &tsDirs : &tsSched);
+  gbBakFiles.SetVisible(rbDirs.Checked());
+  ShowListButtons(rbFiles.Checked());
+
+  fShellTreeView.SetShowZip(!ZipUnpackCB.Checked());
+  fShellListView.SetShowZip(ZipUnpackCB.Checked());
+  fShellTreeView.SetRoot(rfDesktop);
+  if (!Source.empty() && (XlDirectoryExists(Source, true) || IsInZipArchive(Source))) {
+    try {
+      fShellTreeView.SetPath(Source);
+    } catch (const Exception&) {
+      // A folder the shell cannot reach leaves the tree where it is.
+    }
+  }
+  if (TTreeNode* node = fShellTreeView.Selected()) node->MakeVisible();
+  fShellTreeViewClick();
+
+  int last = -1;
+  for (const std::wstring& name : FileList) {
+    const int index = fShellListView.IndexOf(name);
+    if (index < 0) continue;
+    fShellListView.SetSelected(index, true);
+    last = index;
+  }
+  if (last >= 0) {
+    fShellListView.MakeVisible(last);
+    SetActiveControl(&fShellListView);
+  }
+
+  if (ZipMode) {
+    pcMain.SetActivePage(&tsZipArchive);
+    bbZipMode.SetDown(true);
+    cbCreationTime.Hide();
+  } else {
+    pcMain.SetActivePage(&tsBackupDir);
+    bbDirMode.SetDown(true);
+    cbCreationTime.SetVisible(paUnpack.Visible());
+  }
+  UpdateCaption();
+  ArrangeControls();
+  SetForegroundWindow(Handle());
+}
+
+void TMainForm::FormClose() {
+  try {
+    const auto ini = TUnicodeIniFile::CreateForWrite(FIniName, false);
+    ini->WriteProgramInfo(L"Program", VersInfo.InternalName.empty() ? PrgName : VersInfo.InternalName);
+    ini->WriteProgramInfo(L"Version", ProgramVersionText(4, L""));
+    WriteRecoverSettings(*ini, CollectSettings());
+    ini->UpdateFile();
+  } catch (const EWriteError& E) {
+    ErrorDialog(E.Message());
+  } catch (const Exception& E) {
+    // The history below goes to the same file: tell the user once, go on.
+    ErrorDialog(E.Message());
+  }
+  try {
+    // What the boxes show now is the newest entry of their history.
+    const auto save = [this](const wchar_t* Section, const TComboBox& Combo) {
+      THistoryList items = Combo.Items();
+      InsertHistoryItem(items, Combo.Text(), DefaultHistoryCount);
+      SaveHistory(FIniName, Section, L"", true, items, false);
+    };
+    save(L"Source", edFolder);
+    save(L"ZipArchives", edZipArchive);
+    save(L"Destination", cbTarget);
+  } catch (const Exception& E) {
+    ErrorDialog(E.Message());
+  }
+  // What the open command restored for viewing goes with the window.
+  FTempDir.Remove();
+}
+
+void TMainForm::FormResize() { ArrangeControls(); }
+
+void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
+  if (Shift == ssCtrl && (Key == 'A' || Key == 'N')) {
+    SelectFiles(Key == 'A');
+    Key = 0;
+  } else if (Key == VK_F5 && Shift == 0 && !OnZipPage()) {
+    SetSourceFolder(edFolder.Text(), !ZipUnpackCB.Checked(), true);
+    Key = 0;
+  }
+}
+
+void TMainForm::FormAfterMonitorDpiChanged(int, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
+
+bool TMainForm::OnZipPage() const { return pcMain.ActivePage() == &tsZipArchive; }
+
+void TMainForm::UpdateCaption() {
+  SetCaption((OnZipPage() || (ZipMode && !Visible()) ? _(L"Restore files from zip archive")
+                                                     : _(L"Restore files from backup")) +
+             BitnessText() + L" (" + ProgramVersionText(3, L"") + L")");
+}
+
+void TMainForm::SetBakMode(int Mode) {
+  BakMode = Mode;
+  (Mode == 1 ? rbBakExclude : Mode == 2 ? rbBakUse : rbBakIgnore).SetChecked(true);
+  edtBakSuffix.SetEnabled(BakMode > 0);
+  dtpBakDate.SetEnabled(BakMode == 2);
+  bbBakToday.SetEnabled(BakMode == 2);
+}
+
+void TMainForm::ShowFilterInfo() {
+  std::wstring text;
+  if (FileFilter.Mode() == fmInclude)
+    text = Format(_(L"only %s"), {FileFilter.Filter()});
+  else if (FileFilter.Mode() == fmExclude)
+    text = Format(_(L"all except %s"), {FileFilter.Filter()});
+  else
+    text = _(L"All files");
+  edSFileFilter.SetText(text);
+  edDFileFilter.SetText(text);
+  const bool regular = FileFilter.Regular();
+  lbSRegular.SetVisible(regular);
+  lbDRegular.SetVisible(regular);
+}
+
+void TMainForm::SetSourceFolder(const std::wstring& Dir, bool ShowZip, bool Reset) {
+  const bool inZip = IsInZipArchive(Dir);
+  if (!inZip && !XlDirectoryExists(Dir, true)) Reset = true;
+  fShellTreeView.SetShowZip(ShowZip);
+  if (Reset) {
+    fShellTreeView.SetSelected(nullptr);
+    fShellTreeView.SetRoot(rfDesktop);
+  } else if (TTreeNode* node = fShellTreeView.Selected()) {
+    fShellTreeView.Refresh(node);
+  }
+  fShellTreeView.SetPath(inZip ? Dir : ExistingParentDir(Dir, UserPath));
+  if (TTreeNode* node = fShellTreeView.Selected()) node->MakeVisible();
+  edFolder.SetText(fShellTreeView.Path());
+  fShellListView.SetShowZip(!ShowZip);
+  fShellListView.Refresh();
+}
+
+void TMainForm::ArrangeControls() {
+  if (OnZipPage()) {
+    lvFiles.SetColumnWidth(1, ScaleToForm(120, *this));
+    lvFiles.SetColumnWidth(2, ScaleToForm(70, *this));
+    lvFiles.SetColumnWidth(0, lvFiles.Width() - ScaleToForm(215, *this));
+  } else {
+    const int w = fShellListView.Width();
+    const int rest = ScaleToForm(48, *this);
+    // The name takes what the three narrow columns leave.
+    fShellListView.SetColumnWidth(0, std::max(ScaleToForm(120, *this), w - rest - MulDiv(w, 44, 100)));
+    fShellListView.SetColumnWidth(1, MulDiv(w, 12, 100));
+    fShellListView.SetColumnWidth(2, MulDiv(w, 15, 100));
+    fShellListView.SetColumnWidth(3, MulDiv(w, 17, 100));
+  }
+}
+
+void TMainForm::SelectFiles(bool All) {
+  if (OnZipPage()) return;  // the zip page's list selects its own entries
+  if (!fShellListView.Visible()) return;
+  if (All)
+    fShellListView.SelectAll();
+  else
+    fShellListView.ClearSelection();
+}
+
+void TMainForm::ShowUnpackFor(const std::wstring& Dir) {
+  const bool visible = !IsInZipArchive(Dir);
+  paUnpack.SetVisible(visible);
+  if (visible) {
+    GzUnPackCB.SetChecked(DirHasFilesWithExt(Dir, L".gz") || DirHasFilesWithExt(Dir, L".gze"));
+    cbDecrypt.SetChecked(DirHasFilesWithExt(Dir, L".enc"));
+  } else {
+    GzUnPackCB.SetChecked(false);
+    cbDecrypt.SetChecked(false);
+  }
+  cbCreationTime.SetVisible(visible);
+}
+
+void TMainForm::ShowListButtons(bool Visible) {
+  btOpen.SetVisible(Visible);
+  btAllFiles.SetVisible(Visible);
+  btNoFiles.SetVisible(Visible);
+}
+
+void TMainForm::fShellTreeViewClick() {
+  const std::wstring path = fShellTreeView.Path();
+  edFolder.SetText(path);
+  ShowUnpackFor(path);
+  ShowListButtons(rbFiles.Checked());
+}
+
+void TMainForm::rbFilesClick() {
+  if (!rbFiles.Checked()) return;
+  pcSource.SetActivePage(&tsFiles);
+  gbBakFiles.Hide();
+  ShowListButtons(true);
+  paUnpack.SetVisible(!IsInZipArchive(edFolder.Text()));
+  cbCreationTime.SetVisible(paUnpack.Visible());
+  SetSourceFolder(edFolder.Text(), !ZipUnpackCB.Checked(), false);
+}
+
+void TMainForm::rbDirsClick() {
+  if (!rbDirs.Checked()) return;
+  pcSource.SetActivePage(&tsDirs);
+  gbBakFiles.Show();
+  ShowListButtons(false);
+  paUnpack.SetVisible(!IsInZipArchive(edFolder.Text()));
+  cbCreationTime.SetVisible(paUnpack.Visible());
+  SetSourceFolder(edFolder.Text(), true, true);
+}
+
+void TMainForm::rbSchedClick() {
+  if (!rbSched.Checked()) return;
+  if (IsInZipArchive(edFolder.Text())) {
+    ErrorDialog(_(L"Zip archives are not supported to restore files from schedule!"));
+    rbDirs.SetChecked(true);
+    rbDirsClick();
+    return;
+  }
+  pcSource.SetActivePage(&tsSched);
+  gbBakFiles.Hide();
+  ShowListButtons(false);
+  paUnpack.Show();
+  SetSourceFolder(edFolder.Text(), false, false);
+}
+
+void TMainForm::ZipUnpackCBClick() {
+  if (rbFiles.Checked()) SetSourceFolder(edFolder.Text(), !ZipUnpackCB.Checked(), false);
+}
+
+void TMainForm::btAllFilesClick() { fShellListView.SelectAll(); }
+
+void TMainForm::btNoFilesClick() { fShellListView.ClearSelection(); }
+
+void TMainForm::btDestClick() {
+  Target = cbTarget.Text();
+  if (SelectFolderEx(_(L"Select destination directory"), true, true, false, L"", Target)) {
+    AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(Target));
+  }
+}
+
+void TMainForm::btnTimeSettingsClick() {
+  if (!FTimeCompareDialog) FTimeCompareDialog = std::make_unique<TTimeCompareDialog>();
+  FTimeCompareDialog->Execute(TopRightPos(btnTimeSettings), DeltaTime, DstIgnore);
+}
+
+void TMainForm::bbFilterClick() {
+  if (FFilterDialog->Execute(DefaultPos, _(L"Filter for filenames"), _(L"Restore files"), true, true, FileFilter))
+    ShowFilterInfo();
+}
+
+void TMainForm::btQuitClick() { Close(); }
+
+void TMainForm::ShowNotBuiltYet() { InfoDialog(_(L"This restore mode is not built yet.")); }
+
+TRestoreOptions TMainForm::CollectOptions() const {
+  TRestoreOptions o;
+  o.GzUnpack = GzUnPackCB.Checked();
+  o.ZipUnpack = ZipUnpackCB.Checked();
+  o.Decrypt = cbDecrypt.Checked();
+  o.CreationTime = cbCreationTime.Checked() && cbCreationTime.Visible();
+  o.ResetArchiveBit = cbResArchive.Checked();
+  o.Protected = cbProtected.Checked();
+  o.Overwrite = rbOverwriteAll.Checked() ? omAlways : rbOverwriteNone.Checked() ? omNever : omOlder;
+  o.DeltaTime = DeltaTime;
+  o.DstIgnore = DstIgnore;
+  o.Target = cbTarget.Text();
+  return o;
+}
+
+void TMainForm::btRestoreClick() {
+  if (FRun->Busy()) {
+    if (FRun->Restoring()) FRun->Stop();
+    return;
+  }
+  if (OnZipPage() || !rbFiles.Checked()) {
+    ShowNotBuiltYet();
+    return;
+  }
+  const TRestoreOptions options = CollectOptions();
+  AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
+  AddToCombo(edFolder, edFolder.Text());
+  // What is selected now is what the run restores, whatever the list
+  // shows while it runs.
+  const std::wstring source = fShellTreeView.Path();
+  std::vector<std::wstring> names;
+  for (const int index : fShellListView.SelectedIndexes())
+    names.push_back(fShellListView.Folders(index)->DisplayName());
+  FRun->Execute(options, [&] { RestoreSelectedFiles(*FRun, source, names); });
+  if (FCloseAfterRun) {
+    FCloseAfterRun = false;
+    Close();
+  }
+}
+
+void TMainForm::btPauseClick() {
+  if (FRun->Restoring()) FRun->TogglePause();
+}
+
+void TMainForm::btLogClick() {
+  if (!XlFileExists(FLogName, true)) {
+    ErrorDialogAt(TopLeftPos(btLog), _(L"Log file not found: ") + FLogName);
+    return;
+  }
+  ShowLogFile(Caption(), FLogName, _(L"Previous section"), _(L"Next section"), L"CorvaneRecover", _(L"Previous error"),
+              _(L"Next error"), L"  *** ", Format(_(L"Log files|*.%s|all|*.*"), {L"log"}), DefaultPos, 0, stShow,
+              sbOpen | sbPrint | sbSearch | sbSection | sbError | sbCodepage, FPrinterSettings, 0);
+}
+
+void TMainForm::FormCloseQuery(bool& CanClose) {
+  // A run is stopped first; the window closes once it has wound down.
+  if (!FRun || !FRun->Busy()) return;
+  CanClose = false;
+  FCloseAfterRun = true;
+  if (FRun->Restoring()) FRun->Stop();
+}
+
+// --- The port of a run ----------------------------------------------------------
+
+TPasswordAnswer TMainForm::AskPassword(const std::wstring& Prompt, bool Skip, std::string& Password) {
+  std::string entered;
+  switch (InputPassword(Caption(), Prompt, Skip, entered)) {
+    case mrOk: Password = entered; return TPasswordAnswer::Ok;
+    case mrYes:  // Skip
+      return Skip ? TPasswordAnswer::Skip : TPasswordAnswer::Cancel;
+    default: return TPasswordAnswer::Cancel;
+  }
+}
+
+bool TMainForm::ConfirmYesNo(const std::wstring& Text, bool DefaultYes) {
+  return ConfirmDialogAt(BottomLeftPos(laUncompress), Text, DefaultYes ? mbYes : mbNo);
+}
+
+void TMainForm::ShowError(const std::wstring& Text) { ErrorDialogAt(BottomLeftPos(laUncompress), Text); }
+
+void TMainForm::ShowCurrentFile(const std::wstring& FileName) {
+  if (FileName.empty()) {
+    laFile.SetCaption(L"");
+    return;
+  }
+  // Measured in the label's font, shortened to the bar's width.
+  TCanvas canvas(GetDC(laFile.Handle()));
+  canvas.Font.AssignHandle(FontHandle());
+  const std::wstring shown = MinimizeName(FileName, canvas, ProgressBar.Width());
+  ReleaseDC(laFile.Handle(), canvas.Handle());
+  laFile.SetCaption(shown);
+}
+
+void TMainForm::ShowCount(const std::wstring& Text) { laCount.SetCaption(Text); }
+
+void TMainForm::ShowProgress(int Percent) { ProgressBar.SetPosition(Percent); }
+
+bool TMainForm::ShowSummary(const std::wstring& Text, bool ShowLog) {
+  const int result = ChooseButtonAt(BottomLeftPos(laUncompress), Caption(), Text, mtInformation, {}, {_(L"OK")},
+                                    _(L"View Restore log"), 0, ShowLog ? 256 : 0);
+  return result >= 0 && (result & 256) != 0;
+}
+
+void TMainForm::ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) {
+  ShowDetailInfo(BottomLeftPos(laUncompress), Caption(), Text, iiError, Details);
+}
+
+void TMainForm::ShowRestoreLog() { btLogClick(); }
+
+namespace {
+
+// The run's buttons by its state.
+struct TRunLook {
+  const wchar_t* RestoreCaption;
+  TGlyph RestoreGlyph;
+  bool RestoreEnabled, PauseEnabled;
+  TGlyph PauseGlyph;
+  const wchar_t* PauseHint;
+  bool Idle;
+};
+constexpr TRunLook kRunLooks[] = {
+    /* Idle */ {N_(L"Restore"), giRestore, true, false, giPause, N_(L"Pause"), true},
+    /* Running */ {N_(L"Stop"), giStop, true, true, giPause, N_(L"Pause"), false},
+    /* Paused */ {N_(L"Stop"), giStop, true, true, giContinue, N_(L"Continue"), false},
+    /* Finishing */ {N_(L"Stop"), giStop, false, false, giPause, N_(L"Pause"), false},
+    /* Stopping */ {N_(L"Restore"), giRestore, false, false, giPause, N_(L"Pause"), false},
+};
+static_assert(std::size(kRunLooks) == static_cast<size_t>(TRunState::Stopping) + 1);
+
+}  // namespace
+
+void TMainForm::RunStateChanged(TRunState State) {
+  const TRunLook& look = kRunLooks[static_cast<size_t>(State)];
+  btRestore.SetCaption(_(look.RestoreCaption));
+  btRestore.SetImageIndex(look.RestoreGlyph);
+  btRestore.SetEnabled(look.RestoreEnabled);
+  btPause.SetEnabled(look.PauseEnabled);
+  btPause.SetImageIndex(look.PauseGlyph);
+  btPause.SetHint(_(look.PauseHint));
+  btOpen.SetEnabled(look.Idle && FTempDir.Path().size() > 0);
+  // The other page's mode button waits for the end of the run.
+  bbZipMode.SetEnabled(look.Idle || OnZipPage());
+  bbDirMode.SetEnabled(look.Idle || !OnZipPage());
+  if (look.Idle) {
+    laFile.SetCaption(L"");
+    ProgressBar.SetPosition(0);
+  }
+}
+
+void TMainForm::bbDirModeClick() {
+  pcMain.SetActivePage(&tsBackupDir);
+  UpdateCaption();
+  ArrangeControls();
+  cbCreationTime.SetVisible(paUnpack.Visible());
+}
+
+void TMainForm::bbZipModeClick() {
+  pcMain.SetActivePage(&tsZipArchive);
+  UpdateCaption();
+  ArrangeControls();
+  cbCreationTime.Hide();
+}

@@ -1,0 +1,317 @@
+#pragma once
+// CorvaneRecover's main window: a backup folder in a shell tree and list,
+// the restore options beside them, the destination, and the run's progress
+// below. It keeps its settings in CorvaneRecover.ini in the settings folder
+// (read when it is made, written when it closes) and takes from the command
+// line only what it shows first: the folder, the files to preselect, the
+// page and the restore mode.
+//
+// The rules it follows (command line, settings file, the zip page's split,
+// where the settings live) are plain functions below, so they are tested
+// without the window.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/recover/CvTempDir.h"
+#include "apps/recover/RestoreOptions.h"
+#include "apps/recover/RestorePort.h"
+#include "apps/recover/TextFilter.h"
+#include "platform/ComCtrls.h"
+#include "platform/DateTimeFormat.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Replaceable.h"
+#include "platform/ShellCtrls.h"
+#include "platform/StdCtrls.h"
+#include "platform/SvgImageList.h"
+#include "ui/LmButtons.h"
+#include "ui/Prgrss.h"
+#include "ui/ShowMemo.h"
+
+class TFilterDialog;
+class TMemIniFile;
+class TRestoreRun;
+class TTimeCompareDialog;
+
+// --- The rules ------------------------------------------------------------------
+
+// Restore modes of the folder page (the key Mode).
+enum TRestoreMode { rmFiles = 0, rmDirs = 1, rmSched = 2 };
+
+// What the command line asks for, over the stored mode and source.
+struct TRecoverStart {
+  int RMode = rmDirs;
+  bool ZipMode = false;
+  bool UseDarkMode = false;
+  std::wstring Source;                 // the folder page's folder
+  std::wstring ZipArchive;             // for edZipArchive; empty: keep the stored one
+  bool ZipFileMode = false;            // rbZipFile is to be selected
+  std::vector<std::wstring> FileList;  // names to preselect in the list
+};
+
+// Reads the program's arguments (without its own name) over Start, which
+// holds the stored mode and source. Switches dir, sched, zip, path:FOLDER
+// and dark, matched by prefix in that order; every other argument names a
+// file: the first one whole, later ones by their name only.
+void ReadRecoverCommandLine(const std::vector<std::wstring>& Args, TRecoverStart& Start);
+
+// The width of the zip page's file list from the stored Split on a panel
+// PanelWidth wide: "NNN‰" is per mille of the panel, a bare integer is
+// pixels, empty gives 800; a result outside half to four fifths of the
+// panel (or a text that is no number) gives 80 % of it.
+int SplitWidth(const std::wstring& Split, int PanelWidth);
+// The Split to store: per mille of the panel followed by "‰".
+std::wstring SplitText(int ListWidth, int PanelWidth);
+
+// The Config section of CorvaneRecover.ini.
+struct TRecoverSettings {
+  int Top = 0, Left = 0, Height = 0, Width = 0;  // client size; 0: as designed
+  std::wstring Split;
+  std::wstring Source;
+  std::wstring Target;
+  int Mode = rmDirs;
+  bool ReadProtected = true;
+  bool ArchiveBit = false;
+  int Unpack = 0;  // the bits below
+  bool SubDirs = true;
+  bool EmptyDirs = false;
+  int Timespan = 2;
+  bool IgnoreDst = false;
+  int BakCopies = 0;
+  std::wstring BakSuffix = L"bak-#";
+  int BakDate = 0;  // day numbers; 0: today
+  int RestoreDate = 0;
+  std::wstring SubDirMask = L"*.*";
+  std::wstring DriveID;
+  int FilterMode = 0;  // mode in bits 0-2, 8 for a regular expression
+  std::wstring Filter;
+  bool ZipDir = false;
+  std::wstring LastZipArchive;
+};
+enum TUnpackBits { ubGz = 1, ubZip = 2, ubCreationTime = 4, ubDecrypt = 8 };
+
+// The time tolerance the overwrite rule accepts, in seconds.
+constexpr int kMinTimespan = 1, kMaxTimespan = 7200;
+
+// Reads the Config keys; a missing key gives the default above (Top and
+// Left: DesignTop and DesignLeft, Target: UserPath, the dates: Today). A
+// Timespan outside 1..7200 is brought into that range, a BakCopies outside
+// 0..2 counts as 0.
+TRecoverSettings ReadRecoverSettings(const TMemIniFile& Ini, int DesignTop, int DesignLeft,
+                                     const std::wstring& UserPath, int Today);
+void WriteRecoverSettings(TMemIniFile& Ini, const TRecoverSettings& Settings);
+
+// A stored client size below the designed one opens at the designed one.
+inline int AtLeastDesigned(int Stored, int Designed) { return Stored < Designed ? Designed : Stored; }
+
+// What Wine cannot show: a program folder on a USB drive, and a second
+// monitor.
+class IRecoverSystem {
+public:
+  virtual ~IRecoverSystem() = default;
+  virtual bool IsUsbDrive(const std::wstring& Path) = 0;
+  virtual int MonitorCount() = 0;
+};
+extern TReplaceable<IRecoverSystem> RecoverSystem;
+
+// The folder of the program's settings file, with a trailing backslash: the
+// program folder when AppPath is empty or the program runs from a USB drive,
+// else the IniPath setting (default AppPath); AppPath when that folder
+// cannot be created.
+std::wstring RecoverSettingsFolder(const std::wstring& AppPath, const std::wstring& ProgramFolder);
+
+// Today as a day number (days since 30 December 1899).
+int TodayNumber();
+
+// --- The window -------------------------------------------------------------------
+
+// The window is the port of its runs: it asks for passwords, shows the
+// boxes and the progress, and sets its buttons by the run's state.
+class TMainForm : public TForm, public IRestorePort {
+public:
+  // Args: the program's arguments (ParamStr(1) on).
+  explicit TMainForm(const std::vector<std::wstring>& Args);
+  ~TMainForm() override;
+
+  // The settings file and the restore log.
+  const std::wstring& IniName() const { return FIniName; }
+  const std::wstring& LogName() const { return FLogName; }
+
+  // Declared before the controls that show their pictures.
+  TSVGIconImageList imlGlyphs{24};
+
+  // Bottom bar: progress and the commands of a run.
+  TPanel paBottom;
+  TLmSpeedButton bbDirMode;
+  TLmSpeedButton bbZipMode;
+  TLabel laFile;
+  TNewProgressBar ProgressBar;
+  TLabel laCount;
+  TLmButton btRestore;
+  TLmButton btPause;
+  TLmButton btLog;
+  TLmButton bbQuit;
+
+  TPageControl pcMain;
+  TTabSheet tsBackupDir;
+  TTabSheet tsZipArchive;
+
+  // Folder page: source folder on top, options below, tree and list between.
+  TPanel paFolder;
+  TLabel laFolder;
+  TComboBox edFolder;
+  TPanel paOptions;
+  TGroupBox gbMode;
+  TRadioButton rbFiles;
+  TRadioButton rbDirs;
+  TRadioButton rbSched;
+  TPageControl pcSource;
+  TTabSheet tsFiles;
+  TTabSheet tsDirs;
+  TTabSheet tsSched;
+  TLabel laFilesHint;
+  TCheckBox cbSubdirs;
+  TCheckBox cbEmptyDirs;
+  TLabel laDFilter;
+  TEdit edDFileFilter;
+  TLmButton bbDFilter;
+  TLabel lbDRegular;
+  TGroupBox gbBakFiles;
+  TRadioButton rbBakIgnore;
+  TRadioButton rbBakExclude;
+  TRadioButton rbBakUse;
+  TEdit edtBakSuffix;
+  TDateTimePicker dtpBakDate;
+  TLmButton bbBakToday;
+  TLabel laDirFilter;
+  TEdit edDirFilter;
+  TLabel laDriveId;
+  TEdit edDriveId;
+  TLabel laRestDate;
+  TDateTimePicker dtpRest;
+  TLmButton bbToday;
+  TLabel laSFilter;
+  TEdit edSFileFilter;
+  TLmButton bbSFilter;
+  TLabel lbSRegular;
+  TGroupBox paUnpack;
+  TCheckBox GzUnPackCB;
+  TCheckBox ZipUnpackCB;
+  TCheckBox cbDecrypt;
+  TCheckBox cbCreationTime;
+  TGroupBox gbOverwrite;
+  TRadioButton rbOverwriteAll;
+  TRadioButton rbOverwriteNone;
+  TRadioButton rbOverwriteOlder;
+  TLmButton btnTimeSettings;
+  TCheckBox cbProtected;
+  TCheckBox cbResArchive;
+  TLabel laUncompress;
+  TComboBox cbTarget;
+  TLmButton btDest;
+  TShellTreeView fShellTreeView;
+  TSplitter Splitter;
+  TPanel paList;
+  TPanel paListButtons;
+  TLmButton btAllFiles;
+  TLmButton btNoFiles;
+  TLmButton btOpen;
+  TShellListView fShellListView;
+
+  // Zip page: filled by the archive listing.
+  TPanel paZipTop;
+  TRadioButton rbZipFile;
+  TRadioButton rbZipDir;
+  TComboBox edZipArchive;
+  TPanel pnZipCenter;
+  TListView lvFiles;
+  TLabel lbCount;
+
+  // Window routines other parts of the program call.
+  void UpdateCaption();
+  void SetBakMode(int Mode);
+  void ShowFilterInfo();
+  void SetSourceFolder(const std::wstring& Dir, bool ShowZip, bool Reset);
+  void ArrangeControls();
+  void SelectFiles(bool All);
+
+  // Handlers.
+  void fShellTreeViewClick();
+  void rbFilesClick();
+  void rbDirsClick();
+  void rbSchedClick();
+  void ZipUnpackCBClick();
+  void btAllFilesClick();
+  void btNoFilesClick();
+  void btDestClick();
+  void btnTimeSettingsClick();
+  void bbFilterClick();
+  void btQuitClick();
+  void btRestoreClick();
+  void btPauseClick();
+  void btLogClick();
+  void bbDirModeClick();
+  void bbZipModeClick();
+  void FormResize();
+
+  // The port of a run.
+  TPasswordAnswer AskPassword(const std::wstring& Prompt, bool Skip, std::string& Password) override;
+  bool ConfirmYesNo(const std::wstring& Text, bool DefaultYes) override;
+  void ShowError(const std::wstring& Text) override;
+  void ShowCurrentFile(const std::wstring& FileName) override;
+  void ShowCount(const std::wstring& Text) override;
+  void ShowProgress(int Percent) override;
+  bool ShowSummary(const std::wstring& Text, bool ShowLog) override;
+  void ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) override;
+  void ShowRestoreLog() override;
+  void RunStateChanged(TRunState State) override;
+
+  TRestoreRun& Run() { return *FRun; }
+  // The boxes of the window as a run takes them.
+  TRestoreOptions CollectOptions() const;
+
+  // State the window and the runs share.
+  std::wstring Source, Target, CvTempDir, UserPath, AppPath, CvPath;
+  std::wstring ProgVersName, ProgVersDate;
+  std::vector<std::wstring> FileList;
+  int DefHeight = 0, DefWidth = 0;
+  int RMode = rmDirs;
+  int BakMode = 0;
+  int DeltaTime = 2;
+  bool DstIgnore = false;
+  bool UseDarkMode = false;
+  bool ZipMode = false;
+  bool ZipDirMode = false;
+  TTextFilter FileFilter{true, true};
+
+private:
+  void FormCreate(const std::vector<std::wstring>& Args);
+  void FormShow();
+  void FormClose();
+  void FormCloseQuery(bool& CanClose);
+  void FormKeyDown(WORD& Key, TShiftState Shift);
+  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
+  void ApplySettings(const TRecoverSettings& S);
+  TRecoverSettings CollectSettings() const;
+  bool OnZipPage() const;
+  void ShowUnpackFor(const std::wstring& Dir);
+  void ShowListButtons(bool Visible);
+  void ShowNotBuiltYet();
+
+  std::unique_ptr<TRestoreRun> FRun;
+  std::unique_ptr<TFilterDialog> FFilterDialog;
+  std::unique_ptr<TTimeCompareDialog> FTimeCompareDialog;
+  TCvTempDir FTempDir;
+  TPrinterSettings FPrinterSettings;
+  bool FCloseAfterRun = false;
+  std::wstring FIniName;
+  std::wstring FLogName;
+  std::wstring FEngineIni;
+  std::wstring FZipSplit;
+  std::vector<std::wstring> FSourceHistory, FZipHistory, FTargetHistory;
+};
+
+extern TMainForm* MainForm;

@@ -1,0 +1,30 @@
+#pragma once
+// What a restore run takes from the main window: the boxes, the overwrite
+// rule and the destination. The window copies its controls into this
+// record when the Restore button starts a run; the run reads nothing else
+// of the window, so a change of a box during a run does not reach it.
+#include <string>
+
+// The overwrite rule: rbOverwriteAll, rbOverwriteNone, rbOverwriteOlder.
+enum TOverwriteMode { omAlways, omNever, omOlder };
+
+// The tolerance of "Only older" in seconds. A stored value outside these
+// bounds is taken to the nearer one wherever a run reads it.
+constexpr int MinDeltaTime = 1;
+constexpr int MaxDeltaTime = 7200;
+constexpr int ClampDeltaTime(int Value) {
+  return Value < MinDeltaTime ? MinDeltaTime : Value > MaxDeltaTime ? MaxDeltaTime : Value;
+}
+
+struct TRestoreOptions {
+  bool GzUnpack = false;         // GzUnPackCB: gz and gze files are unpacked
+  bool ZipUnpack = false;        // ZipUnpackCB: a single packed file of a zip is unpacked
+  bool Decrypt = false;          // cbDecrypt: enc files are decrypted
+  bool CreationTime = false;     // cbCreationTime
+  bool ResetArchiveBit = false;  // cbResArchive
+  bool Protected = true;         // cbProtected: write-protected files are overwritten
+  TOverwriteMode Overwrite = omOlder;
+  int DeltaTime = 2;             // Timespan
+  bool DstIgnore = false;        // IgnoreDst: a source newer by one hour counts as not newer
+  std::wstring Target;           // the text of cbTarget
+};

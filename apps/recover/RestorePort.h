@@ -1,0 +1,61 @@
+#pragma once
+// How a restore run talks to the user: the narrow set of questions, boxes
+// and displays the main window implements for it. A console tool or a test
+// implements it too, so a run never needs the window.
+//
+// Every call comes on the main thread, often from inside the run's wait for
+// a worker (while window messages are served).
+#include <string>
+#include <vector>
+
+#include "platform/Threads.h"
+
+// Where a run stands, for the buttons of the window.
+enum class TRunState {
+  Idle,       // no run: "Restore", Pause disabled, Open and the mode buttons enabled
+  Running,    // "Stop", Pause enabled showing "Pause", Open and the other page's mode button disabled
+  Paused,     // as Running, Pause showing "Continue"
+  Finishing,  // the files are done, the summary shows: Pause disabled
+  Stopping,   // Stop was pressed, the run is winding down: "Restore" but disabled,
+              // Pause and Open disabled, until the state becomes Idle
+};
+
+enum class TPasswordAnswer { Ok, Skip, Cancel };
+
+class IRestorePort {
+public:
+  virtual ~IRestorePort() = default;
+
+  // The password dialog titled with the window's caption. Prompt is the
+  // whole text; Skip offers the Skip button. On Ok, Password holds what was
+  // entered (in the ANSI code page, possibly empty); otherwise it is unchanged.
+  virtual TPasswordAnswer AskPassword(const std::wstring& Prompt, bool Skip, std::string& Password) = 0;
+  // A Yes/No question placed by the window; true for Yes.
+  virtual bool ConfirmYesNo(const std::wstring& Text, bool DefaultYes) = 0;
+  // An error box placed by the window.
+  virtual void ShowError(const std::wstring& Text) = 0;
+
+  // The file under way (empty clears the display); the window shortens it.
+  virtual void ShowCurrentFile(const std::wstring& FileName) = 0;
+  // The count display ("3 of 10 files restored").
+  virtual void ShowCount(const std::wstring& Text) = 0;
+  // The progress bar, 0 to 100; called only when the value changes.
+  virtual void ShowProgress(int Percent) = 0;
+
+  // The summary of a run without errors: an information box with Text and
+  // the option box "View Restore log", ticked beforehand when ShowLog is
+  // set. Returns the option box's state.
+  virtual bool ShowSummary(const std::wstring& Text, bool ShowLog) = 0;
+  // The summary of a run with errors: the detail box with Text and the
+  // collected error lines as details.
+  virtual void ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) = 0;
+  // The log viewer on the saved restore log, at the end of a run whose
+  // summary asked for it.
+  virtual void ShowRestoreLog() = 0;
+
+  virtual void RunStateChanged(TRunState State) = 0;
+
+  // What the run's waits do with window messages that arrive (the contract
+  // of WaitForThreadPumping); empty dispatches them all.
+  virtual TThreadMessagePump MessagePump() { return {}; }
+};

@@ -1,0 +1,276 @@
+// CorvaneRecover.exe as a process of its own, driven through its real
+// window by the design names of its controls: what a user does to restore
+// files from a backup folder, checked by the restored files, the restore
+// log and the settings file.
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <bcrypt.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/InitProg.h"
+#include "tests/support/TestSupport.h"
+#include "tools/driver/AppDriver.h"
+
+namespace {
+
+using driver::TAppProcess;
+using driver::TAppWindow;
+
+const std::wstring kPassword = L"Corvane-Test-2026";
+const std::wstring kCaption = L"Restore files from backup";
+
+std::wstring Fixtures() { return test::Env(L"CORVANE_RECOVER_FIXTURES"); }
+std::wstring Program() { return test::Env(L"CORVANE_RECOVER"); }
+std::wstring LogName() { return AppDataFolder() + L"\\Corvane6\\CorvaneRecover.log"; }
+std::wstring IniName() { return AppDataFolder() + L"\\Corvane6\\CorvaneRecover.ini"; }
+
+std::string Sha256(const std::wstring& Path) {
+  std::ifstream in(std::filesystem::path(Path), std::ios::binary);
+  if (!in) return "missing";
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  unsigned char hash[32]{};
+  BCRYPT_ALG_HANDLE sha = nullptr;
+  if (BCryptOpenAlgorithmProvider(&sha, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return "no SHA-256";
+  BCryptHash(sha, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+             static_cast<ULONG>(bytes.size()), hash, sizeof hash);
+  BCryptCloseAlgorithmProvider(sha, 0);
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char b : hash) text += {digits[b >> 4], digits[b & 15]};
+  return text;
+}
+
+// "<sha256>  <name>" lines of the fixtures' manifest.
+std::map<std::wstring, std::string> Manifest() {
+  std::map<std::wstring, std::string> files;
+  std::wistringstream lines(test::ReadUtf8File(Fixtures() + L"\\manifest.txt"));
+  for (std::wstring line; std::getline(lines, line);)
+    if (line.size() > 66) files[line.substr(66)] = std::string(line.begin(), line.begin() + 64);
+  return files;
+}
+
+// An empty folder of that name (Create) or none.
+std::wstring FreshFolder(const std::wstring& Name, bool Create = true) {
+  const std::wstring folder = test::OutputDir() + L"\\" + Name;
+  std::filesystem::remove_all(std::filesystem::path(folder));
+  if (Create) std::filesystem::create_directories(std::filesystem::path(folder));
+  return folder;
+}
+
+int CountOf(const std::wstring& Text, const std::wstring& Part) {
+  int n = 0;
+  for (size_t at = Text.find(Part); at != std::wstring::npos; at = Text.find(Part, at + 1)) ++n;
+  return n;
+}
+
+// A visible top-level window of the process that holds the named control
+// (the password prompt and the summary carry the main window's caption).
+TAppWindow WaitForControl(const TAppProcess& Process, const std::wstring& Name, DWORD TimeoutMs = 20000) {
+  struct TSearch {
+    DWORD Pid;
+    std::vector<HWND> Windows;
+  } search{Process.Id(), {}};
+  const ULONGLONG end = GetTickCount64() + TimeoutMs;
+  for (;;) {
+    search.Windows.clear();
+    EnumWindows(
+        [](HWND Wnd, LPARAM Param) -> BOOL {
+          auto* s = reinterpret_cast<TSearch*>(Param);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(Wnd, &pid);
+          if (pid == s->Pid && IsWindowVisible(Wnd)) s->Windows.push_back(Wnd);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    for (HWND wnd : search.Windows) {
+      const TAppWindow window(Process, wnd);
+      if (window.Find(Name)) return window;
+    }
+    if (GetTickCount64() >= end || !Process.Running()) {
+      test::SaveScreenshot(L"recover-app-missing-" + Name);
+      throw driver::EAppDriverError(L"No window with the control " + Name + L" appeared.");
+    }
+    Sleep(50);
+  }
+}
+
+// The log of the run, once its End line is written (two after a Stop).
+std::wstring WaitForLog(int EndLines, DWORD TimeoutMs = 30000) {
+  const ULONGLONG end = GetTickCount64() + TimeoutMs;
+  for (;;) {
+    const std::wstring log = test::ReadUtf8File(LogName());
+    if (CountOf(log, L"==> End") >= EndLines) return log;
+    if (GetTickCount64() >= end) return log;
+    Sleep(100);
+  }
+}
+
+std::vector<std::wstring> SelectedNames(const TAppWindow& Main) {
+  std::vector<std::wstring> names;
+  for (const int index : Main.ListSelected(L"fShellListView"))
+    names.push_back(Main.ListItemText(L"fShellListView", index));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RecoverApp : public testing::Test {
+protected:
+  void SetUp() override { DeleteFileW(LogName().c_str()); }
+
+  // Starts the program and waits for its window with the folder listed.
+  TAppWindow Start(const std::wstring& Arguments) {
+    Process = std::make_unique<TAppProcess>(L"\"" + Program() + L"\" " + Arguments);
+    TAppWindow main = Process->WaitForWindow(kCaption, driver::cmPrefix);
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (main.ListCount(L"fShellListView") == 0 && GetTickCount64() < end) Sleep(50);
+    return main;
+  }
+  void Quit(const TAppWindow& Main) {
+    Main.Click(L"bbQuit");
+    EXPECT_EQ(Process->WaitForExit(), 0u);
+  }
+  // Answers the password prompt.
+  TAppWindow Password(const std::wstring& Text) {
+    const TAppWindow prompt = WaitForControl(*Process, L"edtPwd");
+    prompt.Type(L"edtPwd", Text);
+    prompt.Click(L"OKBtn");
+    return prompt;
+  }
+  // Closes the box that ends a run (summary, detail or error box).
+  void CloseEndBox() {
+    for (const wchar_t* name : {L"cbOption", L"stInfo", L"btDetails"}) {
+      try {
+        const TAppWindow box = WaitForControl(*Process, name, 1500);
+        box.Close();
+        box.WaitGone();
+        return;
+      } catch (const driver::EAppDriverError&) {
+      }
+    }
+  }
+
+  std::unique_ptr<TAppProcess> Process;
+};
+
+TEST_F(RecoverApp, RestoresEveryKindFromThePreselectedFolderAndKeepsItsSettings) {
+  const std::wstring backup = Fixtures() + L"\\backup";
+  const std::wstring target = FreshFolder(L"restored-all", false);
+  const TAppWindow main = Start(L"\"/path:" + backup + L"\" a.txt.gz notes.txt.enc");
+
+  // The command line's files are selected, the boxes follow the folder.
+  EXPECT_EQ(SelectedNames(main), (std::vector<std::wstring>{L"a.txt.gz", L"notes.txt.enc"}));
+  EXPECT_TRUE(main.Ticked(L"GzUnPackCB"));
+  EXPECT_TRUE(main.Ticked(L"cbDecrypt"));
+
+  main.Tick(L"ZipUnpackCB", true);  // zip files listed as files, single ones unpacked
+  main.ListSelectTexts(L"fShellListView", {L"a.txt.gz", L"photo.jpg.gze", L"notes.txt.enc", L"letter.odt.zip",
+                                           L"mail.zip", L"readme.txt"});
+  main.SetText(L"cbTarget", target);
+  main.Click(L"btRestore");
+  WaitForControl(*Process, L"stInfo").Click(L"btCenter");  // "Destination directory not found - create?"
+  Password(kPassword);                                     // asked once for the gze and the enc file
+  const TAppWindow summary = WaitForControl(*Process, L"cbOption");
+  summary.Click(L"btChoice0");
+
+  const std::wstring log = WaitForLog(1);
+  for (const auto& [name, sha] : Manifest()) EXPECT_EQ(Sha256(target + L"\\" + name), sha) << name.c_str();
+  EXPECT_EQ(log.find(L"CorvaneRecover"), log.starts_with(L'\uFEFF') ? 1u : 0u) << "the header comes first";
+  EXPECT_EQ(CountOf(log, L"Restore: "), 6);
+  EXPECT_NE(log.find(L"6 of 6 files restored (No errors)"), std::wstring::npos);
+  EXPECT_EQ(CountOf(log, L"==> End"), 1);
+  EXPECT_EQ(CountOf(log, L"*** "), 0);
+  Quit(main);
+
+  const std::string ini = test::ReadBytes(IniName());
+  ASSERT_GE(ini.size(), 2u);
+  EXPECT_EQ(ini.substr(0, 2), std::string("\xFF\xFE"));
+  const std::wstring text(reinterpret_cast<const wchar_t*>(ini.data() + 2), (ini.size() - 2) / 2);
+  EXPECT_NE(text.find(L"[Unicode]"), std::wstring::npos);
+  EXPECT_NE(text.find(L"Mode=0"), std::wstring::npos);
+  EXPECT_NE(text.find(L"Target=" + target), std::wstring::npos);
+  EXPECT_NE(text.find(L"Unpack=11"), std::wstring::npos);  // gz, zip and enc ticked
+}
+
+TEST_F(RecoverApp, AWrongPasswordIsAskedAgainAndTheRightOneRestores) {
+  const std::wstring target = FreshFolder(L"restored-password");
+  const TAppWindow main = Start(L"\"/path:" + Fixtures() + L"\\backup\" photo.jpg.gze");
+  main.SetText(L"cbTarget", target);
+  main.Click(L"btRestore");
+  Password(L"not the password").WaitGone();
+  const TAppWindow again = WaitForControl(*Process, L"edtPwd");
+  EXPECT_NE(again.Text(L"lblPrompt").find(L"invalid"), std::wstring::npos) << again.Text(L"lblPrompt").c_str();
+  Password(kPassword);
+  WaitForControl(*Process, L"cbOption").Click(L"btChoice0");
+  WaitForLog(1);
+  EXPECT_EQ(Sha256(target + L"\\photo.jpg"), Manifest()[L"photo.jpg"]);
+  Quit(main);
+}
+
+TEST_F(RecoverApp, StopDuringALargeGzeLeavesNothingBehind) {
+  const std::wstring target = FreshFolder(L"restored-stop");
+  const TAppWindow main = Start(L"\"/path:" + Fixtures() + L"\\large\" big.bin.gze");
+  main.SetText(L"cbTarget", target);
+  main.Click(L"btRestore");
+  Password(kPassword);
+  // Posted behind the OK: handled as soon as the worker runs.
+  main.Click(L"btRestore");
+  CloseEndBox();
+  const std::wstring log = WaitForLog(2);
+  EXPECT_EQ(CountOf(log, L"==> End"), 2) << log.c_str();
+  // Neither the file nor its temporary file stays in the destination.
+  size_t left = 0;
+  if (std::filesystem::exists(std::filesystem::path(target)))
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(target)))
+      ++left;
+  EXPECT_EQ(left, 0u);
+  Quit(main);
+}
+
+TEST_F(RecoverApp, ClosingTheWindowDuringARunStopsItThenCloses) {
+  const std::wstring target = FreshFolder(L"restored-close");
+  const TAppWindow main = Start(L"\"/path:" + Fixtures() + L"\\large\" big.bin.gze");
+  main.SetText(L"cbTarget", target);
+  main.Click(L"btRestore");
+  Password(kPassword);
+  main.Close();  // posted behind the OK, as the close box would
+  CloseEndBox();
+  EXPECT_EQ(Process->WaitForExit(), 0u);
+  EXPECT_EQ(CountOf(WaitForLog(2), L"==> End"), 2);
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(target)));
+}
+
+TEST_F(RecoverApp, PauseHoldsTheTemporaryFileStill) {
+  const std::wstring target = FreshFolder(L"restored-pause");
+  const TAppWindow main = Start(L"\"/path:" + Fixtures() + L"\\large\" big.bin.gze");
+  main.SetText(L"cbTarget", target);
+  main.Click(L"btRestore");
+  Password(kPassword);
+  main.Click(L"btPause");
+  Sleep(1000);
+  const auto sizeOfTarget = [&] {
+    uintmax_t size = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(target)))
+      size += entry.file_size();
+    return size;
+  };
+  const uintmax_t first = sizeOfTarget();
+  Sleep(1500);
+  EXPECT_EQ(sizeOfTarget(), first);
+  EXPECT_LT(first, uintmax_t{64} * 1024 * 1024);
+  main.Click(L"btPause");  // continue
+  WaitForControl(*Process, L"cbOption", 60000).Click(L"btChoice0");
+  WaitForLog(1);
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(target + L"\\big.bin")), uintmax_t{64} * 1024 * 1024);
+  Quit(main);
+}
+
+}  // namespace
