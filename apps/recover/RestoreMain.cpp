@@ -626,6 +626,7 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   FRun = std::make_unique<TRestoreRun>(*this, FLogName);
 
   FPrinterSettings = LoadPrinterSettings(FEngineIni, L"Printer");
+  FZipBufferSize = ReadIniInteger(FEngineIni, L"Config", L"BufferSize", 4194304);
   const bool darkMode = ReadIniBool(CfgFileName, L"Config", L"DarkMode", false);
   SetDarkStyleName(L"Windows10 Dark");
   if (UseDarkMode)

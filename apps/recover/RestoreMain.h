@@ -306,6 +306,8 @@ private:
   std::unique_ptr<TTimeCompareDialog> FTimeCompareDialog;
   TCvTempDir FTempDir;
   TPrinterSettings FPrinterSettings;
+  // The engine's copy buffer, also the buffer of the archives the zip page opens.
+  int32_t FZipBufferSize = 4194304;
   bool FCloseAfterRun = false;
   std::wstring FIniName;
   std::wstring FLogName;

@@ -18,11 +18,12 @@
 
 namespace test {
 
-// The /lang:de switch read at start; UseLanguage(L"") ends it.
+// The /lang:de switch read at start, with the shared modules' domain added as
+// the programs add it; UseLanguage(L"") ends it.
 inline void UseGerman() {
   const std::wstring folder = OutputDir() + L"\\cfg";
   std::filesystem::create_directories(std::filesystem::path(folder));
-  InitLanguage(folder, L"Corvane.cfg", {}, {L"/lang:de"});
+  InitLanguage(folder, L"Corvane.cfg", {L"Units"}, {L"/lang:de"});
 }
 
 // Every monitor at one DPI while it lives (Wine gives every monitor the prefix's).
