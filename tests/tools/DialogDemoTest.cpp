@@ -158,6 +158,14 @@ TEST(DialogDemo, EachDialogWritesItsResultLine) {
        },
        L"1\t78797a31"},
       {"newpassword: Cancel", L"newpassword 8", [](const TDemoWindow& W) { W.Click(L"Cancel"); }, L"0\t"},
+      {"erroraction: a box ticked, OK", L"erroraction Shutdown 35",
+       [](const TDemoWindow& W) {
+         W.Click(L"Other errors during backup");
+         W.Click(L"OK");
+       },
+       L"1\t19"},
+      {"erroraction: Cancel", L"erroraction Shutdown 35", [](const TDemoWindow& W) { W.Click(L"Cancel"); },
+       L"0\t35"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -217,6 +225,7 @@ TEST(DialogDemo, BadArgumentsAreReportedWithoutAWindow) {
       L"\"" + test::Env(L"CORVANE_DIALOG_DEMO") + L"\" /out:\"" + test::OutputFile(L"x.txt") + L"\" ";
   EXPECT_EQ(test::RunAndWait(demo + L"newpassword many"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"password OnlyTitle"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"erroraction Shutdown x"), 2);
 }
 
 TEST(DialogDemo, TheViewerShowsTheLogAndLeavesItAsItWas) {
