@@ -340,7 +340,8 @@ class TCustomComboBox : public TItemsControl {
 public:
   TComboBoxStyle Style() const { return FStyle; }
   // Win32 cannot change a combo box's style: the window is made anew and
-  // keeps items, text, selection and its place in the tab order.
+  // keeps items with their numbers, text, selection and its place in the
+  // tab order.
   void SetStyle(TComboBoxStyle Value);
   int DropDownCount() const { return FDropDownCount; }
   void SetDropDownCount(int Value);
