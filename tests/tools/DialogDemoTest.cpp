@@ -164,8 +164,7 @@ TEST(DialogDemo, EachDialogWritesItsResultLine) {
          W.Click(L"OK");
        },
        L"1\t19"},
-      {"erroraction: Cancel", L"erroraction Shutdown 35", [](const TDemoWindow& W) { W.Click(L"Cancel"); },
-       L"0\t35"},
+      {"erroraction: Cancel", L"erroraction Shutdown 35", [](const TDemoWindow& W) { W.Click(L"Cancel"); }, L"0\t35"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -220,12 +219,34 @@ TEST(DialogDemo, TheTextAndListDialogsWriteTheirResultLine) {
   }
 }
 
+TEST(DialogDemo, HistoryEditsTheSectionAndWritesItBackOnOk) {
+  const std::wstring ini = test::OutputFile(L"history-demo.ini");
+  test::WriteBytes(ini, "[Server]\r\nHistory0=a\r\nHistory1=b\r\nHistory2=c\r\nOther=1\r\n");
+  EXPECT_EQ(
+      RunDemo(
+          L"history \"" + ini + L"\" Server", [](const TDemoWindow& W) { W.Click(L"Cancel"); }, L"Edit list entries"),
+      L"0\ta|b|c");
+  EXPECT_EQ(RunDemo(
+                L"history \"" + ini + L"\" Server",
+                [](const TDemoWindow& W) {
+                  W.Click(L"Remove");
+                  W.Click(L"OK");
+                },
+                L"Edit list entries"),
+            L"1\tb|c");
+  const std::wstring written = test::ReadUtf8File(ini);
+  EXPECT_EQ(written.find(L"History2"), std::wstring::npos) << "the removed entry does not come back";
+  EXPECT_NE(written.find(L"History0=b"), std::wstring::npos);
+  EXPECT_NE(written.find(L"Other=1"), std::wstring::npos);
+}
+
 TEST(DialogDemo, BadArgumentsAreReportedWithoutAWindow) {
   const std::wstring demo =
       L"\"" + test::Env(L"CORVANE_DIALOG_DEMO") + L"\" /out:\"" + test::OutputFile(L"x.txt") + L"\" ";
   EXPECT_EQ(test::RunAndWait(demo + L"newpassword many"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"password OnlyTitle"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"erroraction Shutdown x"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"history only.ini"), 2);
 }
 
 TEST(DialogDemo, TheViewerShowsTheLogAndLeavesItAsItWas) {
