@@ -166,6 +166,10 @@ TEST(DialogDemo, EachDialogWritesItsResultLine) {
        L"1\t19"},
       {"checkcombo: closed as set", L"checkcombo \"Monday|Mo,Tuesday|Tu,Wednesday|We\" 5", esc, L"5\tMo,We"},
       {"checkcombo: nothing set gives the first item", L"checkcombo A,B 0", esc, L"1\tA"},
+      {"shortcut: OK builds the line", L"shortcut Nightly \"Daily,My data\" \"Daily /e:s /lockscreen\"",
+       [](const TDemoWindow& W) { W.Click(L"OK"); }, L"1\tNightly\tDaily /force /lockscreen /end:shutdown"},
+      {"shortcut: Cancel", L"shortcut Nightly Daily /p lock", [](const TDemoWindow& W) { W.Click(L"Cancel"); },
+       L"0\tNightly\t/p"},
       {"erroraction: Cancel", L"erroraction Shutdown 35", [](const TDemoWindow& W) { W.Click(L"Cancel"); }, L"0\t35"},
   };
   for (const TCase& c : cases) {
@@ -250,6 +254,7 @@ TEST(DialogDemo, BadArgumentsAreReportedWithoutAWindow) {
   EXPECT_EQ(test::RunAndWait(demo + L"erroraction Shutdown x"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"history only.ini"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"checkcombo A,B -1"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"shortcut a b c unlock"), 2);
 }
 
 TEST(DialogDemo, TheViewerShowsTheLogAndLeavesItAsItWas) {
