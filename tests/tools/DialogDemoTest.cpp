@@ -170,6 +170,10 @@ TEST(DialogDemo, EachDialogWritesItsResultLine) {
        [](const TDemoWindow& W) { W.Click(L"OK"); }, L"1\tNightly\tDaily /force /lockscreen /end:shutdown"},
       {"shortcut: Cancel", L"shortcut Nightly Daily /p lock", [](const TDemoWindow& W) { W.Click(L"Cancel"); },
        L"0\tNightly\t/p"},
+      {"desktopicon: OK rebuilds the options", L"desktopicon Backup \"A B\" \"/end:poweroff /verify\" runas",
+       [](const TDemoWindow& W) { W.Click(L"OK"); }, L"1\tBackup\t\t /prompt:delay /hide /end:poweroff /verify\t0\t-1"},
+      {"desktopicon: Cancel", L"desktopicon Backup A /p 1:Daily", [](const TDemoWindow& W) { W.Click(L"Cancel"); },
+       L"0\tBackup\t\t/p\t-1\t-1"},
       {"erroraction: Cancel", L"erroraction Shutdown 35", [](const TDemoWindow& W) { W.Click(L"Cancel"); }, L"0\t35"},
   };
   for (const TCase& c : cases) {
@@ -255,6 +259,7 @@ TEST(DialogDemo, BadArgumentsAreReportedWithoutAWindow) {
   EXPECT_EQ(test::RunAndWait(demo + L"history only.ini"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"checkcombo A,B -1"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"shortcut a b c unlock"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"desktopicon a b"), 2);
 }
 
 TEST(DialogDemo, TheViewerShowsTheLogAndLeavesItAsItWas) {
