@@ -174,6 +174,14 @@ TEST(DialogDemo, EachDialogWritesItsResultLine) {
        [](const TDemoWindow& W) { W.Click(L"OK"); }, L"1\tBackup\t\t /prompt:delay /hide /end:poweroff /verify\t0\t-1"},
       {"desktopicon: Cancel", L"desktopicon Backup A /p 1:Daily", [](const TDemoWindow& W) { W.Click(L"Cancel"); },
        L"0\tBackup\t\t/p\t-1\t-1"},
+      {"placeholder: the first entry", L"placeholder ptPostEx", [](const TDemoWindow& W) { W.Click(L"OK"); },
+       L"%taskname%"},
+      {"placeholder: another entry", L"placeholder ptMail Send",
+       [](const TDemoWindow& W) {
+         W.Click(L"Duration of action");
+         W.Click(L"OK");
+       },
+       L"%duration%"},
       {"erroraction: Cancel", L"erroraction Shutdown 35", [](const TDemoWindow& W) { W.Click(L"Cancel"); }, L"0\t35"},
   };
   for (const TCase& c : cases) {
@@ -260,6 +268,7 @@ TEST(DialogDemo, BadArgumentsAreReportedWithoutAWindow) {
   EXPECT_EQ(test::RunAndWait(demo + L"checkcombo A,B -1"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"shortcut a b c unlock"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"desktopicon a b"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"placeholder ptNone"), 2);
 }
 
 TEST(DialogDemo, TheViewerShowsTheLogAndLeavesItAsItWas) {
