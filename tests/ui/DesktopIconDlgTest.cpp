@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/BuConsts.h"
 #include "platform/Forms.h"
 #include "platform/Help.h"
 #include "tests/support/DialogTest.h"
@@ -180,6 +181,17 @@ TEST_F(DesktopIconDlg, AnAutomaticTaskReplacesTheTasksUntilNoneIsChosen) {
   EXPECT_EQ(autoTask, 2);
   EXPECT_EQ(runAs, 1);
   EXPECT_EQ(description, L"Automatic backup 2: Weekly");
+}
+
+TEST_F(DesktopIconDlg, AScreenReaderReachesTheReadOnlyTaskList) {
+  const bool previous = ScreenReaderActive;
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader);
+    ScreenReaderActive = reader;
+    TDesktopIconDialog dialog;
+    EXPECT_EQ(dialog.edTasks.TabStop(), reader);
+  }
+  ScreenReaderActive = previous;
 }
 
 TEST_F(DesktopIconDlg, F1OpensTheDialogsHelpTopic) {
