@@ -42,7 +42,7 @@ int ComboCount(const TCustomComboBox& Combo, int Count) { return Count < 0 ? Com
 
 void LoadComboHistory(const std::wstring& FileName, std::wstring_view Section, TCustomComboBox& Combo, int Count,
                       bool Quote) {
-  THistoryList list = Combo.Items();
+  THistoryTexts list = Combo.Items();
   LoadHistoryFile(FileName, Section, L"History", list, ComboCount(Combo, Count), Quote);
   Combo.SetItems(list);
   if (Combo.ItemCount() > 0) Combo.SetItemIndex(0);
@@ -55,7 +55,7 @@ void SaveComboHistory(const std::wstring& FileName, std::wstring_view Section, b
 }
 
 void AddComboHistory(TCustomComboBox& Combo, std::wstring_view Text) {
-  THistoryList list = Combo.Items();
+  THistoryTexts list = Combo.Items();
   InsertHistoryItem(list, Text, Combo.DropDownCount());
   if (list != Combo.Items()) Combo.SetItems(list);
   if (Combo.ItemCount() > 0) Combo.SetItemIndex(0);

@@ -24,14 +24,14 @@ std::wstring Replaced(std::wstring text, wchar_t from, wchar_t to) {
 
 }  // namespace
 
-int HistoryIndexOf(const THistoryList& List, std::wstring_view Text) {
+int HistoryIndexOf(const THistoryTexts& List, std::wstring_view Text) {
   for (size_t i = 0; i < List.size(); ++i)
     if (SameHistoryText(List[i], Text)) return static_cast<int>(i);
   return -1;
 }
 
 void ReadHistorySection(const TMemIniFile& Ini, std::wstring_view Section, std::wstring_view Prefix,
-                        THistoryList& List, int Count, bool Quote) {
+                        THistoryTexts& List, int Count, bool Quote) {
   if (!Ini.SectionExists(Section)) return;
   List.clear();
   for (int i = 0; i < Count; ++i) {
@@ -43,7 +43,7 @@ void ReadHistorySection(const TMemIniFile& Ini, std::wstring_view Section, std::
 }
 
 void WriteHistorySection(TMemIniFile& Ini, std::wstring_view Section, std::wstring_view Prefix, bool Erase,
-                         const THistoryList& List, int Count, bool Quote) {
+                         const THistoryTexts& List, int Count, bool Quote) {
   if (Erase) Ini.EraseSection(Section);
   const size_t n = Count > 0 ? std::min(static_cast<size_t>(Count), List.size()) : 0;
   for (size_t i = 0; i < n; ++i)
@@ -51,29 +51,29 @@ void WriteHistorySection(TMemIniFile& Ini, std::wstring_view Section, std::wstri
 }
 
 void LoadHistoryFile(const std::wstring& FileName, std::wstring_view Section, std::wstring_view Prefix,
-                     THistoryList& List, int Count, bool Quote) {
+                     THistoryTexts& List, int Count, bool Quote) {
   const TMemIniFile ini(FileName);
   ReadHistorySection(ini, Section, Prefix, List, Count, Quote);
 }
 
 void LoadHistory(const std::wstring& FileName, std::wstring_view Section, std::wstring_view Prefix,
-                 THistoryList& List, bool Quote) {
+                 THistoryTexts& List, bool Quote) {
   LoadHistoryFile(FileName, Section, Prefix, List, DefaultHistoryCount, Quote);
 }
 
 void SaveHistoryFile(const std::wstring& FileName, std::wstring_view Section, std::wstring_view Prefix, bool Erase,
-                     const THistoryList& List, int Count, bool Quote) {
+                     const THistoryTexts& List, int Count, bool Quote) {
   TMemIniFile ini(FileName);
   WriteHistorySection(ini, Section, Prefix, Erase, List, Count, Quote);
   ini.UpdateFile();
 }
 
 void SaveHistory(const std::wstring& FileName, std::wstring_view Section, std::wstring_view Prefix, bool Erase,
-                 const THistoryList& List, bool Quote) {
+                 const THistoryTexts& List, bool Quote) {
   SaveHistoryFile(FileName, Section, Prefix, Erase, List, DefaultHistoryCount, Quote);
 }
 
-void InsertHistoryItem(THistoryList& List, std::wstring_view Text, int Maximum) {
+void InsertHistoryItem(THistoryTexts& List, std::wstring_view Text, int Maximum) {
   if (Text.empty()) return;
   const int index = HistoryIndexOf(List, Text);
   if (index >= 0) {
@@ -84,4 +84,4 @@ void InsertHistoryItem(THistoryList& List, std::wstring_view Text, int Maximum) 
   List.insert(List.begin(), std::wstring(Text));
 }
 
-void AddToHistory(THistoryList& List, std::wstring_view Text) { InsertHistoryItem(List, Text, DefaultHistoryCount); }
+void AddToHistory(THistoryTexts& List, std::wstring_view Text) { InsertHistoryItem(List, Text, DefaultHistoryCount); }

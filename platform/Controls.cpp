@@ -480,6 +480,12 @@ int TWinControl::ClientHeight() const {
   return rc.bottom;
 }
 
+void TWinControl::Loaded() {
+  // A child's Loaded may add controls: walk a copy.
+  const std::vector<TControl*> controls = FControls;
+  for (TControl* control : controls) control->Loaded();
+}
+
 HFONT TWinControl::FontHandle() const { return FParent ? FParent->FontHandle() : nullptr; }
 
 bool TWinControl::Scaling() const {

@@ -173,6 +173,12 @@ public:
   // A mouse button pressed in the control (a status that follows the caret).
   TNotifyEvent OnMouseDown;
 
+  // Runs once the form the control sits on has been built, with every
+  // control in place (a control that reads its settings from a file the
+  // form names does it here). A form runs it before it is first shown,
+  // unless it ran it itself.
+  virtual void Loaded() {}
+
   // Offers the texts a form translation replaces: caption and hint here;
   // edits and lists offer their own (see platform/Translate.h).
   virtual void TranslateTexts(TTextTranslation& Translation);
@@ -258,6 +264,8 @@ public:
   TControl* FindChildControl(std::wstring_view Name) const;
   // The font all controls of the form share.
   virtual HFONT FontHandle() const;
+  // Runs Loaded of every child, in the order they were made.
+  void Loaded() override;
 
   // The control's own window gained or lost the keyboard focus.
   TNotifyEvent OnEnter;

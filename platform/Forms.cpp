@@ -303,9 +303,16 @@ void TForm::FocusFirstControl() {
   if (HWND first = GetNextDlgTabItem(FHandle, nullptr, FALSE)) ::SetFocus(first);
 }
 
+void TForm::Loaded() {
+  if (FLoaded) return;
+  FLoaded = true;
+  TWinControl::Loaded();
+}
+
 void TForm::SetVisible(bool Value) {
   if (Value == Visible()) return;
   if (Value) {
+    Loaded();
     // A form is placed when it is shown first; a reused form stays where the user put it.
     if (!FPlaced) {
       PlaceOnScreen();

@@ -101,6 +101,8 @@ public:
   ~TForm() override;
 
   void SetVisible(bool Value) override;
+  // Runs Loaded of the controls once; later calls do nothing.
+  void Loaded() override;
   // Asks OnCloseQuery and OnClose; a modal form ends its loop with mrCancel.
   void Close();
   // Shows the form, disables the other windows of the program and runs the
@@ -181,6 +183,7 @@ private:
   bool FModal = false;
   bool FScaling = false;
   bool FPlaced = false;
+  bool FLoaded = false;
 };
 
 // A borderless form that pops up at a point above the window that opened

@@ -114,6 +114,28 @@ void TMenuItem::Delete(int Index) {
   if (Index >= 0 && Index < Count()) FItems.erase(FItems.begin() + Index);
 }
 
+void TMenuItem::SetChecked(bool Value) {
+  Checked = Value;
+  if (!Value || !RadioItem || !FParent) return;
+  for (const auto& sibling : FParent->FItems)
+    if (sibling.get() != this && sibling->RadioItem && sibling->GroupIndex == GroupIndex) sibling->Checked = false;
+}
+
+void TMenuItem::Assign(const TMenuItem& Source) {
+  FCaption = Source.FCaption;
+  FShortCut = Source.FShortCut;
+  Checked = Source.Checked;
+  Enabled = Source.Enabled;
+  Visible = Source.Visible;
+  ImageIndex = Source.ImageIndex;
+  RadioItem = Source.RadioItem;
+  Hint = Source.Hint;
+  HelpContext = Source.HelpContext;
+  OnClick = Source.OnClick;
+  OnDrawItem = Source.OnDrawItem;
+  OnMeasureItem = Source.OnMeasureItem;
+}
+
 void TMenuItem::Click() {
   if (!Enabled || !OnClick) return;
   // A handler may rebuild the menu and so delete this item: it runs from a copy.
@@ -208,7 +230,7 @@ HMENU TPopupMenu::Build(TMenuItem& Parent, bool Draw) {
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_DATA;
-    info.fType = item.IsLine() ? MFT_SEPARATOR : 0;
+    info.fType = item.IsLine() ? MFT_SEPARATOR : item.RadioItem ? MFT_RADIOCHECK : 0;
     if (Draw || item.OnDrawItem) info.fType |= MFT_OWNERDRAW;
     // The text stays beside owner drawing: screen readers read it.
     if (!item.IsLine()) {

@@ -50,6 +50,18 @@ public:
   bool Enabled = true;
   bool Visible = true;
   int ImageIndex = -1;
+  // A radio item shows a dot when checked; checking it through SetChecked
+  // clears the other radio items of its parent with the same GroupIndex.
+  bool RadioItem = false;
+  int GroupIndex = 0;
+  void SetChecked(bool Value);
+  // Shown in the status line while the item is highlighted.
+  std::wstring Hint;
+  // The help topic of the item.
+  int HelpContext = 0;
+  // Takes over what the item shows and does from Source (caption, shortcut,
+  // states, handlers, hint, help context, radio kind), not its sub-items.
+  void Assign(const TMenuItem& Source);
 
   // Sub-items, owned by the item.
   int Count() const { return static_cast<int>(FItems.size()); }

@@ -737,13 +737,14 @@ void TCustomComboBox::SetDropDownCount(int Value) {
 
 void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
   if (Value == FStyle) return;
-  const std::vector<std::wstring> items = Items();
+  const std::vector<TItemCopy> items = ItemCopies();
   const std::wstring text = Text();
   const int index = ItemIndex();
   FStyle = Value;
   RecreateHandle(L"COMBOBOX", WindowStyle(), 0);
   ApplyItemHeight();
-  for (const std::wstring& item : items) AddItem(item);
+  // The items keep their numbers (the check states of a check combo box).
+  for (const TItemCopy& item : items) InsertItem(ItemCount(), item.Text, item.Object);
   SetItemIndex(index);
   // A drop-down list shows only its items; the others keep a typed text too.
   if (FStyle == csDropDown || FStyle == csSimple) SetWindowTextW(FHandle, text.c_str());

@@ -340,11 +340,14 @@ class TCustomComboBox : public TItemsControl {
 public:
   TComboBoxStyle Style() const { return FStyle; }
   // Win32 cannot change a combo box's style: the window is made anew and
-  // keeps items, text, selection and its place in the tab order.
+  // keeps items with their numbers, text, selection and its place in the
+  // tab order.
   void SetStyle(TComboBoxStyle Value);
   int DropDownCount() const { return FDropDownCount; }
   void SetDropDownCount(int Value);
   bool DroppedDown() const { return SendMessageW(FHandle, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+  // Opens or closes the list (a button beside the box opens it).
+  void SetDroppedDown(bool Value) { SendMessageW(FHandle, CB_SHOWDROPDOWN, Value, 0); }
   bool WantsDialogKey(WORD Key) override;
   // A text typed at the end of an editable box is completed from the first
   // item that begins with it (ignoring case; the typed part stays as typed);

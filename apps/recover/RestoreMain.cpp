@@ -66,7 +66,7 @@ std::wstring ExcludeTrailingPathDelimiter(const std::wstring& Dir) {
 // its drop-down style.
 void AddToCombo(TComboBox& Combo, const std::wstring& Text) {
   if (Text.empty()) return;
-  THistoryList items = Combo.Items();
+  THistoryTexts items = Combo.Items();
   InsertHistoryItem(items, Text, DefaultHistoryCount);
   Combo.SetItems(items);
   Combo.SetText(Text);
@@ -788,7 +788,7 @@ void TMainForm::FormClose() {
   try {
     // What the boxes show now is the newest entry of their history.
     const auto save = [this](const wchar_t* Section, const TComboBox& Combo) {
-      THistoryList items = Combo.Items();
+      THistoryTexts items = Combo.Items();
       InsertHistoryItem(items, Combo.Text(), DefaultHistoryCount);
       SaveHistory(FIniName, Section, L"", true, items, false);
     };

@@ -25,7 +25,7 @@ protected:
   void TearDown() override { SetFileAttributesW(FFile.c_str(), FILE_ATTRIBUTE_NORMAL); }
 
   void Write(const std::string& ini) { test::WriteBytes(FFile, ini); }
-  THistoryList Load(THistoryList list = {}, bool quote = false) {
+  THistoryTexts Load(THistoryTexts list = {}, bool quote = false) {
     LoadHistory(FFile, L"History", L"", list, quote);
     return list;
   }
@@ -36,24 +36,24 @@ protected:
 
 TEST_F(HistoryFile, LoadSkipsGapsAndDuplicates) {
   Write("[History]\r\nHistory0=a\r\nHistory2=b\r\nHistory3=\r\nHistory4=A\r\nHistory5= c \r\n");
-  EXPECT_EQ(Load({L"old"}), (THistoryList{L"a", L"b", L"c"}));
+  EXPECT_EQ(Load({L"old"}), (THistoryTexts{L"a", L"b", L"c"}));
 }
 
 TEST_F(HistoryFile, WhatALoadLeavesOfTheList) {
   // No file, or no such section: the list stays as it was.
-  EXPECT_EQ(Load({L"old"}), THistoryList{L"old"});
+  EXPECT_EQ(Load({L"old"}), THistoryTexts{L"old"});
   Write("[Other]\r\nHistory0=a\r\n");
-  EXPECT_EQ(Load({L"old"}), THistoryList{L"old"});
+  EXPECT_EQ(Load({L"old"}), THistoryTexts{L"old"});
   // The section without any value clears it.
   Write("[History]\r\nHistory0=\r\n");
-  EXPECT_EQ(Load({L"old"}), THistoryList{});
+  EXPECT_EQ(Load({L"old"}), THistoryTexts{});
 }
 
 TEST_F(HistoryFile, CountLimitsReadingAndWriting) {
   Write("[MailTo]\r\nAddress0=a@x\r\nAddress1=b@x\r\nAddress2=c@x\r\n");
-  THistoryList list;
+  THistoryTexts list;
   LoadHistoryFile(FFile, L"MailTo", L"Address", list, 2, false);
-  EXPECT_EQ(list, (THistoryList{L"a@x", L"b@x"}));
+  EXPECT_EQ(list, (THistoryTexts{L"a@x", L"b@x"}));
 
   SaveHistoryFile(FFile, L"MailTo", L"Address", true, {L"1", L"2", L"3"}, 2, false);
   const TMemIniFile ini(FFile);
@@ -70,21 +70,21 @@ TEST_F(HistoryFile, SaveWithAndWithoutErase) {
     EXPECT_EQ(ini.ReadString(L"History", L"History3", L""), L"4");
     EXPECT_EQ(ini.ReadString(L"History", L"History4", L""), L"5");
   }
-  EXPECT_EQ(Load(), (THistoryList{L"x", L"y", L"z", L"4", L"5"}));
+  EXPECT_EQ(Load(), (THistoryTexts{L"x", L"y", L"z", L"4", L"5"}));
 
   SaveHistory(FFile, L"History", L"", true, {L"x", L"y", L"z"}, false);
-  EXPECT_EQ(Load(), (THistoryList{L"x", L"y", L"z"}));
+  EXPECT_EQ(Load(), (THistoryTexts{L"x", L"y", L"z"}));
 }
 
 TEST_F(HistoryFile, QuotesAreStoredAsHashes) {
   SaveHistory(FFile, L"History", L"", true, {L"say \"hi\"", L"plain"}, true);
   const std::wstring stored = TMemIniFile(FFile).ReadString(L"History", L"History0", L"");
   EXPECT_EQ(stored, L"say #hi#");
-  EXPECT_EQ(Load({}, true), (THistoryList{L"say \"hi\"", L"plain"}));
-  EXPECT_EQ(Load({}, false), (THistoryList{L"say #hi#", L"plain"}));
+  EXPECT_EQ(Load({}, true), (THistoryTexts{L"say \"hi\"", L"plain"}));
+  EXPECT_EQ(Load({}, false), (THistoryTexts{L"say #hi#", L"plain"}));
 
   SaveHistory(FFile, L"History", L"", true, {L"issue #5"}, true);
-  EXPECT_EQ(Load({}, true), THistoryList{L"issue \"5"});  // the stored form cannot tell them apart
+  EXPECT_EQ(Load({}, true), THistoryTexts{L"issue \"5"});  // the stored form cannot tell them apart
 }
 
 // The engine's settings file is UTF-16: saving a history keeps its encoding
@@ -109,10 +109,10 @@ TEST_F(HistoryFile, AFileThatCannotBeWrittenRaisesAndStaysAsItWas) {
 
 TEST(History, InsertItem) {
   struct Case {
-    THistoryList List;
+    THistoryTexts List;
     const wchar_t* Text;
     int Maximum;
-    THistoryList Expected;
+    THistoryTexts Expected;
   };
   const Case cases[] = {
       {{L"a", L"B", L"c"}, L"b", 10, {L"b", L"a", L"c"}},  // moves up with the new spelling
@@ -125,12 +125,12 @@ TEST(History, InsertItem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.Text)));
-    THistoryList list = c.List;
+    THistoryTexts list = c.List;
     InsertHistoryItem(list, c.Text, c.Maximum);
     EXPECT_EQ(list, c.Expected);
   }
 
-  THistoryList list;
+  THistoryTexts list;
   for (int i = 0; i < 60; ++i) AddToHistory(list, std::to_wstring(i));
   ASSERT_EQ(list.size(), static_cast<size_t>(DefaultHistoryCount));
   EXPECT_EQ(list.front(), L"59");
@@ -146,20 +146,20 @@ TEST_F(HistoryFile, ComboBoxesKeepTheHistoryAtTheirTop) {
   combo.SetDropDownCount(3);
   Write("[Find]\r\nHistory0=alpha\r\nHistory1=beta\r\nHistory2=g#mma\r\nHistory3=delta\r\n");
   LoadComboHistory(FFile, L"Find", combo, -1, true);
-  EXPECT_EQ(combo.Items(), (THistoryList{L"alpha", L"beta", L"g\"mma"}));
+  EXPECT_EQ(combo.Items(), (THistoryTexts{L"alpha", L"beta", L"g\"mma"}));
   EXPECT_EQ(combo.ItemIndex(), 0);
   EXPECT_EQ(combo.Style(), csDropDown);
 
   AddComboHistory(combo, L"BETA");  // moves up with the new spelling
-  EXPECT_EQ(combo.Items(), (THistoryList{L"BETA", L"alpha", L"g\"mma"}));
+  EXPECT_EQ(combo.Items(), (THistoryTexts{L"BETA", L"alpha", L"g\"mma"}));
   AddComboHistory(combo, L"new");  // the oldest goes: three at most
-  EXPECT_EQ(combo.Items(), (THistoryList{L"new", L"BETA", L"alpha"}));
+  EXPECT_EQ(combo.Items(), (THistoryTexts{L"new", L"BETA", L"alpha"}));
   EXPECT_EQ(combo.Text(), L"new");
   SaveComboHistory(FFile, L"Find", true, combo, 2, false);
-  EXPECT_EQ(Load(), THistoryList{});  // another section
-  THistoryList saved;
+  EXPECT_EQ(Load(), THistoryTexts{});  // another section
+  THistoryTexts saved;
   LoadHistory(FFile, L"Find", L"History", saved, false);
-  EXPECT_EQ(saved, (THistoryList{L"new", L"BETA"}));
+  EXPECT_EQ(saved, (THistoryTexts{L"new", L"BETA"}));
 
   const struct {
     TComboBoxStyle Before;

@@ -38,15 +38,16 @@ public:
 
   TLabel Descriptor{this, {.Left = 10, .Top = 10, .Caption = L"&Name:"}};
   TEdit NameEdit{this, {.Left = 10, .Top = 30, .Width = 291, .Height = 23, .Anchors = akLeft | akTop | akRight}};
-  TGroupBox Options{this, {.Left = 10, .Top = 60, .Width = 291, .Height = 55, .Caption = L"Options",
-                           .Anchors = akLeft | akTop | akRight}};
+  TGroupBox Options{
+      this,
+      {.Left = 10, .Top = 60, .Width = 291, .Height = 55, .Caption = L"Options", .Anchors = akLeft | akTop | akRight}};
   TCheckBox SubDirs{&Options, {.Left = 12, .Top = 22, .Width = 130, .Height = 17, .Caption = L"&Subfolders"}};
   TComboBox Kind{&Options, {.Left = 150, .Top = 19, .Width = 129, .Height = 23, .Anchors = akLeft | akTop | akRight}};
   TButton ApplyBtn{this, {.Left = 10, .Top = 126, .Width = 75, .Height = 25, .Caption = L"Apply"}};
-  TButton OkBtn{this, {.Left = 135, .Top = 126, .Width = 66, .Height = 25, .Caption = L"OK",
-                       .Anchors = akTop | akRight}};
-  TButton CancelBtn{this, {.Left = 205, .Top = 126, .Width = 96, .Height = 25, .Caption = L"Cancel",
-                           .Anchors = akTop | akRight}};
+  TButton OkBtn{this,
+                {.Left = 135, .Top = 126, .Width = 66, .Height = 25, .Caption = L"OK", .Anchors = akTop | akRight}};
+  TButton CancelBtn{
+      this, {.Left = 205, .Top = 126, .Width = 96, .Height = 25, .Caption = L"Cancel", .Anchors = akTop | akRight}};
   TPanel Status{this, {.Height = 30, .Caption = L"Ready", .Align = alBottom}};
 };
 
@@ -85,18 +86,14 @@ TEST_F(FormsTest, EveryChildOfANinetySixDpiFormSitsAtItsDesignValueScaledTo144Dp
   ASSERT_EQ(form.PixelsPerInch(), 96) << "the test prefix runs at 96 dpi";
   struct TCase {
     const TControl* Control;
-    RECT Design;  // left, top, right, bottom as designed at 96 dpi
+    RECT Design;        // left, top, right, bottom as designed at 96 dpi
     bool SizeByDesign;  // labels size to their font, drop-down combo boxes to theirs
   };
   const std::vector<TCase> cases = {
-      {&form.Descriptor, {10, 10, 0, 0}, false},
-      {&form.NameEdit, {10, 30, 301, 53}, true},
-      {&form.Options, {10, 60, 301, 115}, true},
-      {&form.SubDirs, {12, 22, 142, 39}, true},
-      {&form.Kind, {150, 19, 279, 0}, false},
-      {&form.ApplyBtn, {10, 126, 85, 151}, true},
-      {&form.OkBtn, {135, 126, 201, 151}, true},
-      {&form.CancelBtn, {205, 126, 301, 151}, true},
+      {&form.Descriptor, {10, 10, 0, 0}, false}, {&form.NameEdit, {10, 30, 301, 53}, true},
+      {&form.Options, {10, 60, 301, 115}, true}, {&form.SubDirs, {12, 22, 142, 39}, true},
+      {&form.Kind, {150, 19, 279, 0}, false},    {&form.ApplyBtn, {10, 126, 85, 151}, true},
+      {&form.OkBtn, {135, 126, 201, 151}, true}, {&form.CancelBtn, {205, 126, 301, 151}, true},
   };
   int oldDpi = 0, newDpi = 0;
   form.OnAfterMonitorDpiChanged = [&](TControl*, int OldDPI, int NewDPI) {
@@ -411,6 +408,7 @@ TEST_F(FormsTest, AComboBoxStyleChangeKeepsItemsTextSelectionAndTabOrder) {
     TSampleForm form;
     form.Kind.SetStyle(c.From);
     form.Kind.SetItems(items);
+    form.Kind.SetObjects(2, 42);
     form.Kind.SetItemIndex(1);
     const HWND before = form.Kind.Handle();
     const RECT bounds = BoundsOf(form.Kind);
@@ -423,6 +421,7 @@ TEST_F(FormsTest, AComboBoxStyleChangeKeepsItemsTextSelectionAndTabOrder) {
     EXPECT_FALSE(IsWindow(before));
     EXPECT_EQ(GetWindowLongPtrW(form.Kind.Handle(), GWL_STYLE) & 3, static_cast<LONG_PTR>(c.ExpectedStyleBits));
     EXPECT_EQ(form.Kind.Items(), items);
+    EXPECT_EQ(form.Kind.Objects(2), 42) << "an item keeps its number";
     EXPECT_EQ(form.Kind.ItemIndex(), 1);
     EXPECT_EQ(form.Kind.Text(), L"beta");
     EXPECT_EQ(BoundsOf(form.Kind).left, bounds.left);
@@ -434,6 +433,33 @@ TEST_F(FormsTest, AComboBoxStyleChangeKeepsItemsTextSelectionAndTabOrder) {
                  reinterpret_cast<LPARAM>(form.Kind.Handle()));
     EXPECT_EQ(changes, 1);
   }
+}
+
+TEST_F(FormsTest, LoadedRunsOnceForEveryControlBeforeTheFormIsFirstShown) {
+  // A control that reads its settings once the form is built.
+  class TLoadingCheckBox : public TCheckBox {
+  public:
+    using TCheckBox::TCheckBox;
+    void Loaded() override {
+      ++Calls;
+      VisibleThen = IsWindowVisible(GetAncestor(Handle(), GA_ROOT)) != 0;
+    }
+    int Calls = 0;
+    bool VisibleThen = true;
+  };
+  TSampleForm form;
+  TLoadingCheckBox inGroup(&form.Options, {.Left = 12, .Top = 40, .Width = 100, .Height = 17});
+  TLoadingCheckBox onForm(&form, {.Left = 100, .Top = 126, .Width = 20, .Height = 17});
+  form.Show();
+  form.Hide();
+  form.Show();
+  form.Hide();
+  for (const TLoadingCheckBox* box : {&inGroup, &onForm}) {
+    EXPECT_EQ(box->Calls, 1);
+    EXPECT_FALSE(box->VisibleThen);
+  }
+  form.Loaded();
+  EXPECT_EQ(onForm.Calls, 1) << "a form runs it only once";
 }
 
 TEST_F(FormsTest, AControlIsFoundByItsDesignNameFromItsWindowAndItsForm) {
@@ -468,8 +494,8 @@ TEST_F(FormsTest, EveryBorderKindKeepsTheDesignedClientSize) {
     TFormBorderStyle ChangedTo;
   };
   const std::vector<TCase> cases = {
-      {bsNone, bsSizeable},   {bsSingle, bsToolWindow}, {bsSizeable, bsDialog},
-      {bsDialog, bsNone},     {bsToolWindow, bsSingle}, {bsSizeToolWin, bsSizeable},
+      {bsNone, bsSizeable}, {bsSingle, bsToolWindow}, {bsSizeable, bsDialog},
+      {bsDialog, bsNone},   {bsToolWindow, bsSingle}, {bsSizeToolWin, bsSizeable},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Border));

@@ -116,6 +116,44 @@ TEST_F(MenusTest, ChoosingAnItemRunsItsOnClickOnceAndADisabledItemNothing) {
   EXPECT_EQ(Menu.FindItem(Files->Command()), Files);
 }
 
+TEST_F(MenusTest, RadioItemsShowADotAndCheckingOneClearsItsGroupOnly) {
+  TMenuItem& a = Menu.Items().Add(L"A");
+  TMenuItem& b = Menu.Items().Add(L"B");
+  TMenuItem& other = Menu.Items().Add(L"Other group");
+  for (TMenuItem* item : {&a, &b, &other}) item->RadioItem = true;
+  a.GroupIndex = b.GroupIndex = 99;
+  other.GroupIndex = 1;
+  a.SetChecked(true);
+  other.SetChecked(true);
+  b.SetChecked(true);
+  EXPECT_FALSE(a.Checked);
+  EXPECT_TRUE(b.Checked);
+  EXPECT_TRUE(other.Checked) << "another group keeps its check";
+  std::vector<TBuiltItem> items;
+  FormDriver::ChooseMenuItem(Menu, *Update, [&](HMENU Built, HWND) { items = Read(Built); });
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_TRUE(items[6].Type & MFT_RADIOCHECK);
+  EXPECT_TRUE(items[6].State & MFS_CHECKED);
+  EXPECT_FALSE(items[0].Type & MFT_RADIOCHECK);
+}
+
+TEST_F(MenusTest, AnAssignedItemShowsAndDoesWhatItsSourceDoes) {
+  Create->Hint = L"Makes a folder";
+  Create->HelpContext = 12;
+  Create->RadioItem = true;
+  Create->Checked = true;
+  TPopupMenu second;
+  TMenuItem& copy = second.Items().Add(L"");
+  copy.Assign(*Create);
+  EXPECT_EQ(copy.Caption(), Create->Caption());
+  EXPECT_EQ(copy.ShortCut(), Create->ShortCut());
+  EXPECT_EQ(copy.Hint, L"Makes a folder");
+  EXPECT_EQ(copy.HelpContext, 12);
+  EXPECT_TRUE(copy.RadioItem && copy.Checked && copy.Enabled && copy.Visible);
+  FormDriver::ChooseMenuItem(second, copy);
+  EXPECT_EQ(Clicked, std::vector<TMenuItem*>{&copy}) << "the copy runs the source's handler, as the sender";
+}
+
 TEST_F(MenusTest, AnItemThatRebuildsItsMenuWhenClickedDoesNotPullTheMenuAwayUnderItself) {
   // A history menu moves the chosen entry to the top by building its items anew.
   std::vector<std::wstring> chosen;

@@ -158,6 +158,31 @@ TEST(DialogDemo, EachDialogWritesItsResultLine) {
        },
        L"1\t78797a31"},
       {"newpassword: Cancel", L"newpassword 8", [](const TDemoWindow& W) { W.Click(L"Cancel"); }, L"0\t"},
+      {"erroraction: a box ticked, OK", L"erroraction Shutdown 35",
+       [](const TDemoWindow& W) {
+         W.Click(L"Other errors during backup");
+         W.Click(L"OK");
+       },
+       L"1\t19"},
+      {"checkcombo: closed as set", L"checkcombo \"Monday|Mo,Tuesday|Tu,Wednesday|We\" 5", esc, L"5\tMo,We"},
+      {"checkcombo: nothing set gives the first item", L"checkcombo A,B 0", esc, L"1\tA"},
+      {"shortcut: OK builds the line", L"shortcut Nightly \"Daily,My data\" \"Daily /e:s /lockscreen\"",
+       [](const TDemoWindow& W) { W.Click(L"OK"); }, L"1\tNightly\tDaily /force /lockscreen /end:shutdown"},
+      {"shortcut: Cancel", L"shortcut Nightly Daily /p lock", [](const TDemoWindow& W) { W.Click(L"Cancel"); },
+       L"0\tNightly\t/p"},
+      {"desktopicon: OK rebuilds the options", L"desktopicon Backup \"A B\" \"/end:poweroff /verify\" runas",
+       [](const TDemoWindow& W) { W.Click(L"OK"); }, L"1\tBackup\t\t /prompt:delay /hide /end:poweroff /verify\t0\t-1"},
+      {"desktopicon: Cancel", L"desktopicon Backup A /p 1:Daily", [](const TDemoWindow& W) { W.Click(L"Cancel"); },
+       L"0\tBackup\t\t/p\t-1\t-1"},
+      {"placeholder: the first entry", L"placeholder ptPostEx", [](const TDemoWindow& W) { W.Click(L"OK"); },
+       L"%taskname%"},
+      {"placeholder: another entry", L"placeholder ptMail Send",
+       [](const TDemoWindow& W) {
+         W.Click(L"Duration of action");
+         W.Click(L"OK");
+       },
+       L"%duration%"},
+      {"erroraction: Cancel", L"erroraction Shutdown 35", [](const TDemoWindow& W) { W.Click(L"Cancel"); }, L"0\t35"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -212,11 +237,38 @@ TEST(DialogDemo, TheTextAndListDialogsWriteTheirResultLine) {
   }
 }
 
+TEST(DialogDemo, HistoryEditsTheSectionAndWritesItBackOnOk) {
+  const std::wstring ini = test::OutputFile(L"history-demo.ini");
+  test::WriteBytes(ini, "[Server]\r\nHistory0=a\r\nHistory1=b\r\nHistory2=c\r\nOther=1\r\n");
+  EXPECT_EQ(
+      RunDemo(
+          L"history \"" + ini + L"\" Server", [](const TDemoWindow& W) { W.Click(L"Cancel"); }, L"Edit list entries"),
+      L"0\ta|b|c");
+  EXPECT_EQ(RunDemo(
+                L"history \"" + ini + L"\" Server",
+                [](const TDemoWindow& W) {
+                  W.Click(L"Remove");
+                  W.Click(L"OK");
+                },
+                L"Edit list entries"),
+            L"1\tb|c");
+  const std::wstring written = test::ReadUtf8File(ini);
+  EXPECT_EQ(written.find(L"History2"), std::wstring::npos) << "the removed entry does not come back";
+  EXPECT_NE(written.find(L"History0=b"), std::wstring::npos);
+  EXPECT_NE(written.find(L"Other=1"), std::wstring::npos);
+}
+
 TEST(DialogDemo, BadArgumentsAreReportedWithoutAWindow) {
   const std::wstring demo =
       L"\"" + test::Env(L"CORVANE_DIALOG_DEMO") + L"\" /out:\"" + test::OutputFile(L"x.txt") + L"\" ";
   EXPECT_EQ(test::RunAndWait(demo + L"newpassword many"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"password OnlyTitle"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"erroraction Shutdown x"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"history only.ini"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"checkcombo A,B -1"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"shortcut a b c unlock"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"desktopicon a b"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"placeholder ptNone"), 2);
 }
 
 TEST(DialogDemo, TheViewerShowsTheLogAndLeavesItAsItWas) {
