@@ -979,6 +979,14 @@ void TMainForm::btQuitClick() { Close(); }
 
 void TMainForm::ShowNotBuiltYet() { InfoDialog(_(L"This restore mode is not built yet.")); }
 
+// ---- Whole directory ----
+
+void TMainForm::StartDirectoryRestore() { ShowNotBuiltYet(); }
+
+// ---- Files from schedule ----
+
+void TMainForm::StartScheduleRestore(bool Preview) { ShowNotBuiltYet(); }
+
 TRestoreOptions TMainForm::CollectOptions() const {
   TRestoreOptions o;
   o.GzUnpack = GzUnPackCB.Checked();
@@ -999,8 +1007,16 @@ void TMainForm::btRestoreClick() {
     if (FRun->Restoring()) FRun->Stop();
     return;
   }
-  if (OnZipPage() || !rbFiles.Checked()) {
+  if (OnZipPage()) {
     ShowNotBuiltYet();
+    return;
+  }
+  if (rbDirs.Checked()) {
+    StartDirectoryRestore();
+    return;
+  }
+  if (rbSched.Checked()) {
+    StartScheduleRestore(false);
     return;
   }
   const TRestoreOptions options = CollectOptions();

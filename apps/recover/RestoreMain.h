@@ -300,6 +300,10 @@ private:
   void ShowUnpackFor(const std::wstring& Dir);
   void ShowListButtons(bool Visible);
   void ShowNotBuiltYet();
+  // The Restore button on the pages "whole directory" and "files from
+  // schedule" (the schedule also from its preview button).
+  void StartDirectoryRestore();
+  void StartScheduleRestore(bool Preview);
 
   std::unique_ptr<TRestoreRun> FRun;
   std::unique_ptr<TFilterDialog> FFilterDialog;
