@@ -985,7 +985,7 @@ void TMainForm::StartDirectoryRestore() { ShowNotBuiltYet(); }
 
 // ---- Files from schedule ----
 
-void TMainForm::StartScheduleRestore(bool Preview) { ShowNotBuiltYet(); }
+void TMainForm::StartScheduleRestore(bool /*Preview*/) { ShowNotBuiltYet(); }
 
 TRestoreOptions TMainForm::CollectOptions() const {
   TRestoreOptions o;

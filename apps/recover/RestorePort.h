@@ -61,16 +61,16 @@ public:
   // button and a bar that moves by itself. While it shows, the window
   // ignores the commands that would change the source or the lists, and
   // the Restore button is disabled.
-  virtual void ShowScanStatus(const std::wstring& Title) {}
+  virtual void ShowScanStatus(const std::wstring& /*Title*/) {}
   // The status window's status line and its info line.
-  virtual void ScanStatus(const std::wstring& Status) {}
-  virtual void ScanInfo(const std::wstring& Info) {}
+  virtual void ScanStatus(const std::wstring& /*Status*/) {}
+  virtual void ScanInfo(const std::wstring& /*Info*/) {}
   // Serves pending window messages; true once Cancel was pressed.
   virtual bool ScanCancelled() { return false; }
   virtual void CloseScanStatus() {}
   // The preview dialog, modal: what a restore would take.
-  virtual void ShowPreview(const std::wstring& Title, const std::wstring& Base, const std::wstring& Hint,
-                           TPreviewOptions Options, const TPreviewList& List) {}
+  virtual void ShowPreview(const std::wstring& /*Title*/, const std::wstring& /*Base*/,
+                           const std::wstring& /*Hint*/, TPreviewOptions /*Options*/, const TPreviewList& /*List*/) {}
 
   // What the run's waits do with window messages that arrive (the contract
   // of WaitForThreadPumping); empty dispatches them all.
