@@ -159,10 +159,17 @@ case "$CMD" in
     exec "$WINE" "$@" ;;
   service)
     start_session
-    # net start fails for a service that runs already: the state decides.
-    "$WINE" net start "$1" </dev/null 9>&- || true
-    "$WINE" sc query "$1" </dev/null 9>&- | grep -Eq 'STATE +: +4 ' ||
-      { log "the service $1 does not run"; exit 1; } ;;
+    # net start fails for a service that runs already, and gives up waiting
+    # for one that starts slowly on a loaded machine: the state decides,
+    # given a minute, with a second start half-way.
+    for _start in 1 2; do
+      "$WINE" net start "$1" </dev/null 9>&- || true
+      for _ in $(seq 30); do
+        "$WINE" sc query "$1" </dev/null 9>&- | grep -Eq 'STATE +: +4 ' && exit 0
+        sleep 1
+      done
+    done
+    log "the service $1 does not run"; exit 1 ;;
   screenshot)
     [ -s "$ROOT/display" ] || { log "no session running"; exit 1; }
     out="$SHOTS/$1.png"
