@@ -24,7 +24,7 @@ BUILD_DIR=$(cd "$ROOT/.." && pwd)
 PREFIX=$ROOT/prefix
 SHOTS=$BUILD_DIR/screenshots
 # Bump when the prefix recipe below changes: the prefix is then made anew.
-PREFIX_RECIPE=5
+PREFIX_RECIPE=6
 
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
@@ -92,6 +92,14 @@ make_prefix() {
   # The programs are for Windows 10 and 11; a new prefix says Windows 7.
   "$WINE" winecfg -v win10 </dev/null >>"$ROOT/wineboot.log" 2>&1 9>&-
   echo "$PREFIX_RECIPE" >"$PREFIX/.corvane-recipe"
+  # The services the first boot started stay in a state in which another
+  # service no longer starts (the Task Scheduler's start times out): the
+  # session goes on with a server started on the finished prefix, as a
+  # session on an existing prefix does.
+  "$WINESERVER" -k </dev/null >>"$ROOT/wineserver.log" 2>&1 9>&- || true
+  "$WINESERVER" -w </dev/null >>"$ROOT/wineserver.log" 2>&1 9>&- || true
+  "$WINESERVER" -p </dev/null >>"$ROOT/wineserver.log" 2>&1 9>&-
+  "$WINE" wineboot </dev/null >>"$ROOT/wineboot.log" 2>&1 9>&-
 }
 
 start_session() {
