@@ -140,6 +140,7 @@ TEST_F(RecoverScheduleApp, TheSeededPageRestoresTheDrivesFilesOfTheDay) {
   Put(L"other\\DrvE\\x.txt", "not a set of the mask", monday);
 
   {
+    ASSERT_TRUE(XlForceDirectories(ExtractFilePath(IniName())));
     const auto ini = TUnicodeIniFile::CreateForWrite(IniName(), false);
     ini->WriteInteger(L"Config", L"Mode", 2);
     ini->WriteString(L"Config", L"Source", Base.substr(0, Base.size() - 1));
