@@ -444,6 +444,22 @@ TEST_F(RestoreSchedule, OneCandidateAndABadHeader) {
   EXPECT_EQ(Port.Details[0][1], L"Error restoring file: " + Base + L"mon\\bad.txt.gz");
   EXPECT_NE(LogText().find(L"  *** "), std::wstring::npos);
   EXPECT_TRUE(Port.Summaries.empty());
+
+  // A header that cannot be read at all (the file is held open without
+  // sharing) is an error of that file as well, not an exception of the run.
+  Port = TScriptPort();
+  DeleteFileW((Base + L"mon\\bad.txt.gz").c_str());
+  PutGz(L"mon\\held.txt.gz", L"held.txt", "held", Monday);
+  const HANDLE held =
+      CreateFileW((Base + L"mon\\held.txt.gz").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  RestoreFromSchedule(Run, Options, Filter, false);
+  CloseHandle(held);
+  ASSERT_EQ(Port.ErrorSummaries.size(), 1u);
+  EXPECT_EQ(Port.ErrorSummaries[0], L"1 of 2 files restored - 1 errors");
+  EXPECT_EQ(Port.Details[0][0], L"Error reading gz-header: " + Base + L"mon\\held.txt.gz");
+  EXPECT_TRUE(Port.Errors.empty()) << testing::PrintToString(Port.Errors);
+  EXPECT_FALSE(test::Exists(Target + L"\\held.txt"));
 }
 
 }  // namespace
