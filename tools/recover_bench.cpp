@@ -13,7 +13,19 @@
 // "restored: <files> files, <bytes> bytes, <seconds> s, <MB/s> MB/s" (the
 // median of --repeat runs, each into an emptied TARGET). Exit code 0 only
 // when everything was restored.
+//
+//   recover_bench --mode sched --date YYYY-MM-DD [--drive MASK] [--make-sets]
+//                 [--password P] [--repeat N] BASEDIR TARGET
+//
+// The "files from schedule" mode over the backup sets in BASEDIR: first the
+// scan alone against a bare walk of the same tree ("scan: ..." and "walk:
+// ..." lines, the median of --repeat each, and their ratio), then the
+// restore of the files up to the date through the run code ("restored:"
+// line as above). --make-sets first fills an empty BASEDIR with 30 sets
+// (2026-01-01 to 2026-01-30) of 3,000 files of 256 bytes in 30 folders,
+// each file dated noon of its set's day.
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <psapi.h>
 
 #include <algorithm>
@@ -23,8 +35,12 @@
 
 #include "apps/recover/RestoreFiles.h"
 #include "apps/recover/RestoreRun.h"
+#include "apps/recover/RestoreSchedule.h"
+#include "apps/recover/TextFilter.h"
 #include "archive/FileUtils.h"
+#include "foundation/PathUtils.h"
 #include "foundation/XlFileUtils.h"
+#include "platform/DateTimeFormat.h"
 #include "platform/TextCodec.h"
 #include "platform/Threads.h"
 #include "tools/BenchClock.h"
@@ -111,9 +127,160 @@ void RestoreTree(TRestoreRun& Run, TRestoreOptions Options, const std::wstring& 
   for (const std::wstring& name : folders) RestoreTree(Run, Options, Source + name + L"\\", Target + name + L"\\");
 }
 
+// ---- The schedule mode ----
+
+double Median(std::vector<double> Times) {
+  std::sort(Times.begin(), Times.end());
+  return Times.size() % 2 ? Times[Times.size() / 2] : (Times[Times.size() / 2 - 1] + Times[Times.size() / 2]) / 2;
+}
+
+// 30 sets of 3,000 files, each dated noon of its day in January 2026.
+bool MakeScheduleSets(const std::wstring& Base) {
+  const std::string data(256, 'x');
+  for (int day = 1; day <= 30; ++day) {
+    SYSTEMTIME st{};
+    st.wYear = 2026;
+    st.wMonth = 1;
+    st.wDay = static_cast<WORD>(day);
+    const FILETIME time = LocalDateTimeToFileTime(EncodeSystemTime(st) + 0.5);
+    wchar_t set[16];
+    swprintf(set, 16, L"2026-01-%02d", day);
+    for (int folder = 0; folder < 30; ++folder) {
+      const std::wstring dir = Base + set + L"\\d" + std::to_wstring(folder) + L"\\";
+      if (!XlForceDirectories(dir)) return false;
+      for (int file = 0; file < 100; ++file) {
+        const std::wstring name = dir + L"f" + std::to_wstring(file) + L".txt";
+        const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        DWORD written = 0;
+        const bool ok = WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
+                        written == data.size() && SetFileTime(h, nullptr, nullptr, &time);
+        CloseHandle(h);
+        if (!ok) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The bare walk the scan is measured against: every entry of the tree
+// listed with the same search calls, nothing else done.
+int BareWalk(const std::wstring& Folder) {
+  int files = 0;
+  WIN32_FIND_DATAW fd;
+  const HANDLE h = FindFirstFileExW(PrefixLongPath(Folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                    nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      files += BareWalk(Folder + name + L"\\");
+    } else {
+      ++files;
+    }
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return files;
+}
+
+int ScheduleBench(int argc, wchar_t** argv) {
+  std::vector<std::wstring> positional;
+  TConsolePort port;
+  TRestoreOptions options;
+  options.GzUnpack = options.ZipUnpack = options.Decrypt = true;
+  options.Overwrite = omAlways;
+  int repeat = 3;
+  bool makeSets = false, dated = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring arg = argv[i];
+    if (arg == L"--mode" && i + 1 < argc) {
+      ++i;
+    } else if (arg == L"--date" && i + 1 < argc) {
+      SYSTEMTIME st{};
+      if (swscanf(argv[++i], L"%hu-%hu-%hu", &st.wYear, &st.wMonth, &st.wDay) != 3) break;
+      options.SchedRestoreDate = static_cast<int>(EncodeSystemTime(st));
+      dated = options.SchedRestoreDate > 0;
+    } else if (arg == L"--drive" && i + 1 < argc) {
+      options.SchedDriveId = argv[++i];
+    } else if (arg == L"--make-sets") {
+      makeSets = true;
+    } else if (arg == L"--password" && i + 1 < argc) {
+      if (!PasswordToAnsi(argv[++i], port.Password)) {
+        std::fprintf(stderr, "the password cannot be used\n");
+        return 2;
+      }
+      port.HasPassword = true;
+    } else if (arg == L"--repeat" && i + 1 < argc) {
+      repeat = std::max(1, _wtoi(argv[++i]));
+    } else if (arg.rfind(L"--", 0) == 0) {
+      positional.clear();
+      break;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2 || !dated) {
+    std::fprintf(stderr,
+                 "usage: recover_bench --mode sched --date YYYY-MM-DD [--drive MASK] [--make-sets] [--password P] "
+                 "[--repeat N] BASEDIR TARGET\n");
+    return 2;
+  }
+  SetMainThread();
+  wchar_t full[MAX_PATH * 4];
+  std::wstring base = GetFullPathNameW(positional[0].c_str(), MAX_PATH * 4, full, nullptr) ? full : positional[0];
+  std::wstring target = GetFullPathNameW(positional[1].c_str(), MAX_PATH * 4, full, nullptr) ? full : positional[1];
+  if (base.back() != L'\\') base += L'\\';
+  if (makeSets && (!XlForceDirectories(base) || (IsEmptyDir(base) && !MakeScheduleSets(base)))) {
+    std::fprintf(stderr, "the backup sets cannot be made\n");
+    return 2;
+  }
+  if (!XlDirectoryExists(base, true)) {
+    std::fprintf(stderr, "no such base folder\n");
+    return 2;
+  }
+  options.SchedBase = base;
+  options.Target = target;
+  TTextFilter filter(true, true);
+
+  // The scan and the walk by turns, after one walk that fills the caches.
+  BareWalk(base);
+  std::vector<double> scans, walks;
+  size_t candidates = 0;
+  int files = 0;
+  for (int i = 0; i < repeat; ++i) {
+    double start = Now();
+    files = BareWalk(base);
+    walks.push_back(Now() - start);
+    start = Now();
+    TScheduleScan scan(port, options, filter);
+    scan.Execute();
+    candidates = scan.Count();
+    scans.push_back(Now() - start);
+  }
+  const double walk = Median(walks), scan = Median(scans);
+  std::printf("walk: %d files, %.3f s\n", files, walk);
+  std::printf("scan: %zu candidates, %.3f s, %.2f x the walk\n", candidates, scan, walk > 0 ? scan / walk : 0.0);
+
+  const std::wstring parent = target.substr(0, target.find_last_of(L'\\', target.size() - 2) + 1);
+  TRestoreRun run(port, parent + L"recover_bench.log");
+  DeleteDirTree(target, false);
+  const double start = Now();
+  RestoreFromSchedule(run, options, filter, false);
+  const double seconds = Now() - start;
+  TTotals totals;
+  CountFiles(AddPathDelimiter(target), totals);
+  std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", totals.Files, static_cast<long long>(totals.Bytes),
+              seconds, seconds > 0 ? static_cast<double>(totals.Bytes) / seconds / 1e6 : 0.0);
+  std::fflush(stdout);
+  return port.Failed ? 1 : 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::wstring(argv[i]) == L"--mode" && std::wstring(argv[i + 1]) == L"sched") return ScheduleBench(argc, argv);
   std::vector<std::wstring> positional;
   TConsolePort port;
   int repeat = 1;
@@ -167,9 +334,8 @@ int wmain(int argc, wchar_t** argv) {
   std::sort(times.begin(), times.end());
   const double median =
       times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-  std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", totals.Files,
-              static_cast<long long>(totals.Bytes), median,
-              median > 0 ? static_cast<double>(totals.Bytes) / median / 1e6 : 0.0);
+  std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", totals.Files, static_cast<long long>(totals.Bytes),
+              median, median > 0 ? static_cast<double>(totals.Bytes) / median / 1e6 : 0.0);
   PROCESS_MEMORY_COUNTERS pmc{};
   if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
     std::fprintf(stderr, "peak working set: %.1f MiB\n", static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0);

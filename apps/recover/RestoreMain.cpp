@@ -7,6 +7,7 @@
 #include "apps/recover/FilterDlg.h"
 #include "apps/recover/RestoreFiles.h"
 #include "apps/recover/RestoreRun.h"
+#include "apps/recover/RestoreSchedule.h"
 #include "apps/recover/TimeCompareDlg.h"
 #include "apps/recover/ZipPaths.h"
 #include "archive/FileUtils.h"
@@ -326,8 +327,9 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       dtpRest(&tsSched, {.Left = 150, .Top = 54, .Width = 114, .Height = 23}),
       bbToday(&tsSched, {.Left = 268, .Top = 52, .Width = 28, .Height = 28}),
       laSFilter(&tsSched, {.Left = 6, .Top = 86, .Width = 60, .Height = 18, .Caption = N_(L"Filter:")}),
-      edSFileFilter(&tsSched, {.Left = 68, .Top = 82, .Width = 196, .Height = 23}),
-      bbSFilter(&tsSched, {.Left = 268, .Top = 80, .Width = 28, .Height = 28}),
+      edSFileFilter(&tsSched, {.Left = 68, .Top = 82, .Width = 166, .Height = 23}),
+      bbSFilter(&tsSched, {.Left = 238, .Top = 80, .Width = 28, .Height = 28}),
+      bbPreviewSched(&tsSched, {.Left = 268, .Top = 80, .Width = 28, .Height = 28}),
       lbSRegular(&tsSched,
                  {.Left = 68, .Top = 108, .Width = 220, .Height = 18, .Caption = N_(L"As regular expression")}),
       paUnpack(&paOptions, {.Left = 332, .Top = 2, .Width = 296, .Height = 112, .Caption = N_(L"Unpack and decrypt")}),
@@ -434,6 +436,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       {laSFilter, L"laSFilter"},
       {edSFileFilter, L"edSFileFilter"},
       {bbSFilter, L"bbSFilter"},
+      {bbPreviewSched, L"bbPreviewSched"},
       {lbSRegular, L"lbSRegular"},
       {paUnpack, L"paUnpack"},
       {GzUnPackCB, L"GzUnPackCB"},
@@ -479,6 +482,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       {bbQuit, giQuit, nullptr},
       {bbDFilter, giFilter, N_(L"Filter for filenames")},
       {bbSFilter, giFilter, N_(L"Filter for filenames")},
+      {bbPreviewSched, giLog, N_(L"Preview")},
       {bbBakToday, giToday, N_(L"Today")},
       {bbToday, giToday, N_(L"Today")},
       {btnTimeSettings, giTime, N_(L"Time comparison")},
@@ -543,6 +547,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   rbBakUse.OnClick = [this](TControl*) { SetBakMode(2); };
   bbBakToday.OnClick = [this](TControl*) { dtpBakDate.SetDate(TodayNumber()); };
   bbToday.OnClick = [this](TControl*) { dtpRest.SetDate(TodayNumber()); };
+  bbPreviewSched.OnClick = [this](TControl*) { bbPreviewSchedClick(); };
   Splitter.OnMoved = [this](TControl*) { ArrangeControls(); };
   FormCreate(Args);
 }
@@ -985,7 +990,30 @@ void TMainForm::StartDirectoryRestore() { ShowNotBuiltYet(); }
 
 // ---- Files from schedule ----
 
-void TMainForm::StartScheduleRestore(bool /*Preview*/) { ShowNotBuiltYet(); }
+void TMainForm::StartScheduleRestore(bool Preview) {
+  if (FRun->Busy() || FScheduleBusy) return;
+  TRestoreOptions options = CollectOptions();
+  options.SchedBase = edFolder.Text();
+  options.SchedSetMask = edDirFilter.Text();
+  options.SchedDriveId = edDriveId.Text();
+  options.SchedRestoreDate = static_cast<int>(std::floor(dtpRest.Date()));
+  AddToCombo(edFolder, options.SchedBase);
+  if (!Preview) AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
+  {
+    FScheduleBusy = true;
+    struct TBusyEnd {
+      bool& Busy;
+      ~TBusyEnd() { Busy = false; }
+    } busyEnd{FScheduleBusy};
+    RestoreFromSchedule(*FRun, options, FileFilter, Preview);
+  }
+  if (FCloseAfterRun) {
+    FCloseAfterRun = false;
+    Close();
+  }
+}
+
+void TMainForm::bbPreviewSchedClick() { StartScheduleRestore(true); }
 
 TRestoreOptions TMainForm::CollectOptions() const {
   TRestoreOptions o;
@@ -1050,6 +1078,12 @@ void TMainForm::btLogClick() {
 }
 
 void TMainForm::FormCloseQuery(bool& CanClose) {
+  // The schedule's scan or preview closes the window when it returns.
+  if (FScheduleBusy && !FRun->Busy()) {
+    CanClose = false;
+    FCloseAfterRun = true;
+    return;
+  }
   // A run is stopped first; the window closes once it has wound down.
   if (!FRun || !FRun->Busy()) return;
   CanClose = false;

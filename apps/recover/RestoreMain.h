@@ -196,6 +196,7 @@ public:
   TLabel laSFilter;
   TEdit edSFileFilter;
   TLmButton bbSFilter;
+  TLmButton bbPreviewSched;
   TLabel lbSRegular;
   TGroupBox paUnpack;
   TCheckBox GzUnPackCB;
@@ -304,6 +305,7 @@ private:
   // schedule" (the schedule also from its preview button).
   void StartDirectoryRestore();
   void StartScheduleRestore(bool Preview);
+  void bbPreviewSchedClick();
 
   std::unique_ptr<TRestoreRun> FRun;
   std::unique_ptr<TFilterDialog> FFilterDialog;
@@ -313,6 +315,7 @@ private:
   // The engine's copy buffer, also the buffer of the archives the zip page opens.
   int32_t FZipBufferSize = 4194304;
   bool FCloseAfterRun = false;
+  bool FScheduleBusy = false;  // the schedule's scan, preview or run is under way
   std::wstring FIniName;
   std::wstring FLogName;
   std::wstring FEngineIni;

@@ -27,4 +27,10 @@ struct TRestoreOptions {
   int DeltaTime = 2;             // Timespan
   bool DstIgnore = false;        // IgnoreDst: a source newer by one hour counts as not newer
   std::wstring Target;           // the text of cbTarget
+
+  // ---- Files from schedule ----
+  std::wstring SchedBase;              // edFolder: the folder holding the backup sets
+  std::wstring SchedSetMask = L"*.*";  // edDirFilter: the backup sets scanned
+  std::wstring SchedDriveId;           // edDriveId: a mask for each set's drive folders, empty for none
+  int SchedRestoreDate = 0;            // dtpRest as a day number: files up to the end of that day
 };
