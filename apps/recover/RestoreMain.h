@@ -179,11 +179,13 @@ public:
   TEdit edDFileFilter;
   TLmButton bbDFilter;
   TLabel lbDRegular;
+  TLmButton bbPreviewDir;
   TGroupBox gbBakFiles;
   TRadioButton rbBakIgnore;
   TRadioButton rbBakExclude;
   TRadioButton rbBakUse;
   TEdit edtBakSuffix;
+  TLmButton bbResetSuffix;
   TDateTimePicker dtpBakDate;
   TLmButton bbBakToday;
   TLabel laDirFilter;
@@ -303,6 +305,14 @@ private:
   // The Restore button on the pages "whole directory" and "files from
   // schedule" (the schedule also from its preview button).
   void StartDirectoryRestore();
+  // Whole directory: the boxes as a run or the preview takes them, the
+  // preview button and the source box.
+  TRestoreOptions CollectDirOptions() const;
+  void bbPreviewDirClick();
+  void edFolderChange();
+  void edFolderCloseUp();
+  void edFolderExit();
+  void SourceChosen(const std::wstring& Text);
   void StartScheduleRestore(bool Preview);
 
   std::unique_ptr<TRestoreRun> FRun;
