@@ -1,26 +1,31 @@
 // Restores a folder through CorvaneRecover's run code, and times it:
 //
-//   recover_bench [--password P] [--repeat N] SOURCEDIR TARGET
+//   recover_bench [--password P] [--repeat N] [--mode files|dir]
+//                 [--bak ignore|exclude|include] SOURCEDIR TARGET
 //
-// Every file of SOURCEDIR (and of each folder below it, one run per folder
-// into the same relative folder of TARGET) is selected and restored as the
-// "selected files" mode does it: gz, gze, single-file zips and enc files
-// unpacked, overwrite "Always", the restore log written (TARGET's parent
-// folder + "recover_bench.log"). A console stands in for the window; the
-// password prompt is answered with P (cancelled without one).
+// Mode files (the default): every file of SOURCEDIR (and of each folder
+// below it, one run per folder into the same relative folder of TARGET) is
+// selected and restored as the "selected files" mode does it. Mode dir: one
+// "whole directory" run over SOURCEDIR with its subfolders, the security
+// copies ("bak-#") taken as --bak says (exclude when not given; include
+// takes the newest version up to today). Both: gz, gze, single-file zips
+// and enc files unpacked, overwrite "Always", the restore log written
+// (TARGET's parent folder + "recover_bench.log"). A console stands in for
+// the window; the password prompt is answered with P (cancelled without one).
 //
 // Prints the errors of the run, then the same last line as restore_bench:
 // "restored: <files> files, <bytes> bytes, <seconds> s, <MB/s> MB/s" (the
 // median of --repeat runs, each into an emptied TARGET). Exit code 0 only
 // when everything was restored.
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "apps/recover/RestoreDirectory.h"
 #include "apps/recover/RestoreFiles.h"
 #include "apps/recover/RestoreRun.h"
 #include "archive/FileUtils.h"
@@ -117,6 +122,8 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> positional;
   TConsolePort port;
   int repeat = 1;
+  bool dirMode = false;
+  int bakMode = 1;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
     if (arg == L"--password" && i + 1 < argc) {
@@ -127,6 +134,20 @@ int wmain(int argc, wchar_t** argv) {
       port.HasPassword = true;
     } else if (arg == L"--repeat" && i + 1 < argc) {
       repeat = std::max(1, _wtoi(argv[++i]));
+    } else if (arg == L"--mode" && i + 1 < argc) {
+      const std::wstring mode = argv[++i];
+      if (mode != L"files" && mode != L"dir") {
+        positional.clear();
+        break;
+      }
+      dirMode = mode == L"dir";
+    } else if (arg == L"--bak" && i + 1 < argc) {
+      const std::wstring mode = argv[++i];
+      bakMode = mode == L"ignore" ? 0 : mode == L"exclude" ? 1 : mode == L"include" ? 2 : -1;
+      if (bakMode < 0) {
+        positional.clear();
+        break;
+      }
     } else if (arg.rfind(L"--", 0) == 0) {
       positional.clear();
       break;
@@ -135,7 +156,9 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (positional.size() != 2) {
-    std::fprintf(stderr, "usage: recover_bench [--password P] [--repeat N] SOURCEDIR TARGET\n");
+    std::fprintf(stderr,
+                 "usage: recover_bench [--password P] [--repeat N] [--mode files|dir] "
+                 "[--bak ignore|exclude|include] SOURCEDIR TARGET\n");
     return 2;
   }
   SetMainThread();
@@ -153,13 +176,25 @@ int wmain(int argc, wchar_t** argv) {
   TRestoreOptions options;
   options.GzUnpack = options.ZipUnpack = options.Decrypt = true;
   options.Overwrite = omAlways;
+  options.DirSource = source;
+  options.Target = target;
+  options.SubDirs = true;
+  options.BakMode = bakMode;
+  SYSTEMTIME today{};
+  GetLocalTime(&today);
+  options.BakDate = static_cast<int>(EncodeSystemTime(today));
+  TTextFilter filter(true, true);
 
   std::vector<double> times;
   TTotals totals;
   for (int i = 0; i < repeat && !port.Failed; ++i) {
     DeleteDirTree(target, false);
     const double start = Now();
-    RestoreTree(run, options, source, target);
+    if (dirMode) {
+      run.Execute(options, [&] { RestoreDirectory(run, filter); });
+    } else {
+      RestoreTree(run, options, source, target);
+    }
     times.push_back(Now() - start);
     totals = TTotals();
     CountFiles(target, totals);
@@ -167,9 +202,8 @@ int wmain(int argc, wchar_t** argv) {
   std::sort(times.begin(), times.end());
   const double median =
       times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-  std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", totals.Files,
-              static_cast<long long>(totals.Bytes), median,
-              median > 0 ? static_cast<double>(totals.Bytes) / median / 1e6 : 0.0);
+  std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", totals.Files, static_cast<long long>(totals.Bytes),
+              median, median > 0 ? static_cast<double>(totals.Bytes) / median / 1e6 : 0.0);
   PROCESS_MEMORY_COUNTERS pmc{};
   if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
     std::fprintf(stderr, "peak working set: %.1f MiB\n", static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0);
