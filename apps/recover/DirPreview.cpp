@@ -122,7 +122,9 @@ bool TDirPreview::CheckCancel() {
 
 void TDirPreview::PreviewFolder(const std::wstring& Root, const std::wstring& SubDir) {
   const std::wstring folder = AddPathDelimiter(AddPathDelimiter(Root) + SubDir);
-  if (Cancelled || XlFileAttrTest(WithoutDelimiter(folder))) return;
+  // As the restore: the source the user chose is taken as it is, below it
+  // junctions and links are not followed.
+  if (Cancelled || (!SubDir.empty() && XlFileAttrTest(WithoutDelimiter(folder)))) return;
   FPort.ScanStatus(folder);
   FPort.ScanInfo(_(L"Found: ") + SafeFormat(_(L"%u files"), {Count}));
   const size_t folderLine = List.size();

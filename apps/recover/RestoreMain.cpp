@@ -1026,7 +1026,13 @@ void TMainForm::StartDirectoryRestore() {
 }
 
 void TMainForm::bbPreviewDirClick() {
-  if (!FRun->Busy()) PreviewDirectory(*this, CollectDirOptions(), FileFilter);
+  if (FRun->Busy() || FDirPreviewing) return;
+  FDirPreviewing = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{FDirPreviewing};
+  PreviewDirectory(*this, CollectDirOptions(), FileFilter);
 }
 
 void TMainForm::edFolderChange() {

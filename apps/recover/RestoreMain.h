@@ -313,6 +313,7 @@ private:
   void edFolderCloseUp();
   void edFolderExit();
   void SourceChosen(const std::wstring& Text);
+  bool FDirPreviewing = false;  // the preview's scan serves messages: no second one meanwhile
   void StartScheduleRestore(bool Preview);
 
   std::unique_ptr<TRestoreRun> FRun;
