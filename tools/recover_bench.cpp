@@ -17,8 +17,9 @@
 // "restored: <files> files, <bytes> bytes, <seconds> s, <MB/s> MB/s" (the
 // median of --repeat runs, each into an emptied TARGET). Exit code 0 only
 // when everything was restored.
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
