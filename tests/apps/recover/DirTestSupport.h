@@ -32,7 +32,14 @@ public:
   int CancelAt = 0;
   int ScanChecks = 0;
 
-  TPasswordAnswer AskPassword(const std::wstring&, bool, std::string&) override { return TPasswordAnswer::Cancel; }
+  // The answer to every password prompt (never Ok: the tests give no password).
+  TPasswordAnswer PasswordAnswer = TPasswordAnswer::Cancel;
+  int Prompts = 0;
+
+  TPasswordAnswer AskPassword(const std::wstring&, bool, std::string&) override {
+    ++Prompts;
+    return PasswordAnswer;
+  }
   bool ConfirmYesNo(const std::wstring& Text, bool) override {
     Questions.push_back(Text);
     return Answer;

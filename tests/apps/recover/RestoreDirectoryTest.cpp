@@ -224,6 +224,39 @@ TEST_F(RestoreDirectory, ZipFilesCopiedUnchangedKeepTheirName) {
   EXPECT_EQ(ReadBytes(Target + L"single.txt"), "single");
 }
 
+TEST_F(RestoreDirectory, SkipAndCancelInThePasswordPrompt) {
+  for (const wchar_t* folder : {L"one", L"one\\deep", L"two"}) CreateDirectoryW((Source + folder).c_str(), nullptr);
+  WriteFileAt(Source + L"one\\a.txt.enc", "LME\x4A not decrypted here", Before1);
+  WriteFileAt(Source + L"one\\deep\\c.txt", "c", Before1);
+  WriteFileAt(Source + L"two\\b.txt", "b", Before1);
+  struct TCase {
+    const char* Name;
+    TPasswordAnswer Answer;
+    std::vector<std::wstring> Restored;
+    const wchar_t* Log;
+  } cases[] = {
+      {"Skip leaves the file out, neither restored nor an error",
+       TPasswordAnswer::Skip,
+       {L"one\\deep\\c.txt", L"two\\b.txt"},
+       L"2 of 3 files restored (No errors)"},
+      {"Cancel ends the folder with its subfolders, the others go on",
+       TPasswordAnswer::Cancel,
+       {L"two\\b.txt"},
+       L"1 of 2 files restored (No errors)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteDirTree(Target, true);
+    Port = TScriptPort();
+    Port.PasswordAnswer = c.Answer;
+    Restore();
+    EXPECT_EQ(Port.Prompts, 1);
+    for (const std::wstring& name : c.Restored) EXPECT_EQ(ReadBytes(Target + name), ReadBytes(Source + name));
+    EXPECT_EQ(GetFileAttributesW((Target + L"one\\a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Logged(c.Log)) << Log();
+  }
+}
+
 TEST_F(RestoreDirectory, ChecksBeforeTheRun) {
   WriteFileAt(Source + L"a.txt", "a", Before1);
   struct TCase {
