@@ -1,13 +1,17 @@
 // Restores a folder through CorvaneRecover's run code, and times it:
 //
-//   recover_bench [--password P] [--repeat N] SOURCEDIR TARGET
+//   recover_bench [--password P] [--repeat N] [--mode files|dir]
+//                 [--bak ignore|exclude|include] SOURCEDIR TARGET
 //
-// Every file of SOURCEDIR (and of each folder below it, one run per folder
-// into the same relative folder of TARGET) is selected and restored as the
-// "selected files" mode does it: gz, gze, single-file zips and enc files
-// unpacked, overwrite "Always", the restore log written (TARGET's parent
-// folder + "recover_bench.log"). A console stands in for the window; the
-// password prompt is answered with P (cancelled without one).
+// Mode files (the default): every file of SOURCEDIR (and of each folder
+// below it, one run per folder into the same relative folder of TARGET) is
+// selected and restored as the "selected files" mode does it. Mode dir: one
+// "whole directory" run over SOURCEDIR with its subfolders, the security
+// copies ("bak-#") taken as --bak says (exclude when not given; include
+// takes the newest version up to today). Both: gz, gze, single-file zips
+// and enc files unpacked, overwrite "Always", the restore log written
+// (TARGET's parent folder + "recover_bench.log"). A console stands in for
+// the window; the password prompt is answered with P (cancelled without one).
 //
 // Prints the errors of the run, then the same last line as restore_bench:
 // "restored: <files> files, <bytes> bytes, <seconds> s, <MB/s> MB/s" (the
@@ -33,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/recover/RestoreDirectory.h"
 #include "apps/recover/RestoreFiles.h"
 #include "apps/recover/RestoreRun.h"
 #include "apps/recover/RestoreSchedule.h"
@@ -284,6 +289,8 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> positional;
   TConsolePort port;
   int repeat = 1;
+  bool dirMode = false;
+  int bakMode = 1;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
     if (arg == L"--password" && i + 1 < argc) {
@@ -294,6 +301,20 @@ int wmain(int argc, wchar_t** argv) {
       port.HasPassword = true;
     } else if (arg == L"--repeat" && i + 1 < argc) {
       repeat = std::max(1, _wtoi(argv[++i]));
+    } else if (arg == L"--mode" && i + 1 < argc) {
+      const std::wstring mode = argv[++i];
+      if (mode != L"files" && mode != L"dir") {
+        positional.clear();
+        break;
+      }
+      dirMode = mode == L"dir";
+    } else if (arg == L"--bak" && i + 1 < argc) {
+      const std::wstring mode = argv[++i];
+      bakMode = mode == L"ignore" ? 0 : mode == L"exclude" ? 1 : mode == L"include" ? 2 : -1;
+      if (bakMode < 0) {
+        positional.clear();
+        break;
+      }
     } else if (arg.rfind(L"--", 0) == 0) {
       positional.clear();
       break;
@@ -302,7 +323,9 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (positional.size() != 2) {
-    std::fprintf(stderr, "usage: recover_bench [--password P] [--repeat N] SOURCEDIR TARGET\n");
+    std::fprintf(stderr,
+                 "usage: recover_bench [--password P] [--repeat N] [--mode files|dir] "
+                 "[--bak ignore|exclude|include] SOURCEDIR TARGET\n");
     return 2;
   }
   SetMainThread();
@@ -320,13 +343,25 @@ int wmain(int argc, wchar_t** argv) {
   TRestoreOptions options;
   options.GzUnpack = options.ZipUnpack = options.Decrypt = true;
   options.Overwrite = omAlways;
+  options.DirSource = source;
+  options.Target = target;
+  options.SubDirs = true;
+  options.BakMode = bakMode;
+  SYSTEMTIME today{};
+  GetLocalTime(&today);
+  options.BakDate = static_cast<int>(EncodeSystemTime(today));
+  TTextFilter filter(true, true);
 
   std::vector<double> times;
   TTotals totals;
   for (int i = 0; i < repeat && !port.Failed; ++i) {
     DeleteDirTree(target, false);
     const double start = Now();
-    RestoreTree(run, options, source, target);
+    if (dirMode) {
+      run.Execute(options, [&] { RestoreDirectory(run, filter); });
+    } else {
+      RestoreTree(run, options, source, target);
+    }
     times.push_back(Now() - start);
     totals = TTotals();
     CountFiles(target, totals);

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "apps/recover/DetailInfoDlg.h"
+#include "apps/recover/DirPreview.h"
 #include "apps/recover/FilterDlg.h"
+#include "apps/recover/RestoreDirectory.h"
 #include "apps/recover/RestoreFiles.h"
 #include "apps/recover/RestoreRun.h"
 #include "apps/recover/RestoreSchedule.h"
@@ -242,7 +244,9 @@ enum TGlyph {
   giToday,
   giAll,
   giNone,
-  giOpen
+  giOpen,
+  giReset,
+  giPreview
 };
 
 constexpr int kDesignWidth = 960, kDesignHeight = 660;
@@ -304,6 +308,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       edDFileFilter(&tsDirs, {.Left = 68, .Top = 46, .Width = 196, .Height = 23}),
       bbDFilter(&tsDirs, {.Left = 268, .Top = 44, .Width = 28, .Height = 28}),
       lbDRegular(&tsDirs, {.Left = 68, .Top = 72, .Width = 220, .Height = 18, .Caption = N_(L"As regular expression")}),
+      bbPreviewDir(&tsDirs, {.Left = 6, .Top = 92, .Width = 110, .Height = 30, .Caption = N_(L"Preview")}),
       gbBakFiles(&paOptions, {.Left = 640,
                               .Top = 70,
                               .Width = 304,
@@ -314,6 +319,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       rbBakExclude(&gbBakFiles, {.Left = 12, .Top = 44, .Width = 110, .Height = 20, .Caption = N_(L"exclude")}),
       rbBakUse(&gbBakFiles, {.Left = 12, .Top = 66, .Width = 110, .Height = 20, .Caption = N_(L"include")}),
       edtBakSuffix(&gbBakFiles, {.Left = 128, .Top = 20, .Width = 130, .Height = 23}),
+      bbResetSuffix(&gbBakFiles, {.Left = 264, .Top = 18, .Width = 28, .Height = 28}),
       dtpBakDate(&gbBakFiles, {.Left = 128, .Top = 62, .Width = 130, .Height = 23}),
       bbBakToday(&gbBakFiles, {.Left = 264, .Top = 60, .Width = 28, .Height = 28}),
       laDirFilter(
@@ -419,11 +425,13 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       {edDFileFilter, L"edDFileFilter"},
       {bbDFilter, L"bbDFilter"},
       {lbDRegular, L"lbDRegular"},
+      {bbPreviewDir, L"bbPreviewDir"},
       {gbBakFiles, L"gbBakFiles"},
       {rbBakIgnore, L"rbBakIgnore"},
       {rbBakExclude, L"rbBakExclude"},
       {rbBakUse, L"rbBakUse"},
       {edtBakSuffix, L"edtBakSuffix"},
+      {bbResetSuffix, L"bbResetSuffix"},
       {dtpBakDate, L"dtpBakDate"},
       {bbBakToday, L"bbBakToday"},
       {laDirFilter, L"laDirFilter"},
@@ -484,6 +492,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       {bbSFilter, giFilter, N_(L"Filter for filenames")},
       {bbPreviewSched, giLog, N_(L"Preview")},
       {bbBakToday, giToday, N_(L"Today")},
+      {bbResetSuffix, giReset, N_(L"Default suffix")},
+      {bbPreviewDir, giPreview, nullptr},
       {bbToday, giToday, N_(L"Today")},
       {btnTimeSettings, giTime, N_(L"Time comparison")},
       {btDest, giFolder, N_(L"Select destination directory")},
@@ -546,6 +556,11 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   rbBakExclude.OnClick = [this](TControl*) { SetBakMode(1); };
   rbBakUse.OnClick = [this](TControl*) { SetBakMode(2); };
   bbBakToday.OnClick = [this](TControl*) { dtpBakDate.SetDate(TodayNumber()); };
+  bbResetSuffix.OnClick = [this](TControl*) { edtBakSuffix.SetText(L"bak-#"); };
+  bbPreviewDir.OnClick = [this](TControl*) { bbPreviewDirClick(); };
+  edFolder.OnChange = [this](TControl*) { edFolderChange(); };
+  edFolder.OnSelect = [this](TControl*) { edFolderCloseUp(); };
+  edFolder.OnExit = [this](TControl*) { edFolderExit(); };
   bbToday.OnClick = [this](TControl*) { dtpRest.SetDate(TodayNumber()); };
   bbPreviewSched.OnClick = [this](TControl*) { bbPreviewSchedClick(); };
   Splitter.OnMoved = [this](TControl*) { ArrangeControls(); };
@@ -562,7 +577,8 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   TranslateComponent(*this);
   InitFormatSettings(LangId);
   AddIcons(imlGlyphs, {L"run", L"error", L"b-pause", L"b-right", L"doc-view", L"close", L"folder", L"doc-save-zip",
-                       L"filter-blue", L"gear-blue", L"sun", L"list-add", L"list-rem", L"app-open"});
+                       L"filter-blue", L"gear-blue", L"sun", L"list-add", L"list-rem", L"app-open",
+                       L"arrow-rev-green", L"find"});
   LoadIcons(L"default", {&imlGlyphs.SVGIconItems()});
   imlGlyphs.DPIChanged(PixelsPerInch());
   // A screen reader reaches the static texts too.
@@ -986,7 +1002,70 @@ void TMainForm::ShowNotBuiltYet() { InfoDialog(_(L"This restore mode is not buil
 
 // ---- Whole directory ----
 
-void TMainForm::StartDirectoryRestore() { ShowNotBuiltYet(); }
+TRestoreOptions TMainForm::CollectDirOptions() const {
+  TRestoreOptions o = CollectOptions();
+  o.DirSource = edFolder.Text();
+  o.SubDirs = cbSubdirs.Checked();
+  o.EmptyDirs = cbEmptyDirs.Checked();
+  o.BakMode = BakMode;
+  o.BakSuffix = edtBakSuffix.Text();
+  o.BakDate = static_cast<int>(std::floor(dtpBakDate.Date()));
+  return o;
+}
+
+void TMainForm::StartDirectoryRestore() {
+  const TRestoreOptions options = CollectDirOptions();
+  AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
+  AddToCombo(edFolder, options.DirSource);
+  FRun->Execute(options, [&] {
+    // The filter as it is now, whatever the filter dialog does meanwhile.
+    TTextFilter filter(true, true);
+    filter.Assign(FileFilter);
+    filter.SetFilter(FileFilter.Filter());
+    RestoreDirectory(*FRun, filter);
+  });
+  if (FCloseAfterRun) {
+    FCloseAfterRun = false;
+    Close();
+  }
+}
+
+void TMainForm::bbPreviewDirClick() {
+  if (FRun->Busy() || FDirPreviewing) return;
+  FDirPreviewing = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{FDirPreviewing};
+  PreviewDirectory(*this, CollectDirOptions(), FileFilter);
+}
+
+void TMainForm::edFolderChange() {
+  if (FRun->Busy()) return;
+  const bool folder = !IsInZipArchive(edFolder.Text());
+  cbSubdirs.SetVisible(folder);
+  gbBakFiles.SetVisible(folder && rbDirs.Checked());
+}
+
+void TMainForm::edFolderCloseUp() {
+  const int index = edFolder.ItemIndex();
+  const std::vector<std::wstring> items = edFolder.Items();
+  if (index >= 0 && static_cast<size_t>(index) < items.size()) SourceChosen(items[static_cast<size_t>(index)]);
+}
+
+void TMainForm::edFolderExit() { SourceChosen(edFolder.Text()); }
+
+void TMainForm::SourceChosen(const std::wstring& Text) {
+  // Leaving the box unchanged keeps the list and its selection.
+  if (FRun->Busy() || SameFileName(Text, fShellTreeView.Path())) return;
+  if (pcSource.ActivePage() == &tsSched && IsInZipArchive(Text)) {
+    edFolder.SetText(Text);
+    rbDirs.SetChecked(true);
+    rbDirsClick();
+    return;
+  }
+  SetSourceFolder(Text, !ZipUnpackCB.Checked(), false);
+}
 
 // ---- Files from schedule ----
 

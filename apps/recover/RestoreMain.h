@@ -179,11 +179,13 @@ public:
   TEdit edDFileFilter;
   TLmButton bbDFilter;
   TLabel lbDRegular;
+  TLmButton bbPreviewDir;
   TGroupBox gbBakFiles;
   TRadioButton rbBakIgnore;
   TRadioButton rbBakExclude;
   TRadioButton rbBakUse;
   TEdit edtBakSuffix;
+  TLmButton bbResetSuffix;
   TDateTimePicker dtpBakDate;
   TLmButton bbBakToday;
   TLabel laDirFilter;
@@ -304,6 +306,15 @@ private:
   // The Restore button on the pages "whole directory" and "files from
   // schedule" (the schedule also from its preview button).
   void StartDirectoryRestore();
+  // Whole directory: the boxes as a run or the preview takes them, the
+  // preview button and the source box.
+  TRestoreOptions CollectDirOptions() const;
+  void bbPreviewDirClick();
+  void edFolderChange();
+  void edFolderCloseUp();
+  void edFolderExit();
+  void SourceChosen(const std::wstring& Text);
+  bool FDirPreviewing = false;  // the preview's scan serves messages: no second one meanwhile
   void StartScheduleRestore(bool Preview);
   void bbPreviewSchedClick();
 

@@ -28,6 +28,14 @@ struct TRestoreOptions {
   bool DstIgnore = false;        // IgnoreDst: a source newer by one hour counts as not newer
   std::wstring Target;           // the text of cbTarget
 
+  // Whole directory: the source, its subfolders and the security copies.
+  std::wstring DirSource;             // edFolder: a backup folder, a zip archive or a folder inside one
+  bool SubDirs = true;                // cbSubdirs
+  bool EmptyDirs = false;             // cbEmptyDirs: empty folders stay
+  int BakMode = 0;                    // 0 ignore, 1 exclude, 2 include security copies
+  std::wstring BakSuffix = L"bak-#";  // edtBakSuffix
+  int BakDate = 0;                    // dtpBakDate, a day number: mode 2 takes files written up to that day
+
   // ---- Files from schedule ----
   std::wstring SchedBase;              // edFolder: the folder holding the backup sets
   std::wstring SchedSetMask = L"*.*";  // edDirFilter: the backup sets scanned

@@ -185,7 +185,7 @@ TEncryption* TRestoreRun::CreateDecryption() {
 void TRestoreRun::ClearPassword() { Wipe(FCryptPwd); }
 
 int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring& DestDir, std::wstring& DestName,
-                             bool Force, bool Skip) {
+                             bool Force, bool Skip, const std::function<std::wstring(const std::wstring&)>& Rename) {
   FErrorDetail.clear();
   const std::wstring dir = AddPathDelimiter(DestDir);
   DestName = dir;
@@ -236,11 +236,11 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
     name = ExtractFileName(SourceName);
     if (encrypted) name = RemoveExt(name);
   }
+  if (Rename) name = Rename(name);
   DestName = dir + name;
   const TResultOperation operation = zip ? opUnzip : packed ? opGunzip : encrypted ? opEncrypt : opCopy;
   // Only "Only older" looks at the time.
-  const int64_t sourceTime =
-      FOptions.Overwrite == omOlder ? FileTimeToUnixTime(GetFileWriteTime(SourceName)) : 0;
+  const int64_t sourceTime = FOptions.Overwrite == omOlder ? FileTimeToUnixTime(GetFileWriteTime(SourceName)) : 0;
   if (!Force && !CanOverwrite(DestName, sourceTime)) return rrNotOverwritten;
   if (const int r = CheckWriteProtected(DestName, operation)) return r;
 

@@ -106,9 +106,11 @@ public:
   TEncryption* CreateDecryption();
   // Restores a file of a backup folder into DestDir; DestName gets the
   // destination. Force skips the overwrite rule (the caller applied it).
-  // Skip offers Skip in the password prompt (rrSkipped).
+  // Skip offers Skip in the password prompt (rrSkipped). Rename, when set,
+  // turns the name the file would get into the one it is restored as (a
+  // security copy's name into its file's).
   int RestoreFile(const std::wstring& SourceName, const std::wstring& DestDir, std::wstring& DestName, bool Force,
-                  bool Skip = false);
+                  bool Skip = false, const std::function<std::wstring(const std::wstring&)>& Rename = {});
   // Restores entry Index of the archive open in Zip() to DestName; Name is
   // shown in the password prompt.
   int RestoreZipEntry(int Index, const std::wstring& Name, const std::wstring& DestName, bool Force,
