@@ -100,12 +100,12 @@ TShowFilePreview::TShowFilePreview()
       Panel1(this, {.Height = 150, .Align = alBottom}),
       lblHinweis1(&Panel1, {.Left = 8, .Top = 6, .Width = 544, .Height = 18, .Anchors = akLeft | akTop | akRight}),
       rgDirs(&Panel1, {.Left = 8, .Top = 28, .Width = 420, .Height = 46, .Caption = N_(L"Show directories")}),
-      edSearch(&Panel1, {.Left = 8, .Top = 104, .Width = 200, .Height = 23},
+      edSearch(&Panel1, {.Left = 8, .Top = 110, .Width = 200, .Height = 23},
                N_(L"Search for matching file or directory")),
-      btSearch(&Panel1, {.Left = 216, .Top = 98, .Width = 100, .Height = 36, .Caption = N_(L"Find")}),
-      btSearchNext(&Panel1, {.Left = 322, .Top = 98, .Width = 120, .Height = 36, .Caption = N_(L"Find next")}),
+      btSearch(&Panel1, {.Left = 216, .Top = 103, .Width = 100, .Height = 36, .Caption = N_(L"Find")}),
+      btSearchNext(&Panel1, {.Left = 322, .Top = 103, .Width = 120, .Height = 36, .Caption = N_(L"Find next")}),
       OKBtn(&Panel1,
-            {.Left = 452, .Top = 98, .Width = 100, .Height = 36, .Caption = N_(L"OK"), .Anchors = akTop | akRight}),
+            {.Left = 452, .Top = 103, .Width = 100, .Height = 36, .Caption = N_(L"OK"), .Anchors = akTop | akRight}),
       lvwFiles(this, {.Align = alClient},
                {.Columns = {{N_(L"Name"), 170}, {N_(L"Modified"), 120}, {N_(L"Size"), 70, taRightJustify}},
                 .RowSelect = true,
@@ -245,7 +245,9 @@ void TShowFilePreview::FilterList(int KeepVisible) {
   FileCount = static_cast<int>(FileIndex.size());
   lvwFiles.SetItemCount(FileCount);
   if (KeepVisible >= 0 && FileCount > 0) lvwFiles.MakeVisible(std::min(KeepVisible, FileCount - 1), true);
-  lvwFiles.UpdateItems(0, std::max(FileCount - 1, 0));
+  // The whole list is painted anew (asking for every row's rectangle would
+  // cost as much as the rows).
+  InvalidateRect(lvwFiles.Handle(), nullptr, TRUE);
 }
 
 int TShowFilePreview::FindNext() {

@@ -5,6 +5,7 @@
 
 #include "apps/recover/DetailInfoDlg.h"
 #include "apps/recover/FilterDlg.h"
+#include "apps/recover/PreviewDlg.h"
 #include "apps/recover/RestoreFiles.h"
 #include "apps/recover/RestoreRun.h"
 #include "apps/recover/TimeCompareDlg.h"
@@ -35,6 +36,7 @@
 #include "ui/PwdDlg.h"
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
+#include "ui/StatWind.h"
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
 
@@ -554,6 +556,7 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   MainForm = this;
   FFilterDialog = std::make_unique<TFilterDialog>();
+  FPreview = std::make_unique<TShowFilePreview>();
   TranslateComponent(*this);
   InitFormatSettings(LangId);
   AddIcons(imlGlyphs, {L"run", L"error", L"b-pause", L"b-right", L"doc-view", L"close", L"folder", L"doc-save-zip",
@@ -808,7 +811,7 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
   if (Shift == ssCtrl && (Key == 'A' || Key == 'N')) {
     SelectFiles(Key == 'A');
     Key = 0;
-  } else if (Key == VK_F5 && Shift == 0 && !OnZipPage()) {
+  } else if (Key == VK_F5 && Shift == 0 && !OnZipPage() && !FScanning) {
     SetSourceFolder(edFolder.Text(), !ZipUnpackCB.Checked(), true);
     Key = 0;
   }
@@ -909,6 +912,7 @@ void TMainForm::ShowListButtons(bool Visible) {
 }
 
 void TMainForm::fShellTreeViewClick() {
+  if (FScanning) return;
   const std::wstring path = fShellTreeView.Path();
   edFolder.SetText(path);
   ShowUnpackFor(path);
@@ -916,6 +920,7 @@ void TMainForm::fShellTreeViewClick() {
 }
 
 void TMainForm::rbFilesClick() {
+  if (ModeKeptWhileScanning()) return;
   if (!rbFiles.Checked()) return;
   pcSource.SetActivePage(&tsFiles);
   gbBakFiles.Hide();
@@ -926,6 +931,7 @@ void TMainForm::rbFilesClick() {
 }
 
 void TMainForm::rbDirsClick() {
+  if (ModeKeptWhileScanning()) return;
   if (!rbDirs.Checked()) return;
   pcSource.SetActivePage(&tsDirs);
   gbBakFiles.Show();
@@ -936,6 +942,7 @@ void TMainForm::rbDirsClick() {
 }
 
 void TMainForm::rbSchedClick() {
+  if (ModeKeptWhileScanning()) return;
   if (!rbSched.Checked()) return;
   if (IsInZipArchive(edFolder.Text())) {
     ErrorDialog(_(L"Zip archives are not supported to restore files from schedule!"));
@@ -1050,6 +1057,14 @@ void TMainForm::btLogClick() {
 }
 
 void TMainForm::FormCloseQuery(bool& CanClose) {
+  // A scan is cancelled first; the window closes once it has ended.
+  if (FScanning) {
+    CanClose = false;
+    FCloseAfterScan = true;
+    if (FStatusWindow) FStatusWindow->Stopped = true;
+    return;
+  }
+  FCloseAfterScan = false;
   // A run is stopped first; the window closes once it has wound down.
   if (!FRun || !FRun->Busy()) return;
   CanClose = false;
@@ -1145,6 +1160,7 @@ void TMainForm::RunStateChanged(TRunState State) {
 }
 
 void TMainForm::bbDirModeClick() {
+  if (FScanning) return;
   pcMain.SetActivePage(&tsBackupDir);
   UpdateCaption();
   ArrangeControls();
@@ -1152,8 +1168,60 @@ void TMainForm::bbDirModeClick() {
 }
 
 void TMainForm::bbZipModeClick() {
+  if (FScanning) return;
   pcMain.SetActivePage(&tsZipArchive);
   UpdateCaption();
   ArrangeControls();
   cbCreationTime.Hide();
+}
+
+// --- The port of a scan -----------------------------------------------------------
+
+bool TMainForm::ModeKeptWhileScanning() {
+  if (!FScanning) return false;
+  // The mode of the page being scanned stays checked.
+  rbFiles.SetChecked(pcSource.ActivePage() == &tsFiles);
+  rbDirs.SetChecked(pcSource.ActivePage() == &tsDirs);
+  rbSched.SetChecked(pcSource.ActivePage() == &tsSched);
+  return true;
+}
+
+void TMainForm::ShowScanStatus(const std::wstring& Title) {
+  if (!FStatusWindow) FStatusWindow = std::make_unique<TStatusWindow>();
+  FScanning = true;
+  btRestore.SetEnabled(false);
+  fShellTreeView.SetEnabled(false);
+  gbMode.SetEnabled(false);
+  ProgressBar.SetStyle(npsContinuous);
+  FStatusWindow->ShowStatus(DefaultPos, Title, L"", true, 10);
+}
+
+void TMainForm::ScanStatus(const std::wstring& Status) {
+  if (FStatusWindow) FStatusWindow->SetStatus(Status);
+}
+
+void TMainForm::ScanInfo(const std::wstring& Info) {
+  if (FStatusWindow) FStatusWindow->SetInfo(Info);
+}
+
+bool TMainForm::ScanCancelled() {
+  Application.ProcessMessages();
+  return FCloseAfterScan || (FStatusWindow && FStatusWindow->Stopped);
+}
+
+void TMainForm::CloseScanStatus() {
+  if (FStatusWindow) FStatusWindow->Close();
+  FScanning = false;
+  ProgressBar.SetStyle(npsNormal);
+  fShellTreeView.SetEnabled(true);
+  gbMode.SetEnabled(true);
+  btRestore.SetEnabled(true);
+  // The close asked for during the scan, once the caller is done.
+  if (FCloseAfterScan) PostMessageW(Handle(), WM_CLOSE, 0, 0);
+}
+
+void TMainForm::ShowPreview(const std::wstring& Title, const std::wstring& Base, const std::wstring& Hint,
+                            TPreviewOptions Options, const TPreviewList& List) {
+  if (FCloseAfterScan) return;
+  FPreview->Execute(Title, Base, Hint, Options, List);
 }

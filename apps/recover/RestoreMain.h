@@ -34,6 +34,8 @@
 class TFilterDialog;
 class TMemIniFile;
 class TRestoreRun;
+class TShowFilePreview;
+class TStatusWindow;
 class TTimeCompareDialog;
 
 // --- The rules ------------------------------------------------------------------
@@ -268,6 +270,17 @@ public:
   void ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) override;
   void ShowRestoreLog() override;
   void RunStateChanged(TRunState State) override;
+  // Scans before a run or for a preview.
+  void ShowScanStatus(const std::wstring& Title) override;
+  void ScanStatus(const std::wstring& Status) override;
+  void ScanInfo(const std::wstring& Info) override;
+  bool ScanCancelled() override;
+  void CloseScanStatus() override;
+  void ShowPreview(const std::wstring& Title, const std::wstring& Base, const std::wstring& Hint,
+                   TPreviewOptions Options, const TPreviewList& List) override;
+  // While a scan shows the status window, the commands that would change
+  // the source or the lists are ignored.
+  bool Scanning() const { return FScanning; }
 
   TRestoreRun& Run() { return *FRun; }
   // The boxes of the window as a run takes them.
@@ -304,10 +317,18 @@ private:
   // schedule" (the schedule also from its preview button).
   void StartDirectoryRestore();
   void StartScheduleRestore(bool Preview);
+  // During a scan: a mode button clicked gets its old state back; true then.
+  bool ModeKeptWhileScanning();
 
   std::unique_ptr<TRestoreRun> FRun;
   std::unique_ptr<TFilterDialog> FFilterDialog;
   std::unique_ptr<TTimeCompareDialog> FTimeCompareDialog;
+  std::unique_ptr<TStatusWindow> FStatusWindow;
+  // Made at start and used for every preview.
+  std::unique_ptr<TShowFilePreview> FPreview;
+  bool FScanning = false;
+  // The window was asked to close during a scan: it closes once the scan ends.
+  bool FCloseAfterScan = false;
   TCvTempDir FTempDir;
   TPrinterSettings FPrinterSettings;
   // The engine's copy buffer, also the buffer of the archives the zip page opens.

@@ -44,7 +44,7 @@ protected:
   // Runs Drive inside the dialog's modal loop, and answers every message
   // box it opens with its text recorded.
   void Run(TShowFilePreview& Dialog, TPreviewOptions Options, const TPreviewList& List,
-           const std::function<void(TShowFilePreview&)>& Drive) {
+           const std::function<void(TShowFilePreview&)>& Drive, bool German = false) {
     Application.OnModalShown = [&](TForm& Form) {
       if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
         Boxes.push_back(box->stInfo.Caption());
@@ -55,7 +55,11 @@ protected:
       Drive(d);
       d.SetModalResult(mrOk);
     };
-    Dialog.Execute(L"Files selected for restore", L"C:\\Backup\\Daily", L"6 files totaling 2.1 MB", Options, List);
+    if (German)
+      Dialog.Execute(L"Zur Wiederherstellung ausgew\u00E4hlte Dateien", L"C:\\Backup\\Daily",
+                     L"6 Dateien mit insgesamt 2,1 MB", Options, List);
+    else
+      Dialog.Execute(L"Files selected for restore", L"C:\\Backup\\Daily", L"6 files totaling 2.1 MB", Options, List);
   }
   std::vector<std::wstring> Boxes;
 };
@@ -219,13 +223,15 @@ TEST_F(PreviewDlg, ScreenshotsInBothStylesAtTwoDpisInEnglishAndGerman) {
   test::ForEachLook(L"", [&](const std::wstring& Look, int Dpi, bool German) {
     TShowFilePreview dialog;
     dialog.ChangeDpi(Dpi);
-    Run(dialog, poNotEmpty, list, [&](TShowFilePreview& d) {
-      FormDriver::Click(*d.rgDirs.Buttons(pdAll));
-      FormDriver::SetText(d.edSearch, L"letter");
-      FormDriver::Click(d.btSearch);
-      if (test::SettleAndSave(L"previewdlg" + Look)) ++saved;
-    });
-    (void)German;
+    Run(
+        dialog, poNotEmpty, list,
+        [&](TShowFilePreview& d) {
+          FormDriver::Click(*d.rgDirs.Buttons(pdAll));
+          FormDriver::SetText(d.edSearch, L"letter");
+          FormDriver::Click(d.btSearch);
+          if (test::SettleAndSave(L"previewdlg" + Look)) ++saved;
+        },
+        German);
   });
   EXPECT_EQ(saved, 8);
 }

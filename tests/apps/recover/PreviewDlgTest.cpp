@@ -13,14 +13,14 @@ namespace {
 
 // Folders with files, an empty folder, an excluded folder and an excluded file.
 const TPreviewList kList = {
-    {L"*.\\", 2},                                // 0
+    {L"*.\\", 2},                               // 0
     {L" a.txt|01.03.2024 10:15:00|12 KB"},      // 1
     {L" report.doc|02.03.2024 08:00:00|2 MB"},  // 2
-    {L"*.\\empty", 0},                           // 3
-    {L"#.\\skipped"},                            // 4
-    {L"*.\\docs", 1},                            // 5
+    {L"*.\\empty", 0},                          // 3
+    {L"#.\\skipped"},                           // 4
+    {L"*.\\docs", 1},                           // 5
     {L" notes.md|03.03.2024 17:45:00|800 B"},   // 6
-    {L"# old.bak"},                              // 7
+    {L"# old.bak"},                             // 7
 };
 
 TEST(PreviewList, EachChoiceOfDirectoriesShowsItsRows) {
@@ -77,8 +77,10 @@ TEST(PreviewList, ASearchWrapsItsTextInStarsAndGoesOnFromWhereItStopped) {
     if (s.Restart) findIndex = 0;
     const int row = FindPreviewRow(kList, shown, PreviewSearchMask(s.Text), findIndex);
     EXPECT_EQ(row, s.Row);
-    if (row >= 0) EXPECT_EQ(findIndex, row + 1);
-    else EXPECT_EQ(findIndex, static_cast<int>(shown.size()));
+    if (row >= 0)
+      EXPECT_EQ(findIndex, row + 1);
+    else
+      EXPECT_EQ(findIndex, static_cast<int>(shown.size()));
   }
   EXPECT_EQ(PreviewSearchMask(L"a.txt"), L"*a.txt*");
   EXPECT_EQ(PreviewSearchMask(L"a?.txt"), L"a?.txt");
@@ -102,7 +104,10 @@ TEST(PreviewList, ARowShowsItsNameAndWhatItsKindHas) {
       {"a folder with one file", {L"*.\\docs", 1}, false, {L".\\docs", L"1 file"}, piFolder},
       {"a folder with files", {L"*.\\", 25}, false, {L".\\", L"25 files"}, piFolder},
       {"an excluded row", {L"#.\\skipped"}, false, {L".\\skipped", L"excluded"}, piExcluded},
-      {"an excluded row of a list of what is not excluded", {L"# a.bak"}, true, {L" a.bak", L"not excluded"},
+      {"an excluded row of a list of what is not excluded",
+       {L"# a.bak"},
+       true,
+       {L" a.bak", L"not excluded"},
        piExcluded},
       {"a file", {L" a.txt|01.03.2024 10:15:00|12 KB"}, false, {L"a.txt", L"01.03.2024 10:15:00", L"12 KB"}, piFile},
       {"a size with a bar in it keeps the rest", {L" a|t|1|2"}, false, {L"a", L"t", L"1|2"}, piFile},
