@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/MemIniFile.h"
 #include "platform/Themes.h"
 #include "tests/support/DialogShots.h"
 #include "tests/support/DialogTest.h"
@@ -215,6 +216,34 @@ TEST_F(PreviewDlg, EveryControlCarriesItsDesignNameAndTheTextsAreGerman) {
   EXPECT_NE(german.btSearchNext.Caption(), L"Find next");
   EXPECT_NE(german.rgDirs.Caption(), L"Show directories");
   EXPECT_NE(german.lvwFiles.ColumnCaption(2), L"Size");
+}
+
+TEST_F(PreviewDlg, InitTakesThePlaceFromTheSettingsFileOnceAndTheDialogWritesItBack) {
+  const std::wstring ini = test::OutputFile(L"preview-place.ini");
+  {
+    TMemIniFile file(ini);
+    file.WriteInteger(L"Preview", L"Left", 40);
+    file.WriteInteger(L"Preview", L"Top", 30);
+    file.WriteInteger(L"Preview", L"Width", 600);
+    file.WriteInteger(L"Preview", L"Height", 420);
+    file.UpdateFile();
+  }
+  {
+    TShowFilePreview dialog;
+    dialog.Init(L"");  // nothing
+    dialog.Init(ini);
+    EXPECT_EQ(dialog.Left(), 40);
+    EXPECT_EQ(dialog.Top(), 30);
+    EXPECT_EQ(dialog.ClientWidth(), 600);
+    EXPECT_EQ(dialog.ClientHeight(), 420);
+    dialog.Init(test::OutputFile(L"other.ini"));  // the first file stays
+    dialog.SetClientSize(640, 400);
+  }
+  const TMemIniFile file(ini);
+  EXPECT_EQ(file.ReadInteger(L"Preview", L"Width", 0), 640);
+  EXPECT_EQ(file.ReadInteger(L"Preview", L"Height", 0), 400);
+  EXPECT_EQ(file.ReadInteger(L"Preview", L"Left", 0), 40);
+  EXPECT_EQ(GetFileAttributesW(test::OutputFile(L"other.ini").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(PreviewDlg, ScreenshotsInBothStylesAtTwoDpisInEnglishAndGerman) {
