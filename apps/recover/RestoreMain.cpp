@@ -1190,8 +1190,9 @@ void TMainForm::ShowScanStatus(const std::wstring& Title) {
   if (!FStatusWindow) FStatusWindow = std::make_unique<TStatusWindow>();
   FScanning = true;
   btRestore.SetEnabled(false);
-  fShellTreeView.SetEnabled(false);
-  gbMode.SetEnabled(false);
+  // The source, the mode and its pages (with their preview buttons) wait.
+  for (TWinControl* control : std::initializer_list<TWinControl*>{&edFolder, &fShellTreeView, &gbMode})
+    control->SetEnabled(false);
   ProgressBar.SetStyle(npsContinuous);
   FStatusWindow->ShowStatus(DefaultPos, Title, L"", true, 10);
 }
@@ -1213,8 +1214,8 @@ void TMainForm::CloseScanStatus() {
   if (FStatusWindow) FStatusWindow->Close();
   FScanning = false;
   ProgressBar.SetStyle(npsNormal);
-  fShellTreeView.SetEnabled(true);
-  gbMode.SetEnabled(true);
+  for (TWinControl* control : std::initializer_list<TWinControl*>{&edFolder, &fShellTreeView, &gbMode})
+    control->SetEnabled(true);
   btRestore.SetEnabled(true);
   // The close asked for during the scan, once the caller is done.
   if (FCloseAfterScan) PostMessageW(Handle(), WM_CLOSE, 0, 0);

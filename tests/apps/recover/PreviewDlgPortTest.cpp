@@ -78,6 +78,8 @@ TEST_F(MainFormScanTest, WhileTheStatusWindowShowsTheSourceStaysAndCancelEndsThe
   EXPECT_EQ(form.pcSource.ActivePage(), &form.tsFiles);
   form.bbZipModeClick();
   EXPECT_EQ(form.pcMain.ActivePage(), &form.tsBackupDir);
+  EXPECT_FALSE(form.edFolder.Enabled());
+  EXPECT_FALSE(form.fShellTreeView.Enabled());
 
   SendMessageW(cancel, BM_CLICK, 0, 0);
   EXPECT_TRUE(form.ScanCancelled());
@@ -85,6 +87,8 @@ TEST_F(MainFormScanTest, WhileTheStatusWindowShowsTheSourceStaysAndCancelEndsThe
   EXPECT_FALSE(form.Scanning());
   EXPECT_TRUE(form.btRestore.Enabled());
   EXPECT_EQ(form.ProgressBar.Style(), npsNormal);
+  EXPECT_TRUE(form.edFolder.Enabled());
+  EXPECT_TRUE(form.fShellTreeView.Enabled());
   EXPECT_EQ(
       FindWindowW(nullptr, L"Scanning directories") && IsWindowVisible(FindWindowW(nullptr, L"Scanning directories")),
       false);
