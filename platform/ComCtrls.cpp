@@ -651,8 +651,26 @@ int TListView::FocusedIndex() const {
   return static_cast<int>(SendMessageW(FHandle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
 }
 
-void TListView::MakeVisible(int Index) {
-  if (Index >= 0 && Index < ItemCount()) SendMessageW(FHandle, LVM_ENSUREVISIBLE, static_cast<WPARAM>(Index), FALSE);
+void TListView::MakeVisible(int Index, bool PartialOK) {
+  if (Index >= 0 && Index < ItemCount())
+    SendMessageW(FHandle, LVM_ENSUREVISIBLE, static_cast<WPARAM>(Index), PartialOK ? TRUE : FALSE);
+}
+
+void TListView::SetImages(HIMAGELIST Images) {
+  SendMessageW(FHandle, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(Images));
+}
+
+LRESULT TListView::CustomDraw(NMLVCUSTOMDRAW& Draw) {
+  if (!OnCustomDrawItem) return CDRF_DODEFAULT;
+  if (Draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (Draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+  const auto index = static_cast<int>(Draw.nmcd.dwItemSpec);
+  if (index < 0 || index >= ItemCount()) return CDRF_DODEFAULT;
+  TListItemDraw item;
+  OnCustomDrawItem(this, index, item);
+  if (item.TextColor == clNone) return CDRF_DODEFAULT;
+  Draw.clrText = ToColorRef(item.TextColor);
+  return CDRF_NEWFONT;
 }
 
 void TListView::SelectAll() {
@@ -705,6 +723,7 @@ bool TListView::Notify(NMHDR& Header, LRESULT& Result) {
     case LVN_COLUMNCLICK:
       if (OnColumnClick) OnColumnClick(this, reinterpret_cast<NMLISTVIEW&>(Header).iSubItem);
       return true;
+    case NM_CUSTOMDRAW: Result = CustomDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(Header)); return true;
     case NM_CLICK:
       if (OnClick) OnClick(this);
       return true;

@@ -14,6 +14,7 @@
 
 #include "platform/Controls.h"
 #include "platform/DateTimeFormat.h"
+#include "platform/Graphics.h"
 
 // TDateTime (days since 1899-12-30, the time as the fraction) and the
 // system's calendar form, to the millisecond. Dates before 1601 are not
@@ -201,6 +202,13 @@ struct TListRow {
   int ImageIndex = -1;
 };
 
+// How a row is about to be drawn: the handler of OnCustomDrawItem may give
+// its text a colour of its own; clNone leaves the row to the control. A
+// selected row keeps the control's highlight colours.
+struct TListItemDraw {
+  TColor TextColor = clNone;
+};
+
 // A list view in report style. Its items are objects of their own
 // (AddItem, Item), or, with OwnerData, only a count: the rows are described
 // on demand by OnData, so a list of many thousand rows costs nothing until
@@ -257,11 +265,16 @@ public:
   int FocusedIndex() const;
   void SelectAll();
   void ClearSelection();
-  // Scrolls the row into view.
-  void MakeVisible(int Index);
+  // Scrolls the row into view, wholly or, with PartialOK, until some of
+  // it shows.
+  void MakeVisible(int Index, bool PartialOK = false);
   TListItem* GetItemAt(int X, int Y) const;
   bool MultiSelect() const { return FOptions.MultiSelect; }
   bool CheckBoxes() const { return FOptions.CheckBoxes; }
+  // The small images of the first column (TListRow::ImageIndex, or the
+  // items' image), not owned; given again after the pictures changed size,
+  // so that the rows follow.
+  void SetImages(HIMAGELIST Images);
 
   // Describes row Index of an owner-data list.
   std::function<void(TControl* Sender, int Index, TListRow& Row)> OnData;
@@ -273,6 +286,8 @@ public:
   std::function<void(TControl* Sender, TListItem* Item)> OnChange;
   std::function<void(TControl* Sender, TListItem* Item)> OnItemChecked;
   std::function<void(TControl* Sender, int Column)> OnColumnClick;
+  // Before row Index is drawn; only while it is set does the control ask.
+  std::function<void(TControl* Sender, int Index, TListItemDraw& Draw)> OnCustomDrawItem;
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
 
@@ -295,6 +310,7 @@ private:
   const TListRow& Row(int Index);
   void GetDispInfo(NMLVDISPINFOW& Info);
   int FindRow(const NMLVFINDITEMW& Find);
+  LRESULT CustomDraw(NMLVCUSTOMDRAW& Draw);
   TListViewArgs FOptions;
   std::vector<std::unique_ptr<TListItem>> FItems;
   int FColumnCount = 0;

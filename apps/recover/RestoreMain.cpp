@@ -7,6 +7,7 @@
 #include "apps/recover/DirPreview.h"
 #include "apps/recover/FilterDlg.h"
 #include "apps/recover/RestoreDirectory.h"
+#include "apps/recover/PreviewDlg.h"
 #include "apps/recover/RestoreFiles.h"
 #include "apps/recover/RestoreRun.h"
 #include "apps/recover/RestoreSchedule.h"
@@ -38,6 +39,7 @@
 #include "ui/PwdDlg.h"
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
+#include "ui/StatWind.h"
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
 
@@ -574,6 +576,7 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   MainForm = this;
   FFilterDialog = std::make_unique<TFilterDialog>();
+  FPreview = std::make_unique<TShowFilePreview>();
   TranslateComponent(*this);
   InitFormatSettings(LangId);
   AddIcons(imlGlyphs, {L"run", L"error", L"b-pause", L"b-right", L"doc-view", L"close", L"folder", L"doc-save-zip",
@@ -829,7 +832,7 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
   if (Shift == ssCtrl && (Key == 'A' || Key == 'N')) {
     SelectFiles(Key == 'A');
     Key = 0;
-  } else if (Key == VK_F5 && Shift == 0 && !OnZipPage()) {
+  } else if (Key == VK_F5 && Shift == 0 && !OnZipPage() && !FScanning) {
     SetSourceFolder(edFolder.Text(), !ZipUnpackCB.Checked(), true);
     Key = 0;
   }
@@ -930,6 +933,7 @@ void TMainForm::ShowListButtons(bool Visible) {
 }
 
 void TMainForm::fShellTreeViewClick() {
+  if (FScanning) return;
   const std::wstring path = fShellTreeView.Path();
   edFolder.SetText(path);
   ShowUnpackFor(path);
@@ -937,6 +941,7 @@ void TMainForm::fShellTreeViewClick() {
 }
 
 void TMainForm::rbFilesClick() {
+  if (ModeKeptWhileScanning()) return;
   if (!rbFiles.Checked()) return;
   pcSource.SetActivePage(&tsFiles);
   gbBakFiles.Hide();
@@ -947,6 +952,7 @@ void TMainForm::rbFilesClick() {
 }
 
 void TMainForm::rbDirsClick() {
+  if (ModeKeptWhileScanning()) return;
   if (!rbDirs.Checked()) return;
   pcSource.SetActivePage(&tsDirs);
   gbBakFiles.Show();
@@ -957,6 +963,7 @@ void TMainForm::rbDirsClick() {
 }
 
 void TMainForm::rbSchedClick() {
+  if (ModeKeptWhileScanning()) return;
   if (!rbSched.Checked()) return;
   if (IsInZipArchive(edFolder.Text())) {
     ErrorDialog(_(L"Zip archives are not supported to restore files from schedule!"));
@@ -1031,17 +1038,12 @@ void TMainForm::StartDirectoryRestore() {
 }
 
 void TMainForm::bbPreviewDirClick() {
-  if (FRun->Busy() || FDirPreviewing) return;
-  FDirPreviewing = true;
-  struct TDone {
-    bool& Flag;
-    ~TDone() { Flag = false; }
-  } done{FDirPreviewing};
+  if (FRun->Busy() || FScanning) return;
   PreviewDirectory(*this, CollectDirOptions(), FileFilter);
 }
 
 void TMainForm::edFolderChange() {
-  if (FRun->Busy()) return;
+  if (FRun->Busy() || FScanning) return;
   const bool folder = !IsInZipArchive(edFolder.Text());
   cbSubdirs.SetVisible(folder);
   gbBakFiles.SetVisible(folder && rbDirs.Checked());
@@ -1057,7 +1059,7 @@ void TMainForm::edFolderExit() { SourceChosen(edFolder.Text()); }
 
 void TMainForm::SourceChosen(const std::wstring& Text) {
   // Leaving the box unchanged keeps the list and its selection.
-  if (FRun->Busy() || SameFileName(Text, fShellTreeView.Path())) return;
+  if (FRun->Busy() || FScanning || SameFileName(Text, fShellTreeView.Path())) return;
   if (pcSource.ActivePage() == &tsSched && IsInZipArchive(Text)) {
     edFolder.SetText(Text);
     rbDirs.SetChecked(true);
@@ -1070,7 +1072,7 @@ void TMainForm::SourceChosen(const std::wstring& Text) {
 // ---- Files from schedule ----
 
 void TMainForm::StartScheduleRestore(bool Preview) {
-  if (FRun->Busy() || FScheduleBusy) return;
+  if (FRun->Busy() || FScanning) return;
   TRestoreOptions options = CollectOptions();
   options.SchedBase = edFolder.Text();
   options.SchedSetMask = edDirFilter.Text();
@@ -1078,14 +1080,7 @@ void TMainForm::StartScheduleRestore(bool Preview) {
   options.SchedRestoreDate = static_cast<int>(std::floor(dtpRest.Date()));
   AddToCombo(edFolder, options.SchedBase);
   if (!Preview) AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
-  {
-    FScheduleBusy = true;
-    struct TBusyEnd {
-      bool& Busy;
-      ~TBusyEnd() { Busy = false; }
-    } busyEnd{FScheduleBusy};
-    RestoreFromSchedule(*FRun, options, FileFilter, Preview);
-  }
+  RestoreFromSchedule(*FRun, options, FileFilter, Preview);
   if (FCloseAfterRun) {
     FCloseAfterRun = false;
     Close();
@@ -1157,12 +1152,14 @@ void TMainForm::btLogClick() {
 }
 
 void TMainForm::FormCloseQuery(bool& CanClose) {
-  // The schedule's scan or preview closes the window when it returns.
-  if (FScheduleBusy && !FRun->Busy()) {
+  // A scan is cancelled first; the window closes once it has ended.
+  if (FScanning) {
     CanClose = false;
-    FCloseAfterRun = true;
+    FCloseAfterScan = true;
+    if (FStatusWindow) FStatusWindow->Stopped = true;
     return;
   }
+  FCloseAfterScan = false;
   // A run is stopped first; the window closes once it has wound down.
   if (!FRun || !FRun->Busy()) return;
   CanClose = false;
@@ -1258,6 +1255,7 @@ void TMainForm::RunStateChanged(TRunState State) {
 }
 
 void TMainForm::bbDirModeClick() {
+  if (FScanning) return;
   pcMain.SetActivePage(&tsBackupDir);
   UpdateCaption();
   ArrangeControls();
@@ -1265,8 +1263,61 @@ void TMainForm::bbDirModeClick() {
 }
 
 void TMainForm::bbZipModeClick() {
+  if (FScanning) return;
   pcMain.SetActivePage(&tsZipArchive);
   UpdateCaption();
   ArrangeControls();
   cbCreationTime.Hide();
+}
+
+// --- The port of a scan -----------------------------------------------------------
+
+bool TMainForm::ModeKeptWhileScanning() {
+  if (!FScanning) return false;
+  // The mode of the page being scanned stays checked.
+  rbFiles.SetChecked(pcSource.ActivePage() == &tsFiles);
+  rbDirs.SetChecked(pcSource.ActivePage() == &tsDirs);
+  rbSched.SetChecked(pcSource.ActivePage() == &tsSched);
+  return true;
+}
+
+void TMainForm::ShowScanStatus(const std::wstring& Title) {
+  if (!FStatusWindow) FStatusWindow = std::make_unique<TStatusWindow>();
+  FScanning = true;
+  btRestore.SetEnabled(false);
+  // The source, the mode and its pages (with their preview buttons) wait.
+  for (TWinControl* control : std::initializer_list<TWinControl*>{&edFolder, &fShellTreeView, &gbMode})
+    control->SetEnabled(false);
+  ProgressBar.SetStyle(npsContinuous);
+  FStatusWindow->ShowStatus(DefaultPos, Title, L"", true, 10);
+}
+
+void TMainForm::ScanStatus(const std::wstring& Status) {
+  if (FStatusWindow) FStatusWindow->SetStatus(Status);
+}
+
+void TMainForm::ScanInfo(const std::wstring& Info) {
+  if (FStatusWindow) FStatusWindow->SetInfo(Info);
+}
+
+bool TMainForm::ScanCancelled() {
+  Application.ProcessMessages();
+  return FCloseAfterScan || (FStatusWindow && FStatusWindow->Stopped);
+}
+
+void TMainForm::CloseScanStatus() {
+  if (FStatusWindow) FStatusWindow->Close();
+  FScanning = false;
+  ProgressBar.SetStyle(npsNormal);
+  for (TWinControl* control : std::initializer_list<TWinControl*>{&edFolder, &fShellTreeView, &gbMode})
+    control->SetEnabled(true);
+  btRestore.SetEnabled(true);
+  // The close asked for during the scan, once the caller is done.
+  if (FCloseAfterScan) PostMessageW(Handle(), WM_CLOSE, 0, 0);
+}
+
+void TMainForm::ShowPreview(const std::wstring& Title, const std::wstring& Base, const std::wstring& Hint,
+                            TPreviewOptions Options, const TPreviewList& List) {
+  if (FCloseAfterScan) return;
+  FPreview->Execute(Title, Base, Hint, Options, List);
 }

@@ -34,6 +34,8 @@
 class TFilterDialog;
 class TMemIniFile;
 class TRestoreRun;
+class TShowFilePreview;
+class TStatusWindow;
 class TTimeCompareDialog;
 
 // --- The rules ------------------------------------------------------------------
@@ -271,6 +273,17 @@ public:
   void ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) override;
   void ShowRestoreLog() override;
   void RunStateChanged(TRunState State) override;
+  // Scans before a run or for a preview.
+  void ShowScanStatus(const std::wstring& Title) override;
+  void ScanStatus(const std::wstring& Status) override;
+  void ScanInfo(const std::wstring& Info) override;
+  bool ScanCancelled() override;
+  void CloseScanStatus() override;
+  void ShowPreview(const std::wstring& Title, const std::wstring& Base, const std::wstring& Hint,
+                   TPreviewOptions Options, const TPreviewList& List) override;
+  // While a scan shows the status window, the commands that would change
+  // the source or the lists are ignored.
+  bool Scanning() const { return FScanning; }
 
   TRestoreRun& Run() { return *FRun; }
   // The boxes of the window as a run takes them.
@@ -314,19 +327,25 @@ private:
   void edFolderCloseUp();
   void edFolderExit();
   void SourceChosen(const std::wstring& Text);
-  bool FDirPreviewing = false;  // the preview's scan serves messages: no second one meanwhile
   void StartScheduleRestore(bool Preview);
   void bbPreviewSchedClick();
+  // During a scan: a mode button clicked gets its old state back; true then.
+  bool ModeKeptWhileScanning();
 
   std::unique_ptr<TRestoreRun> FRun;
   std::unique_ptr<TFilterDialog> FFilterDialog;
   std::unique_ptr<TTimeCompareDialog> FTimeCompareDialog;
+  std::unique_ptr<TStatusWindow> FStatusWindow;
+  // Made at start and used for every preview.
+  std::unique_ptr<TShowFilePreview> FPreview;
+  bool FScanning = false;
+  // The window was asked to close during a scan: it closes once the scan ends.
+  bool FCloseAfterScan = false;
   TCvTempDir FTempDir;
   TPrinterSettings FPrinterSettings;
   // The engine's copy buffer, also the buffer of the archives the zip page opens.
   int32_t FZipBufferSize = 4194304;
   bool FCloseAfterRun = false;
-  bool FScheduleBusy = false;  // the schedule's scan, preview or run is under way
   std::wstring FIniName;
   std::wstring FLogName;
   std::wstring FEngineIni;

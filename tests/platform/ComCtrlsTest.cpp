@@ -470,6 +470,98 @@ TEST_F(ComCtrlsTest, AnOwnerDataListSelectsLikeAnyListAndKeepsWhatRemainsOfACoun
   form.Hide();
 }
 
+// The pixels of the list's client area in row Index whose colour is Color.
+int PixelsOfColor(const TListView& List, int Index, COLORREF Color) {
+  RECT rc{};
+  rc.left = LVIR_BOUNDS;
+  SendMessageW(List.Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&rc));
+  HDC dc = GetDC(List.Handle());
+  int count = 0;
+  for (int y = rc.top; y < rc.bottom; ++y)
+    for (int x = rc.left; x < rc.right; ++x) count += GetPixel(dc, x, y) == Color;
+  ReleaseDC(List.Handle(), dc);
+  return count;
+}
+
+TEST_F(ComCtrlsTest, AnOwnerDataListColoursTheTextOfRowsItsHandlerPicksAndShowsTheirImages) {
+  TVirtualListForm form;
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 3, 0);
+  ASSERT_NE(images, nullptr);
+  for (int i = 0; i < 3; ++i) ImageList_AddIcon(images, LoadIconW(nullptr, IDI_APPLICATION));
+  form.List.SetImages(images);
+  form.List.OnData = [](TControl*, int Index, TListRow& Row) {
+    Row.Texts = {L"WWWWWWWW " + std::to_wstring(Index), L"x"};
+    Row.ImageIndex = Index % 3;
+  };
+  std::vector<int> asked;
+  form.List.OnCustomDrawItem = [&](TControl*, int Index, TListItemDraw& Draw) {
+    asked.push_back(Index);
+    if (Index % 2 == 0) Draw.TextColor = clRed;
+  };
+  form.Show();
+  InvalidateRect(form.List.Handle(), nullptr, TRUE);
+  UpdateWindow(form.List.Handle());
+  EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageW(form.List.Handle(), LVM_GETIMAGELIST, LVSIL_SMALL, 0)), images);
+  LVITEMW item{};
+  item.mask = LVIF_IMAGE;
+  item.iItem = 7;
+  SendMessageW(form.List.Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.iImage, 1);
+
+  // Only the rows on the page are asked; the even ones are red, the odd
+  // ones keep the list's colour.
+  ASSERT_FALSE(asked.empty());
+  EXPECT_LT(asked.size(), 200u);
+  EXPECT_GT(PixelsOfColor(form.List, 0, RGB(255, 0, 0)), 20);
+  EXPECT_GT(PixelsOfColor(form.List, 2, RGB(255, 0, 0)), 20);
+  EXPECT_EQ(PixelsOfColor(form.List, 1, RGB(255, 0, 0)), 0);
+  // A selected row keeps the highlight's colours.
+  form.List.SetFocus();
+  form.List.SetItemIndex(4);
+  UpdateWindow(form.List.Handle());
+  EXPECT_EQ(PixelsOfColor(form.List, 4, RGB(255, 0, 0)), 0);
+  form.Hide();
+  form.List.SetImages(nullptr);
+  ImageList_Destroy(images);
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(ComCtrlsTest, AnOwnerDataListScrollsARowWhollyOrPartlyIntoView) {
+  TVirtualListForm form;
+  form.Show();
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  SendMessageW(form.List.Handle(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  const int rowHeight = row.bottom - row.top;
+  ASSERT_GT(rowHeight, 0);
+  // A page of rows and half a row more.
+  RECT client{};
+  GetClientRect(form.List.Handle(), &client);
+  const int perPage = static_cast<int>(SendMessageW(form.List.Handle(), LVM_GETCOUNTPERPAGE, 0, 0));
+  const int spare = client.bottom - (row.top + perPage * rowHeight);
+  form.SetClientHeight(form.ClientHeight() - spare + rowHeight / 2);
+  GetClientRect(form.List.Handle(), &client);
+  const int page = static_cast<int>(SendMessageW(form.List.Handle(), LVM_GETCOUNTPERPAGE, 0, 0));
+  const auto top = [&] { return static_cast<int>(SendMessageW(form.List.Handle(), LVM_GETTOPINDEX, 0, 0)); };
+  ASSERT_EQ(top(), 0);
+
+  // Row `page` shows half: partly is enough, wholly scrolls by one row.
+  form.List.MakeVisible(page, true);
+  EXPECT_EQ(top(), 0);
+  form.List.MakeVisible(page);
+  EXPECT_EQ(top(), 1);
+  // A row far below comes into view either way; selecting by index scrolls it in wholly.
+  form.List.MakeVisible(5000, true);
+  EXPECT_GE(top(), 5000 - page);
+  EXPECT_LE(top(), 5000);
+  form.List.SetItemIndex(12000);
+  EXPECT_EQ(form.List.SelectedIndexes(), std::vector<int>{12000});
+  EXPECT_GE(top(), 12000 - page + 1);
+  EXPECT_LE(top(), 12000);
+  form.Hide();
+  EXPECT_TRUE(Errors.empty());
+}
+
 TEST(DateTimeConversion, TDateTimeAndSystemTimeConvertBothWays) {
   struct TCase {
     TDateTime Value;
