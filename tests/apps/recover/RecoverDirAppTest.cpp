@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -221,6 +222,55 @@ TEST_F(RecoverDirApp, AFolderInsideAZipArchive) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(target + L"\\other")));
   // The entry's time: 2025-04-12 14:00 as the builder writes it.
   EXPECT_EQ(dirtest::LocalWriteTime(target + L"\\docs\\a.txt"), DosTimeToDateTime(0x5A8C7000));
+  Quit(main);
+}
+
+TEST_F(RecoverDirApp, ThePreviewButtonShowsWhatARestoreWouldTakeAndRestoresNothing) {
+  SeedSettings(2);
+  const std::wstring target = Dir + L"target-preview";
+  const TAppWindow main = Start(L"/dir \"/path:" + Backup + L"\"");
+  main.Tick(L"GzUnPackCB", true);
+  main.SetText(L"cbTarget", target);
+  main.Click(L"bbPreviewDir");
+  const TAppWindow preview = WaitForControl(*Process, L"lvwFiles");
+  EXPECT_EQ(preview.Caption(), L"Files selected for restore");
+  // Mode include up to the day: a.txt from its security copy, x.doc from its
+  // gz, b.txt in sub; the empty folder is hidden ("Only not empty").
+  const std::wstring hint = preview.Text(L"lblHinweis1");
+  EXPECT_EQ(hint.rfind(L"3 files totaling ", 0), 0u) << hint.c_str();
+  EXPECT_NE(hint.find(L" (\u2264 "), std::wstring::npos) << hint.c_str();
+  std::vector<std::wstring> rows;
+  for (int i = 0; i < preview.ListCount(L"lvwFiles"); ++i) rows.push_back(preview.ListItemText(L"lvwFiles", i));
+  std::vector<std::wstring> sorted = rows;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::wstring>{L".\\", L".\\sub", L"a.txt", L"b.txt", L"x.doc"}));
+
+  // "txt" is searched as "*txt*": a.txt, then b.txt, then no more.
+  preview.SetText(L"edSearch", L"txt");
+  std::vector<std::wstring> found;
+  for (const wchar_t* button : {L"btSearch", L"btSearchNext"}) {
+    preview.Click(button);
+    const ULONGLONG end = GetTickCount64() + 10000;
+    std::vector<int> selected;
+    while ((selected = preview.ListSelected(L"lvwFiles")).size() != 1 ||
+           (!found.empty() && preview.ListItemText(L"lvwFiles", selected[0]) == found.back())) {
+      if (GetTickCount64() >= end) break;
+      Sleep(30);
+    }
+    found.push_back(selected.size() == 1 ? preview.ListItemText(L"lvwFiles", selected[0]) : L"none");
+  }
+  EXPECT_EQ(found, (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
+  preview.Click(L"btSearchNext");
+  const TAppWindow box = WaitForControl(*Process, L"stInfo");
+  EXPECT_EQ(box.Text(L"stInfo"), L"No more matches found!");
+  box.Close();
+  box.WaitGone();
+  preview.Click(L"OKBtn");
+  preview.WaitGone();
+
+  // A preview restores nothing and starts no run.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(target)));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(LogName())));
   Quit(main);
 }
 
