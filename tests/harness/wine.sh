@@ -164,7 +164,15 @@ case "$CMD" in
   stop) stop_session ;;
   run)
     start_session
-    exec "$WINE" "$@" ;;
+    # Wine's background programs that a program starts (the desktop's
+    # explorer) inherit its standard error and can outlive it by minutes:
+    # its own goes through a file, so the caller's pipe ends with it.
+    err=$(mktemp "$ROOT/stderr.XXXXXX")
+    rc=0
+    "$WINE" "$@" 2>"$err" || rc=$?
+    cat "$err" >&2
+    rm -f "$err"
+    exit "$rc" ;;
   service)
     start_session
     # net start fails for a service that runs already, and gives up waiting
