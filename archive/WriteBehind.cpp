@@ -240,16 +240,15 @@ void TReadAhead::Loop() {
 }
 
 TDecryptAhead::TDecryptAhead(TStream& Source, int64_t Length, uint32_t BlockSize, TEncryption& Crypt, bool ForInflating)
-    : TReadAhead(Source, Length, BlockSize, Blocks,
-                 ForInflating ? TBlockStage([&Crypt](uint8_t* Block, int32_t Count) {
-                   Crypt.DecryptBlock(Block, static_cast<uint32_t>(Count));
-                 })
-                              : TBlockStage([&Crypt](uint8_t* Block, int32_t Count) {
-                                  Crypt.AuthenticateBlock(Block, static_cast<uint32_t>(Count));
-                                }),
-                 ForInflating ? TBlockStage() : TBlockStage([&Crypt](uint8_t* Block, int32_t Count) {
-                   Crypt.DecipherBlock(Block, static_cast<uint32_t>(Count));
-                 })) {}
+    : TReadAhead(
+          Source, Length, BlockSize, Blocks,
+          [&Crypt, ForInflating](uint8_t* Block, int32_t Count) {
+            Crypt.AuthenticateBlock(Block, static_cast<uint32_t>(Count));
+            if (ForInflating) Crypt.DecipherBlock(Block, static_cast<uint32_t>(Count));
+          },
+          ForInflating ? TBlockStage() : TBlockStage([&Crypt](uint8_t* Block, int32_t Count) {
+            Crypt.DecipherBlock(Block, static_cast<uint32_t>(Count));
+          })) {}
 
 int32_t TReadAheadStream::Read(void* Buffer, int32_t Count) {
   if (FPosition != FRead) throw EReadError(_(L"A stream read ahead cannot be read again."));

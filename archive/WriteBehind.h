@@ -131,8 +131,10 @@ private:
 // takes each block, before it writes it: reading and authenticating the
 // next block then runs beside decrypting and writing this one. Data to be
 // inflated are decrypted on the reading thread as well, since inflating is
-// by far the slower half. Every block handed out has passed the code's hash;
-// the code is checked (ReadTrailer) once all Length bytes were taken.
+// by far the slower half. No other thread takes part (a thread's wake-up
+// per block costs more than the key stream it would make). Every block
+// handed out has passed the code's hash; the code is checked (ReadTrailer)
+// once all Length bytes were taken.
 class TDecryptAhead : public TReadAhead {
 public:
   // The ring: a block being read and authenticated, one with the worker,
