@@ -129,11 +129,11 @@ protected:
   int CreateDestination();  // sDest: the temporary file that becomes DestName
   int CopyData(TStream& Source, TStream* Dest, int64_t Length, bool SpeedLimit);
   // Writes Length bytes of the reader's blocks to Dest as they come: the
-  // reader and its stages work ahead on their own threads while this one
-  // writes. The CRC-32 goes to FCrc when TakeCrc, the bytes written to
-  // UTotal, and each written block is reported as Action. Pause and cancel
-  // act between blocks. A reader that ends early ends the loop (the caller
-  // asks it why).
+  // reader works ahead on its thread while this one takes each block (for
+  // an encrypted source: decrypts it) and writes it. The CRC-32 goes to
+  // FCrc when TakeCrc, the bytes written to UTotal, and each written block
+  // is reported as Action. Pause and cancel act between blocks. A reader
+  // that ends early ends the loop (the caller asks it why).
   int WriteBlocks(TReadAhead& Reader, int64_t Length, TStream& Dest, bool TakeCrc, TFileAction Action, bool SpeedLimit);
   // One block from Source: 0, or Code when the read raised or gave fewer
   // than AtLeast bytes (the count read goes to Got).
