@@ -193,6 +193,18 @@ struct TFCryptContext {
     }
   }
 
+  // Counter mode alone: touches the key stream, never the HMAC.
+  void Decipher(uint8_t* p, size_t Count) {
+    while (Count > 0) {
+      if (KsPos == KsLen) Refill(Count);
+      const size_t take = std::min<size_t>(Count, KsLen - KsPos);
+      XorBytes(p, KeyStream + KsPos, take);
+      KsPos += static_cast<uint32_t>(take);
+      p += take;
+      Count -= take;
+    }
+  }
+
   void Decrypt(uint8_t* p, size_t Count) {
     // The rest of the current key-stream batch first: segments start at a
     // block boundary.
@@ -304,8 +316,12 @@ void TEncryption::EncryptBlock(void* Buffer, uint32_t BLen) {
   FCryptCtx->Process(static_cast<uint8_t*>(Buffer), BLen, true);
 }
 
-void TEncryption::DecryptBlock(void* Buffer, uint32_t BLen) {
-  FCryptCtx->Decrypt(static_cast<uint8_t*>(Buffer), BLen);
+void TEncryption::DecryptBlock(void* Buffer, uint32_t BLen) { FCryptCtx->Decrypt(static_cast<uint8_t*>(Buffer), BLen); }
+
+void TEncryption::AuthenticateBlock(const void* Buffer, uint32_t BLen) { SHA1_Update(&FCryptCtx->Mac, Buffer, BLen); }
+
+void TEncryption::DecipherBlock(void* Buffer, uint32_t BLen) {
+  FCryptCtx->Decipher(static_cast<uint8_t*>(Buffer), BLen);
 }
 
 bool TEncryption::WriteHeader(TStream& sDest) {
@@ -439,9 +455,10 @@ void Pbkdf2HmacSha1(const void* Password, size_t PasswordLen, const void* Salt, 
     ch.C.h4 = h4;
     SHA1_Transform(&ch.C, ch.Block);
     const SHA_CTX& c = ch.C;
-    _mm_store_si128(reinterpret_cast<__m128i*>(ch.Block),
-                    _mm_set_epi32(static_cast<int>(__builtin_bswap32(c.h3)), static_cast<int>(__builtin_bswap32(c.h2)),
-                                  static_cast<int>(__builtin_bswap32(c.h1)), static_cast<int>(__builtin_bswap32(c.h0))));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(ch.Block),
+        _mm_set_epi32(static_cast<int>(__builtin_bswap32(c.h3)), static_cast<int>(__builtin_bswap32(c.h2)),
+                      static_cast<int>(__builtin_bswap32(c.h1)), static_cast<int>(__builtin_bswap32(c.h0))));
     _mm_store_si128(reinterpret_cast<__m128i*>(ch.Block + 16),
                     _mm_set_epi32(0, 0, 0x80, static_cast<int>(__builtin_bswap32(c.h4))));
   };

@@ -85,6 +85,14 @@ public:
   // any split of the data gives the same output.
   void EncryptBlock(void* Buffer, uint32_t BLen);
   void DecryptBlock(void* Buffer, uint32_t BLen);
+  // DecryptBlock in its two halves, for a pipeline that runs them on two
+  // threads: AuthenticateBlock runs the stored bytes through the
+  // authentication code, DecipherBlock decrypts them in place. Each sees
+  // every byte of the stream once, in order, and a byte is authenticated
+  // before it is deciphered; the two keep separate state, so one thread may
+  // authenticate a block while another deciphers an earlier one.
+  void AuthenticateBlock(const void* Buffer, uint32_t BLen);
+  void DecipherBlock(void* Buffer, uint32_t BLen);
 
   // Each header starts a new stream: a fresh salt (WriteHeader) or the salt
   // read (ReadHeader), new keys. ReadHeader is false also when the verifier

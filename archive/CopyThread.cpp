@@ -9,8 +9,8 @@
 
 #include "archive/ExtFileTools.h"
 #include "archive/FilePropUtils.h"
-#include "archive/WriteBehind.h"
 #include "archive/FileUtils.h"
+#include "archive/WriteBehind.h"
 #include "archive/ZipFormat.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinShell.h"
@@ -18,8 +18,6 @@
 #include "platform/Handles.h"
 
 namespace {
-
-
 
 std::wstring FolderOf(const std::wstring& Path) {
   const size_t slash = Path.find_last_of(L"\\/");
@@ -41,7 +39,7 @@ std::wstring UniqueName(const wchar_t* Prefix) {
 
 // A worker's pause: the event it waits on before each block is reset while
 // paused. Nothing changes once the worker is done.
-void SetPauseState(bool Value, bool Done, bool& Paused, TEvent& Event) {
+void SetPauseState(bool Value, bool Done, std::atomic<bool>& Paused, TEvent& Event) {
   if (Done || Value == Paused) return;
   Paused = Value;
   if (Value) {
@@ -75,8 +73,9 @@ TWriteFileStream::TWriteFileStream(const std::wstring& AFileName, bool Overwrite
           case fmShareDenyNone: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
           default: share = 0; break;
         }
-        const HANDLE h = CreateFileW(AFileName.c_str(), GENERIC_WRITE, share, nullptr,
-                                     Overwrite ? CREATE_ALWAYS : CREATE_NEW, WriteMode | FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE h =
+            CreateFileW(AFileName.c_str(), GENERIC_WRITE, share, nullptr, Overwrite ? CREATE_ALWAYS : CREATE_NEW,
+                        WriteMode | FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) throw EWriteFileStreamError(static_cast<int>(GetLastError()));
         return h;
       }()) {}
@@ -198,9 +197,8 @@ void TCopyThread::AttachEncryption(TEncryption* AEncryption) {
   if (!FCrypting) return;
   FCrypting->ClearPasswordRejected();
   FCrypting->SetEvent(FEvent.Handle());
-  FCrypting->SetOnProgress([this](TFileAction Action, int64_t Count, bool SpeedLimit) {
-    DoProgress(Action, Count, SpeedLimit);
-  });
+  FCrypting->SetOnProgress(
+      [this](TFileAction Action, int64_t Count, bool SpeedLimit) { DoProgress(Action, Count, SpeedLimit); });
 }
 
 TStatusEvent TCopyThread::CancelQuery() {
@@ -253,8 +251,8 @@ int TCopyThread::CommitDestination() {
     flags |= MOVEFILE_REPLACE_EXISTING;
     oldAttr = GetFileAttributesW(DestNameXL.c_str());
     // Read-only, hidden or system would refuse the replacement.
-    if (oldAttr != INVALID_FILE_ATTRIBUTES && (oldAttr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                                          FILE_ATTRIBUTE_SYSTEM)) != 0) {
+    if (oldAttr != INVALID_FILE_ATTRIBUTES &&
+        (oldAttr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
       if (!SetFileAttributesW(DestNameXL.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {
         SetSysError(static_cast<int>(GetLastError()));
         return ResultCode(sevError, rsSetAttributes);
@@ -323,35 +321,29 @@ int TCopyThread::CopyData(TStream& Source, TStream* Dest, int64_t Length, bool S
 }
 
 int TCopyThread::WriteBlocks(TReadAhead& Reader, int64_t Length, TStream& Dest, bool TakeCrc, TFileAction Action,
-                             bool SpeedLimit, const std::function<void(uint8_t*, int32_t)>& Transform) {
+                             bool SpeedLimit) {
   int result = 0;
-  TWriteBehind writer(Dest, TakeCrc, FCrc, [this, Action, SpeedLimit](int64_t Written) {
-    DoProgress(Action, Written, SpeedLimit);
-  });
-  uint8_t* inFlight = nullptr;
-  int64_t done = 0;
-  while (done < Length && result == 0) {
+  int64_t written = 0;
+  while (written < Length && result == 0) {
     WaitForResume();
     int32_t count = 0;
     uint8_t* block = Reader.Next(count);
     if (!block) break;
-    if (Transform) Transform(block, count);
-    result = writer.Put(block, count, FSysErrMsg);
-    // Put waited for the block before: that one is free again.
-    Reader.Release(inFlight);
-    inFlight = block;
-    done += count;
+    result = WriteToStream(Dest, block, count, FSysErrMsg);
+    if (result == 0) {
+      if (TakeCrc) FCrc = Crc32(FCrc, block, static_cast<size_t>(count));
+      written += count;
+      try {
+        DoProgress(Action, written, SpeedLimit);
+      } catch (const Exception& E) {
+        FSysErrMsg = E.Message();
+        result = ResultCode(sevError, rsWriteFile);
+      }
+    }
+    Reader.Release(block);
     if (result == 0 && FUserBreak.load()) result = rsUserBreak;
   }
-  std::wstring message;
-  // A failed write counts before anything else.
-  if (const int written = writer.Finish(message)) {
-    result = written;
-    FSysErrMsg = message;
-  }
-  Reader.Release(inFlight);
-  UTotal = writer.Written();
-  if (TakeCrc) FCrc = writer.Crc();
+  UTotal = written;
   return result;
 }
 
@@ -422,9 +414,8 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
       if (Dest && !writer && more) {
         if (!FBuffer2) FBuffer2 = std::make_unique_for_overwrite<uint8_t[]>(FBufSize);
         buffers[1] = FBuffer2.get();
-        writer = std::make_unique<TWriteBehind>(*Dest, true, FCrc, [this, SpeedLimit](int64_t Written) {
-          DoProgress(acUnCompress, Written, SpeedLimit);
-        });
+        writer = std::make_unique<TWriteBehind>(
+            *Dest, true, FCrc, [this, SpeedLimit](int64_t Written) { DoProgress(acUnCompress, Written, SpeedLimit); });
       }
       if (writer) {
         result = writer->Put(buffer, c, FSysErrMsg);
@@ -620,7 +611,8 @@ int TCopyThread::ShellCopyFile() {
     if (SetSysError(r)) result = ResultCode(sevError, rsWriteFile);
   }
   if (result == 0 && FCopyTimeStamp && FCopyCrTm &&
-      SetSysError(static_cast<int>(SetFileTimestamps(DestNameXL, SourceFileData.TimeStamps, FCheckTime, true, false)))) {
+      SetSysError(
+          static_cast<int>(SetFileTimestamps(DestNameXL, SourceFileData.TimeStamps, FCheckTime, true, false)))) {
     result = ResultCode(sevWarning, rsSetTimestamp);
   }
   return result;
@@ -688,8 +680,8 @@ int TCopyThread::ExtractZipEntry(TStream& Source, TStream& Dest) {
   }
 }
 
-TCopyStreamThread::TCopyStreamThread(TStream& ASource, TStream& ADest, int64_t ALength, bool ASuspend,
-                                     bool ASpeedLimit, int ABufSize, TThreadPriority APriority)
+TCopyStreamThread::TCopyStreamThread(TStream& ASource, TStream& ADest, int64_t ALength, bool ASuspend, bool ASpeedLimit,
+                                     int ABufSize, TThreadPriority APriority)
     : TThread(true),
       FLength(ALength),
       FSpeedLimit(ASpeedLimit),

@@ -115,23 +115,26 @@ protected:
   void AttachEncryption(TEncryption* AEncryption);
   // The cancel query handed to the encryption object.
   TStatusEvent CancelQuery();
-  void WaitForResume() const { FEvent.WaitFor(INFINITE); }
+  // Waits while paused. The flag is looked at first: a wait on the event
+  // costs a system call for every block even when nothing is paused.
+  void WaitForResume() const {
+    if (FPaused.load()) FEvent.WaitFor(INFINITE);
+  }
 
   // Toolbox of the derived workers: each returns 0 or a result code without
   // the operation class, which Finish adds.
   bool SetSysError(int Code);
   int OpenStreams();
-  int OpenSource();       // sSource on SourceNameXL, shared for reading and writing
+  int OpenSource();         // sSource on SourceNameXL, shared for reading and writing
   int CreateDestination();  // sDest: the temporary file that becomes DestName
   int CopyData(TStream& Source, TStream* Dest, int64_t Length, bool SpeedLimit);
-  // Writes Length bytes of the reader's blocks to Dest behind the reading:
-  // one block is read, one transformed here (decrypted, when Transform is
-  // given), one written; three threads share the work. The CRC-32 goes to
+  // Writes Length bytes of the reader's blocks to Dest as they come: the
+  // reader works ahead on its thread while this one takes each block (for
+  // an encrypted source: decrypts it) and writes it. The CRC-32 goes to
   // FCrc when TakeCrc, the bytes written to UTotal, and each written block
-  // is reported as Action. A reader that ends early ends the loop (the
-  // caller asks it why).
-  int WriteBlocks(TReadAhead& Reader, int64_t Length, TStream& Dest, bool TakeCrc, TFileAction Action,
-                  bool SpeedLimit, const std::function<void(uint8_t*, int32_t)>& Transform = {});
+  // is reported as Action. Pause and cancel act between blocks. A reader
+  // that ends early ends the loop (the caller asks it why).
+  int WriteBlocks(TReadAhead& Reader, int64_t Length, TStream& Dest, bool TakeCrc, TFileAction Action, bool SpeedLimit);
   // One block from Source: 0, or Code when the read raised or gave fewer
   // than AtLeast bytes (the count read goes to Got).
   int ReadBlock(TStream& Source, uint8_t* Data, int32_t Count, int32_t AtLeast, int Code, int32_t& Got);
@@ -165,7 +168,7 @@ protected:
   bool FCompress = false;
   uint32_t FSysError = 0;
   bool FEnableSpLimit = false;
-  bool FPaused = false;
+  std::atomic<bool> FPaused{false};  // set before the event is reset, cleared before it is set
   TEvent FEvent{true};
   int FError = 0;
   TResultOperation FErrFlag = opCopy;
@@ -235,7 +238,7 @@ private:
   int64_t FLength;
   int64_t FTotal = 0;
   bool FSpeedLimit;
-  bool FPaused = false;
+  std::atomic<bool> FPaused{false};
   TEvent FEvent{true};
   uint32_t FBufSize;
   std::unique_ptr<uint8_t[]> FBuffer;

@@ -5,8 +5,8 @@
 #include "archive/FileUtils.h"
 #include "archive/WriteBehind.h"
 
-TDecryptThread::TDecryptThread(const std::wstring& ASourceName, const std::wstring& ADestName,
-                               TEncryption* AEncryption, bool ASuspend, int ABufSize, TThreadPriority APriority)
+TDecryptThread::TDecryptThread(const std::wstring& ASourceName, const std::wstring& ADestName, TEncryption* AEncryption,
+                               bool ASuspend, int ABufSize, TThreadPriority APriority)
     : TCopyThread(ASourceName, ADestName, true, ABufSize, APriority) {
   if (AEncryption) {
     AttachEncryption(AEncryption);
@@ -44,22 +44,19 @@ int TDecryptThread::DecryptFile() {
     }
   }
   // Header and password are checked before anything is created.
-  if (result == 0 && (length < FCrypting->GetHeaderSize() + FCrypting->GetTrailerSize() ||
-                      !FCrypting->ReadHeader(*sSource))) {
+  if (result == 0 &&
+      (length < FCrypting->GetHeaderSize() + FCrypting->GetTrailerSize() || !FCrypting->ReadHeader(*sSource))) {
     result = ResultCode(sevError, rsDecryptionFailed);
   }
   if (result == 0) result = CreateDestination();
   if (result == 0) {
-    // Reading ahead, decrypting and writing behind overlap, and the progress
-    // comes with the written blocks: decrypting never waits for the disk or
-    // the window.
+    // Reading and authenticating the next blocks overlap decrypting and
+    // writing this one, and the progress comes with the written blocks.
     const int64_t dataLength = length - FCrypting->GetHeaderSize() - FCrypting->GetTrailerSize();
     {
-      TReadAhead reader(*sSource, dataLength, FBufSize, 3);
+      TDecryptAhead reader(*sSource, dataLength, FBufSize, *FCrypting, false);
       try {
-        result = WriteBlocks(reader, dataLength, *sDest, false, acDecrypt, true, [this](uint8_t* Block, int32_t Count) {
-          FCrypting->DecryptBlock(Block, static_cast<uint32_t>(Count));
-        });
+        result = WriteBlocks(reader, dataLength, *sDest, false, acDecrypt, true);
       } catch (const Exception& E) {
         FSysErrMsg = E.Message();
         result = ResultCode(sevError, rsDecryptionFailed);

@@ -13,19 +13,16 @@ namespace {
 // gze bodies of at most this much source data are encrypted from memory.
 constexpr int64_t GzeMemoryLimit = 52428800;
 
-// The plain text of an AES stream for the inflater: a read-ahead thread
-// reads the stored data and decrypts them (which also runs them through the
-// authentication code, in order), so that decrypting overlaps inflating.
+// The plain text of an AES stream for the inflater: the stored data are
+// read, authenticated and decrypted ahead of it (TDecryptAhead), so that
+// all of that overlaps inflating.
 // The inflater may give back the bytes it read beyond the end of the
 // deflate data; in a well-formed body there are none, so they are only
 // counted and must not be read again.
 class TDecryptingReader : public TStream {
 public:
   TDecryptingReader(TStream& Source, TEncryption& Crypt, int64_t DataLength, uint32_t BlockSize)
-      : FStart(Source.Position()),
-        FLength(DataLength),
-        FAhead(Source, DataLength, BlockSize, 3,
-               [&Crypt](uint8_t* Block, int32_t Count) { Crypt.DecryptBlock(Block, static_cast<uint32_t>(Count)); }) {}
+      : FStart(Source.Position()), FLength(DataLength), FAhead(Source, DataLength, BlockSize, Crypt, true) {}
   ~TDecryptingReader() override { FAhead.Release(FBlock); }
 
   int32_t Read(void* Buffer, int32_t Count) override {
@@ -72,7 +69,7 @@ private:
 
   int64_t FStart;
   int64_t FLength;
-  TReadAhead FAhead;
+  TDecryptAhead FAhead;
   uint8_t* FBlock = nullptr;
   int32_t FBlockCount = 0;
   int32_t FBlockPos = 0;
@@ -286,8 +283,7 @@ int TGUnZipThread::GunzipFile() {
         CTotal = size - bodyStart;
         if (result == 0 && exact && UTotal != uSize) result = ResultCode(sevError, rsCorruptFile);
       } else {
-        const int64_t dataLength =
-            size - bodyStart - 8 - FCrypting->GetHeaderSize() - FCrypting->GetTrailerSize();
+        const int64_t dataLength = size - bodyStart - 8 - FCrypting->GetHeaderSize() - FCrypting->GetTrailerSize();
         if (exact) FOutLimit = uSize;
         TDecryptingReader reader(*sSource, *FCrypting, dataLength, FBufSize);
         result = DecompressData(reader, sDest.get(), dataLength, true);

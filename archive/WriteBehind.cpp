@@ -128,9 +128,9 @@ void TWriteBehind::Loop() {
   }
 }
 
-TReadAhead::TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int Buffers,
-                       std::function<void(uint8_t*, int32_t)> Transform)
-    : FSource(Source), FLeft(Length), FTransform(std::move(Transform)), FBlockSize(BlockSize) {
+TReadAhead::TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int Buffers, TBlockStage Transform,
+                       TBlockStage Take)
+    : FSource(Source), FLeft(Length), FTransform(std::move(Transform)), FTake(std::move(Take)), FBlockSize(BlockSize) {
   for (int i = 0; i < std::max(Buffers, 2); ++i) {
     FStore.push_back(std::make_unique<uint8_t[]>(BlockSize));
     FFree.push_back(FStore.back().get());
@@ -145,20 +145,41 @@ TReadAhead::~TReadAhead() {
     std::lock_guard<std::mutex> lock(FLock);
     FStop = true;
   }
-  FChanged.notify_all();
+  FFreed.notify_all();
   if (FThread.joinable()) FThread.join();
 }
 
 uint8_t* TReadAhead::Next(int32_t& Count) {
   if (!FThread.joinable() && !FEnded) Loop();  // the one block, read here
   std::unique_lock<std::mutex> lock(FLock);
-  FChanged.wait(lock, [this] { return !FFilled.empty() || FEnded; });
-  if (FFilled.empty()) {
+  FFilledOrEnded.wait(lock, [this] { return !FFilled.empty() || FEnded; });
+  if (FFilled.empty() || FTakeFailed) {
+    // A block the taker's transform failed on ends the blocks here.
     Count = 0;
     return nullptr;
   }
   const auto [block, count] = FFilled.front();
   FFilled.pop_front();
+  lock.unlock();
+  if (FTake) {
+    std::wstring message;
+    try {
+      FTake(block, count);
+      Count = count;
+      return block;
+    } catch (const Exception& E) {
+      message = E.Message();
+    } catch (...) {
+    }
+    lock.lock();
+    FFailed = FTakeFailed = FEnded = true;
+    FMessage = std::move(message);
+    FFree.push_back(block);
+    lock.unlock();
+    FFreed.notify_one();
+    Count = 0;
+    return nullptr;
+  }
   Count = count;
   return block;
 }
@@ -169,7 +190,7 @@ void TReadAhead::Release(uint8_t* Block) {
     std::lock_guard<std::mutex> lock(FLock);
     FFree.push_back(Block);
   }
-  FChanged.notify_all();
+  FFreed.notify_one();
 }
 
 bool TReadAhead::Failed(std::wstring& Message) {
@@ -181,8 +202,8 @@ bool TReadAhead::Failed(std::wstring& Message) {
 void TReadAhead::Loop() {
   std::unique_lock<std::mutex> lock(FLock);
   while (FLeft > 0) {
-    FChanged.wait(lock, [this] { return !FFree.empty() || FStop; });
-    if (FStop) break;
+    FFreed.wait(lock, [this] { return !FFree.empty() || FStop || FEnded; });
+    if (FStop || FEnded) break;
     uint8_t* block = FFree.front();
     FFree.pop_front();
     const int32_t want = static_cast<int32_t>(std::min<int64_t>(FBlockSize, FLeft));
@@ -207,11 +228,27 @@ void TReadAhead::Loop() {
     }
     FLeft -= got;
     FFilled.emplace_back(block, got);
-    FChanged.notify_all();
+    // Woken after the lock is given up, so that the worker does not wake
+    // into a held lock and wait again.
+    lock.unlock();
+    FFilledOrEnded.notify_one();
+    lock.lock();
   }
   FEnded = true;
-  FChanged.notify_all();
+  lock.unlock();
+  FFilledOrEnded.notify_one();
 }
+
+TDecryptAhead::TDecryptAhead(TStream& Source, int64_t Length, uint32_t BlockSize, TEncryption& Crypt, bool ForInflating)
+    : TReadAhead(
+          Source, Length, BlockSize, Blocks,
+          [&Crypt, ForInflating](uint8_t* Block, int32_t Count) {
+            Crypt.AuthenticateBlock(Block, static_cast<uint32_t>(Count));
+            if (ForInflating) Crypt.DecipherBlock(Block, static_cast<uint32_t>(Count));
+          },
+          ForInflating ? TBlockStage() : TBlockStage([&Crypt](uint8_t* Block, int32_t Count) {
+            Crypt.DecipherBlock(Block, static_cast<uint32_t>(Count));
+          })) {}
 
 int32_t TReadAheadStream::Read(void* Buffer, int32_t Count) {
   if (FPosition != FRead) throw EReadError(_(L"A stream read ahead cannot be read again."));
@@ -255,4 +292,3 @@ void TReadAheadStream::Drain() {
   int32_t count = 0;
   while (uint8_t* block = FReader.Next(count)) FReader.Release(block);
 }
-

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/AesLib.h"
 #include "archive/ZLibEx.h"
 #include "platform/Classes.h"
 
@@ -71,17 +72,22 @@ private:
   std::thread FThread;  // started with the second block
 };
 
+// Work done on a block in place between reading it and handing it out.
+using TBlockStage = std::function<void(uint8_t*, int32_t)>;
+
 // Reads a source on a thread of its own, block by block and ahead of the
 // worker, into a ring of buffers: the worker takes each block (Next), and
 // gives it back (Release) once nothing refers to it any more. A source that
-// ends early or fails ends the blocks; Failed then says so.
+// ends early or fails ends the blocks; Failed then says so. Blocks are never
+// copied.
 class TReadAhead {
 public:
   // Reads Length bytes from Source in blocks of BlockSize, with Buffers
-  // buffers (at least 2); Transform, when given, runs over each block on the
-  // reading thread, in order (a failure there ends the blocks too).
-  TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int Buffers,
-             std::function<void(uint8_t*, int32_t)> Transform = {});
+  // buffers (at least 2). Transform, when given, runs over each block on the
+  // reading thread, in order; Take, when given, runs over each block on the
+  // thread that takes it, in Next. A failure in either ends the blocks too.
+  TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int Buffers, TBlockStage Transform = {},
+             TBlockStage Take = {});
   ~TReadAhead();
   TReadAhead(const TReadAhead&) = delete;
   TReadAhead& operator=(const TReadAhead&) = delete;
@@ -89,7 +95,8 @@ public:
   // The next block (Count 0 at the end or after a failure).
   uint8_t* Next(int32_t& Count);
   void Release(uint8_t* Block);
-  // The source failed or ended before Length bytes: the message, if any.
+  // The source failed or ended before Length bytes, or a transform failed:
+  // the message, if any.
   bool Failed(std::wstring& Message);
 
 private:
@@ -97,18 +104,44 @@ private:
 
   TStream& FSource;
   int64_t FLeft;
-  std::function<void(uint8_t*, int32_t)> FTransform;
+  TBlockStage FTransform;
+  TBlockStage FTake;
   uint32_t FBlockSize;
   std::vector<std::unique_ptr<uint8_t[]>> FStore;
   std::deque<uint8_t*> FFree;
   std::deque<std::pair<uint8_t*, int32_t>> FFilled;
   bool FEnded = false;
   bool FFailed = false;
+  bool FTakeFailed = false;
   bool FStop = false;
   std::wstring FMessage;
+  // The two threads wait on conditions of their own: each wake-up costs a
+  // system call, so nobody is woken for what it does not wait for.
   std::mutex FLock;
-  std::condition_variable FChanged;
-  std::thread FThread;  // last: starts when everything else is ready
+  std::condition_variable FFreed;          // the reading thread waits for a free block
+  std::condition_variable FFilledOrEnded;  // the worker waits for a block
+  std::thread FThread;                     // last: starts when everything else is ready
+};
+
+// The data of an AES stream (Crypt standing after its header) read ahead
+// for a restore, in the one way every encrypted restore reads them: the
+// authentication code runs over the stored bytes on the reading thread as
+// they come in, so that it overlaps decrypting and what the worker does
+// with the plain blocks. Stored data are decrypted by the worker as it
+// takes each block, before it writes it: reading and authenticating the
+// next block then runs beside decrypting and writing this one. Data to be
+// inflated are decrypted on the reading thread as well, since inflating is
+// by far the slower half. No other thread takes part (a thread's wake-up
+// per block costs more than the key stream it would make). Every block
+// handed out has passed the code's hash; the code is checked (ReadTrailer)
+// once all Length bytes were taken.
+class TDecryptAhead : public TReadAhead {
+public:
+  // The ring: a block being read and authenticated, one with the worker,
+  // and room for the worker's waits (the window's progress after each
+  // block, the disk).
+  static constexpr int Blocks = 4;
+  TDecryptAhead(TStream& Source, int64_t Length, uint32_t BlockSize, TEncryption& Crypt, bool ForInflating);
 };
 
 // The blocks of a read-ahead as a stream read from start to end, as an
@@ -133,4 +166,3 @@ private:
   int64_t FRead = 0;      // bytes handed out
   int64_t FPosition = 0;  // FRead, or less after a move back
 };
-

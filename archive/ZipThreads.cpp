@@ -41,9 +41,9 @@ TZipReadThread::TZipReadThread(TStream& ZStream, const std::wstring& AFileName, 
 
 // Into a stream: made as the worker into a file, without a file name,
 // suspended, and completed before it starts.
-TZipReadThread::TZipReadThread(TStream& ZStream, TStream& ADest, TEncryption* AEncryption,
-                               const TZipFileInfo& AZipInfo, bool ASuspend, bool ASpeedLimit, int ABufSize,
-                               TThreadPriority APriority, TFileProgressEvent AOnProgress)
+TZipReadThread::TZipReadThread(TStream& ZStream, TStream& ADest, TEncryption* AEncryption, const TZipFileInfo& AZipInfo,
+                               bool ASuspend, bool ASpeedLimit, int ABufSize, TThreadPriority APriority,
+                               TFileProgressEvent AOnProgress)
     : TZipReadThread(ZStream, std::wstring(), AEncryption, AZipInfo, true, ASpeedLimit, ABufSize, APriority,
                      std::move(AOnProgress)) {
   FDestRef = &ADest;
@@ -97,16 +97,13 @@ int TZipReadThread::ExtractDecrypting(TStream& Dest) {
     return ResultCode(sevError, rsDecryptionFailed);
   }
   if (FAesMethod != ZipMethodDeflate && dataLength != info.USize) return ResultCode(sevError, rsCorruptFile);
-  const auto decrypt = [this](uint8_t* Block, int32_t Count) {
-    FCrypting->DecryptBlock(Block, static_cast<uint32_t>(Count));
-  };
   int result = 0;
   bool complete = false;
   if (FAesMethod == ZipMethodDeflate) {
-    // Reading and decrypting run ahead of inflating and writing; every block
-    // passes the authentication code's hash on the reading thread, also
-    // the ones after the end of the deflate data.
-    TReadAhead reader(*FZipSource, dataLength, FBufSize, 3, decrypt);
+    // Reading, authenticating and decrypting run ahead of inflating and
+    // writing; every block passes the authentication code's hash, also the
+    // ones after the end of the deflate data.
+    TDecryptAhead reader(*FZipSource, dataLength, FBufSize, *FCrypting, true);
     TReadAheadStream plain(reader);
     try {
       result = dataLength > 0 ? DecompressData(plain, &Dest, dataLength, false) : 0;
@@ -122,10 +119,9 @@ int TZipReadThread::ExtractDecrypting(TStream& Dest) {
     complete = !reader.Failed(message);
     if (!complete && !message.empty()) FSysErrMsg = message;
   } else {
-    // Stored data: read and decrypted on one thread, written on another
-    // (decrypting on the worker in between measured slower); their CRC only
-    // counts for AE-1.
-    TReadAhead reader(*FZipSource, dataLength, FBufSize, 3, decrypt);
+    // Stored data: read and authenticated on one thread, decrypted and
+    // written here; their CRC only counts for AE-1.
+    TDecryptAhead reader(*FZipSource, dataLength, FBufSize, *FCrypting, false);
     try {
       result = WriteBlocks(reader, dataLength, Dest, FAesCrc, acCopy, false);
     } catch (const Exception& E) {

@@ -6,8 +6,13 @@
 //   derive-aes128/192/256  ms per key derivation (one stream header)
 //   bare-aes256-ctr, bare-hmac-sha1  MB/s of the library alone
 //   bare-sha1-block  ns per 64-byte SHA-1 block compression of the library
+//   bare-two-thread  MB/s of the library's HMAC-SHA1 and AES-256-CTR on two
+//       threads over the same buffer, block by block: each 512 KiB block is
+//       hashed on one thread, then encrypted in place on the other while
+//       the first hashes the next; the limit of a restore that
+//       authenticates and decrypts on threads of their own
 // Each figure is the best of a few runs, so that a busy machine disturbs it less.
-#define OPENSSL_SUPPRESS_DEPRECATED  // SHA1_Transform: see archive/AesLib.cpp
+#define OPENSSL_SUPPRESS_DEPRECATED  // SHA1_Transform, HMAC_CTX: see archive/AesLib.cpp
 #include <windows.h>
 
 #include <openssl/evp.h>
@@ -15,9 +20,11 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "archive/AesLib.h"
@@ -82,8 +89,39 @@ bool MeasureStream(int Mode, const std::vector<uint8_t>& Plain, TStreamFigures& 
 }
 
 struct TBareFigures {
-  double Ctr = 0, Hmac = 0, Block = 0;  // MB/s, MB/s, ns
+  double Ctr = 0, Hmac = 0, Block = 0, TwoThread = 0;  // MB/s, MB/s, ns, MB/s
 };
+
+// The HMAC over Data on this thread and the counter mode over the hashed
+// blocks on another, in place; seconds for the whole buffer.
+double TwoThreadTime(std::vector<uint8_t>& Data, const uint8_t* Key, const uint8_t* Iv) {
+  const size_t blocks = Data.size() / BufferSize;
+  return BestTime([&] {
+    std::atomic<size_t> hashed{0};
+    std::thread cipher([&] {
+      EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+      EVP_EncryptInit_ex2(ctx, EVP_aes_256_ctr(), Key, Iv, nullptr);
+      for (size_t b = 0; b < blocks; ++b) {
+        while (hashed.load(std::memory_order_acquire) <= b) std::this_thread::yield();
+        int outLen = 0;
+        uint8_t* p = Data.data() + b * BufferSize;
+        EVP_EncryptUpdate(ctx, p, &outLen, p, BufferSize);
+      }
+      EVP_CIPHER_CTX_free(ctx);
+    });
+    HMAC_CTX* mac = HMAC_CTX_new();
+    HMAC_Init_ex(mac, Key, 20, EVP_sha1(), nullptr);
+    for (size_t b = 0; b < blocks; ++b) {
+      HMAC_Update(mac, Data.data() + b * BufferSize, BufferSize);
+      hashed.store(b + 1, std::memory_order_release);
+    }
+    uint8_t out[EVP_MAX_MD_SIZE];
+    unsigned int outLen = 0;
+    HMAC_Final(mac, out, &outLen);
+    HMAC_CTX_free(mac);
+    cipher.join();
+  });
+}
 
 TBareFigures MeasureBare(std::vector<uint8_t>& Data) {
   TBareFigures figures;
@@ -101,8 +139,7 @@ TBareFigures MeasureBare(std::vector<uint8_t>& Data) {
 
   uint8_t mac[EVP_MAX_MD_SIZE];
   unsigned int macLen = 0;
-  const double hmacTime =
-      BestTime([&] { HMAC(EVP_sha1(), key, 20, Data.data(), Data.size(), mac, &macLen); });
+  const double hmacTime = BestTime([&] { HMAC(EVP_sha1(), key, 20, Data.data(), Data.size(), mac, &macLen); });
   figures.Hmac = MBps(Data.size(), hmacTime);
 
   // One block at a time, each starting from the state the last one left, as
@@ -116,6 +153,7 @@ TBareFigures MeasureBare(std::vector<uint8_t>& Data) {
   uint8_t digest[SHA_DIGEST_LENGTH];
   SHA1_Final(digest, &sha);
   figures.Block = blockTime / blocks * 1e9;
+  figures.TwoThread = MBps(Data.size(), TwoThreadTime(Data, key, iv));
   return figures;
 }
 
@@ -137,6 +175,7 @@ int wmain() {
   std::printf("bare-aes256-ctr: %.3f MB/s\n", bare.Ctr);
   std::printf("bare-hmac-sha1: %.3f MB/s\n", bare.Hmac);
   std::printf("bare-sha1-block: %.3f ns\n", bare.Block);
+  std::printf("bare-two-thread: %.3f MB/s\n", bare.TwoThread);
   std::fflush(stdout);
 
   // What the figures are held to, on standard error so that standard output

@@ -1,6 +1,6 @@
 // Restores one file the way the restore program does, and times it:
 //
-//   restore_bench [--password P] [--repeat N] [--baseline] SOURCE DESTDIR
+//   restore_bench [--password P] [--repeat N] [--baseline] [--breakdown] SOURCE DESTDIR
 //
 // SOURCE is a gz, gze or enc file, a zip archive (for a split archive its
 // .zip segment), or any other file, which is copied; or a folder, every
@@ -17,13 +17,20 @@
 // <MB/s> MB/s" (the median of --repeat runs, each into an emptied DESTDIR),
 // and the peak working set on standard error. --baseline times a bare zlib
 // inflate, CRC-32 and write loop over a gz SOURCE with the same buffer.
+// --breakdown times, after the restore and as many bytes as SOURCE holds,
+// each step of an encrypted restore alone on one thread with the same
+// buffer: reading SOURCE, the authentication code, decrypting, writing a
+// file in DESTDIR; "waits" is what the restore took beyond its slowest step
+// (the steps overlap in the restore, so the slowest one bounds it).
 // Exit code 0 only when everything was restored.
 #include <windows.h>
+// psapi.h needs the types of windows.h.
 #include <psapi.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,16 +39,16 @@
 #include "archive/DecryptThread.h"
 #include "archive/ExtFileTools.h"
 #include "archive/FileErrors.h"
+#include "archive/FileUtils.h"
 #include "archive/GzFiles.h"
 #include "archive/GzipThreads.h"
 #include "archive/ZipRead.h"
 #include "foundation/Crypt.h"
 #include "foundation/CvUtils.h"
 #include "foundation/XlFileUtils.h"
-#include "archive/FileUtils.h"
+#include "platform/Gettext.h"
 #include "platform/Handles.h"
 #include "platform/TextCodec.h"
-#include "platform/Gettext.h"
 #include "platform/Threads.h"
 #include "tools/BenchClock.h"
 
@@ -54,6 +61,7 @@ struct TOptions {
   bool HasPassword = false;
   int Repeat = 1;
   bool Baseline = false;
+  bool Breakdown = false;
   std::wstring Source, DestDir;
 };
 
@@ -108,15 +116,15 @@ TRunResult RestoreOnce(const std::wstring& Source, const std::wstring& DestDir, 
     }
     if (packed) {
       name = info.Filename.empty() ? GzDefaultName(Source) : info.Filename;
-      worker = std::make_unique<TGUnZipThread>(Source, dir + name, info.Encrypted ? Crypt : nullptr, true,
-                                               BufferSize, tpNormal);
+      worker = std::make_unique<TGUnZipThread>(Source, dir + name, info.Encrypted ? Crypt : nullptr, true, BufferSize,
+                                               tpNormal);
     }
   }
   if (!worker) {
     const bool encrypted = IsEncFile(Source) && Crypt;
     name = encrypted ? WithoutExtension(sourceName) : sourceName;
-    worker = std::make_unique<TDecryptThread>(Source, dir + name, encrypted ? Crypt : nullptr, true,
-                                              BufferSize, tpNormal);
+    worker =
+        std::make_unique<TDecryptThread>(Source, dir + name, encrypted ? Crypt : nullptr, true, BufferSize, tpNormal);
   }
   worker->SetCopyCreationTime(true);
   worker->SetOverwrite(true);
@@ -137,7 +145,8 @@ TRunResult RestoreOnce(const std::wstring& Source, const std::wstring& DestDir, 
   } else {
     wchar_t hex[8];
     swprintf(hex, 8, L"%04X", static_cast<unsigned>(code) & 0xFFFF);
-    r.Lines.push_back(L"ERR 0x" + std::wstring(hex) + L" " + sourceName + L" " + FileErrorText(code, sourceName, message));
+    r.Lines.push_back(L"ERR 0x" + std::wstring(hex) + L" " + sourceName + L" " +
+                      FileErrorText(code, sourceName, message));
   }
   return r;
 }
@@ -227,13 +236,15 @@ TRunResult RestoreZip(const TOptions& Options, const std::string& Password, int 
         r.Bytes += entries[i].Header->USize;
       } catch (const EZipError& E) {
         r.Ok = false;
-        r.Lines.push_back(CodeLine(E.ZipError, name, FileErrorText(E.ZipError, name, E.SysErrorMsg.empty() ? E.Message() : E.SysErrorMsg)));
+        r.Lines.push_back(CodeLine(
+            E.ZipError, name, FileErrorText(E.ZipError, name, E.SysErrorMsg.empty() ? E.Message() : E.SysErrorMsg)));
       }
     }
   } catch (const EZipError& E) {
     r.Ok = false;
-    r.Lines.push_back(CodeLine(E.ZipError, NameOf(Options.Source),
-                               FileErrorText(E.ZipError, NameOf(Options.Source), E.SysErrorMsg.empty() ? E.Message() : E.SysErrorMsg)));
+    r.Lines.push_back(CodeLine(
+        E.ZipError, NameOf(Options.Source),
+        FileErrorText(E.ZipError, NameOf(Options.Source), E.SysErrorMsg.empty() ? E.Message() : E.SysErrorMsg)));
   } catch (const Exception& E) {
     r.Ok = false;
     r.Lines.push_back(CodeLine(ResultCode(sevError, rsReadFile, opZip), NameOf(Options.Source), E.Message()));
@@ -250,8 +261,8 @@ TRunResult BaselineOnce(const TOptions& Options) {
   const std::wstring dir = Options.DestDir.back() == L'\\' ? Options.DestDir : Options.DestDir + L'\\';
   r.RestoredPath = dir + name;
   const double start = Now();
-  THandle in(CreateFileW(PrefixLongPath(Options.Source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  THandle in(CreateFileW(PrefixLongPath(Options.Source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   THandle out(CreateFileW(PrefixLongPath(r.RestoredPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in.Valid() || !out.Valid()) {
@@ -293,6 +304,65 @@ TRunResult BaselineOnce(const TOptions& Options) {
   return r;
 }
 
+struct TStepTimes {
+  double Read = 0, Hmac = 0, Aes = 0, Write = 0;
+};
+
+// Each step of an encrypted restore of Size bytes alone, in seconds; false
+// when a file cannot be read or written.
+bool TimeSteps(const TOptions& Options, TStepTimes& Times, int64_t& Size) {
+  const auto buffer = std::make_unique<uint8_t[]>(BufferSize);
+  try {
+    TFileStream in(PrefixLongPath(Options.Source), fmOpenRead | fmShareDenyNone);
+    Size = in.Size();
+    double start = Now();
+    while (in.Read(buffer.get(), BufferSize) > 0) {
+    }
+    Times.Read = Now() - start;
+
+    // Keys of a fresh stream; the data need not be its own.
+    TEncryption crypt("breakdown", 3, BufferSize);
+    TMemoryStream header;
+    if (!crypt.WriteHeader(header)) return false;
+    const auto overBlocks = [&](const std::function<void(uint32_t)>& Step) {
+      const double begin = Now();
+      for (int64_t left = Size; left > 0; left -= BufferSize) {
+        Step(static_cast<uint32_t>(std::min<int64_t>(left, BufferSize)));
+      }
+      return Now() - begin;
+    };
+    Times.Hmac = overBlocks([&](uint32_t Count) { crypt.AuthenticateBlock(buffer.get(), Count); });
+    Times.Aes = overBlocks([&](uint32_t Count) { crypt.DecipherBlock(buffer.get(), Count); });
+
+    const std::wstring dir = Options.DestDir.back() == L'\\' ? Options.DestDir : Options.DestDir + L'\\';
+    const std::wstring scratch = PrefixLongPath(dir + L"breakdown.tmp");
+    {
+      TFileStream out(scratch, fmCreate);
+      Times.Write = overBlocks([&](uint32_t Count) { out.WriteBuffer(buffer.get(), Count); });
+      start = Now();
+      const bool closed = out.Close();
+      Times.Write += Now() - start;
+      if (!closed) return false;
+    }
+    DeleteFileW(scratch.c_str());
+  } catch (const Exception& E) {
+    Print(L"breakdown failed: " + E.Message());
+    return false;
+  }
+  return true;
+}
+
+void PrintSteps(const TStepTimes& Times, int64_t Size, double Restore) {
+  const auto rate = [Size](double Seconds) { return Seconds > 0 ? static_cast<double>(Size) / Seconds / 1e6 : 0.0; };
+  const double slowest = std::max({Times.Read, Times.Hmac, Times.Aes, Times.Write});
+  std::printf(
+      "breakdown: read %.3f s (%.0f MB/s), hmac %.3f s (%.0f MB/s), aes %.3f s (%.0f MB/s), "
+      "write %.3f s (%.0f MB/s), one thread in turn %.3f s (%.0f MB/s), restore %.3f s, waits %.3f s\n",
+      Times.Read, rate(Times.Read), Times.Hmac, rate(Times.Hmac), Times.Aes, rate(Times.Aes), Times.Write,
+      rate(Times.Write), Times.Read + Times.Hmac + Times.Aes + Times.Write,
+      rate(Times.Read + Times.Hmac + Times.Aes + Times.Write), Restore, std::max(0.0, Restore - slowest));
+}
+
 bool ParseArgs(int argc, wchar_t** argv, TOptions& Options) {
   std::vector<std::wstring> positional;
   for (int i = 1; i < argc; ++i) {
@@ -304,6 +374,8 @@ bool ParseArgs(int argc, wchar_t** argv, TOptions& Options) {
       Options.Repeat = std::max(1, _wtoi(argv[++i]));
     } else if (arg == L"--baseline") {
       Options.Baseline = true;
+    } else if (arg == L"--breakdown") {
+      Options.Breakdown = true;
     } else if (arg.rfind(L"--", 0) == 0) {
       return false;
     } else {
@@ -321,7 +393,8 @@ bool ParseArgs(int argc, wchar_t** argv, TOptions& Options) {
 int wmain(int argc, wchar_t** argv) {
   TOptions options;
   if (!ParseArgs(argc, argv, options)) {
-    std::fprintf(stderr, "usage: restore_bench [--password P] [--repeat N] [--baseline] SOURCE DESTDIR\n");
+    std::fprintf(stderr,
+                 "usage: restore_bench [--password P] [--repeat N] [--baseline] [--breakdown] SOURCE DESTDIR\n");
     return 2;
   }
   SetMainThread();
@@ -372,10 +445,16 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<double> times;
   for (const auto& r : runs) times.push_back(r.Seconds);
   std::sort(times.begin(), times.end());
-  const double median = times.size() % 2 ? times[times.size() / 2]
-                                         : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+  const double median =
+      times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
   std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", last.Files, static_cast<long long>(last.Bytes),
               median, median > 0 ? static_cast<double>(last.Bytes) / median / 1e6 : 0.0);
+  if (options.Breakdown && last.Ok) {
+    TStepTimes steps;
+    int64_t size = 0;
+    if (!TimeSteps(options, steps, size)) return 1;
+    PrintSteps(steps, size, median);
+  }
   PROCESS_MEMORY_COUNTERS pmc{};
   if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
     std::fprintf(stderr, "peak working set: %.1f MiB\n", static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0);

@@ -352,6 +352,82 @@ TEST(DecryptThread, RestoresAndRefusesWrongPasswords) {
   EXPECT_TRUE(Leftovers(dir).empty());
 }
 
+// An enc file as the backup writes one: short header with key mode 3, then
+// the AES stream of Data.
+std::string EncFile(const std::string& data, const std::string& password) {
+  TEncryption writer(password, 3, BufSize);
+  TMemoryStream plain(std::vector<uint8_t>(data.begin(), data.end())), encrypted;
+  EXPECT_TRUE(writer.EncryptStream(plain, encrypted, false));
+  return std::string("LME\x5A", 4) + std::string(encrypted.Data().begin(), encrypted.Data().end());
+}
+
+// A damaged byte anywhere in the data is told by the authentication code,
+// whichever block it is in, and the file restored before stays as it was.
+TEST(DecryptThread, DamageInAnyBlockLeavesTheDestinationAlone) {
+  const std::wstring dir = Dir(L"encdamage");
+  const std::string data = Pattern(4 * BufSize + 1000, 3);
+  const std::string good = EncFile(data, "enc password");
+  const size_t dataStart = 4 + 16 + 2;  // header, salt, verifier
+  struct TCase {
+    const char* Name;
+    size_t At;
+  };
+  const TCase cases[] = {
+      {"first block", dataStart + 100},
+      {"middle block", dataStart + 2 * BufSize + 7},
+      {"last block", good.size() - 10 - 3},
+      {"authentication code", good.size() - 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string damaged = good;
+    damaged[c.At] ^= 0x20;
+    WriteBytes(dir + L"f.bin.enc", damaged);
+    WriteBytes(dir + L"f.bin", "precious");
+    TEncryption crypt("enc password", 1, BufSize);
+    TDecryptThread worker(dir + L"f.bin.enc", dir + L"f.bin", &crypt, true, BufSize, tpNormal);
+    worker.SetOverwrite(true);
+    EXPECT_EQ(RunWorker(worker), ResultCode(sevError, rsDecryptionFailed, opEncrypt));
+    EXPECT_FALSE(crypt.PasswordRejected());
+    EXPECT_EQ(ReadBytes(dir + L"f.bin"), "precious");
+    EXPECT_TRUE(Leftovers(dir).empty());
+  }
+  // The undamaged file restores: the cases above failed for their byte only.
+  WriteBytes(dir + L"f.bin.enc", good);
+  TEncryption crypt("enc password", 1, BufSize);
+  TDecryptThread worker(dir + L"f.bin.enc", dir + L"f.bin", &crypt, true, BufSize, tpNormal);
+  worker.SetOverwrite(true);
+  EXPECT_EQ(RunWorker(worker), 0);
+  EXPECT_TRUE(ReadBytes(dir + L"f.bin") == data);
+}
+
+// Cancel while a large file is restored: the worker stops after the block
+// under way, however far the reading ran ahead, and the file restored
+// before stays as it was.
+TEST(DecryptThread, CancelStopsWithinOneBlock) {
+  const std::wstring dir = Dir(L"enccancel");
+  WriteBytes(dir + L"big.bin.enc", EncFile(Pattern(48 * BufSize, 5), "enc password"));
+  WriteBytes(dir + L"big.bin", "precious");
+  TEncryption crypt("enc password", 1, BufSize);
+  TDecryptThread worker(dir + L"big.bin.enc", dir + L"big.bin", &crypt, true, BufSize, tpNormal);
+  worker.SetOverwrite(true);
+  int64_t atCancel = -1, last = 0;
+  worker.SetOnProgress([&](TFileAction, int64_t count, bool) {
+    if (count <= 0) return;
+    last = count;
+    if (count >= 4 * BufSize && atCancel < 0) {
+      atCancel = count;
+      worker.CancelThread();
+    }
+  });
+  EXPECT_EQ(RunWorker(worker), ResultCode(sevNone, rsUserBreak, opEncrypt));
+  ASSERT_GT(atCancel, 0);
+  EXPECT_LE(last - atCancel, BufSize);
+  EXPECT_LT(last, 8 * BufSize);
+  EXPECT_EQ(ReadBytes(dir + L"big.bin"), "precious");
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
 }  // namespace
 
 namespace {
@@ -382,7 +458,9 @@ int RunJob(TToolbox::TJob job, TEncryption* crypt = nullptr) {
   return RunWorker(worker);
 }
 
-TMemoryStream Stream(const std::string& bytes) { return TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())); }
+TMemoryStream Stream(const std::string& bytes) {
+  return TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
 
 std::string RawDeflate(const std::string& data) {
   TMemoryStream out;

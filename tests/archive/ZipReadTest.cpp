@@ -119,10 +119,24 @@ TEST(ZipRead, ReadsArchivesOfOtherTools) {
 // Windows treats specially: listed, refused with their own error, nothing
 // written; the safe entry beside them is extracted.
 TEST(ZipRead, RefusesNamesThatLeaveTheTarget) {
-  const std::vector<std::string> unsafe = {
-      "../evil.txt", "a/../../evil.txt", "/abs.txt", "\\abs.txt", "C:evil.txt", "C:\\evil.txt",
-      "//server/share/evil.txt", "a.txt:stream", "CON", "nul.txt", "Com1.log", "dir/lpt9", "trailing.",
-      "blank ", "dir./x", "./x", "ctl\x01.txt", "a//b"};
+  const std::vector<std::string> unsafe = {"../evil.txt",
+                                           "a/../../evil.txt",
+                                           "/abs.txt",
+                                           "\\abs.txt",
+                                           "C:evil.txt",
+                                           "C:\\evil.txt",
+                                           "//server/share/evil.txt",
+                                           "a.txt:stream",
+                                           "CON",
+                                           "nul.txt",
+                                           "Com1.log",
+                                           "dir/lpt9",
+                                           "trailing.",
+                                           "blank ",
+                                           "dir./x",
+                                           "./x",
+                                           "ctl\x01.txt",
+                                           "a//b"};
   std::vector<TItem> items = {{"safe.txt", "safe"}};
   for (const std::string& name : unsafe) items.push_back({name, "evil"});
   const std::wstring dir = Dir(L"names");
@@ -161,20 +175,60 @@ TEST(ZipRead, RefusesHostileArchives) {
     int Expected;
   };
   const std::vector<TCase> cases = {
-      {"claims terabytes", [=](std::string& s) { Patch32(s, c0 + 20, 0xFFFFFFF0); Patch32(s, c0 + 24, 0xFFFFFFF0); }, false, ZipFailure(rsInvalidZipFormat)},
-      {"more entries than the directory holds", [=](std::string& s) { Patch16(s, end + 8, 3); Patch16(s, end + 10, 3); }, true, ZipFailure(rsInvalidZipFormat)},
-      {"directory offset misaligned", [=](std::string& s) { Patch32(s, end + 16, static_cast<uint32_t>(good.DirOffset + 1)); }, true, ZipFailure(rsInvalidZipFormat)},
-      {"directory past the end", [=](std::string& s) { Patch32(s, end + 12, 0x7FFFFFFF); }, true, ZipFailure(rsInvalidZipFormat)},
-      {"truncated directory", [=](std::string& s) { s.erase(c1 + 10, 20); Patch32(s, s.size() - 22 + 12, static_cast<uint32_t>(s.size() - 22 - good.DirOffset)); }, true, ZipFailure(rsInvalidZipFormat)},
-      {"local offset past the end", [=](std::string& s) { Patch32(s, c0 + 42, 0x7FFFFFF0); }, false, ZipFailure(rsInvalidZipFormat)},
-      {"entries share their data", [=](std::string& s) { Patch32(s, c1 + 42, 0); }, false, ZipFailure(rsInvalidZipFormat)},
-      {"uncompressed size too small", [=](std::string& s) { Patch32(s, c0 + 24, 100); }, false, ZipFailure(rsCorruptFile)},
-      {"uncompressed size too large", [=](std::string& s) { Patch32(s, c0 + 24, 1000000); }, false, ZipFailure(rsCorruptFile)},
-      {"data run into the next entry", [=](std::string& s) { Patch32(s, c0 + 20, 10000); }, false, ZipFailure(rsInvalidZipFormat)},
+      {"claims terabytes",
+       [=](std::string& s) {
+         Patch32(s, c0 + 20, 0xFFFFFFF0);
+         Patch32(s, c0 + 24, 0xFFFFFFF0);
+       },
+       false, ZipFailure(rsInvalidZipFormat)},
+      {"more entries than the directory holds",
+       [=](std::string& s) {
+         Patch16(s, end + 8, 3);
+         Patch16(s, end + 10, 3);
+       },
+       true, ZipFailure(rsInvalidZipFormat)},
+      {"directory offset misaligned",
+       [=](std::string& s) { Patch32(s, end + 16, static_cast<uint32_t>(good.DirOffset + 1)); }, true,
+       ZipFailure(rsInvalidZipFormat)},
+      {"directory past the end", [=](std::string& s) { Patch32(s, end + 12, 0x7FFFFFFF); }, true,
+       ZipFailure(rsInvalidZipFormat)},
+      {"truncated directory",
+       [=](std::string& s) {
+         s.erase(c1 + 10, 20);
+         Patch32(s, s.size() - 22 + 12, static_cast<uint32_t>(s.size() - 22 - good.DirOffset));
+       },
+       true, ZipFailure(rsInvalidZipFormat)},
+      {"local offset past the end", [=](std::string& s) { Patch32(s, c0 + 42, 0x7FFFFFF0); }, false,
+       ZipFailure(rsInvalidZipFormat)},
+      {"entries share their data", [=](std::string& s) { Patch32(s, c1 + 42, 0); }, false,
+       ZipFailure(rsInvalidZipFormat)},
+      {"uncompressed size too small", [=](std::string& s) { Patch32(s, c0 + 24, 100); }, false,
+       ZipFailure(rsCorruptFile)},
+      {"uncompressed size too large", [=](std::string& s) { Patch32(s, c0 + 24, 1000000); }, false,
+       ZipFailure(rsCorruptFile)},
+      {"data run into the next entry", [=](std::string& s) { Patch32(s, c0 + 20, 10000); }, false,
+       ZipFailure(rsInvalidZipFormat)},
       {"CRC wrong", [=](std::string& s) { Patch32(s, c0 + 16, 0x12345678); }, false, ZipFailure(rsReadFile)},
-      {"traditional encryption", [=](std::string& s) { Patch16(s, 6, 1); Patch16(s, c0 + 8, 1); }, false, ZipFailure(rsUnsupportedFormat)},
-      {"method bzip2", [=](std::string& s) { Patch16(s, 8, 12); Patch16(s, c0 + 10, 12); }, false, ZipFailure(rsUnsupportedFormat)},
-      {"AES method without AES field", [=](std::string& s) { Patch16(s, 8, 99); Patch16(s, c0 + 10, 99); Patch16(s, 6, 1); Patch16(s, c0 + 8, 1); }, false, ZipFailure(rsUnsupportedFormat)},
+      {"traditional encryption",
+       [=](std::string& s) {
+         Patch16(s, 6, 1);
+         Patch16(s, c0 + 8, 1);
+       },
+       false, ZipFailure(rsUnsupportedFormat)},
+      {"method bzip2",
+       [=](std::string& s) {
+         Patch16(s, 8, 12);
+         Patch16(s, c0 + 10, 12);
+       },
+       false, ZipFailure(rsUnsupportedFormat)},
+      {"AES method without AES field",
+       [=](std::string& s) {
+         Patch16(s, 8, 99);
+         Patch16(s, c0 + 10, 99);
+         Patch16(s, 6, 1);
+         Patch16(s, c0 + 8, 1);
+       },
+       false, ZipFailure(rsUnsupportedFormat)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -220,8 +274,7 @@ TEST(ZipRead, ChecksTheAuthenticationOfAesEntries) {
   const std::vector<TCase> cases = {
       {"AE-1 CRC wrong", 0, [=](std::string& s) { Patch32(s, good.Central[0] + 16, 0x1234); }},
       {"data changed", 0, [=](std::string& s) { s[data0 + 20] ^= 1; }},
-      {"code of an empty entry changed", 1,
-       [=](std::string& s) { s[good.DirOffset - 1] ^= 1; }},
+      {"code of an empty entry changed", 1, [=](std::string& s) { s[good.DirOffset - 1] ^= 1; }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -272,8 +325,8 @@ TEST(ZipRead, EncryptedNames) {
 // A failed extraction leaves an existing file as it was; a good one
 // replaces it, read-only or not.
 TEST(ZipRead, KeepsTheExistingFileUnlessExtractionSucceeded) {
-  const TBuilt good =
-      BuildZip({{"f.txt", "new content of the file", ZipMethodDeflate, 0, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE}});
+  const TBuilt good = BuildZip(
+      {{"f.txt", "new content of the file", ZipMethodDeflate, 0, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE}});
   std::string bad = good.Bytes;
   Patch32(bad, good.Central[0] + 16, 0xBAD);
   const std::wstring dir = Dir(L"keep");
@@ -360,7 +413,6 @@ TEST(ZipRead, SingleFileInfo) {
   EXPECT_EQ(ReadSingleZipInfo(dir + L"missing.zip", info), 2);
 }
 
-
 // An archive cut into three segments inside the data of its second entry,
 // whose local header lies in the first.
 TEST(ZipRead, ExtractsDataThatSpanSegments) {
@@ -404,7 +456,6 @@ TEST(ZipRead, ExtractsDataThatSpanSegments) {
   EXPECT_FALSE(test::Exists(dir + L"missing"));
 }
 
-
 // Cancel from the progress handler, and a time-out that ends the wait: the
 // run ends as cancelled and the destination is not created.
 TEST(ZipRead, CancelAndTimeoutStopTheWorker) {
@@ -432,6 +483,63 @@ TEST(ZipRead, CancelAndTimeoutStopTheWorker) {
   EXPECT_EQ(FilesIn(dir), std::vector<std::wstring>{L"a.zip"});
 }
 
+// A stored AES entry of several blocks (too large to be read in memory):
+// a damaged byte in any of its blocks is told by the authentication code,
+// and an existing destination stays as it was; a cancel stops within one
+// block.
+TEST(ZipRead, LargeStoredAesEntries) {
+  constexpr int block = 0x80000;
+  std::string data(4 * block + 1000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 2654435761u >> 11);
+  const TBuilt good = BuildZip({{"big.bin", data, ZipMethodStored, 2}});
+  const size_t dataStart = TZipLocalHeader::Size + 7 + TPKExtraEncField::Size + 16 + 2;
+  const size_t dataEnd = dataStart + data.size();
+  struct TCase {
+    const char* Name;
+    size_t At;
+  };
+  const TCase cases[] = {
+      {"first block", dataStart + 100},
+      {"middle block", dataStart + 2 * block + 7},
+      {"last block", dataEnd - 3},
+      {"authentication code", dataEnd + 9},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string bytes = good.Bytes;
+    bytes[c.At] ^= 0x20;
+    const std::wstring dir = Dir(L"aeslarge");
+    TZipRead zip(WriteArchive(dir, bytes), Password, 0, block);
+    zip.ReadDirectory(nullptr);
+    test::WriteBytes(dir + L"out", "precious");
+    EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dir + L"out", false); }), ZipFailure(rsDecryptionFailed));
+    EXPECT_FALSE(zip.PasswordRejected());
+    EXPECT_EQ(test::ReadBytes(dir + L"out"), "precious");
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::wstring>{L"a.zip", L"out"}));
+  }
+  const std::wstring dir = Dir(L"aeslarge");
+  TZipRead zip(WriteArchive(dir, good.Bytes), Password, 0, block);
+  zip.ReadDirectory(nullptr);
+  EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dir + L"out", false); }), 0);
+  EXPECT_TRUE(test::ReadBytes(dir + L"out") == data);
+
+  // Cancelled after the second block: no more than the block under way.
+  test::WriteBytes(dir + L"out", "precious");
+  int64_t atCancel = -1, last = 0;
+  zip.SetOnProgress([&](TFileAction, int64_t count, bool) {
+    if (count <= 0) return;
+    last = count;
+    if (count >= 2 * block && atCancel < 0) {
+      atCancel = count;
+      zip.Cancel();
+    }
+  });
+  EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dir + L"out", false); }), ZipFailure(rsUserBreak));
+  ASSERT_GT(atCancel, 0);
+  EXPECT_LE(last - atCancel, block);
+  EXPECT_EQ(test::ReadBytes(dir + L"out"), "precious");
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::wstring>{L"a.zip", L"out"}));
+}
 
 // ZIP64 end records beside real values in the end record, as some tools
 // write them for every archive.
