@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "apps/recover/RestoreRun.h"
 #include "apps/recover/ZipPaths.h"
 #include "archive/FileErrors.h"
 #include "archive/FileUtils.h"
@@ -52,14 +53,6 @@ std::wstring BakCopyMask(const std::wstring& Suffix) {
   return hash == std::wstring::npos ? Suffix : L"*." + Suffix.substr(0, hash) + L"*";
 }
 
-std::wstring RestoredFileName(const TRestoreOptions& Options, const std::wstring& FileName) {
-  if ((Options.GzUnpack && (IsGzFile(FileName) || IsGzeFile(FileName))) || (Options.ZipUnpack && IsZipFile(FileName)) ||
-      (Options.Decrypt && IsEncFile(FileName))) {
-    return RemoveExt(FileName);
-  }
-  return FileName;
-}
-
 bool IsBakCopyName(const std::wstring& Name, const std::wstring& Mask) {
   if (Mask.empty()) return false;
   try {
@@ -82,7 +75,7 @@ bool TFolderSelection::Consider(const std::wstring& FileName, TDateTime Time, in
   const bool gz = FOptions.GzUnpack && (IsGzFile(FileName) || IsGzeFile(FileName));
   const bool zip = !gz && FOptions.ZipUnpack && IsZipFile(FileName);
   const bool encrypted = gz ? IsGzeFile(FileName) : !zip && FOptions.Decrypt && IsEncFile(FileName);
-  std::wstring name = RestoredFileName(FOptions, FileName);
+  std::wstring name = RestoredName(FileName, FOptions);
   if (!FFilter.MatchesFilter(name)) return false;
   TFileCopyInfo info(FileName, Time, gz || zip, zip, encrypted);
   info.FSize = Size;

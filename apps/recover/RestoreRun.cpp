@@ -52,6 +52,14 @@ void Wipe(std::string& Text) {
 
 }  // namespace
 
+std::wstring RestoredName(const std::wstring& FileName, const TRestoreOptions& Options) {
+  if ((Options.GzUnpack && (IsGzFile(FileName) || IsGzeFile(FileName))) || (Options.ZipUnpack && IsZipFile(FileName)) ||
+      (Options.Decrypt && IsEncFile(FileName))) {
+    return RemoveExt(FileName);
+  }
+  return FileName;
+}
+
 TRestoreRun::TRestoreRun(IRestorePort& Port, std::wstring LogName) : FPort(Port), FLogName(std::move(LogName)) {}
 
 TRestoreRun::~TRestoreRun() {
@@ -343,14 +351,6 @@ int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std:
     }
     return result;
   }
-}
-
-std::wstring TRestoreRun::RestoredName(const std::wstring& FileName) const {
-  if ((FOptions.GzUnpack && (IsGzFile(FileName) || IsGzeFile(FileName))) ||
-      (FOptions.ZipUnpack && IsZipFile(FileName)) || (FOptions.Decrypt && IsEncFile(FileName))) {
-    return RemoveExt(FileName);
-  }
-  return FileName;
 }
 
 std::wstring TRestoreRun::ResultText(int Code, const std::wstring& FileName) const {

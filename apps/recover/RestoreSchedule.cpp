@@ -89,14 +89,6 @@ namespace RestoreScheduleDetail {
 IReparseCalls* SetReparseCalls(IReparseCalls* Calls) { return GReparseCalls.Replace(Calls); }
 }  // namespace RestoreScheduleDetail
 
-std::wstring ScheduleRestoredName(const std::wstring& FileName, const TRestoreOptions& Options) {
-  if ((Options.GzUnpack && (IsGzFile(FileName) || IsGzeFile(FileName))) || (Options.ZipUnpack && IsZipFile(FileName)) ||
-      (Options.Decrypt && IsEncFile(FileName))) {
-    return RemoveExt(FileName);
-  }
-  return FileName;
-}
-
 // ---- The scan ----
 
 TScheduleScan::TScheduleScan(IRestorePort& Port, const TRestoreOptions& Options, TTextFilter& Filter)
@@ -165,7 +157,7 @@ void TScheduleScan::ScanBackupDir(const std::wstring& Folder, const std::wstring
       if (time >= FLimit) continue;
       const std::wstring fileName = fd.cFileName;
       if (!FFilter.MatchesFilter(fileName)) continue;
-      std::wstring name = RelPath + ScheduleRestoredName(fileName, FOptions);
+      std::wstring name = RelPath + RestoredName(fileName, FOptions);
       auto [it, added] = FIndex.try_emplace(UpperCase(name), FFound.size());
       if (added) {
         FFound.push_back({std::move(name), dir + fileName, time, FileDataSize(fd)});

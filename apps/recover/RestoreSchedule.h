@@ -42,11 +42,6 @@ public:
 IReparseCalls* SetReparseCalls(IReparseCalls* Calls);
 }  // namespace RestoreScheduleDetail
 
-// The name a backed-up file gets at the destination with these unpack
-// boxes: the last extension gz, gze, zip or enc removed when that kind is
-// unpacked.
-std::wstring ScheduleRestoredName(const std::wstring& FileName, const TRestoreOptions& Options);
-
 // The scan over the backup sets of Options' schedule block.
 class TScheduleScan {
 public:
