@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "apps/recover/ReparsePoints.h"
 #include "apps/recover/RestoreRun.h"
 #include "apps/recover/ZipPaths.h"
 #include "archive/FileErrors.h"
@@ -115,9 +116,7 @@ bool TDirPreview::CheckCancel() {
 
 void TDirPreview::PreviewFolder(const std::wstring& Root, const std::wstring& SubDir) {
   const std::wstring folder = AddPathDelimiter(AddPathDelimiter(Root) + SubDir);
-  // As the restore: the source the user chose is taken as it is, below it
-  // junctions and links are not followed.
-  if (Cancelled || (!SubDir.empty() && XlFileAttrTest(WithoutDelimiter(folder)))) return;
+  if (Cancelled) return;
   FPort.ScanStatus(folder);
   FPort.ScanInfo(_(L"Found: ") + SafeFormat(_(L"%u files"), {Count}));
   const size_t folderLine = List.size();
@@ -128,7 +127,9 @@ void TDirPreview::PreviewFolder(const std::wstring& Root, const std::wstring& Su
   TXlSearchRec sr;
   for (DWORD error = XlFindFirst(folder + L"*.*", AllEntries, sr); error == 0; error = FindNext(sr)) {
     if (sr.Attr & FILE_ATTRIBUTE_DIRECTORY) {
-      if (IsNotDotDir(sr.Name)) subfolders.push_back(sr.Name);
+      // As the restore: the source the user chose is taken as it is, below
+      // it junctions and links are not followed.
+      if (IsNotDotDir(sr.Name) && !IsJunctionOrLink(folder + sr.Name, sr.Attr)) subfolders.push_back(sr.Name);
     } else {
       selection.Consider(sr.Name, sr.TimeStamp(), sr.Size);
     }

@@ -35,7 +35,7 @@ void RestoreDirectory(TRestoreRun& Run, TTextFilter& Filter);
 
 // Removes the empty folders below Base + SubPath, that folder included,
 // that Created holds; others stay and count as content of the folder above.
-// Junctions and links are neither entered nor removed. True when Base +
-// SubPath is no folder (any more).
+// Junctions and links are neither entered nor removed, and count as
+// content. True when Base + SubPath is no folder (any more).
 bool DeleteEmptyDirs(TRestoreRun& Run, const std::wstring& Base, const std::wstring& SubPath,
                      const TCreatedDirs& Created);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "apps/recover/ReparsePoints.h"
 #include "apps/recover/TextFilter.h"
 #include "apps/recover/ZipPaths.h"
 #include "archive/ExtFileTools.h"
@@ -19,18 +20,8 @@
 #include "foundation/XlFileUtils.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/Gettext.h"
-#include "platform/Replaceable.h"
 
 namespace {
-
-class TSystemReparseCalls : public RestoreScheduleDetail::IReparseCalls {
-public:
-  bool IsReparsePoint(const std::wstring&, DWORD Attributes) override {
-    return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  }
-};
-TSystemReparseCalls GSystemReparseCalls;
-TReplaceable<RestoreScheduleDetail::IReparseCalls> GReparseCalls(GSystemReparseCalls);
 
 // A directory search that closes itself.
 class TFindHandle {
@@ -85,10 +76,6 @@ std::wstring FolderKey(const std::wstring& Folder) {
 
 }  // namespace
 
-namespace RestoreScheduleDetail {
-IReparseCalls* SetReparseCalls(IReparseCalls* Calls) { return GReparseCalls.Replace(Calls); }
-}  // namespace RestoreScheduleDetail
-
 // ---- The scan ----
 
 TScheduleScan::TScheduleScan(IRestorePort& Port, const TRestoreOptions& Options, TTextFilter& Filter)
@@ -111,7 +98,7 @@ bool TScheduleScan::Execute() {
     if (CheckCancel()) break;
     const std::wstring set = base + find.Data.cFileName;
     // A file among the sets has nothing to scan; a link is not followed.
-    if (!find.IsFolder() || GReparseCalls.Get().IsReparsePoint(set, find.Data.dwFileAttributes)) continue;
+    if (!find.IsFolder() || IsJunctionOrLink(set, find.Data.dwFileAttributes)) continue;
     FPort.ScanStatus(SafeFormat(_(L"Scan for files in \"%s\""), {set}));
     if (FOptions.SchedDriveId.empty()) {
       ScanBackupDir(set, {});
@@ -130,7 +117,7 @@ void TScheduleScan::ScanDriveFolders(const std::wstring& Folder, const std::wstr
     if (find.IsDot()) continue;
     if (CheckCancel()) return;
     const std::wstring drive = dir + find.Data.cFileName;
-    if (!find.IsFolder() || GReparseCalls.Get().IsReparsePoint(drive, find.Data.dwFileAttributes)) continue;
+    if (!find.IsFolder() || IsJunctionOrLink(drive, find.Data.dwFileAttributes)) continue;
     ScanBackupDir(drive, {});
   } while (!FCancelled && find.Next());
 }
@@ -149,8 +136,7 @@ void TScheduleScan::ScanBackupDir(const std::wstring& Folder, const std::wstring
       if (CheckCancel()) return;
       const WIN32_FIND_DATAW& fd = find.Data;
       if (find.IsFolder()) {
-        if (!GReparseCalls.Get().IsReparsePoint(dir + fd.cFileName, fd.dwFileAttributes))
-          folders.emplace_back(fd.cFileName);
+        if (!IsJunctionOrLink(dir + fd.cFileName, fd.dwFileAttributes)) folders.emplace_back(fd.cFileName);
         continue;
       }
       const uint64_t time = FileTimeValue(fd.ftLastWriteTime);

@@ -21,6 +21,7 @@
 #include "foundation/XlFileUtils.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/Threads.h"
+#include "tests/apps/recover/ReparseDouble.h"
 #include "tests/archive/ZipTestArchive.h"
 #include "tests/support/TestSupport.h"
 
@@ -93,24 +94,6 @@ public:
     PreviewHint = Hint;
     Preview = List;
   }
-};
-
-// Marks the folders named Name as junctions, as the system would report them.
-class TReparseDouble : public RestoreScheduleDetail::IReparseCalls {
-public:
-  explicit TReparseDouble(std::wstring Name) : FName(std::move(Name)) {
-    FPrevious = RestoreScheduleDetail::SetReparseCalls(this);
-  }
-  ~TReparseDouble() override { RestoreScheduleDetail::SetReparseCalls(FPrevious); }
-  bool IsReparsePoint(const std::wstring& Path, DWORD) override {
-    ++Asked;
-    return ExtractFileName(Path) == FName;
-  }
-  int Asked = 0;
-
-private:
-  std::wstring FName;
-  RestoreScheduleDetail::IReparseCalls* FPrevious;
 };
 
 std::wstring TestDir() {
@@ -252,7 +235,7 @@ TEST_F(RestoreSchedule, SetMaskDriveFoldersFilterAndLinks) {
   EXPECT_NE(std::find(Port.Statuses.begin(), Port.Statuses.end(), L"Scan for files in \"" + Base + L"2026-03-04\""),
             Port.Statuses.end());
   {
-    TReparseDouble links(L"link");
+    recovertest::TReparseDouble links(L"link");
     Filter.SetFilter(L"*.txt");
     Filter.SetMode(fmInclude);
     EXPECT_EQ(Scan(Thursday), (TFound{{L"data\\e.txt", L"2026-03-04\\DrvE\\data\\e.txt"}}));
