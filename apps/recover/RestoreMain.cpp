@@ -1206,9 +1206,10 @@ void TMainForm::ShowCount(const std::wstring& Text) { laCount.SetCaption(Text); 
 void TMainForm::ShowProgress(int Percent) { ProgressBar.SetPosition(Percent); }
 
 bool TMainForm::ShowSummary(const std::wstring& Text, bool ShowLog) {
-  const int result = ChooseButtonAt(BottomLeftPos(laUncompress), Caption(), Text, mtInformation, {}, {_(L"OK")},
-                                    _(L"View Restore log"), 0, ShowLog ? 256 : 0);
-  return result >= 0 && (result & 256) != 0;
+  // No caption buttons: "OK" is the only one, so Esc just closes the box too.
+  const int result = ChooseButtonAt(BottomLeftPos(laUncompress), Caption(), Text, mtInformation, {}, {},
+                                    _(L"View Restore log"), 0, ShowLog ? kSelectOptionTicked : 0, _(L"OK"));
+  return result >= 0 && (result & kSelectOptionTicked) != 0;
 }
 
 void TMainForm::ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) {
