@@ -193,7 +193,8 @@ TEncryption* TRestoreRun::CreateDecryption() {
 void TRestoreRun::ClearPassword() { Wipe(FCryptPwd); }
 
 int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring& DestDir, std::wstring& DestName,
-                             bool Force, bool Skip, const std::function<std::wstring(const std::wstring&)>& Rename) {
+                             bool Force, bool Skip, const std::function<std::wstring(const std::wstring&)>& Rename,
+                             bool WithProgress) {
   FErrorDetail.clear();
   const std::wstring dir = AddPathDelimiter(DestDir);
   DestName = dir;
@@ -284,7 +285,7 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
     } else {
       worker = std::make_unique<TDecryptThread>(SourceName, DestName, decryption, true, RestoreBufferSize, tpNormal);
     }
-    const int result = RunCopyThread(std::move(worker), true);
+    const int result = RunCopyThread(std::move(worker), WithProgress);
     // Only a verifier that did not match is a wrong password; data that
     // fail the authentication code are damaged, and asking again would
     // never end.

@@ -113,9 +113,12 @@ public:
   // destination. Force skips the overwrite rule (the caller applied it).
   // Skip offers Skip in the password prompt (rrSkipped). Rename, when set,
   // turns the name the file would get into the one it is restored as (a
-  // security copy's name into its file's).
+  // security copy's name into its file's). WithProgress: the worker moves
+  // the progress bar through the file; a mode that sets the bar per file
+  // itself passes false.
   int RestoreFile(const std::wstring& SourceName, const std::wstring& DestDir, std::wstring& DestName, bool Force,
-                  bool Skip = false, const std::function<std::wstring(const std::wstring&)>& Rename = {});
+                  bool Skip = false, const std::function<std::wstring(const std::wstring&)>& Rename = {},
+                  bool WithProgress = true);
   // Restores entry Index of the archive open in Zip() to DestName; Name is
   // shown in the password prompt.
   int RestoreZipEntry(int Index, const std::wstring& Name, const std::wstring& DestName, bool Force, bool Skip = false);

@@ -301,7 +301,8 @@ private:
         result = ResultCode(sevError, rsCreateDirectory);
         text = FileErrorText(result, destDir, LastSysErrorText());
       } else {
-        result = FRun.RestoreFile(source, destDir, dest, false, true);
+        // The bar goes by candidates, not through each file.
+        result = FRun.RestoreFile(source, destDir, dest, false, true, {}, false);
         if (result > 0) text = FRun.ResultText(result, fileName);
       }
       if (result == rrCancelled) return false;

@@ -47,6 +47,7 @@ public:
   std::vector<std::wstring> Errors, Questions, Summaries, ErrorSummaries, Statuses, Titles;
   std::vector<std::vector<std::wstring>> Details;
   std::vector<int> Progress;
+  size_t ProgressAtSummary = 0;  // the bar's values shown before the summary
   bool Answer = true;
   int CancelAtCall = 0;  // ScanCancelled is true from this call on (0: never)
   int CancelCalls = 0;
@@ -71,6 +72,7 @@ public:
   void ShowProgress(int Percent) override { Progress.push_back(Percent); }
   bool ShowSummary(const std::wstring& Text, bool) override {
     Summaries.push_back(Text);
+    ProgressAtSummary = Progress.size();
     return false;
   }
   void ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& List) override {
@@ -401,6 +403,23 @@ TEST_F(RestoreSchedule, RestoresTheChosenVersionsWithTheirSummary) {
   RestoreFromSchedule(Run, Options, Filter, false);
   EXPECT_FALSE(test::Exists(Target));
   EXPECT_TRUE(Port.Summaries.empty());
+}
+
+TEST_F(RestoreSchedule, TheBarGoesByCandidatesAlone) {
+  // Files of more than one worker block, one of them packed: the workers
+  // would report their own progress through each file.
+  const std::string large(3 * RestoreBufferSize / 2, 'x');
+  Put(L"mon\\a.bin", large, Monday);
+  Put(L"mon\\b.bin", large, Monday);
+  PutGz(L"mon\\c.bin.gz", L"c.bin", large, Monday);
+  Put(L"mon\\d.bin", large, Monday);
+  Options.SchedRestoreDate = static_cast<int>(Day(Tuesday));
+  RestoreFromSchedule(Run, Options, Filter, false);
+  ASSERT_EQ(Port.Summaries.size(), 1u) << testing::PrintToString(Port.ErrorSummaries);
+  EXPECT_EQ(ReadBytes(Target + L"\\c.bin"), large);
+  const std::vector<int> shown(Port.Progress.begin(),
+                               Port.Progress.begin() + static_cast<ptrdiff_t>(Port.ProgressAtSummary));
+  EXPECT_EQ(shown, (std::vector<int>{0, 33, 67, 100}));
 }
 
 TEST_F(RestoreSchedule, OneCandidateAndABadHeader) {
