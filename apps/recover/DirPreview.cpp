@@ -180,7 +180,7 @@ void TDirPreview::PreviewZip(const std::wstring& ZipName, const std::wstring& Su
 }
 
 void PreviewDirectory(IRestorePort& Port, const TRestoreOptions& Options, TTextFilter& Filter) {
-  const std::wstring source = Options.DirSource;
+  const std::wstring source = Options.Source;
   std::wstring archive = source, subPath;
   const bool isZip = FindZipInPath(archive, subPath);
   if (!isZip && !XlDirectoryExists(source, true)) {

@@ -266,7 +266,7 @@ void RestoreDirectory(TRestoreRun& Run, TTextFilter& Filter) {
   IRestorePort& port = Run.Port();
   const TRestoreOptions& options = Run.Options();
   const std::wstring target = Run.Target();
-  const std::wstring source = options.DirSource;
+  const std::wstring source = options.Source;
   std::wstring archive = source, subPath;
   const bool isZip = FindZipInPath(archive, subPath);
   if (!isZip) {

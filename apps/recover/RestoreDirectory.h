@@ -29,7 +29,7 @@ private:
   std::unordered_set<std::wstring> FDirs;
 };
 
-// Restores Run.Options().DirSource into Run.Target(), asking first when
+// Restores Run.Options().Source into Run.Target(), asking first when
 // the target is missing or not empty, and ends with the summary.
 void RestoreDirectory(TRestoreRun& Run, TTextFilter& Filter);
 

@@ -1004,7 +1004,6 @@ void TMainForm::ShowNotBuiltYet() { InfoDialog(_(L"This restore mode is not buil
 
 TRestoreOptions TMainForm::CollectDirOptions() const {
   TRestoreOptions o = CollectOptions();
-  o.DirSource = edFolder.Text();
   o.SubDirs = cbSubdirs.Checked();
   o.EmptyDirs = cbEmptyDirs.Checked();
   o.BakMode = BakMode;
@@ -1016,7 +1015,7 @@ TRestoreOptions TMainForm::CollectDirOptions() const {
 void TMainForm::StartDirectoryRestore() {
   const TRestoreOptions options = CollectDirOptions();
   AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
-  AddToCombo(edFolder, options.DirSource);
+  AddToCombo(edFolder, options.Source);
   FRun->Execute(options, [&] {
     // The filter as it is now, whatever the filter dialog does meanwhile.
     TTextFilter filter(true, true);
@@ -1072,11 +1071,10 @@ void TMainForm::SourceChosen(const std::wstring& Text) {
 void TMainForm::StartScheduleRestore(bool Preview) {
   if (FRun->Busy() || FScheduleBusy) return;
   TRestoreOptions options = CollectOptions();
-  options.SchedBase = edFolder.Text();
   options.SchedSetMask = edDirFilter.Text();
   options.SchedDriveId = edDriveId.Text();
   options.SchedRestoreDate = static_cast<int>(std::floor(dtpRest.Date()));
-  AddToCombo(edFolder, options.SchedBase);
+  AddToCombo(edFolder, options.Source);
   if (!Preview) AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
   {
     FScheduleBusy = true;
@@ -1106,6 +1104,7 @@ TRestoreOptions TMainForm::CollectOptions() const {
   o.DeltaTime = DeltaTime;
   o.DstIgnore = DstIgnore;
   o.Target = cbTarget.Text();
+  o.Source = edFolder.Text();
   return o;
 }
 

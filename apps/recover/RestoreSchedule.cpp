@@ -89,7 +89,7 @@ bool TScheduleScan::CheckCancel() {
 }
 
 bool TScheduleScan::Execute() {
-  const std::wstring base = AddPathDelimiter(FOptions.SchedBase);
+  const std::wstring base = AddPathDelimiter(FOptions.Source);
   const std::wstring mask = FOptions.SchedSetMask.empty() ? std::wstring(L"*.*") : FOptions.SchedSetMask;
   TFindHandle find(base + mask);
   if (!find.Valid()) return !CheckCancel();
@@ -362,7 +362,7 @@ void RestoreScheduleFiles(TRestoreRun& Run, const TFileCopyList& Candidates) {
 
 void RestoreFromSchedule(TRestoreRun& Run, const TRestoreOptions& Options, TTextFilter& Filter, bool Preview) {
   IRestorePort& port = Run.Port();
-  const std::wstring& base = Options.SchedBase;
+  const std::wstring& base = Options.Source;
   if (IsInZipArchive(base)) {
     port.ShowError(_(L"Zip archives are not supported to restore files from schedule!"));
     Run.ClearPassword();

@@ -30,7 +30,7 @@ protected:
   RestoreDirectory() {
     CreateDirectoryW(Source.c_str(), nullptr);
     Options.Target = Target;
-    Options.DirSource = Source;
+    Options.Source = Source;
     Options.GzUnpack = Options.ZipUnpack = Options.Decrypt = true;
     Options.Overwrite = omAlways;
     Options.BakDate = Day;
@@ -163,7 +163,7 @@ TEST_F(RestoreDirectory, FolderInsideAZipArchive) {
                                 TItem("docs\\..\\..\\x", "outside"), TItem("docs2\\", ""), TItem("docs2\\b.txt", "bb"),
                                 TItem("docs\\inner\\", ""), TItem("other\\c.txt", "c")})
                  .Bytes);
-  Options.DirSource = archive + L"\\docs";
+  Options.Source = archive + L"\\docs";
   Options.EmptyDirs = true;
   Restore();
   // The sub path is a text prefix: docs2 comes too, under its own path.
@@ -202,7 +202,7 @@ TEST_F(RestoreDirectory, DamagedFilesAndArchives) {
   const std::wstring archive = Dir + L"broken.zip";
   WriteBytes(archive, "PK this is no archive at all");
   Port = TScriptPort();
-  Options.DirSource = archive;
+  Options.Source = archive;
   Restore();
   EXPECT_TRUE(Port.Errors.empty());
   ASSERT_EQ(Port.ErrorSummaries.size(), 1u);
@@ -315,7 +315,7 @@ TEST_F(RestoreDirectory, ChecksBeforeTheRun) {
     SCOPED_TRACE(c.Name);
     Port = TScriptPort();
     Port.Answer = c.Answer;
-    Options.DirSource = c.Source;
+    Options.Source = c.Source;
     Options.Target = c.Target;
     Restore();
     EXPECT_EQ(Port.Errors, c.Error.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.Error});

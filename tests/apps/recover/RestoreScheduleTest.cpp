@@ -108,7 +108,7 @@ protected:
   RestoreSchedule() {
     CreateDirectoryW(Base.c_str(), nullptr);
     Options.Target = Target;
-    Options.SchedBase = Base;
+    Options.Source = Base;
     Options.Overwrite = omAlways;
     Options.GzUnpack = Options.ZipUnpack = Options.Decrypt = true;
   }
@@ -288,7 +288,7 @@ TEST_F(RestoreSchedule, RefusalsBeforeAnyScan) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Base + L" -> " + c.Target));
     Port.Errors.clear();
-    Options.SchedBase = c.Base;
+    Options.Source = c.Base;
     Options.Target = c.Target;
     RestoreFromSchedule(Run, Options, Filter, c.Preview);
     EXPECT_EQ(Port.Errors, std::vector<std::wstring>{c.Error});
@@ -296,7 +296,7 @@ TEST_F(RestoreSchedule, RefusalsBeforeAnyScan) {
     EXPECT_FALSE(test::Exists(LogName));
   }
   // Nothing found: an error, no preview, no run.
-  Options.SchedBase = Base;
+  Options.Source = Base;
   Options.Target = Target;
   Options.SchedRestoreDate = static_cast<int>(Day(1));
   Port.Errors.clear();
