@@ -244,7 +244,7 @@ int ScheduleBench(int argc, wchar_t** argv) {
     std::fprintf(stderr, "no such base folder\n");
     return 2;
   }
-  options.SchedBase = base;
+  options.Source = base;
   options.Target = target;
   TTextFilter filter(true, true);
 
@@ -343,7 +343,7 @@ int wmain(int argc, wchar_t** argv) {
   TRestoreOptions options;
   options.GzUnpack = options.ZipUnpack = options.Decrypt = true;
   options.Overwrite = omAlways;
-  options.DirSource = source;
+  options.Source = source;
   options.Target = target;
   options.SubDirs = true;
   options.BakMode = bakMode;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "apps/recover/ReparsePoints.h"
+#include "apps/recover/RestoreRun.h"
 #include "apps/recover/ZipPaths.h"
 #include "archive/FileErrors.h"
 #include "archive/FileUtils.h"
@@ -52,14 +54,6 @@ std::wstring BakCopyMask(const std::wstring& Suffix) {
   return hash == std::wstring::npos ? Suffix : L"*." + Suffix.substr(0, hash) + L"*";
 }
 
-std::wstring RestoredFileName(const TRestoreOptions& Options, const std::wstring& FileName) {
-  if ((Options.GzUnpack && (IsGzFile(FileName) || IsGzeFile(FileName))) || (Options.ZipUnpack && IsZipFile(FileName)) ||
-      (Options.Decrypt && IsEncFile(FileName))) {
-    return RemoveExt(FileName);
-  }
-  return FileName;
-}
-
 bool IsBakCopyName(const std::wstring& Name, const std::wstring& Mask) {
   if (Mask.empty()) return false;
   try {
@@ -82,7 +76,7 @@ bool TFolderSelection::Consider(const std::wstring& FileName, TDateTime Time, in
   const bool gz = FOptions.GzUnpack && (IsGzFile(FileName) || IsGzeFile(FileName));
   const bool zip = !gz && FOptions.ZipUnpack && IsZipFile(FileName);
   const bool encrypted = gz ? IsGzeFile(FileName) : !zip && FOptions.Decrypt && IsEncFile(FileName);
-  std::wstring name = RestoredFileName(FOptions, FileName);
+  std::wstring name = RestoredName(FileName, FOptions);
   if (!FFilter.MatchesFilter(name)) return false;
   TFileCopyInfo info(FileName, Time, gz || zip, zip, encrypted);
   info.FSize = Size;
@@ -122,9 +116,7 @@ bool TDirPreview::CheckCancel() {
 
 void TDirPreview::PreviewFolder(const std::wstring& Root, const std::wstring& SubDir) {
   const std::wstring folder = AddPathDelimiter(AddPathDelimiter(Root) + SubDir);
-  // As the restore: the source the user chose is taken as it is, below it
-  // junctions and links are not followed.
-  if (Cancelled || (!SubDir.empty() && XlFileAttrTest(WithoutDelimiter(folder)))) return;
+  if (Cancelled) return;
   FPort.ScanStatus(folder);
   FPort.ScanInfo(_(L"Found: ") + SafeFormat(_(L"%u files"), {Count}));
   const size_t folderLine = List.size();
@@ -135,7 +127,9 @@ void TDirPreview::PreviewFolder(const std::wstring& Root, const std::wstring& Su
   TXlSearchRec sr;
   for (DWORD error = XlFindFirst(folder + L"*.*", AllEntries, sr); error == 0; error = FindNext(sr)) {
     if (sr.Attr & FILE_ATTRIBUTE_DIRECTORY) {
-      if (IsNotDotDir(sr.Name)) subfolders.push_back(sr.Name);
+      // As the restore: the source the user chose is taken as it is, below
+      // it junctions and links are not followed.
+      if (IsNotDotDir(sr.Name) && !IsJunctionOrLink(folder + sr.Name, sr.Attr)) subfolders.push_back(sr.Name);
     } else {
       selection.Consider(sr.Name, sr.TimeStamp(), sr.Size);
     }
@@ -186,7 +180,7 @@ void TDirPreview::PreviewZip(const std::wstring& ZipName, const std::wstring& Su
 }
 
 void PreviewDirectory(IRestorePort& Port, const TRestoreOptions& Options, TTextFilter& Filter) {
-  const std::wstring source = Options.DirSource;
+  const std::wstring source = Options.Source;
   std::wstring archive = source, subPath;
   const bool isZip = FindZipInPath(archive, subPath);
   if (!isZip && !XlDirectoryExists(source, true)) {

@@ -32,10 +32,6 @@ std::wstring BakCopyMask(const std::wstring& Suffix);
 // ("[" without "]") names no copies.
 bool IsBakCopyName(const std::wstring& Name, const std::wstring& Mask);
 
-// The name a backed-up file gets with the unpack boxes of Options: the last
-// extension gz, gze, zip or enc removed when that kind is unpacked.
-std::wstring RestoredFileName(const TRestoreOptions& Options, const std::wstring& FileName);
-
 // Candidates newest first; equal times keep the order they were found in.
 bool IsNewerEntry(const TFileCopyItem& A, const TFileCopyItem& B);
 void SortByTime(TFileCopyList& List);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apps/recover/DirPreview.h"
+#include "apps/recover/ReparsePoints.h"
 #include "apps/recover/RestoreFiles.h"
 #include "apps/recover/ZipPaths.h"
 #include "archive/ExtFileTools.h"
@@ -105,9 +106,6 @@ void TDirectoryRun::CopyFolderTimes(const std::wstring& Dir, const TSearchRec& S
 void TDirectoryRun::RestoreFolder(const std::wstring& SourceRoot, const std::wstring& SubPath) {
   const std::wstring folder = AddPathDelimiter(SubPath.empty() ? SourceRoot : AddPathDelimiter(SourceRoot) + SubPath);
   const std::wstring dest = AddPathDelimiter(FTarget + SubPath);
-  // The source the user chose is taken as it is; below it junctions and
-  // links are not followed.
-  if (!SubPath.empty() && XlFileAttrTest(WithoutDelimiter(folder))) return;
   if (!XlDirectoryExists(dest, true) && !FCreated.Force(dest)) {
     Error(_(L"Error restoring directory: ") + SubPath,
           FileErrorText(ResultCode(sevError, rsCreateDirectory), dest, LastSysErrorText()));
@@ -123,7 +121,9 @@ void TDirectoryRun::RestoreFolder(const std::wstring& SourceRoot, const std::wst
          error = FindNext(sr)) {
       WaitWhilePaused();
       if (sr.Attr & FILE_ATTRIBUTE_DIRECTORY) {
-        if (IsNotDotDir(sr.Name)) subfolders.push_back(sr.Name);
+        // The source the user chose is taken as it is; below it junctions
+        // and links are not followed.
+        if (IsNotDotDir(sr.Name) && !IsJunctionOrLink(folder + sr.Name, sr.Attr)) subfolders.push_back(sr.Name);
       } else if (selection.Consider(sr.Name, sr.TimeStamp(), sr.Size)) {
         ++Counts.Found;
       }
@@ -266,7 +266,7 @@ void RestoreDirectory(TRestoreRun& Run, TTextFilter& Filter) {
   IRestorePort& port = Run.Port();
   const TRestoreOptions& options = Run.Options();
   const std::wstring target = Run.Target();
-  const std::wstring source = options.DirSource;
+  const std::wstring source = options.Source;
   std::wstring archive = source, subPath;
   const bool isZip = FindZipInPath(archive, subPath);
   if (!isZip) {
@@ -317,7 +317,8 @@ bool DeleteEmptyDirs(TRestoreRun& Run, const std::wstring& Base, const std::wstr
   const std::wstring path = SubPath.empty() ? WithoutDelimiter(Base) : AddPathDelimiter(Base) + SubPath;
   if (!XlDirectoryExists(path, false)) return true;
   if (SubPath.empty()) Run.ShowCurrentFile(_(L"Delete empty directories"));
-  if (XlFileAttrTest(path)) return true;
+  // A link stays, and so does the folder holding it.
+  if (IsJunctionOrLink(path)) return false;
   bool content = false;
   {
     TXlSearchRec sr;

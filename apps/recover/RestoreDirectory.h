@@ -29,13 +29,13 @@ private:
   std::unordered_set<std::wstring> FDirs;
 };
 
-// Restores Run.Options().DirSource into Run.Target(), asking first when
+// Restores Run.Options().Source into Run.Target(), asking first when
 // the target is missing or not empty, and ends with the summary.
 void RestoreDirectory(TRestoreRun& Run, TTextFilter& Filter);
 
 // Removes the empty folders below Base + SubPath, that folder included,
 // that Created holds; others stay and count as content of the folder above.
-// Junctions and links are neither entered nor removed. True when Base +
-// SubPath is no folder (any more).
+// Junctions and links are neither entered nor removed, and count as
+// content. True when Base + SubPath is no folder (any more).
 bool DeleteEmptyDirs(TRestoreRun& Run, const std::wstring& Base, const std::wstring& SubPath,
                      const TCreatedDirs& Created);

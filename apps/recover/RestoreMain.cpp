@@ -1011,7 +1011,6 @@ void TMainForm::ShowNotBuiltYet() { InfoDialog(_(L"This restore mode is not buil
 
 TRestoreOptions TMainForm::CollectDirOptions() const {
   TRestoreOptions o = CollectOptions();
-  o.DirSource = edFolder.Text();
   o.SubDirs = cbSubdirs.Checked();
   o.EmptyDirs = cbEmptyDirs.Checked();
   o.BakMode = BakMode;
@@ -1023,7 +1022,7 @@ TRestoreOptions TMainForm::CollectDirOptions() const {
 void TMainForm::StartDirectoryRestore() {
   const TRestoreOptions options = CollectDirOptions();
   AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
-  AddToCombo(edFolder, options.DirSource);
+  AddToCombo(edFolder, options.Source);
   FRun->Execute(options, [&] {
     // The filter as it is now, whatever the filter dialog does meanwhile.
     TTextFilter filter(true, true);
@@ -1074,11 +1073,10 @@ void TMainForm::SourceChosen(const std::wstring& Text) {
 void TMainForm::StartScheduleRestore(bool Preview) {
   if (FRun->Busy() || FScanning) return;
   TRestoreOptions options = CollectOptions();
-  options.SchedBase = edFolder.Text();
   options.SchedSetMask = edDirFilter.Text();
   options.SchedDriveId = edDriveId.Text();
   options.SchedRestoreDate = static_cast<int>(std::floor(dtpRest.Date()));
-  AddToCombo(edFolder, options.SchedBase);
+  AddToCombo(edFolder, options.Source);
   if (!Preview) AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
   RestoreFromSchedule(*FRun, options, FileFilter, Preview);
   if (FCloseAfterRun) {
@@ -1101,6 +1099,7 @@ TRestoreOptions TMainForm::CollectOptions() const {
   o.DeltaTime = DeltaTime;
   o.DstIgnore = DstIgnore;
   o.Target = cbTarget.Text();
+  o.Source = edFolder.Text();
   return o;
 }
 
@@ -1203,9 +1202,10 @@ void TMainForm::ShowCount(const std::wstring& Text) { laCount.SetCaption(Text); 
 void TMainForm::ShowProgress(int Percent) { ProgressBar.SetPosition(Percent); }
 
 bool TMainForm::ShowSummary(const std::wstring& Text, bool ShowLog) {
-  const int result = ChooseButtonAt(BottomLeftPos(laUncompress), Caption(), Text, mtInformation, {}, {_(L"OK")},
-                                    _(L"View Restore log"), 0, ShowLog ? 256 : 0);
-  return result >= 0 && (result & 256) != 0;
+  // No caption buttons: "OK" is the only one, so Esc just closes the box too.
+  const int result = ChooseButtonAt(BottomLeftPos(laUncompress), Caption(), Text, mtInformation, {}, {},
+                                    _(L"View Restore log"), 0, ShowLog ? kSelectOptionTicked : 0, _(L"OK"));
+  return result >= 0 && (result & kSelectOptionTicked) != 0;
 }
 
 void TMainForm::ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) {

@@ -24,12 +24,15 @@ struct TRestoreOptions {
   bool ResetArchiveBit = false;  // cbResArchive
   bool Protected = true;         // cbProtected: write-protected files are overwritten
   TOverwriteMode Overwrite = omOlder;
-  int DeltaTime = 2;             // Timespan
-  bool DstIgnore = false;        // IgnoreDst: a source newer by one hour counts as not newer
-  std::wstring Target;           // the text of cbTarget
+  int DeltaTime = 2;       // Timespan
+  bool DstIgnore = false;  // IgnoreDst: a source newer by one hour counts as not newer
+  std::wstring Target;     // the text of cbTarget
 
-  // Whole directory: the source, its subfolders and the security copies.
-  std::wstring DirSource;             // edFolder: a backup folder, a zip archive or a folder inside one
+  // edFolder: the backup folder, a zip archive or a folder inside one, or
+  // the schedule's base folder; the whole-directory and schedule modes read it.
+  std::wstring Source;
+
+  // Whole directory: the subfolders and the security copies.
   bool SubDirs = true;                // cbSubdirs
   bool EmptyDirs = false;             // cbEmptyDirs: empty folders stay
   int BakMode = 0;                    // 0 ignore, 1 exclude, 2 include security copies
@@ -37,7 +40,6 @@ struct TRestoreOptions {
   int BakDate = 0;                    // dtpBakDate, a day number: mode 2 takes files written up to that day
 
   // ---- Files from schedule ----
-  std::wstring SchedBase;              // edFolder: the folder holding the backup sets
   std::wstring SchedSetMask = L"*.*";  // edDirFilter: the backup sets scanned
   std::wstring SchedDriveId;           // edDriveId: a mask for each set's drive folders, empty for none
   int SchedRestoreDate = 0;            // dtpRest as a day number: files up to the end of that day

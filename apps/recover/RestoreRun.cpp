@@ -52,6 +52,14 @@ void Wipe(std::string& Text) {
 
 }  // namespace
 
+std::wstring RestoredName(const std::wstring& FileName, const TRestoreOptions& Options) {
+  if ((Options.GzUnpack && (IsGzFile(FileName) || IsGzeFile(FileName))) || (Options.ZipUnpack && IsZipFile(FileName)) ||
+      (Options.Decrypt && IsEncFile(FileName))) {
+    return RemoveExt(FileName);
+  }
+  return FileName;
+}
+
 TRestoreRun::TRestoreRun(IRestorePort& Port, std::wstring LogName) : FPort(Port), FLogName(std::move(LogName)) {}
 
 TRestoreRun::~TRestoreRun() {
@@ -185,7 +193,8 @@ TEncryption* TRestoreRun::CreateDecryption() {
 void TRestoreRun::ClearPassword() { Wipe(FCryptPwd); }
 
 int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring& DestDir, std::wstring& DestName,
-                             bool Force, bool Skip, const std::function<std::wstring(const std::wstring&)>& Rename) {
+                             bool Force, bool Skip, const std::function<std::wstring(const std::wstring&)>& Rename,
+                             bool WithProgress) {
   FErrorDetail.clear();
   const std::wstring dir = AddPathDelimiter(DestDir);
   DestName = dir;
@@ -276,7 +285,7 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
     } else {
       worker = std::make_unique<TDecryptThread>(SourceName, DestName, decryption, true, RestoreBufferSize, tpNormal);
     }
-    const int result = RunCopyThread(std::move(worker), true);
+    const int result = RunCopyThread(std::move(worker), WithProgress);
     // Only a verifier that did not match is a wrong password; data that
     // fail the authentication code are damaged, and asking again would
     // never end.
@@ -343,14 +352,6 @@ int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std:
     }
     return result;
   }
-}
-
-std::wstring TRestoreRun::RestoredName(const std::wstring& FileName) const {
-  if ((FOptions.GzUnpack && (IsGzFile(FileName) || IsGzeFile(FileName))) ||
-      (FOptions.ZipUnpack && IsZipFile(FileName)) || (FOptions.Decrypt && IsEncFile(FileName))) {
-    return RemoveExt(FileName);
-  }
-  return FileName;
 }
 
 std::wstring TRestoreRun::ResultText(int Code, const std::wstring& FileName) const {

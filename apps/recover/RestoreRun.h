@@ -50,6 +50,11 @@ constexpr int rrSkipped = -4;         // Skip in the password prompt
 // The worker's buffer.
 constexpr int RestoreBufferSize = 524288;
 
+// The name a backed-up file gets at the destination with the unpack boxes
+// of Options: the last extension gz, gze, zip or enc removed when that kind
+// is unpacked. The modes key, filter and show their files by it.
+std::wstring RestoredName(const std::wstring& FileName, const TRestoreOptions& Options);
+
 class TRestoreRun {
 public:
   // LogName: the restore log, rewritten by every run.
@@ -108,16 +113,15 @@ public:
   // destination. Force skips the overwrite rule (the caller applied it).
   // Skip offers Skip in the password prompt (rrSkipped). Rename, when set,
   // turns the name the file would get into the one it is restored as (a
-  // security copy's name into its file's).
+  // security copy's name into its file's). WithProgress: the worker moves
+  // the progress bar through the file; a mode that sets the bar per file
+  // itself passes false.
   int RestoreFile(const std::wstring& SourceName, const std::wstring& DestDir, std::wstring& DestName, bool Force,
-                  bool Skip = false, const std::function<std::wstring(const std::wstring&)>& Rename = {});
+                  bool Skip = false, const std::function<std::wstring(const std::wstring&)>& Rename = {},
+                  bool WithProgress = true);
   // Restores entry Index of the archive open in Zip() to DestName; Name is
   // shown in the password prompt.
-  int RestoreZipEntry(int Index, const std::wstring& Name, const std::wstring& DestName, bool Force,
-                      bool Skip = false);
-  // The name a backed-up file gets with the run's boxes (last extension gz,
-  // gze, zip or enc removed when that kind is unpacked).
-  std::wstring RestoredName(const std::wstring& FileName) const;
+  int RestoreZipEntry(int Index, const std::wstring& Name, const std::wstring& DestName, bool Force, bool Skip = false);
   // The text of a positive result of the file routines: the message of the
   // code with FileName and the detail the last routine left.
   std::wstring ResultText(int Code, const std::wstring& FileName) const;

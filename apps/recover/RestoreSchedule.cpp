@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "apps/recover/ReparsePoints.h"
 #include "apps/recover/TextFilter.h"
 #include "apps/recover/ZipPaths.h"
 #include "archive/ExtFileTools.h"
@@ -19,18 +20,8 @@
 #include "foundation/XlFileUtils.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/Gettext.h"
-#include "platform/Replaceable.h"
 
 namespace {
-
-class TSystemReparseCalls : public RestoreScheduleDetail::IReparseCalls {
-public:
-  bool IsReparsePoint(const std::wstring&, DWORD Attributes) override {
-    return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  }
-};
-TSystemReparseCalls GSystemReparseCalls;
-TReplaceable<RestoreScheduleDetail::IReparseCalls> GReparseCalls(GSystemReparseCalls);
 
 // A directory search that closes itself.
 class TFindHandle {
@@ -85,18 +76,6 @@ std::wstring FolderKey(const std::wstring& Folder) {
 
 }  // namespace
 
-namespace RestoreScheduleDetail {
-IReparseCalls* SetReparseCalls(IReparseCalls* Calls) { return GReparseCalls.Replace(Calls); }
-}  // namespace RestoreScheduleDetail
-
-std::wstring ScheduleRestoredName(const std::wstring& FileName, const TRestoreOptions& Options) {
-  if ((Options.GzUnpack && (IsGzFile(FileName) || IsGzeFile(FileName))) || (Options.ZipUnpack && IsZipFile(FileName)) ||
-      (Options.Decrypt && IsEncFile(FileName))) {
-    return RemoveExt(FileName);
-  }
-  return FileName;
-}
-
 // ---- The scan ----
 
 TScheduleScan::TScheduleScan(IRestorePort& Port, const TRestoreOptions& Options, TTextFilter& Filter)
@@ -110,7 +89,7 @@ bool TScheduleScan::CheckCancel() {
 }
 
 bool TScheduleScan::Execute() {
-  const std::wstring base = AddPathDelimiter(FOptions.SchedBase);
+  const std::wstring base = AddPathDelimiter(FOptions.Source);
   const std::wstring mask = FOptions.SchedSetMask.empty() ? std::wstring(L"*.*") : FOptions.SchedSetMask;
   TFindHandle find(base + mask);
   if (!find.Valid()) return !CheckCancel();
@@ -119,7 +98,7 @@ bool TScheduleScan::Execute() {
     if (CheckCancel()) break;
     const std::wstring set = base + find.Data.cFileName;
     // A file among the sets has nothing to scan; a link is not followed.
-    if (!find.IsFolder() || GReparseCalls.Get().IsReparsePoint(set, find.Data.dwFileAttributes)) continue;
+    if (!find.IsFolder() || IsJunctionOrLink(set, find.Data.dwFileAttributes)) continue;
     FPort.ScanStatus(SafeFormat(_(L"Scan for files in \"%s\""), {set}));
     if (FOptions.SchedDriveId.empty()) {
       ScanBackupDir(set, {});
@@ -138,7 +117,7 @@ void TScheduleScan::ScanDriveFolders(const std::wstring& Folder, const std::wstr
     if (find.IsDot()) continue;
     if (CheckCancel()) return;
     const std::wstring drive = dir + find.Data.cFileName;
-    if (!find.IsFolder() || GReparseCalls.Get().IsReparsePoint(drive, find.Data.dwFileAttributes)) continue;
+    if (!find.IsFolder() || IsJunctionOrLink(drive, find.Data.dwFileAttributes)) continue;
     ScanBackupDir(drive, {});
   } while (!FCancelled && find.Next());
 }
@@ -157,15 +136,14 @@ void TScheduleScan::ScanBackupDir(const std::wstring& Folder, const std::wstring
       if (CheckCancel()) return;
       const WIN32_FIND_DATAW& fd = find.Data;
       if (find.IsFolder()) {
-        if (!GReparseCalls.Get().IsReparsePoint(dir + fd.cFileName, fd.dwFileAttributes))
-          folders.emplace_back(fd.cFileName);
+        if (!IsJunctionOrLink(dir + fd.cFileName, fd.dwFileAttributes)) folders.emplace_back(fd.cFileName);
         continue;
       }
       const uint64_t time = FileTimeValue(fd.ftLastWriteTime);
       if (time >= FLimit) continue;
       const std::wstring fileName = fd.cFileName;
       if (!FFilter.MatchesFilter(fileName)) continue;
-      std::wstring name = RelPath + ScheduleRestoredName(fileName, FOptions);
+      std::wstring name = RelPath + RestoredName(fileName, FOptions);
       auto [it, added] = FIndex.try_emplace(UpperCase(name), FFound.size());
       if (added) {
         FFound.push_back({std::move(name), dir + fileName, time, FileDataSize(fd)});
@@ -323,7 +301,8 @@ private:
         result = ResultCode(sevError, rsCreateDirectory);
         text = FileErrorText(result, destDir, LastSysErrorText());
       } else {
-        result = FRun.RestoreFile(source, destDir, dest, false, true);
+        // The bar goes by candidates, not through each file.
+        result = FRun.RestoreFile(source, destDir, dest, false, true, {}, false);
         if (result > 0) text = FRun.ResultText(result, fileName);
       }
       if (result == rrCancelled) return false;
@@ -383,7 +362,7 @@ void RestoreScheduleFiles(TRestoreRun& Run, const TFileCopyList& Candidates) {
 
 void RestoreFromSchedule(TRestoreRun& Run, const TRestoreOptions& Options, TTextFilter& Filter, bool Preview) {
   IRestorePort& port = Run.Port();
-  const std::wstring& base = Options.SchedBase;
+  const std::wstring& base = Options.Source;
   if (IsInZipArchive(base)) {
     port.ShowError(_(L"Zip archives are not supported to restore files from schedule!"));
     Run.ClearPassword();

@@ -29,24 +29,6 @@
 
 class TTextFilter;
 
-namespace RestoreScheduleDetail {
-// Whether the scans may enter a folder found with these attributes: a
-// junction or a symbolic link is never entered. Behind a seam because
-// Wine's CreateSymbolicLinkW makes nothing a test could find.
-class IReparseCalls {
-public:
-  virtual ~IReparseCalls() = default;
-  virtual bool IsReparsePoint(const std::wstring& Path, DWORD Attributes) = 0;
-};
-// Puts Calls in place (nullptr: the system's again) and returns the ones that were.
-IReparseCalls* SetReparseCalls(IReparseCalls* Calls);
-}  // namespace RestoreScheduleDetail
-
-// The name a backed-up file gets at the destination with these unpack
-// boxes: the last extension gz, gze, zip or enc removed when that kind is
-// unpacked.
-std::wstring ScheduleRestoredName(const std::wstring& FileName, const TRestoreOptions& Options);
-
 // The scan over the backup sets of Options' schedule block.
 class TScheduleScan {
 public:

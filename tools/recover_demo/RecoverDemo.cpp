@@ -89,7 +89,7 @@ int Run(const std::wstring& Program, const std::wstring& Backup, const std::wstr
   GetWindowRect(summary.Handle(), &box);
   UnionRect(&area, &area, &box);
   SaveScreenPicture(L"demo-recover-done", &area);
-  summary.Click(L"btChoice0");
+  summary.Click(L"btCancel");
   summary.WaitGone();
   main.Click(L"bbQuit");
   return recover.WaitForExit() == 0 ? 0 : 1;

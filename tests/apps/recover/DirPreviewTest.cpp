@@ -77,7 +77,7 @@ protected:
     CreateDirectoryW(Source.c_str(), nullptr);
     Options.GzUnpack = true;
     Options.BakDate = Day;
-    Options.DirSource = Source;
+    Options.Source = Source;
   }
   TPreviewLine File(const std::wstring& Name, TDateTime Time, int64_t Size) {
     return {L" " + Name + L"|" + PreviewTimeText(Time) + L"|" + SizeText(Size, false), 0};
@@ -181,7 +181,7 @@ TEST_F(DirPreview, ZipSource) {
   const TDateTime stamp = DosTimeToDateTime(0x5A8C7000);
   Filter.SetFilter(L"*.doc");
   Filter.SetMode(fmInclude);
-  Options.DirSource = archive + L"\\docs";
+  Options.Source = archive + L"\\docs";
   Preview();
   ASSERT_EQ(Port.Previews, 1);
   // Every folder entry is listed; file entries only below the sub path,
@@ -194,7 +194,7 @@ TEST_F(DirPreview, ZipSource) {
 
   // The whole archive: the entry before the first folder belongs to no folder line.
   Filter.Reset();
-  Options.DirSource = archive;
+  Options.Source = archive;
   Preview();
   ASSERT_EQ(Port.Preview.size(), 8u);
   EXPECT_EQ(Port.Preview[0], File(L"top.txt", stamp, 3));
@@ -215,7 +215,7 @@ TEST_F(DirPreview, SourcesThatCannotBeShown) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Port = TScriptPort();
-    Options.DirSource = c.Source;
+    Options.Source = c.Source;
     Preview();
     EXPECT_EQ(Port.Previews, 0);
     ASSERT_EQ(Port.Errors.size(), 1u);
@@ -230,7 +230,7 @@ TEST_F(DirPreview, SourcesThatCannotBeShown) {
 
 TEST_F(DirPreview, CancelEndsTheScanWithinAnEntry) {
   for (int i = 0; i < 20; ++i) WriteFileAt(Source + L"f" + std::to_wstring(i) + L".txt", "x", Day - 1);
-  Options.DirSource = Source;
+  Options.Source = Source;
   Port.CancelAt = 3;
   Preview();
   EXPECT_EQ(Port.ScanChecks, 3);

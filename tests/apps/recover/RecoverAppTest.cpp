@@ -179,7 +179,11 @@ TEST_F(RecoverApp, RestoresEveryKindFromThePreselectedFolderAndKeepsItsSettings)
   WaitForControl(*Process, L"stInfo").Click(L"btCenter");  // "Destination directory not found - create?"
   Password(kPassword);                                     // asked once for the gze and the enc file
   const TAppWindow summary = WaitForControl(*Process, L"cbOption");
-  summary.Click(L"btChoice0");
+  // "OK" alone: Esc and the close box end the box the same way.
+  EXPECT_EQ(summary.Find(L"btChoice0"), nullptr);
+  EXPECT_EQ(summary.Text(L"btCancel"), L"OK");
+  summary.SaveScreenshot(L"recover-summary");
+  summary.Click(L"btCancel");
 
   const std::wstring log = WaitForLog(1);
   for (const auto& [name, sha] : Manifest()) EXPECT_EQ(Sha256(target + L"\\" + name), sha) << name.c_str();
@@ -209,7 +213,7 @@ TEST_F(RecoverApp, AWrongPasswordIsAskedAgainAndTheRightOneRestores) {
   const TAppWindow again = WaitForControl(*Process, L"edtPwd");
   EXPECT_NE(again.Text(L"lblPrompt").find(L"invalid"), std::wstring::npos) << again.Text(L"lblPrompt").c_str();
   Password(kPassword);
-  WaitForControl(*Process, L"cbOption").Click(L"btChoice0");
+  WaitForControl(*Process, L"cbOption").Click(L"btCancel");
   WaitForLog(1);
   EXPECT_EQ(Sha256(target + L"\\photo.jpg"), Manifest()[L"photo.jpg"]);
   Quit(main);
@@ -267,7 +271,7 @@ TEST_F(RecoverApp, PauseHoldsTheTemporaryFileStill) {
   EXPECT_EQ(sizeOfTarget(), first);
   EXPECT_LT(first, uintmax_t{64} * 1024 * 1024);
   main.Click(L"btPause");  // continue
-  WaitForControl(*Process, L"cbOption", 60000).Click(L"btChoice0");
+  WaitForControl(*Process, L"cbOption", 60000).Click(L"btCancel");
   WaitForLog(1);
   EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(target + L"\\big.bin")), uintmax_t{64} * 1024 * 1024);
   Quit(main);

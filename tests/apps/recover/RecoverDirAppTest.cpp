@@ -131,7 +131,7 @@ protected:
     WaitForControl(*Process, L"stInfo").Click(L"btCenter");
     const TAppWindow summary = WaitForControl(*Process, L"cbOption");
     const std::wstring text = summary.Text(L"stCaption");
-    summary.Click(L"btChoice0");
+    summary.Click(L"btCancel");
     return text;
   }
   void Quit(const TAppWindow& Main) {

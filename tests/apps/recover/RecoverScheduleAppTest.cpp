@@ -170,7 +170,7 @@ TEST_F(RecoverScheduleApp, TheSeededPageRestoresTheDrivesFilesOfTheDay) {
   const TAppWindow summary = WaitForControl(*Process, L"cbOption");
   const std::wstring text = summary.Text(L"stCaption");
   EXPECT_TRUE(text.starts_with(L"2 of 2 files restored (")) << text.c_str();
-  summary.Click(L"btChoice0");
+  summary.Click(L"btCancel");
 
   const std::wstring log = WaitForLog();
   EXPECT_NE(log.find(L"Restore: docs\\a.txt to " + Target + L"\\"), std::wstring::npos) << log.c_str();

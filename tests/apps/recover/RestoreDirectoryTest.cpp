@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "apps/recover/DirPreview.h"
 #include "apps/recover/RestoreDirectory.h"
 #include "archive/FileUtils.h"
 #include "tests/apps/recover/DirTestSupport.h"
+#include "tests/apps/recover/ReparseDouble.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ protected:
   RestoreDirectory() {
     CreateDirectoryW(Source.c_str(), nullptr);
     Options.Target = Target;
-    Options.DirSource = Source;
+    Options.Source = Source;
     Options.GzUnpack = Options.ZipUnpack = Options.Decrypt = true;
     Options.Overwrite = omAlways;
     Options.BakDate = Day;
@@ -161,7 +163,7 @@ TEST_F(RestoreDirectory, FolderInsideAZipArchive) {
                                 TItem("docs\\..\\..\\x", "outside"), TItem("docs2\\", ""), TItem("docs2\\b.txt", "bb"),
                                 TItem("docs\\inner\\", ""), TItem("other\\c.txt", "c")})
                  .Bytes);
-  Options.DirSource = archive + L"\\docs";
+  Options.Source = archive + L"\\docs";
   Options.EmptyDirs = true;
   Restore();
   // The sub path is a text prefix: docs2 comes too, under its own path.
@@ -200,7 +202,7 @@ TEST_F(RestoreDirectory, DamagedFilesAndArchives) {
   const std::wstring archive = Dir + L"broken.zip";
   WriteBytes(archive, "PK this is no archive at all");
   Port = TScriptPort();
-  Options.DirSource = archive;
+  Options.Source = archive;
   Restore();
   EXPECT_TRUE(Port.Errors.empty());
   ASSERT_EQ(Port.ErrorSummaries.size(), 1u);
@@ -257,6 +259,43 @@ TEST_F(RestoreDirectory, SkipAndCancelInThePasswordPrompt) {
   }
 }
 
+TEST_F(RestoreDirectory, JunctionsAndLinksAreNotEntered) {
+  for (const wchar_t* folder : {L"link", L"sub", L"sub\\link"}) CreateDirectoryW((Source + folder).c_str(), nullptr);
+  WriteFileAt(Source + L"a.txt", "a", Before1);
+  WriteFileAt(Source + L"link\\l.txt", "behind a link", Before1);
+  WriteFileAt(Source + L"sub\\b.txt", "b", Before1);
+  WriteFileAt(Source + L"sub\\link\\deep.txt", "behind a link", Before1);
+  recovertest::TReparseDouble links(L"link");
+
+  // Neither restored from ...
+  Restore();
+  EXPECT_EQ(Names(Target), (std::vector<std::wstring>{L"a.txt", L"sub"}));
+  EXPECT_EQ(Names(Target + L"sub\\"), std::vector<std::wstring>{L"b.txt"});
+  ASSERT_EQ(Port.Summaries.size(), 1u);
+  EXPECT_EQ(Port.Summaries[0], L"2 of 2 files restored");
+  EXPECT_GT(links.Asked, 0);
+
+  // ... nor previewed ...
+  Port = TScriptPort();
+  PreviewDirectory(Port, Options, Filter);
+  ASSERT_EQ(Port.Previews, 1);
+  std::vector<std::wstring> rows;
+  for (const TPreviewLine& line : Port.Preview) rows.push_back(line.Text.substr(0, line.Text.find(L'|')));
+  EXPECT_EQ(rows, (std::vector<std::wstring>{L"*.\\", L" a.txt", L"*.\\sub", L" b.txt"}));
+
+  // ... nor entered or removed with the empty folders the run made.
+  const std::wstring made = Dir + L"made\\";
+  TCreatedDirs created;
+  ASSERT_TRUE(created.Force(made + L"link\\inner"));
+  ASSERT_TRUE(created.Force(made + L"empty"));
+  EXPECT_TRUE(Run.Execute(Options, [&] {
+    Run.SetRestoring(true);
+    EXPECT_FALSE(DeleteEmptyDirs(Run, made, L"", created));
+  }));
+  EXPECT_EQ(Names(made), std::vector<std::wstring>{L"link"});
+  EXPECT_EQ(Names(made + L"link\\"), std::vector<std::wstring>{L"inner"});
+}
+
 TEST_F(RestoreDirectory, ChecksBeforeTheRun) {
   WriteFileAt(Source + L"a.txt", "a", Before1);
   struct TCase {
@@ -276,7 +315,7 @@ TEST_F(RestoreDirectory, ChecksBeforeTheRun) {
     SCOPED_TRACE(c.Name);
     Port = TScriptPort();
     Port.Answer = c.Answer;
-    Options.DirSource = c.Source;
+    Options.Source = c.Source;
     Options.Target = c.Target;
     Restore();
     EXPECT_EQ(Port.Errors, c.Error.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.Error});

@@ -512,6 +512,36 @@ TEST_F(RestoreRun, SourceAndDestinationChecks) {
                                                      L"No files selected!"}));
 }
 
+// The one name rule of the modes: the last extension goes only when its
+// kind is unpacked, letter case ignored, and only the last one.
+TEST(RestoredName, ByTheUnpackBoxes) {
+  struct TCase {
+    const wchar_t* Name;
+    bool Gz, Zip, Decrypt;
+    const wchar_t* Restored;
+  } cases[] = {
+      {L"a.txt.gz", true, false, false, L"a.txt"},
+      {L"a.txt.GZE", true, false, false, L"a.txt"},
+      {L"a.txt.gz", false, true, true, L"a.txt.gz"},
+      {L"b.odt.zip", false, true, false, L"b.odt"},
+      {L"b.odt.zip", true, false, true, L"b.odt.zip"},
+      {L"c.doc.enc", false, false, true, L"c.doc"},
+      {L"c.doc.enc", true, true, false, L"c.doc.enc"},
+      {L"d.enc.gz", true, true, true, L"d.enc"},
+      {L"e.gz.txt", true, true, true, L"e.gz.txt"},
+      {L"f.txt", true, true, true, L"f.txt"},
+      {L"gz", true, true, true, L"gz"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.Name)));
+    TRestoreOptions options;
+    options.GzUnpack = c.Gz;
+    options.ZipUnpack = c.Zip;
+    options.Decrypt = c.Decrypt;
+    EXPECT_EQ(RestoredName(c.Name, options), c.Restored);
+  }
+}
+
 // Two instances never touch each other's folders; ours goes with it.
 TEST(CvTempDir, OneFolderPerProcess) {
   const std::wstring base = ziptest::CaseDir(L"temp", L"CvRecov");

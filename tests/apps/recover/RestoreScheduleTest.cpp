@@ -21,6 +21,7 @@
 #include "foundation/XlFileUtils.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/Threads.h"
+#include "tests/apps/recover/ReparseDouble.h"
 #include "tests/archive/ZipTestArchive.h"
 #include "tests/support/TestSupport.h"
 
@@ -46,6 +47,7 @@ public:
   std::vector<std::wstring> Errors, Questions, Summaries, ErrorSummaries, Statuses, Titles;
   std::vector<std::vector<std::wstring>> Details;
   std::vector<int> Progress;
+  size_t ProgressAtSummary = 0;  // the bar's values shown before the summary
   bool Answer = true;
   int CancelAtCall = 0;  // ScanCancelled is true from this call on (0: never)
   int CancelCalls = 0;
@@ -70,6 +72,7 @@ public:
   void ShowProgress(int Percent) override { Progress.push_back(Percent); }
   bool ShowSummary(const std::wstring& Text, bool) override {
     Summaries.push_back(Text);
+    ProgressAtSummary = Progress.size();
     return false;
   }
   void ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& List) override {
@@ -95,24 +98,6 @@ public:
   }
 };
 
-// Marks the folders named Name as junctions, as the system would report them.
-class TReparseDouble : public RestoreScheduleDetail::IReparseCalls {
-public:
-  explicit TReparseDouble(std::wstring Name) : FName(std::move(Name)) {
-    FPrevious = RestoreScheduleDetail::SetReparseCalls(this);
-  }
-  ~TReparseDouble() override { RestoreScheduleDetail::SetReparseCalls(FPrevious); }
-  bool IsReparsePoint(const std::wstring& Path, DWORD) override {
-    ++Asked;
-    return ExtractFileName(Path) == FName;
-  }
-  int Asked = 0;
-
-private:
-  std::wstring FName;
-  RestoreScheduleDetail::IReparseCalls* FPrevious;
-};
-
 std::wstring TestDir() {
   const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
   return ziptest::CaseDir(L"schedule", std::wstring(name.begin(), name.end()));
@@ -123,7 +108,7 @@ protected:
   RestoreSchedule() {
     CreateDirectoryW(Base.c_str(), nullptr);
     Options.Target = Target;
-    Options.SchedBase = Base;
+    Options.Source = Base;
     Options.Overwrite = omAlways;
     Options.GzUnpack = Options.ZipUnpack = Options.Decrypt = true;
   }
@@ -252,7 +237,7 @@ TEST_F(RestoreSchedule, SetMaskDriveFoldersFilterAndLinks) {
   EXPECT_NE(std::find(Port.Statuses.begin(), Port.Statuses.end(), L"Scan for files in \"" + Base + L"2026-03-04\""),
             Port.Statuses.end());
   {
-    TReparseDouble links(L"link");
+    recovertest::TReparseDouble links(L"link");
     Filter.SetFilter(L"*.txt");
     Filter.SetMode(fmInclude);
     EXPECT_EQ(Scan(Thursday), (TFound{{L"data\\e.txt", L"2026-03-04\\DrvE\\data\\e.txt"}}));
@@ -303,7 +288,7 @@ TEST_F(RestoreSchedule, RefusalsBeforeAnyScan) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Base + L" -> " + c.Target));
     Port.Errors.clear();
-    Options.SchedBase = c.Base;
+    Options.Source = c.Base;
     Options.Target = c.Target;
     RestoreFromSchedule(Run, Options, Filter, c.Preview);
     EXPECT_EQ(Port.Errors, std::vector<std::wstring>{c.Error});
@@ -311,7 +296,7 @@ TEST_F(RestoreSchedule, RefusalsBeforeAnyScan) {
     EXPECT_FALSE(test::Exists(LogName));
   }
   // Nothing found: an error, no preview, no run.
-  Options.SchedBase = Base;
+  Options.Source = Base;
   Options.Target = Target;
   Options.SchedRestoreDate = static_cast<int>(Day(1));
   Port.Errors.clear();
@@ -418,6 +403,23 @@ TEST_F(RestoreSchedule, RestoresTheChosenVersionsWithTheirSummary) {
   RestoreFromSchedule(Run, Options, Filter, false);
   EXPECT_FALSE(test::Exists(Target));
   EXPECT_TRUE(Port.Summaries.empty());
+}
+
+TEST_F(RestoreSchedule, TheBarGoesByCandidatesAlone) {
+  // Files of more than one worker block, one of them packed: the workers
+  // would report their own progress through each file.
+  const std::string large(3 * RestoreBufferSize / 2, 'x');
+  Put(L"mon\\a.bin", large, Monday);
+  Put(L"mon\\b.bin", large, Monday);
+  PutGz(L"mon\\c.bin.gz", L"c.bin", large, Monday);
+  Put(L"mon\\d.bin", large, Monday);
+  Options.SchedRestoreDate = static_cast<int>(Day(Tuesday));
+  RestoreFromSchedule(Run, Options, Filter, false);
+  ASSERT_EQ(Port.Summaries.size(), 1u) << testing::PrintToString(Port.ErrorSummaries);
+  EXPECT_EQ(ReadBytes(Target + L"\\c.bin"), large);
+  const std::vector<int> shown(Port.Progress.begin(),
+                               Port.Progress.begin() + static_cast<ptrdiff_t>(Port.ProgressAtSummary));
+  EXPECT_EQ(shown, (std::vector<int>{0, 33, 67, 100}));
 }
 
 TEST_F(RestoreSchedule, OneCandidateAndABadHeader) {
