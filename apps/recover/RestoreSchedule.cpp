@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "apps/recover/DirPreview.h"
 #include "apps/recover/ReparsePoints.h"
 #include "apps/recover/TextFilter.h"
 #include "apps/recover/ZipPaths.h"
@@ -52,26 +53,6 @@ private:
 
 uint64_t FileTimeValue(const FILETIME& Time) {
   return (static_cast<uint64_t>(Time.dwHighDateTime) << 32) | Time.dwLowDateTime;
-}
-
-// The "c" form of a time: short date and the time with seconds.
-std::wstring TimeText(TDateTime Time) {
-  SYSTEMTIME st{};
-  if (!DecodeSystemTime(Time, st)) return {};
-  return FormatDateTime(SuiteFormatSettings.ShortDateFormat + L" hh:nn:ss", st, SuiteFormatSettings);
-}
-
-// Canonical form of a folder for comparing: full path with a trailing
-// delimiter, upper case.
-std::wstring FolderKey(const std::wstring& Folder) {
-  std::wstring full(MAX_PATH, L'\0');
-  DWORD n = GetFullPathNameW(Folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (n >= full.size()) {
-    full.resize(n);
-    n = GetFullPathNameW(Folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  full.resize(n < full.size() ? n : 0);
-  return UpperCase(AddPathDelimiter(full.empty() ? Folder : full));
 }
 
 }  // namespace
@@ -198,7 +179,7 @@ TPreviewList SchedulePreviewList(const TFileCopyList& Candidates, int64_t& Total
       list.push_back({L"*.\\" + path, 0});
     }
     ++list[group].Count;
-    list.push_back({L" " + ExtractFileName(item.Info.Source) + L"|" + TimeText(item.Info.FTimeStamp) + L"|" +
+    list.push_back({L" " + ExtractFileName(item.Info.Source) + L"|" + PreviewTimeText(item.Info.FTimeStamp) + L"|" +
                         SizeText(item.Info.FSize, false),
                     0});
     Total += item.Info.FSize;
@@ -374,7 +355,7 @@ void RestoreFromSchedule(TRestoreRun& Run, const TRestoreOptions& Options, TText
     return;
   }
   // A restore into the sets would be scanned again by the next one.
-  if (!Preview && !Options.Target.empty() && FolderKey(Options.Target).starts_with(FolderKey(base))) {
+  if (!Preview && !Options.Target.empty() && IsSubPath(MakeCanonicalPath(base, L""), MakeCanonicalPath(Options.Target, L""))) {
     port.ShowError(SafeFormat(
         _(L"The destination directory must not lie inside the directory of the backups:\r\n\"%s\""), {Options.Target}));
     Run.ClearPassword();
