@@ -355,7 +355,8 @@ void RestoreFromSchedule(TRestoreRun& Run, const TRestoreOptions& Options, TText
     return;
   }
   // A restore into the sets would be scanned again by the next one.
-  if (!Preview && !Options.Target.empty() && IsSubPath(MakeCanonicalPath(base, L""), MakeCanonicalPath(Options.Target, L""))) {
+  if (!Preview && !Options.Target.empty() &&
+      IsSubPath(MakeCanonicalPath(base, L""), MakeCanonicalPath(Options.Target, L""))) {
     port.ShowError(SafeFormat(
         _(L"The destination directory must not lie inside the directory of the backups:\r\n\"%s\""), {Options.Target}));
     Run.ClearPassword();
