@@ -1,5 +1,8 @@
 #include "tests/support/TestSupport.h"
 
+// After windows.h (through the header above), whose types it uses.
+#include <bcrypt.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,7 +39,7 @@ std::wstring OutputDir() {
     dir = std::wstring(temp, n) + L"corvane-test";
   }
   // Create every missing level.
-  for (size_t pos = dir.find(L'\\', 3); ; pos = dir.find(L'\\', pos + 1)) {
+  for (size_t pos = dir.find(L'\\', 3);; pos = dir.find(L'\\', pos + 1)) {
     CreateDirectoryW(dir.substr(0, pos).c_str(), nullptr);
     if (pos == std::wstring::npos) break;
   }
@@ -87,8 +90,8 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
 }
 
 std::string ReadBytes(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return "<missing>";
   std::string bytes;
   char buf[65536];
@@ -96,6 +99,23 @@ std::string ReadBytes(const std::wstring& path) {
   while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
   CloseHandle(h);
   return bytes;
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+  unsigned char hash[32]{};
+  BCRYPT_ALG_HANDLE sha = nullptr;
+  if (BCryptOpenAlgorithmProvider(&sha, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return "no SHA-256";
+  BCryptHash(sha, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+             static_cast<ULONG>(bytes.size()), hash, sizeof hash);
+  BCryptCloseAlgorithmProvider(sha, 0);
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char b : hash) text += {digits[b >> 4], digits[b & 15]};
+  return text;
+}
+
+std::string FileSha256(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? "missing" : Sha256Hex(ReadBytes(path));
 }
 
 std::string Utf16Bytes(const std::wstring& text, bool bigEndian) {

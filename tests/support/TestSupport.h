@@ -43,6 +43,10 @@ bool Exists(const std::wstring& path);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 // The whole file's bytes, or "<missing>" when it cannot be opened.
 std::string ReadBytes(const std::wstring& path);
+// The SHA-256 of the bytes, in lower-case hexadecimal; of a file's bytes,
+// or "missing" when there is no such file.
+std::string Sha256Hex(const std::string& bytes);
+std::string FileSha256(const std::wstring& path);
 // Text as the bytes of a file: UTF-16 with its byte-order mark, or a code
 // page without one (CP_UTF8 gives UTF-8 without a mark).
 std::string Utf16Bytes(const std::wstring& text, bool bigEndian);

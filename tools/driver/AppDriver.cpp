@@ -388,6 +388,44 @@ std::vector<std::wstring> TAppProcess::WindowCaptions() const {
   return captions;
 }
 
+TAppWindow TAppProcess::FindControlWindow(const std::wstring& Name) const {
+  struct TSearch {
+    DWORD Pid;
+    std::vector<HWND> Windows;
+  } search{FId, {}};
+  EnumWindows(
+      [](HWND Wnd, LPARAM Param) -> BOOL {
+        auto* s = reinterpret_cast<TSearch*>(Param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(Wnd, &pid);
+        if (pid == s->Pid && IsWindowVisible(Wnd)) s->Windows.push_back(Wnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  for (HWND wnd : search.Windows) {
+    if (TAppWindow(*this, wnd).Find(Name)) return TAppWindow(*this, wnd);
+  }
+  return TAppWindow(*this, nullptr);
+}
+
+TAppWindow TAppProcess::WaitForControl(const std::wstring& Name, DWORD TimeoutMs) const {
+  const ULONGLONG end = GetTickCount64() + TimeoutMs;
+  for (;;) {
+    TAppWindow window = FindControlWindow(Name);
+    if (window.Handle()) return window;
+    if (!Running()) {
+      DWORD code = 0;
+      GetExitCodeProcess(FProcess.Get(), &code);
+      throw EAppDriverError(L"The program ended (exit code " + std::to_wstring(code) +
+                            L") while waiting for a window with the control " + Name + L".");
+    }
+    if (GetTickCount64() >= end)
+      throw EAppDriverError(L"No window with the control " + Name + L" within " + std::to_wstring(TimeoutMs) +
+                            L" ms; the program shows " + JoinCaptions(WindowCaptions()) + L".");
+    Sleep(kPollInterval);
+  }
+}
+
 TAppWindow TAppProcess::WaitForWindow(const std::wstring& Caption, TCaptionMatch Match, DWORD TimeoutMs) const {
   const ULONGLONG end = GetTickCount64() + TimeoutMs;
   const std::wstring wanted = L"a window " + std::wstring(Match == cmExact ? L"" : L"beginning ") + Quoted(Caption);

@@ -117,6 +117,13 @@ public:
   TAppWindow FindWindow(const std::wstring& Caption, TCaptionMatch Match = cmExact) const;
   // The captions of the process's visible top-level windows.
   std::vector<std::wstring> WindowCaptions() const;
+  // A visible top-level window of the process that holds the control with
+  // that design name (so a prompt carrying another window's caption is
+  // found), waited for; raises after the time-out, or at once when the
+  // process ends.
+  TAppWindow WaitForControl(const std::wstring& Name, DWORD TimeoutMs = kDefaultWait) const;
+  // The same without waiting; its handle is null when there is none.
+  TAppWindow FindControlWindow(const std::wstring& Name) const;
 
   // Waits for the end and gives the exit code; raises after the time-out.
   DWORD WaitForExit(DWORD TimeoutMs = 60000);

@@ -22,36 +22,12 @@ using driver::TAppWindow;
 const std::vector<std::wstring> kFiles = {L"report.docx.gz", L"photo.jpg.gze", L"notes.txt.enc",
                                           L"letter.odt.zip", L"mail.zip",      L"readme.txt"};
 
-// A visible window of the process holding the named control (the prompts
-// carry the main window's caption); null when none comes in time.
-HWND WaitForControl(const TAppProcess& Process, const std::wstring& Name, DWORD TimeoutMs) {
-  struct TSearch {
-    DWORD Pid;
-    std::vector<HWND> Windows;
-  } search{Process.Id(), {}};
-  const ULONGLONG end = GetTickCount64() + TimeoutMs;
-  do {
-    search.Windows.clear();
-    EnumWindows(
-        [](HWND Wnd, LPARAM Param) -> BOOL {
-          auto* s = reinterpret_cast<TSearch*>(Param);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(Wnd, &pid);
-          if (pid == s->Pid && IsWindowVisible(Wnd)) s->Windows.push_back(Wnd);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    for (HWND wnd : search.Windows)
-      if (TAppWindow(Process, wnd).Find(Name)) return wnd;
-    Sleep(50);
-  } while (GetTickCount64() < end && Process.Running());
-  return nullptr;
-}
-
 TAppWindow Need(const TAppProcess& Process, const std::wstring& Name, const wchar_t* What, DWORD TimeoutMs = 30000) {
-  HWND wnd = WaitForControl(Process, Name, TimeoutMs);
-  if (!wnd) throw driver::EAppDriverError(std::wstring(L"no ") + What + L" appeared");
-  return TAppWindow(Process, wnd);
+  try {
+    return Process.WaitForControl(Name, TimeoutMs);
+  } catch (const driver::EAppDriverError&) {
+    throw driver::EAppDriverError(std::wstring(L"no ") + What + L" appeared");
+  }
 }
 
 int Run(const std::wstring& Program, const std::wstring& Backup, const std::wstring& Target,
@@ -76,8 +52,11 @@ int Run(const std::wstring& Program, const std::wstring& Backup, const std::wstr
   main.SaveScreenshot(L"demo-recover-open");
 
   main.Click(L"btRestore");
-  if (HWND ask = WaitForControl(recover, L"stInfo", 5000))  // "Destination directory not found - create?"
-    TAppWindow(recover, ask).Click(L"btCenter");
+  // "Destination directory not found - create?" when the target is new.
+  try {
+    recover.WaitForControl(L"stInfo", 5000).Click(L"btCenter");
+  } catch (const driver::EAppDriverError&) {
+  }
   const TAppWindow prompt = Need(recover, L"edtPwd", L"password prompt");
   prompt.Type(L"edtPwd", Password);
   prompt.Click(L"OKBtn");

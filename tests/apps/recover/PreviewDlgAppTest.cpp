@@ -43,34 +43,6 @@ bool WaitFor(const std::function<bool()>& Done, DWORD TimeoutMs = 10000) {
   return true;
 }
 
-// A visible window of the process that holds the control Name.
-TAppWindow WaitForControl(const TAppProcess& Process, const std::wstring& Name, DWORD TimeoutMs = 10000) {
-  struct TSearch {
-    DWORD Pid;
-    std::vector<HWND> Windows;
-  } search{Process.Id(), {}};
-  const ULONGLONG end = GetTickCount64() + TimeoutMs;
-  for (;;) {
-    search.Windows.clear();
-    EnumWindows(
-        [](HWND Wnd, LPARAM Param) -> BOOL {
-          auto* s = reinterpret_cast<TSearch*>(Param);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(Wnd, &pid);
-          if (pid == s->Pid && IsWindowVisible(Wnd)) s->Windows.push_back(Wnd);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    for (HWND wnd : search.Windows) {
-      const TAppWindow window(Process, wnd);
-      if (window.Find(Name)) return window;
-    }
-    if (GetTickCount64() >= end || !Process.Running())
-      throw driver::EAppDriverError(L"No window with the control " + Name + L" appeared.");
-    Sleep(50);
-  }
-}
-
 // Four folders of two files (the second a report), the third one empty,
 // the fourth followed by an excluded row:
 //   0 .\  1 file-0  2 report 0  3 Folder 1  4 file-0  5 report 1
@@ -104,7 +76,7 @@ TEST(PreviewDlgApp, TheChoiceFiltersTheRowsAndTheSearchGoesThroughTheReportsUnti
   }
   EXPECT_EQ(found, (std::vector<int>{2, 5, 8}));
   dialog.Click(L"btSearchNext");
-  const TAppWindow box = WaitForControl(demo, L"stInfo");
+  const TAppWindow box = demo.WaitForControl(L"stInfo");
   EXPECT_EQ(box.Text(L"stInfo"), L"No more matches found!");
   box.SaveScreenshot(L"previewdlg-app-no-more-matches");
   box.Close();
@@ -116,7 +88,7 @@ TEST(PreviewDlgApp, TheChoiceFiltersTheRowsAndTheSearchGoesThroughTheReportsUnti
   // "rep*" matches no stored line: every line starts with its marker.
   dialog.SetText(L"edSearch", L"rep*");
   dialog.Click(L"btSearch");
-  const TAppWindow none = WaitForControl(demo, L"stInfo");
+  const TAppWindow none = demo.WaitForControl(L"stInfo");
   EXPECT_EQ(none.Text(L"stInfo"), L"No more matches found!");
   none.Close();
   none.WaitGone();

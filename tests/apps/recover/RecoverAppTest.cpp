@@ -3,8 +3,6 @@
 // files from a backup folder, checked by the restored files, the restore
 // log and the settings file.
 #include <windows.h>
-// After windows.h, whose types it uses.
-#include <bcrypt.h>
 
 #include <gtest/gtest.h>
 
@@ -33,22 +31,6 @@ std::wstring Program() { return test::Env(L"CORVANE_RECOVER"); }
 std::wstring LogName() { return AppDataFolder() + L"\\Corvane6\\CorvaneRecover.log"; }
 std::wstring IniName() { return AppDataFolder() + L"\\Corvane6\\CorvaneRecover.ini"; }
 
-std::string Sha256(const std::wstring& Path) {
-  std::ifstream in(std::filesystem::path(Path), std::ios::binary);
-  if (!in) return "missing";
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  unsigned char hash[32]{};
-  BCRYPT_ALG_HANDLE sha = nullptr;
-  if (BCryptOpenAlgorithmProvider(&sha, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return "no SHA-256";
-  BCryptHash(sha, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
-             static_cast<ULONG>(bytes.size()), hash, sizeof hash);
-  BCryptCloseAlgorithmProvider(sha, 0);
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (const unsigned char b : hash) text += {digits[b >> 4], digits[b & 15]};
-  return text;
-}
-
 // "<sha256>  <name>" lines of the fixtures' manifest.
 std::map<std::wstring, std::string> Manifest() {
   std::map<std::wstring, std::string> files;
@@ -70,37 +52,6 @@ int CountOf(const std::wstring& Text, const std::wstring& Part) {
   int n = 0;
   for (size_t at = Text.find(Part); at != std::wstring::npos; at = Text.find(Part, at + 1)) ++n;
   return n;
-}
-
-// A visible top-level window of the process that holds the named control
-// (the password prompt and the summary carry the main window's caption).
-TAppWindow WaitForControl(const TAppProcess& Process, const std::wstring& Name, DWORD TimeoutMs = 20000) {
-  struct TSearch {
-    DWORD Pid;
-    std::vector<HWND> Windows;
-  } search{Process.Id(), {}};
-  const ULONGLONG end = GetTickCount64() + TimeoutMs;
-  for (;;) {
-    search.Windows.clear();
-    EnumWindows(
-        [](HWND Wnd, LPARAM Param) -> BOOL {
-          auto* s = reinterpret_cast<TSearch*>(Param);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(Wnd, &pid);
-          if (pid == s->Pid && IsWindowVisible(Wnd)) s->Windows.push_back(Wnd);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    for (HWND wnd : search.Windows) {
-      const TAppWindow window(Process, wnd);
-      if (window.Find(Name)) return window;
-    }
-    if (GetTickCount64() >= end || !Process.Running()) {
-      test::SaveScreenshot(L"recover-app-missing-" + Name);
-      throw driver::EAppDriverError(L"No window with the control " + Name + L" appeared.");
-    }
-    Sleep(50);
-  }
 }
 
 // The log of the run, once its End line is written (two after a Stop).
@@ -140,7 +91,7 @@ protected:
   }
   // Answers the password prompt.
   TAppWindow Password(const std::wstring& Text) {
-    const TAppWindow prompt = WaitForControl(*Process, L"edtPwd");
+    const TAppWindow prompt = Process->WaitForControl(L"edtPwd");
     prompt.Type(L"edtPwd", Text);
     prompt.Click(L"OKBtn");
     return prompt;
@@ -149,7 +100,7 @@ protected:
   void CloseEndBox() {
     for (const wchar_t* name : {L"cbOption", L"stInfo", L"btDetails"}) {
       try {
-        const TAppWindow box = WaitForControl(*Process, name, 1500);
+        const TAppWindow box = Process->WaitForControl(name, 1500);
         box.Close();
         box.WaitGone();
         return;
@@ -176,9 +127,9 @@ TEST_F(RecoverApp, RestoresEveryKindFromThePreselectedFolderAndKeepsItsSettings)
                                            L"mail.zip", L"readme.txt"});
   main.SetText(L"cbTarget", target);
   main.Click(L"btRestore");
-  WaitForControl(*Process, L"stInfo").Click(L"btCenter");  // "Destination directory not found - create?"
-  Password(kPassword);                                     // asked once for the gze and the enc file
-  const TAppWindow summary = WaitForControl(*Process, L"cbOption");
+  Process->WaitForControl(L"stInfo").Click(L"btCenter");  // "Destination directory not found - create?"
+  Password(kPassword);                                    // asked once for the gze and the enc file
+  const TAppWindow summary = Process->WaitForControl(L"cbOption");
   // "OK" alone: Esc and the close box end the box the same way.
   EXPECT_EQ(summary.Find(L"btChoice0"), nullptr);
   EXPECT_EQ(summary.Text(L"btCancel"), L"OK");
@@ -186,7 +137,7 @@ TEST_F(RecoverApp, RestoresEveryKindFromThePreselectedFolderAndKeepsItsSettings)
   summary.Click(L"btCancel");
 
   const std::wstring log = WaitForLog(1);
-  for (const auto& [name, sha] : Manifest()) EXPECT_EQ(Sha256(target + L"\\" + name), sha) << name.c_str();
+  for (const auto& [name, sha] : Manifest()) EXPECT_EQ(test::FileSha256(target + L"\\" + name), sha) << name.c_str();
   EXPECT_EQ(log.find(L"CorvaneRecover"), log.starts_with(L'\uFEFF') ? 1u : 0u) << "the header comes first";
   EXPECT_EQ(CountOf(log, L"Restore: "), 6);
   EXPECT_NE(log.find(L"6 of 6 files restored (No errors)"), std::wstring::npos);
@@ -210,12 +161,12 @@ TEST_F(RecoverApp, AWrongPasswordIsAskedAgainAndTheRightOneRestores) {
   main.SetText(L"cbTarget", target);
   main.Click(L"btRestore");
   Password(L"not the password").WaitGone();
-  const TAppWindow again = WaitForControl(*Process, L"edtPwd");
+  const TAppWindow again = Process->WaitForControl(L"edtPwd");
   EXPECT_NE(again.Text(L"lblPrompt").find(L"invalid"), std::wstring::npos) << again.Text(L"lblPrompt").c_str();
   Password(kPassword);
-  WaitForControl(*Process, L"cbOption").Click(L"btCancel");
+  Process->WaitForControl(L"cbOption").Click(L"btCancel");
   WaitForLog(1);
-  EXPECT_EQ(Sha256(target + L"\\photo.jpg"), Manifest()[L"photo.jpg"]);
+  EXPECT_EQ(test::FileSha256(target + L"\\photo.jpg"), Manifest()[L"photo.jpg"]);
   Quit(main);
 }
 
@@ -271,7 +222,7 @@ TEST_F(RecoverApp, PauseHoldsTheTemporaryFileStill) {
   EXPECT_EQ(sizeOfTarget(), first);
   EXPECT_LT(first, uintmax_t{64} * 1024 * 1024);
   main.Click(L"btPause");  // continue
-  WaitForControl(*Process, L"cbOption", 60000).Click(L"btCancel");
+  Process->WaitForControl(L"cbOption", 60000).Click(L"btCancel");
   WaitForLog(1);
   EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(target + L"\\big.bin")), uintmax_t{64} * 1024 * 1024);
   Quit(main);

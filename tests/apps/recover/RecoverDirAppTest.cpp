@@ -3,8 +3,6 @@
 // security-copy mode, and a folder inside a zip archive, checked by the
 // restored files (SHA-256 and times), the restore log and the summary box.
 #include <windows.h>
-// After windows.h, whose types it uses.
-#include <bcrypt.h>
 
 #include <gtest/gtest.h>
 
@@ -33,56 +31,10 @@ std::wstring Program() { return test::Env(L"CORVANE_RECOVER"); }
 std::wstring LogName() { return AppDataFolder() + L"\\Corvane6\\CorvaneRecover.log"; }
 std::wstring IniName() { return AppDataFolder() + L"\\Corvane6\\CorvaneRecover.ini"; }
 
-std::string Sha256(const std::string& Bytes) {
-  unsigned char hash[32]{};
-  BCRYPT_ALG_HANDLE sha = nullptr;
-  if (BCryptOpenAlgorithmProvider(&sha, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return "no SHA-256";
-  BCryptHash(sha, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(Bytes.data())),
-             static_cast<ULONG>(Bytes.size()), hash, sizeof hash);
-  BCryptCloseAlgorithmProvider(sha, 0);
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (const unsigned char b : hash) text += {digits[b >> 4], digits[b & 15]};
-  return text;
-}
-std::string FileSha256(const std::wstring& Path) {
-  return GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES ? "missing" : Sha256(test::ReadBytes(Path));
-}
-
 int CountOf(const std::wstring& Text, const std::wstring& Part) {
   int n = 0;
   for (size_t at = Text.find(Part); at != std::wstring::npos; at = Text.find(Part, at + 1)) ++n;
   return n;
-}
-
-// A visible top-level window of the process holding the named control.
-TAppWindow WaitForControl(const TAppProcess& Process, const std::wstring& Name, DWORD TimeoutMs = 20000) {
-  struct TSearch {
-    DWORD Pid;
-    std::vector<HWND> Windows;
-  } search{Process.Id(), {}};
-  const ULONGLONG end = GetTickCount64() + TimeoutMs;
-  for (;;) {
-    search.Windows.clear();
-    EnumWindows(
-        [](HWND Wnd, LPARAM Param) -> BOOL {
-          auto* s = reinterpret_cast<TSearch*>(Param);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(Wnd, &pid);
-          if (pid == s->Pid && IsWindowVisible(Wnd)) s->Windows.push_back(Wnd);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    for (HWND wnd : search.Windows) {
-      const TAppWindow window(Process, wnd);
-      if (window.Find(Name)) return window;
-    }
-    if (GetTickCount64() >= end || !Process.Running()) {
-      test::SaveScreenshot(L"recover-dir-missing-" + Name);
-      throw driver::EAppDriverError(L"No window with the control " + Name + L" appeared.");
-    }
-    Sleep(50);
-  }
 }
 
 std::wstring WaitForLog(DWORD TimeoutMs = 30000) {
@@ -128,8 +80,8 @@ protected:
   std::wstring Restore(const TAppWindow& Main, const std::wstring& Target) {
     Main.SetText(L"cbTarget", Target);
     Main.Click(L"btRestore");
-    WaitForControl(*Process, L"stInfo").Click(L"btCenter");
-    const TAppWindow summary = WaitForControl(*Process, L"cbOption");
+    Process->WaitForControl(L"stInfo").Click(L"btCenter");
+    const TAppWindow summary = Process->WaitForControl(L"cbOption");
     const std::wstring text = summary.Text(L"stCaption");
     summary.Click(L"btCancel");
     return text;
@@ -184,11 +136,11 @@ TEST_F(RecoverDirApp, EachSecurityCopyMode) {
     EXPECT_EQ(CountOf(log, L"  *** "), 0);
 
     // x.doc comes from the gz of the day before in every mode.
-    EXPECT_EQ(FileSha256(target + L"\\x.doc"), Sha256("the document"));
+    EXPECT_EQ(test::FileSha256(target + L"\\x.doc"), test::Sha256Hex("the document"));
     size_t count = 1;
     for (const auto& [name, source] : c.Files) {
       const std::wstring from = Backup + std::wstring(source.begin(), source.end());
-      EXPECT_EQ(FileSha256(target + L"\\" + name), FileSha256(from)) << name.c_str();
+      EXPECT_EQ(test::FileSha256(target + L"\\" + name), test::FileSha256(from)) << name.c_str();
       EXPECT_EQ(dirtest::LocalWriteTime(target + L"\\" + name), dirtest::LocalWriteTime(from)) << name.c_str();
       ++count;
     }
@@ -217,8 +169,8 @@ TEST_F(RecoverDirApp, AFolderInsideAZipArchive) {
   const std::wstring log = WaitForLog();
   EXPECT_NE(log.find(L"Restore files from zip archive: " + archive), std::wstring::npos) << log.c_str();
   EXPECT_NE(log.find(L"2 of 2 files restored (No errors)"), std::wstring::npos);
-  EXPECT_EQ(FileSha256(target + L"\\docs\\a.txt"), Sha256("docs a"));
-  EXPECT_EQ(FileSha256(target + L"\\docs2\\b.txt"), Sha256("docs2 b"));
+  EXPECT_EQ(test::FileSha256(target + L"\\docs\\a.txt"), test::Sha256Hex("docs a"));
+  EXPECT_EQ(test::FileSha256(target + L"\\docs2\\b.txt"), test::Sha256Hex("docs2 b"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(target + L"\\other")));
   // The entry's time: 2025-04-12 14:00 as the builder writes it.
   EXPECT_EQ(dirtest::LocalWriteTime(target + L"\\docs\\a.txt"), DosTimeToDateTime(0x5A8C7000));
@@ -232,7 +184,7 @@ TEST_F(RecoverDirApp, ThePreviewButtonShowsWhatARestoreWouldTakeAndRestoresNothi
   main.Tick(L"GzUnPackCB", true);
   main.SetText(L"cbTarget", target);
   main.Click(L"bbPreviewDir");
-  const TAppWindow preview = WaitForControl(*Process, L"lvwFiles");
+  const TAppWindow preview = Process->WaitForControl(L"lvwFiles");
   EXPECT_EQ(preview.Caption(), L"Files selected for restore");
   // Mode include up to the day: a.txt from its security copy, x.doc from its
   // gz, b.txt in sub; the empty folder is hidden ("Only not empty").
@@ -261,7 +213,7 @@ TEST_F(RecoverDirApp, ThePreviewButtonShowsWhatARestoreWouldTakeAndRestoresNothi
   }
   EXPECT_EQ(found, (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
   preview.Click(L"btSearchNext");
-  const TAppWindow box = WaitForControl(*Process, L"stInfo");
+  const TAppWindow box = Process->WaitForControl(L"stInfo");
   EXPECT_EQ(box.Text(L"stInfo"), L"No more matches found!");
   box.Close();
   box.WaitGone();

@@ -4,8 +4,6 @@
 // the restored files (SHA-256 and times), the restore log and the text of
 // the summary box.
 #include <windows.h>
-// After windows.h, whose types it uses.
-#include <bcrypt.h>
 
 #include <gtest/gtest.h>
 
@@ -34,24 +32,6 @@ std::wstring Program() { return test::Env(L"CORVANE_RECOVER"); }
 std::wstring LogName() { return AppDataFolder() + L"\\Corvane6\\CorvaneRecover.log"; }
 std::wstring IniName() { return AppDataFolder() + L"\\Corvane6\\CorvaneRecover.ini"; }
 
-std::string Sha256(const std::string& Bytes) {
-  unsigned char hash[32]{};
-  BCRYPT_ALG_HANDLE sha = nullptr;
-  if (BCryptOpenAlgorithmProvider(&sha, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return "no SHA-256";
-  BCryptHash(sha, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(Bytes.data())),
-             static_cast<ULONG>(Bytes.size()), hash, sizeof hash);
-  BCryptCloseAlgorithmProvider(sha, 0);
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (const unsigned char b : hash) text += {digits[b >> 4], digits[b & 15]};
-  return text;
-}
-std::string FileSha256(const std::wstring& Path) {
-  std::ifstream in(std::filesystem::path(Path), std::ios::binary);
-  if (!in) return "missing";
-  return Sha256(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-}
-
 // Noon of a day of March 2026 (the 2nd is a Monday).
 TDateTime Day(int DayOfMarch) {
   SYSTEMTIME st{};
@@ -59,36 +39,6 @@ TDateTime Day(int DayOfMarch) {
   st.wMonth = 3;
   st.wDay = static_cast<WORD>(DayOfMarch);
   return EncodeSystemTime(st);
-}
-
-// A visible top-level window of the process that holds the named control.
-TAppWindow WaitForControl(const TAppProcess& Process, const std::wstring& Name, DWORD TimeoutMs = 20000) {
-  struct TSearch {
-    DWORD Pid;
-    std::vector<HWND> Windows;
-  } search{Process.Id(), {}};
-  const ULONGLONG end = GetTickCount64() + TimeoutMs;
-  for (;;) {
-    search.Windows.clear();
-    EnumWindows(
-        [](HWND Wnd, LPARAM Param) -> BOOL {
-          auto* s = reinterpret_cast<TSearch*>(Param);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(Wnd, &pid);
-          if (pid == s->Pid && IsWindowVisible(Wnd)) s->Windows.push_back(Wnd);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    for (HWND wnd : search.Windows) {
-      const TAppWindow window(Process, wnd);
-      if (window.Find(Name)) return window;
-    }
-    if (GetTickCount64() >= end || !Process.Running()) {
-      test::SaveScreenshot(L"recover-schedule-missing-" + Name);
-      throw driver::EAppDriverError(L"No window with the control " + Name + L" appeared.");
-    }
-    Sleep(50);
-  }
 }
 
 std::wstring WaitForLog(DWORD TimeoutMs = 30000) {
@@ -160,14 +110,14 @@ TEST_F(RecoverScheduleApp, TheSeededPageRestoresTheDrivesFilesOfTheDay) {
   test::SaveScreenshot(L"recover-schedule-page");
 
   main.Click(L"btRestore");
-  const TAppWindow create = WaitForControl(*Process, L"stInfo");
+  const TAppWindow create = Process->WaitForControl(L"stInfo");
   EXPECT_EQ(create.Text(L"stInfo"), L"Destination directory not found - create?");
   create.Click(L"btCenter");
   create.WaitGone();
-  const TAppWindow question = WaitForControl(*Process, L"stInfo");
+  const TAppWindow question = Process->WaitForControl(L"stInfo");
   EXPECT_EQ(question.Text(L"stInfo"), L"Restore files\r\n2 files found - start restore?");
   question.Click(L"btCenter");
-  const TAppWindow summary = WaitForControl(*Process, L"cbOption");
+  const TAppWindow summary = Process->WaitForControl(L"cbOption");
   const std::wstring text = summary.Text(L"stCaption");
   EXPECT_TRUE(text.starts_with(L"2 of 2 files restored (")) << text.c_str();
   summary.Click(L"btCancel");
@@ -181,8 +131,8 @@ TEST_F(RecoverScheduleApp, TheSeededPageRestoresTheDrivesFilesOfTheDay) {
   // Wednesday's a.txt, Monday's b.txt (Thursday's is too late), nothing of
   // drive C or of the set outside the mask; the restored files keep their
   // times.
-  EXPECT_EQ(FileSha256(Target + L"\\docs\\a.txt"), Sha256("a of Wednesday"));
-  EXPECT_EQ(FileSha256(Target + L"\\b.txt"), Sha256("b of Monday"));
+  EXPECT_EQ(test::FileSha256(Target + L"\\docs\\a.txt"), test::Sha256Hex("a of Wednesday"));
+  EXPECT_EQ(test::FileSha256(Target + L"\\b.txt"), test::Sha256Hex("b of Monday"));
   const FILETIME restored = GetFileWriteTime(Target + L"\\docs\\a.txt"), expected = LocalDateTimeToFileTime(wednesday);
   EXPECT_EQ(CompareFileTime(&restored, &expected), 0);
   EXPECT_FALSE(test::Exists(Target + L"\\c.txt"));
