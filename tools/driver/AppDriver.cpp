@@ -360,10 +360,19 @@ TAppProcess::TAppProcess(const std::wstring& CommandLine, const std::wstring& Wo
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      WorkDir.empty() ? nullptr : WorkDir.c_str(), &si, &pi))
-    throw EAppDriverError(L"The program could not be started (error " + std::to_wstring(GetLastError()) + L"): " +
-                          CommandLine);
+  // Wine now and then refuses a start with ERROR_INTERNAL_ERROR while the
+  // machine is busy; the same start a moment later succeeds.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       WorkDir.empty() ? nullptr : WorkDir.c_str(), &si, &pi))
+      break;
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 3)
+      throw EAppDriverError(L"The program could not be started (error " + std::to_wstring(error) + L"): " +
+                            CommandLine);
+    Sleep(500);
+    command = CommandLine;
+  }
   CloseHandle(pi.hThread);
   FProcess = THandle(pi.hProcess);
   FId = pi.dwProcessId;
