@@ -53,6 +53,17 @@
 
 namespace {
 
+// A path argument as a full path, and as a folder with its delimiter.
+std::wstring FullPath(const std::wstring& Path) {
+  wchar_t full[MAX_PATH * 4];
+  return GetFullPathNameW(Path.c_str(), MAX_PATH * 4, full, nullptr) ? full : Path;
+}
+std::wstring FolderArgument(const std::wstring& Path) {
+  std::wstring folder = FullPath(Path);
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
 void Print(const std::wstring& Line) {
   const std::string utf8 = ToUtf8(Line) + "\n";
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
@@ -232,10 +243,8 @@ int ScheduleBench(int argc, wchar_t** argv) {
     return 2;
   }
   SetMainThread();
-  wchar_t full[MAX_PATH * 4];
-  std::wstring base = GetFullPathNameW(positional[0].c_str(), MAX_PATH * 4, full, nullptr) ? full : positional[0];
-  std::wstring target = GetFullPathNameW(positional[1].c_str(), MAX_PATH * 4, full, nullptr) ? full : positional[1];
-  if (base.back() != L'\\') base += L'\\';
+  std::wstring base = FolderArgument(positional[0]);
+  std::wstring target = FullPath(positional[1]);
   if (makeSets && (!XlForceDirectories(base) || (IsEmptyDir(base) && !MakeScheduleSets(base)))) {
     std::fprintf(stderr, "the backup sets cannot be made\n");
     return 2;
@@ -329,11 +338,8 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   SetMainThread();
-  wchar_t full[MAX_PATH * 4];
-  std::wstring source = GetFullPathNameW(positional[0].c_str(), MAX_PATH * 4, full, nullptr) ? full : positional[0];
-  std::wstring target = GetFullPathNameW(positional[1].c_str(), MAX_PATH * 4, full, nullptr) ? full : positional[1];
-  if (source.back() != L'\\') source += L'\\';
-  if (target.back() != L'\\') target += L'\\';
+  std::wstring source = FolderArgument(positional[0]);
+  std::wstring target = FolderArgument(positional[1]);
   if (!XlDirectoryExists(source, true) || !XlForceDirectories(target)) {
     std::fprintf(stderr, "no such source folder, or the target cannot be made\n");
     return 2;
