@@ -32,6 +32,8 @@ PACKAGES=(
   wine wine64 xvfb x11-apps x11-utils imagemagick fonts-wine fonts-liberation2
   # independent test fixtures and the reference tools tests compare against
   python3 python3-cryptography gzip pigz zip unzip 7zip libarchive-tools librsvg2-bin
+  # real mail servers on loopback and their test certificates
+  python3-aiosmtpd openssl
   # the Linux locales the tests run Wine under (see ensure_locales)
   locales
 )
