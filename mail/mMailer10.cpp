@@ -29,6 +29,12 @@ std::wstring UnknownErrorText() {
 
 std::wstring NoSecureText() { return _(L"Error creating SSL session."); }
 
+// The warning after stExplicit with a server that offered no STARTTLS.
+std::wstring InsecureText(bool WithPassword) {
+  if (WithPassword) return _(L"The server offers no STARTTLS: the connection and the password went unencrypted.");
+  return _(L"The server offers no STARTTLS: the connection went unencrypted.");
+}
+
 // " hh:nn:ss.zzz" of the log lines, after the date in the user's format.
 std::wstring LogTimeStamp() {
   SYSTEMTIME now;
@@ -341,10 +347,7 @@ bool TmMailer::Send() {
     try {
       client.Connect();
       if (FSecureTransfer == stExplicit && !client.TlsActive()) {
-        FInsecureWarning = client.Settings.UserName.empty()
-                               ? _(L"The server offers no STARTTLS: the connection went unencrypted.")
-                               : _(L"The server offers no STARTTLS: the connection and the password went "
-                                   L"unencrypted.");
+        FInsecureWarning = InsecureText(!client.Settings.UserName.empty());
         if (log) log->LogStatus(FInsecureWarning);
       }
       if (!client.Authenticate()) throw ESmtpError(_(L"Authentication Failed"));
