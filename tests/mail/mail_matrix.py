@@ -160,9 +160,10 @@ def log_sound(r):
     assert body, "empty log"
     for line in body:
         assert LOG_LINE.match(line), "log line %r" % line
-    sent_lines = [line for line in body if line.startswith("Sent ")]
-    assert sent_lines and all(line.endswith("<EOL>") for line in sent_lines[:-1]), "Sent lines without <EOL>"
-    assert any(line.startswith("Recv ") and "<EOL>" in line for line in body)
+    commands = [line for line in body if re.match(r"Sent [^:]*:\d\d:\d\d\.\d{3}: (EHLO|MAIL|RCPT|QUIT)", line)]
+    assert commands and all(line.endswith("<EOL>") for line in commands), "commands without <EOL>"
+    assert any(line.startswith("Recv ") and line.endswith("<EOL>") for line in body), "no Recv line"
+    assert not any("\r" in line for line in body), "a raw CR in the log"
     for secret in credential_forms(USER, PASSWORD):
         assert secret not in r.log, "credential %r in the log" % secret
 
@@ -425,7 +426,7 @@ def run_case(case, args, certs, index):
     log_text = ""
     if os.path.exists(log):
         with open(log, "rb") as f:
-            log_text = f.read().decode("utf-8", "replace")
+            log_text = f.read().decode("utf-8-sig", "replace")
     return Result(case, run.returncode, errors, run.stderr.decode("utf-8", "replace"), log_text,
                   server.record.connections, server.record.load(),
                   server.transcript() if s.script else [], folder)
