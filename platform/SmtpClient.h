@@ -39,7 +39,8 @@ enum TSmtpReplyCode : int {
   srAuthFailed = 535,
 };
 
-// A failure of the SMTP dialogue, with the text a user is shown.
+// A failure of the SMTP dialogue, with the text a user is shown. The socket
+// (ESocketError) and TLS (ETlsError) layers raise their own classes.
 class ESmtpError : public Exception {
 public:
   using Exception::Exception;
@@ -56,6 +57,13 @@ public:
 private:
   int FCode;
   std::wstring FReplyText;
+};
+
+// The server refused a recipient and the client was told not to go on, or
+// it refused every recipient.
+class ESmtpRecipientError : public ESmtpReplyError {
+public:
+  using ESmtpReplyError::ESmtpReplyError;
 };
 
 // TLS was required and cannot be had: not offered, refused, or bytes
@@ -125,7 +133,9 @@ public:
   bool Authenticate();
   // MAIL, RCPT for every To, Cc and Bcc address, DATA. Succeeds only on the
   // 250 to the final "."; raises EMailHeaderError before anything is sent
-  // when a header value is refused.
+  // when a header value is refused. A refused recipient goes to
+  // OnFailedRecipient; ESmtpRecipientError when it says not to go on (or is
+  // not set) or when no recipient is left.
   void Send(const TMimeMessage& Message);
   // QUIT when connected, then closes; never raises.
   void Disconnect() noexcept;
@@ -142,9 +152,12 @@ private:
     int Code = 0;
     std::vector<std::string> Lines;  // texts after the code and separator
   };
-  void SendLine(std::string_view Line, bool Redact = false);
+  // LogAs, when given, is what the log shows instead of Line.
+  void SendLine(std::string_view Line, std::string_view LogAs = {});
   TReply ReadReply();
-  TReply Command(std::string_view Line, bool Redact = false);
+  TReply Command(std::string_view Line, std::string_view LogAs = {});
+  bool AuthenticateWith(TSaslMechanism Mechanism);
+  void CloseStream() noexcept;
   void Expect(const TReply& Reply, std::initializer_list<int> Codes);
   void Greet();
   void StartTls();
