@@ -291,9 +291,13 @@ bool TmMailer::Send() {
     FErrorList.push_back({seNoSecure, NoSecureText()});
     if (log) {
       log->LogPlain(L"Error ", NoSecureText());
-      if (FState->Tls)
+      if (FState->Tls) {
         for (const std::string& name : FState->Tls->MissingFunctions())
           log->LogError(Format(_(L"Loading function %s failed"), {FromUtf8(name)}));
+        // A library that did not load at all: why, with the folder it was looked for in.
+        if (FState->Tls->MissingFunctions().empty() && !FState->Tls->LoadError().empty())
+          log->LogError(FState->Tls->LoadError());
+      }
     }
     return FinishSend();
   }

@@ -197,15 +197,16 @@ TLS_MATRIX = {
     ("none", "plain"): sent(False),
     ("none", "starttls"): sent(False),
     ("none", "require-starttls"): failed(connected=True),
-    ("none", "implicit"): failed(connected=True),
+    # (An implicit-TLS server counts a connection only after the handshake.)
+    ("none", "implicit"): failed(),
     ("explicit", "plain"): all_of(sent(False), warned_in_clear(True)),
     ("explicit", "starttls"): all_of(sent(True), warned_in_clear(False)),
     ("explicit", "require-starttls"): sent(True),
-    ("explicit", "implicit"): failed(connected=True),
+    ("explicit", "implicit"): failed(),
     ("required", "plain"): failed(connected=True),
     ("required", "starttls"): sent(True),
     ("required", "require-starttls"): sent(True),
-    ("required", "implicit"): failed(connected=True),
+    ("required", "implicit"): failed(),
     ("implicit", "plain"): failed(connected=True),
     ("implicit", "starttls"): failed(connected=True),
     ("implicit", "require-starttls"): failed(connected=True),
@@ -277,7 +278,7 @@ def parsed_mail_case():
 def stub_check(r):
     failed("seNoSecure", "Error creating SSL session.", connected=False)(r)
     missing = re.findall(r"\*\*\* Loading function (\S+) failed", r.log)
-    assert missing, "no 'Loading function' line"
+    assert "SSL_connect" in missing, "missing functions %s" % missing
     assert len(missing) == len(set(missing)), "a name twice: %s" % missing
     exported = dll_exports(os.path.join(r.folder, "libssl-3-x64.dll"))
     for name in missing:
@@ -354,14 +355,15 @@ def cases(stub_dir):
         Case("connection closed during DATA", Server(script="close-in-data"), check=failed(connected=True)),
         parsed_mail_case(),
     ]
-    # Header injection and unusable addresses end the send before connecting.
-    for field, args in [("subject", dict(subject="Report\r\nBcc: victim@corvane.test")),
-                        ("extra header", dict(extra=("--header", "X-Task=daily\r\nBcc: victim@corvane.test"))),
-                        ("recipient", dict(to="admin@corvane.test\r\nRCPT TO:<victim@corvane.test>")),
-                        ("recipient with a blank", dict(to="admin @corvane.test")),
-                        ("from name", dict(extra=("--from-name", "Backup\nBcc: victim@corvane.test")))]:
-        result.append(Case("refused before connecting: %s" % field, Server("plain"), check=injection_refused,
-                           **args))
+    # Header injection and unusable addresses end the send before connecting,
+    # the error naming the field.
+    for field, args in [("Subject", dict(subject="Report\r\nBcc: victim@corvane.test")),
+                        ("X-Task", dict(extra=("--header", "X-Task=daily\r\nBcc: victim@corvane.test"))),
+                        ("To", dict(to="admin@corvane.test\r\nRCPT TO:<victim@corvane.test>")),
+                        ("To", dict(to="admin @corvane.test")),
+                        ("From", dict(extra=("--from-name", "Backup\nBcc: victim@corvane.test")))]:
+        result.append(Case("refused before connecting: %s %r" % (field, list(args.values())[0]), Server("plain"),
+                           check=injection_refused(field), **args))
     return result
 
 
@@ -369,9 +371,12 @@ def assert_rc(r, rc):
     assert r.rc == rc, "exit %d, errors %s" % (r.rc, r.errors)
 
 
-def injection_refused(r):
-    assert r.rc == 1 and r.errors, "exit %d %s" % (r.rc, r.errors)
-    assert r.connections == 0 and not r.messages, "%d connections" % r.connections
+def injection_refused(field):
+    def check(r):
+        assert r.rc == 1 and len(r.errors) == 1, "exit %d %s" % (r.rc, r.errors)
+        assert r.errors[0][0] == "seSmtp" and (" %s " % field) in r.errors[0][1], r.errors
+        assert r.connections == 0 and not r.messages, "%d connections" % r.connections
+    return check
 
 
 # --- running ------------------------------------------------------------------
@@ -419,6 +424,8 @@ def run_case(case, args, certs, index):
     finally:
         server.close()
     out = run.stdout.decode("utf-8", "replace")
+    with open(os.path.join(folder, "output.txt"), "wb") as f:
+        f.write(b"exit %d\n" % run.returncode + run.stdout + b"--- stderr\n" + run.stderr)
     errors = []
     for line in out.splitlines():
         kind, _, message = line.partition(" ")
