@@ -49,6 +49,7 @@ class Server:
     auth: tuple = ()
     auth_in_clear: bool = False
     reject: tuple = ()
+    client_cert: bool = False  # asks for a client certificate of the test CA
 
 
 @dataclasses.dataclass
@@ -56,7 +57,10 @@ class Case:
     name: str
     server: Server
     tls: str = "none"
-    folder: str = "tls"  # tls: both libraries and the CA; none: neither; stub: a broken libssl
+    # tls: both libraries and the CA as "corvaneroot.pem"; none: neither;
+    # stub: a broken libssl; noroot: the libraries alone; client: tls and a
+    # client certificate with its key; client-crt: tls and the certificate alone
+    folder: str = "tls"
     user: str = None
     password: str = None
     host: str = "localhost"
@@ -137,6 +141,20 @@ def warned_in_clear(expected):
                      if line.startswith("Stat "))
         assert in_log == expected, "log warning %s" % in_log
         assert (SENT_IN_CLEAR in r.stderr.lower()) == expected, "stderr %r" % r.stderr
+    return check
+
+
+def client_cert(subject):
+    def check(r):
+        _, info = r.mail()
+        assert info["client_cert"] == subject, "client certificate %s" % info["client_cert"]
+    return check
+
+
+def ehlo_name(expected):
+    def check(r):
+        _, info = r.mail()
+        assert info["ehlo"] == expected, "EHLO %s" % info["ehlo"]
     return check
 
 
@@ -324,6 +342,11 @@ def cases(stub_dir):
              check=failed("seFailedRecipient", REJECTED)),
         Case("IP literal host", Server("implicit"), tls="implicit", host="127.0.0.1", check=sent(True)),
     ]
+    # A HELO name without a dot is no domain: the local address literal goes instead.
+    for helo, expected in [(None, "[127.0.0.1]"), ("Corvane", "[127.0.0.1]"),
+                           ("backup.corvane.test", "backup.corvane.test")]:
+        result.append(Case("EHLO name %s" % helo, Server("plain"), extra=("--helo", helo) if helo else (),
+                           check=all_of(sent(False), ehlo_name(expected))))
 
     for tls in ("explicit", "required", "implicit"):
         result.append(Case("no TLS libraries, %s" % tls, Server("starttls"), tls=tls, folder="none",
@@ -350,6 +373,13 @@ def cases(stub_dir):
              check=all_of(failed(), error_mentions("certificate", "verify"))),
         Case("certificate of another host", Server("implicit", cert="otherhost"), tls="implicit",
              check=all_of(failed(), error_mentions("certificate", "host", "name", "verify"))),
+        # The test CA is in no Windows store: without the root file nothing trusts it.
+        Case("server certificate without the root file", Server("starttls"), tls="required", folder="noroot",
+             check=all_of(failed(), error_mentions("certificate", "verify"))),
+        Case("client certificate with its key", Server("implicit", client_cert=True), tls="implicit",
+             folder="client", check=all_of(sent(True), client_cert("Corvane Client"))),
+        Case("client certificate without a key is not sent", Server("implicit", client_cert=True),
+             tls="implicit", folder="client-crt", check=all_of(sent(True), client_cert(None))),
         Case("server silent after connect", Server(script="silence"), extra=("--timeout", SHORT_TIMEOUT),
              check=failed(connected=True)),
         Case("connection closed during DATA", Server(script="close-in-data"), check=failed(connected=True)),
@@ -391,10 +421,15 @@ def run_case(case, args, certs, index):
     folder = os.path.join(args.out_dir, "case-%02d" % index)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    if case.folder in ("tls", "stub"):
+    if case.folder != "none":
         for dll in TLS_DLLS:
             shutil.copy(os.path.join(args.dll_dir, dll), folder)
+    if case.folder != "noroot":
         shutil.copy(certs["ca"][0], os.path.join(folder, "corvaneroot.pem"))
+    if case.folder.startswith("client"):
+        shutil.copy(certs["client"][0], os.path.join(folder, "corvane.crt"))
+    if case.folder == "client":
+        shutil.copy(certs["client"][1], os.path.join(folder, "corvane.key"))
     if case.folder == "stub":
         shutil.copy(os.path.join(args.stub_dir, "libssl-3-x64.dll"), folder)
     for name, data in (case.files or {}).items():
@@ -408,7 +443,7 @@ def run_case(case, args, certs, index):
         server = smtp_server.ScriptedServer(received, s.script, cert, key)
     else:
         server = smtp_server.SmtpServer(received, s.mode, cert, key, s.auth, s.auth_in_clear,
-                                        {USER: PASSWORD}, s.reject)
+                                        {USER: PASSWORD}, s.reject, certs["ca"][0] if s.client_cert else None)
     log = os.path.join(folder, "smtp.log")
     argv = [args.session, args.root, "run", args.tool, "--folder", win_path(folder) + "\\",
             "--host", case.host, "--port", str(server.port), "--tls", case.tls,
