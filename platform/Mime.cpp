@@ -1,7 +1,8 @@
 #include "platform/Mime.h"
 
-#include <bcrypt.h>
 #include <windows.h>
+// after windows.h, which defines its types
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <array>
