@@ -14,6 +14,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
       {L"mo", fuzz::Mo, 16 * 1024, true},
       {L"svg", fuzz::Svg, 32 * 1024, false},
       {L"memzip", fuzz::MemZip, 64 * 1024, false},
+      {L"smtpreply", fuzz::SmtpReply, 16 * 1024, false},
   };
   return targets;
 }

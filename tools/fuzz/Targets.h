@@ -35,4 +35,5 @@ void Ini(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void Mo(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void Svg(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void MemZip(const uint8_t* Data, size_t Size, const std::wstring& Folder);
+void SmtpReply(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 }  // namespace fuzz
