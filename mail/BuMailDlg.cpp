@@ -45,6 +45,8 @@ constexpr const wchar_t* kHelpTopic = L"cv-options.html#mail";
 constexpr const wchar_t* kHeloName = L"Corvane";
 constexpr const wchar_t* kLogName = L"CvSmtp.log";
 constexpr int kImplicitPort = 465;
+constexpr const wchar_t* kBadAddress =
+    N_(L"The address \"%s\" cannot be stored: it must not hold commas or blanks, nor begin with \"#\" or \"*\".");
 constexpr int kDefaultPort = 25;
 
 // The hint of the recipient list by the state of the item under the mouse.
@@ -469,19 +471,19 @@ std::vector<std::wstring> TMailDialog::RecipientAddresses() const { return lbRec
 
 std::vector<std::wstring> TMailDialog::AttachmentPaths() const { return lbAttach.Items(); }
 
+bool TMailDialog::InputAddress(const std::wstring& Title, std::wstring& Address) {
+  if (!InputTextHistory(GetCursorPosition(), Title, _(L"Address:"), false, L"", &hl, false, Address)) return false;
+  ReloadAddressCombos();
+  Address = Trimmed(Address);
+  if (Address.empty()) return false;
+  if (IsStorableAddress(Address)) return true;
+  ErrorDialog(Format(_(kBadAddress), {Address}));
+  return false;
+}
+
 void TMailDialog::bbAddRecipientClick() {
   std::wstring address;
-  if (!InputTextHistory(GetCursorPosition(), _(L"New mail recipient"), _(L"Address:"), false, L"", &hl, false, address))
-    return;
-  address = Trimmed(address);
-  if (address.empty()) return;
-  if (!IsStorableAddress(address)) {
-    ErrorDialog(Format(_(L"The address \"%s\" cannot be stored: it must not hold commas or blanks, nor begin with "
-                         L"\"#\" or \"*\"."),
-                       {address}));
-    return;
-  }
-  ReloadAddressCombos();
+  if (!InputAddress(_(L"New mail recipient"), address)) return;
   const int existing = HistoryIndexOf(RecipientAddresses(), address);
   if (existing >= 0) {
     lbRecipients.SetItemIndex(existing);
@@ -495,18 +497,7 @@ void TMailDialog::bbEditRecipientClick() {
   const int index = lbRecipients.ItemIndex();
   if (index < 0) return;
   std::wstring address = lbRecipients.Item(index);
-  if (!InputTextHistory(GetCursorPosition(), _(L"Edit mail recipient"), _(L"Address:"), false, L"", &hl, false,
-                        address))
-    return;
-  address = Trimmed(address);
-  if (address.empty()) return;
-  if (!IsStorableAddress(address)) {
-    ErrorDialog(Format(_(L"The address \"%s\" cannot be stored: it must not hold commas or blanks, nor begin with "
-                         L"\"#\" or \"*\"."),
-                       {address}));
-    return;
-  }
-  ReloadAddressCombos();
+  if (!InputAddress(_(L"Edit mail recipient"), address)) return;
   lbRecipients.SetItem(index, address);
   lbRecipients.SetItemIndex(index);
 }

@@ -116,6 +116,8 @@ private:
   void cbSecureDrawItem(int Index, const RECT& Rect);
   void rgLogClick();
   void rgZipClick();
+  // Asks for an address; true with an address the recipient list can keep.
+  bool InputAddress(const std::wstring& Title, std::wstring& Address);
   void bbAddRecipientClick();
   void bbEditRecipientClick();
   void bbRemoveRecipientClick();
