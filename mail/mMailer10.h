@@ -24,10 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Mime.h"  // TMailAddress, TMessagePriority
+
 enum TSecTransfer { stNone, stExplicit, stRequired, stImplicit };
 enum TContentType { ctAscii, ctHtml, ctUtf8 };
 enum TSendErrorType { seUnknown, seSmtp, seFailedRecipient, seNoSecure };
-enum TMessagePriority { mpHighest, mpHigh, mpNormal, mpLow, mpLowest };
 enum TWorkMode { wmRead, wmWrite };
 
 struct TSendError {
@@ -36,11 +37,6 @@ struct TSendError {
 };
 using TSendErrors = std::vector<TSendError>;
 
-// One mail address with its display name (may be empty).
-struct TMailAddress {
-  std::wstring Name;
-  std::wstring Address;
-};
 using TMailAddresses = std::vector<TMailAddress>;
 
 // The addresses of a comma-separated text as the settings hold recipients:
@@ -88,6 +84,8 @@ public:
   std::wstring Subject;
   TContentType ContentType = ctAscii;
   bool ContinueOnFailedRecipient = false;
+  // Milliseconds for the connect and for each answer of the server.
+  int Timeout = 30000;
 
   void SetSecureTransfer(TSecTransfer Value);
   // Whether TLS can be used: settled once by the constructor.
@@ -133,7 +131,16 @@ public:
   std::function<void(std::wstring& APassword)> OnSSLPassword;
 
 private:
+  // The message of the current properties (the mail library builds and
+  // encodes it while sending, when it knows what the server takes).
+  TMimeMessage BuildMessage() const;
+  void DoFailedRecipient(const std::wstring& Address, const std::wstring& ReplyText);
+  // Adds the entry and writes it to the log when that is on.
   void AddError(TSendErrorType Type, std::wstring Message);
+  void LogError(const std::wstring& Text);
+  // The result of Send: true when ErrorList is empty (a failed log write
+  // counts as an error).
+  bool FinishSend();
 
   std::wstring FPath;
   TSecTransfer FSecureTransfer = stNone;

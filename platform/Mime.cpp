@@ -1,0 +1,490 @@
+#include "platform/Mime.h"
+
+#include <windows.h>
+
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <array>
+#include <cwctype>
+#include <tuple>
+
+#include "platform/Classes.h"
+#include "platform/Format.h"
+#include "platform/Gettext.h"
+#include "platform/TextCodec.h"
+
+EMailHeaderError::EMailHeaderError(std::wstring message, std::wstring field)
+    : Exception(std::move(message)), FField(std::move(field)) {}
+
+namespace {
+
+constexpr char kCrLf[] = "\r\n";
+// RFC 5322's limit of a line, CR LF not counted.
+constexpr size_t kMaxLineOctets = 998;
+// Where header lines are folded when they can be.
+constexpr size_t kFoldAt = 76;
+
+bool IsPrintableAscii(std::wstring_view text) {
+  return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 32 && c < 127; });
+}
+
+bool HasLineBreak(std::wstring_view text) { return text.find_first_of(L"\r\n") != std::wstring_view::npos; }
+
+std::wstring LowerAscii(std::wstring_view text) {
+  std::wstring lower(text);
+  for (auto& c : lower)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return lower;
+}
+
+void CheckNoLineBreak(std::wstring_view value, const std::wstring& field) {
+  if (HasLineBreak(value)) throw EMailHeaderError(Format(_(L"The field %s holds a line break."), {field}), field);
+}
+
+void CheckAddress(const TMailAddress& address, const std::wstring& field) {
+  CheckNoLineBreak(address.Name, field);
+  const std::wstring& a = address.Address;
+  const bool bad = a.empty() || std::any_of(a.begin(), a.end(),
+                                            [](wchar_t c) { return c <= 32 || c >= 127 || c == L'<' || c == L'>'; });
+  if (bad)
+    throw EMailHeaderError(Format(_(L"The field %s holds an address that cannot be used: \"%s\""), {field, a}), field);
+}
+
+// RFC 5322 field names: printable ASCII without blank and colon.
+bool IsFieldName(std::wstring_view name) {
+  return !name.empty() &&
+         std::all_of(name.begin(), name.end(), [](wchar_t c) { return c > 32 && c < 127 && c != L':'; });
+}
+
+std::string RandomHex(size_t bytes) {
+  std::string raw(bytes, '\0');
+  if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(raw.data()), static_cast<ULONG>(bytes),
+                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
+    throw Exception(_(L"No random numbers for the message's identifiers."));
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : raw) {
+    text += kHex[c >> 4];
+    text += kHex[c & 15];
+  }
+  return text;
+}
+
+// An encoded word sequence for Text: UTF-8 in base64, cut between characters
+// so each word stays within 75 characters; words are joined by folding.
+std::string EncodedWords(std::wstring_view text) {
+  std::string out;
+  std::string chunk;
+  const auto flush = [&] {
+    if (chunk.empty()) return;
+    if (!out.empty()) out += "\r\n ";
+    out += "=?UTF-8?B?" + EncodeBase64(chunk) + "?=";
+    chunk.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    size_t length = 1;
+    if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) length = 2;
+    const std::string bytes = ToUtf8(text.substr(i, length));
+    if (chunk.size() + bytes.size() > 45) flush();
+    chunk += bytes;
+    i += length - 1;
+  }
+  flush();
+  return out;
+}
+
+// Folds an ASCII header line at blanks so lines stay near 76 characters.
+std::string FoldHeader(const std::string& line) {
+  std::string out;
+  size_t lineStart = 0;
+  size_t lastBlank = std::string::npos;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\r') {  // an already folded part (encoded words)
+      out += line.substr(lineStart, i + 3 - lineStart);
+      i += 2;
+      lineStart = i + 1;
+      lastBlank = std::string::npos;
+      continue;
+    }
+    if (line[i] == ' ' && i > lineStart) lastBlank = i;
+    if (i - lineStart >= kFoldAt && lastBlank != std::string::npos) {
+      out += line.substr(lineStart, lastBlank - lineStart) + "\r\n";
+      lineStart = lastBlank;
+      lastBlank = std::string::npos;
+    }
+  }
+  out += line.substr(lineStart);
+  return out;
+}
+
+std::string HeaderLine(std::string_view name, const std::string& value) {
+  return FoldHeader(std::string(name) + ": " + value) + kCrLf;
+}
+
+// A display name as a phrase: atoms as they are, a quoted string when it
+// holds specials, encoded words when it holds non-ASCII characters.
+std::string EncodePhrase(std::wstring_view name) {
+  if (!IsPrintableAscii(name)) return EncodedWords(name);
+  const bool plain = std::all_of(name.begin(), name.end(), [](wchar_t c) {
+    return std::iswalnum(c) || std::wstring_view(L" !#$%&'*+-/=?^_`{|}~").find(c) != std::wstring_view::npos;
+  });
+  if (plain) return ToUtf8(name);
+  std::string quoted = "\"";
+  for (wchar_t c : name) {
+    if (c == L'"' || c == L'\\') quoted += '\\';
+    quoted += static_cast<char>(c);
+  }
+  return quoted + "\"";
+}
+
+std::string EncodeMailbox(const TMailAddress& address) {
+  const std::string addr = ToUtf8(address.Address);
+  if (address.Name.empty()) return "<" + addr + ">";
+  return EncodePhrase(address.Name) + " <" + addr + ">";
+}
+
+std::string EncodeMailboxList(const std::vector<TMailAddress>& addresses) {
+  std::string list;
+  for (const auto& a : addresses) list += (list.empty() ? "" : ", ") + EncodeMailbox(a);
+  return list;
+}
+
+std::string DateHeaderValue() {
+  SYSTEMTIME t;
+  GetSystemTime(&t);
+  static constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char text[64];
+  wsprintfA(text, "%s, %d %s %04d %02d:%02d:%02d +0000", kDays[t.wDayOfWeek % 7], t.wDay, kMonths[(t.wMonth + 11) % 12],
+            t.wYear, t.wHour, t.wMinute, t.wSecond);
+  return text;
+}
+
+std::string MessageIdValue(const TMailAddress& from) {
+  std::string domain = "corvane.invalid";
+  if (const auto at = from.Address.rfind(L'@'); at != std::wstring::npos && at + 1 < from.Address.size())
+    domain = ToUtf8(from.Address.substr(at + 1));
+  return "<" + RandomHex(16) + "@" + domain + ">";
+}
+
+// The body text in its charset, lines ended by CR LF.
+std::string EncodeText(const std::vector<std::wstring>& lines, std::wstring_view charset) {
+  const bool latin1 = LowerAscii(charset) == L"iso-8859-1";
+  std::string out;
+  for (const auto& line : lines) {
+    std::wstring_view rest = line;
+    for (;;) {
+      const size_t end = rest.find_first_of(L"\r\n");
+      const std::wstring_view piece = rest.substr(0, end);
+      if (latin1) {
+        for (wchar_t c : piece) out += c < 256 ? static_cast<char>(c) : '?';
+      } else {
+        out += ToUtf8(piece);
+      }
+      out += kCrLf;
+      if (end == std::wstring_view::npos) break;
+      // CR LF inside a line is one break, not two.
+      rest = rest.substr(end + (rest.substr(end, 2) == L"\r\n" ? 2 : 1));
+    }
+  }
+  return out;
+}
+
+struct TTextShape {
+  bool Ascii = true;
+  bool LinesFit = true;  // every line within 998 octets
+  bool OnlyCrLf = true;  // no lone CR or LF, no NUL
+};
+
+TTextShape ShapeOf(std::string_view data) {
+  TTextShape shape;
+  size_t lineLength = 0;
+  for (size_t i = 0; i < data.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(data[i]);
+    if (c >= 128) shape.Ascii = false;
+    if (c == 0) shape.OnlyCrLf = false;
+    if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') {
+      ++i;
+      lineLength = 0;
+      continue;
+    }
+    if (c == '\r' || c == '\n') shape.OnlyCrLf = false;
+    if (++lineLength > kMaxLineOctets) shape.LinesFit = false;
+  }
+  return shape;
+}
+
+// Text as it goes out: unencoded when it may, quoted-printable otherwise.
+// Returns the transfer encoding and the encoded data.
+std::pair<std::string, std::string> EncodeTextData(const std::string& data, bool allow8Bit) {
+  const TTextShape shape = ShapeOf(data);
+  if (shape.OnlyCrLf && shape.LinesFit && shape.Ascii) return {"7bit", data};
+  if (shape.OnlyCrLf && shape.LinesFit && allow8Bit) return {"8bit", data};
+  return {"quoted-printable", EncodeQuotedPrintable(data)};
+}
+
+std::string Base64Lines(std::string_view data) {
+  const std::string encoded = EncodeBase64(data);
+  std::string out;
+  for (size_t i = 0; i < encoded.size(); i += 76) out += encoded.substr(i, 76) + kCrLf;
+  return out;
+}
+
+std::string TextPart(const TMimeTextPart& part, bool allow8Bit) {
+  const auto [encoding, data] = EncodeTextData(EncodeText(part.Lines, part.Charset), allow8Bit);
+  return "Content-Type: " + ToUtf8(part.ContentType) + "; charset=" + ToUtf8(part.Charset) + kCrLf +
+         "Content-Transfer-Encoding: " + encoding + kCrLf + kCrLf + data;
+}
+
+std::string Multipart(const std::string& subtype, const std::vector<std::string>& parts) {
+  const std::string boundary = "=_corvane_" + RandomHex(12);
+  std::string out = "Content-Type: multipart/" + subtype + ";\r\n boundary=\"" + boundary + "\"" + kCrLf + kCrLf;
+  out += "This is a multi-part message in MIME format.\r\n";
+  for (const auto& part : parts) out += "\r\n--" + boundary + kCrLf + part;
+  out += "\r\n--" + boundary + "--" + kCrLf;
+  return out;
+}
+
+std::string BodyPart(const TMimeMessage& message, bool allow8Bit) {
+  if (message.Texts.empty()) return TextPart(TMimeTextPart{}, allow8Bit);
+  if (message.Texts.size() == 1) return TextPart(message.Texts.front(), allow8Bit);
+  std::vector<std::string> parts;
+  for (const auto& text : message.Texts) parts.push_back(TextPart(text, allow8Bit));
+  return Multipart("alternative", parts);
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+  TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+  const int64_t size = file.Size();
+  // A mail goes through memory whole; what no server takes is refused here.
+  if (size > (int64_t{1} << 31)) throw EFOpenError(Format(_(L"The file %s is too large to be sent."), {path}));
+  std::string data(static_cast<size_t>(size), '\0');
+  if (size > 0) file.ReadBuffer(data.data(), size);
+  return data;
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/:");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The filename parameter: quoted when it is plain ASCII, RFC 2231 otherwise
+// (UTF-8, percent-encoded, in numbered pieces that keep lines short).
+std::string FileNameParameter(const std::wstring& name) {
+  const bool plain = IsPrintableAscii(name) && name.find_first_of(L"\"\\") == std::wstring::npos && name.size() < 60;
+  if (plain) return "filename=\"" + ToUtf8(name) + "\"";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::vector<std::string> pieces(1);
+  for (const unsigned char c : ToUtf8(name)) {
+    std::string token;
+    if (std::isalnum(c) || std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos)
+      token = static_cast<char>(c);
+    else
+      token = {'%', kHex[c >> 4], kHex[c & 15]};
+    if (pieces.back().size() + token.size() > 60) pieces.emplace_back();
+    pieces.back() += token;
+  }
+  std::string out;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) out += ";\r\n ";
+    out += "filename*" + std::to_string(i) + "*=" + (i == 0 ? "utf-8''" : "") + pieces[i];
+  }
+  return out;
+}
+
+std::string AttachmentPart(const TMimeAttachment& attachment, bool allow8Bit) {
+  const std::string data = ReadWholeFile(attachment.Path);
+  const std::wstring name = FileNameOf(attachment.Path);
+  const std::wstring type = attachment.ContentType.empty() ? MimeTypeFromFileName(name) : attachment.ContentType;
+  if (HasLineBreak(type))
+    throw EMailHeaderError(Format(_(L"The field %s holds a line break."), {std::wstring(L"Content-Type")}),
+                           L"Content-Type");
+  std::string encoding;
+  std::string body;
+  if (LowerAscii(type).starts_with(L"text/plain")) {
+    std::tie(encoding, body) = EncodeTextData(data, allow8Bit);
+  } else {
+    encoding = "base64";
+    body = Base64Lines(data);
+  }
+  if (!body.empty() && !body.ends_with(kCrLf)) body += kCrLf;
+  return "Content-Type: " + ToUtf8(type) + kCrLf + "Content-Transfer-Encoding: " + encoding + kCrLf +
+         "Content-Disposition: attachment;\r\n " + FileNameParameter(name) + kCrLf + kCrLf + body;
+}
+
+bool HasExtraHeader(const TMimeMessage& message, std::wstring_view name) {
+  const std::wstring lower = LowerAscii(name);
+  return std::any_of(message.ExtraHeaders.begin(), message.ExtraHeaders.end(),
+                     [&](const auto& header) { return LowerAscii(header.first) == lower; });
+}
+
+}  // namespace
+
+void CheckMimeMessage(const TMimeMessage& Message) {
+  CheckAddress(Message.From, L"From");
+  for (const auto& [list, field] : {std::pair{&Message.To, L"To"}, {&Message.Cc, L"Cc"}, {&Message.Bcc, L"Bcc"}})
+    for (const auto& address : *list) CheckAddress(address, field);
+  CheckNoLineBreak(Message.Subject, L"Subject");
+  for (const auto& [name, value] : Message.ExtraHeaders) {
+    if (!IsFieldName(name)) throw EMailHeaderError(Format(_(L"\"%s\" is no header field name."), {name}), name);
+    CheckNoLineBreak(value, name);
+  }
+  for (const auto& attachment : Message.Attachments) CheckNoLineBreak(attachment.ContentType, L"Content-Type");
+}
+
+std::string EncodeHeaderText(std::wstring_view Text) {
+  if (IsPrintableAscii(Text)) return ToUtf8(Text);
+  // Encoded words from the first to the last word that needs them; blanks
+  // between encoded words vanish when decoded, so the run is encoded whole.
+  const auto needs = [](wchar_t c) { return c < 32 || c >= 127; };
+  size_t first = static_cast<size_t>(std::find_if(Text.begin(), Text.end(), needs) - Text.begin());
+  size_t last = Text.size() - static_cast<size_t>(std::find_if(Text.rbegin(), Text.rend(), needs) - Text.rbegin());
+  first = Text.find_last_of(L' ', first);
+  first = first == std::wstring_view::npos ? 0 : first + 1;
+  last = Text.find(L' ', last);
+  if (last == std::wstring_view::npos) last = Text.size();
+  return ToUtf8(Text.substr(0, first)) + EncodedWords(Text.substr(first, last - first)) + ToUtf8(Text.substr(last));
+}
+
+std::string BuildMimeMessage(const TMimeMessage& Message, const TMimeOptions& Options) {
+  CheckMimeMessage(Message);
+  std::string out;
+  if (!HasExtraHeader(Message, L"Date")) out += HeaderLine("Date", DateHeaderValue());
+  out += HeaderLine("From", EncodeMailbox(Message.From));
+  if (!Message.To.empty()) out += HeaderLine("To", EncodeMailboxList(Message.To));
+  if (!Message.Cc.empty()) out += HeaderLine("Cc", EncodeMailboxList(Message.Cc));
+  out += HeaderLine("Subject", EncodeHeaderText(Message.Subject));
+  if (!HasExtraHeader(Message, L"Message-ID")) out += HeaderLine("Message-ID", MessageIdValue(Message.From));
+  if (Message.Priority != mpNormal) {
+    static constexpr std::array<const char*, 5> kPriorities{"1 (Highest)", "2 (High)", "3 (Normal)", "4 (Low)",
+                                                            "5 (Lowest)"};
+    out += HeaderLine("X-Priority", kPriorities[static_cast<size_t>(Message.Priority) % kPriorities.size()]);
+  }
+  for (const auto& [name, value] : Message.ExtraHeaders) out += HeaderLine(ToUtf8(name), EncodeHeaderText(value));
+  out += "MIME-Version: 1.0\r\n";
+
+  const std::string body = BodyPart(Message, Options.Allow8Bit);
+  if (Message.Attachments.empty()) return out + body;
+  std::vector<std::string> parts{body};
+  for (const auto& attachment : Message.Attachments) parts.push_back(AttachmentPart(attachment, Options.Allow8Bit));
+  return out + Multipart("mixed", parts);
+}
+
+std::wstring MimeTypeFromFileName(std::wstring_view FileName) {
+  static constexpr std::array<std::pair<const wchar_t*, const wchar_t*>, 24> kTypes{{
+      {L"txt", L"text/plain"},
+      {L"log", L"text/plain"},
+      {L"ini", L"text/plain"},
+      {L"csv", L"text/csv"},
+      {L"htm", L"text/html"},
+      {L"html", L"text/html"},
+      {L"xml", L"text/xml"},
+      {L"rtf", L"application/rtf"},
+      {L"pdf", L"application/pdf"},
+      {L"zip", L"application/zip"},
+      {L"gz", L"application/gzip"},
+      {L"7z", L"application/x-7z-compressed"},
+      {L"json", L"application/json"},
+      {L"doc", L"application/msword"},
+      {L"xls", L"application/vnd.ms-excel"},
+      {L"docx", L"application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {L"xlsx", L"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {L"jpg", L"image/jpeg"},
+      {L"jpeg", L"image/jpeg"},
+      {L"png", L"image/png"},
+      {L"gif", L"image/gif"},
+      {L"bmp", L"image/bmp"},
+      {L"svg", L"image/svg+xml"},
+      {L"ico", L"image/x-icon"},
+  }};
+  const size_t dot = FileName.find_last_of(L".\\/:");
+  if (dot == std::wstring_view::npos || FileName[dot] != L'.') return L"application/octet-stream";
+  const std::wstring extension = LowerAscii(FileName.substr(dot + 1));
+  for (const auto& [ext, type] : kTypes)
+    if (extension == ext) return type;
+  return L"application/octet-stream";
+}
+
+std::string EncodeBase64(std::string_view Data) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((Data.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < Data.size(); i += 3) {
+    const uint32_t v = (static_cast<unsigned char>(Data[i]) << 16) | (static_cast<unsigned char>(Data[i + 1]) << 8) |
+                       static_cast<unsigned char>(Data[i + 2]);
+    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], kAlphabet[v & 63]};
+  }
+  if (i + 1 == Data.size()) {
+    const uint32_t v = static_cast<unsigned char>(Data[i]) << 16;
+    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], '=', '='};
+  } else if (i + 2 == Data.size()) {
+    const uint32_t v = (static_cast<unsigned char>(Data[i]) << 16) | (static_cast<unsigned char>(Data[i + 1]) << 8);
+    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], '='};
+  }
+  return out;
+}
+
+std::string DecodeBase64(std::string_view Text) {
+  const auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (Text.size() % 4 != 0) throw EConvertError(_(L"The base64 text has a wrong length."));
+  std::string out;
+  for (size_t i = 0; i < Text.size(); i += 4) {
+    const bool last = i + 4 == Text.size();
+    const int padding = last ? (Text[i + 3] == '=') + (Text[i + 2] == '=' && Text[i + 3] == '=') : 0;
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int d = k >= 4 - padding ? 0 : value(Text[i + static_cast<size_t>(k)]);
+      if (d < 0) throw EConvertError(_(L"The base64 text holds a character outside its alphabet."));
+      v = (v << 6) | static_cast<uint32_t>(d);
+    }
+    out += static_cast<char>(v >> 16);
+    if (padding < 2) out += static_cast<char>((v >> 8) & 255);
+    if (padding < 1) out += static_cast<char>(v & 255);
+  }
+  return out;
+}
+
+std::string EncodeQuotedPrintable(std::string_view Text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  size_t column = 0;
+  const auto put = [&](std::string_view token) {
+    // A soft break keeps the line, "=" included, within 76 characters.
+    if (column + token.size() > 75) {
+      out += "=\r\n";
+      column = 0;
+    }
+    out += token;
+    column += token.size();
+  };
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(Text[i]);
+    if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') {
+      out += kCrLf;
+      column = 0;
+      ++i;
+      continue;
+    }
+    const bool atLineEnd = i + 1 == Text.size() || (Text[i + 1] == '\r' && i + 2 < Text.size() && Text[i + 2] == '\n');
+    const bool literal = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !atLineEnd);
+    // A "." starting a line is left to dot-stuffing; "From " is not our concern.
+    if (literal) {
+      const char ch = static_cast<char>(c);
+      put(std::string_view(&ch, 1));
+    } else {
+      const char token[3] = {'=', kHex[c >> 4], kHex[c & 15]};
+      put(std::string_view(token, 3));
+    }
+  }
+  return out;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The message the mail client sends, built in MIME form: RFC 5322 headers
+// with Date and Message-ID, text parts and file attachments (RFC 2045), words
+// of non-ASCII text in headers (RFC 2047) and attachment names (RFC 2231).
+// Header values are checked before anything is built, so a line break smuggled
+// into a subject or an address never becomes a header of its own.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Exceptions.h"
+
+// A header value that would break the message: Field names it ("Subject",
+// "To", an extra header's name).
+class EMailHeaderError : public Exception {
+public:
+  EMailHeaderError(std::wstring message, std::wstring field);
+  const std::wstring& Field() const noexcept { return FField; }
+
+private:
+  std::wstring FField;
+};
+
+struct TMailAddress {
+  std::wstring Name;     // display name, may be empty
+  std::wstring Address;  // local@domain
+};
+
+enum TMessagePriority { mpHighest, mpHigh, mpNormal, mpLow, mpLowest };
+
+// One text part: its type ("text/plain", "text/html"), the charset its lines
+// go out in ("utf-8", or "iso-8859-1" where characters outside it become
+// "?"), and the lines.
+struct TMimeTextPart {
+  std::wstring ContentType = L"text/plain";
+  std::wstring Charset = L"utf-8";
+  std::vector<std::wstring> Lines;
+};
+
+// A file sent along. An empty ContentType takes the type of the file name's
+// extension (MimeTypeFromFileName).
+struct TMimeAttachment {
+  std::wstring Path;
+  std::wstring ContentType;
+};
+
+struct TMimeMessage {
+  TMailAddress From;
+  std::vector<TMailAddress> To, Cc, Bcc;  // Bcc goes into the envelope only
+  std::wstring Subject;
+  TMessagePriority Priority = mpNormal;
+  // Further header fields in order; a "Date" or "Message-ID" among them takes
+  // the place of the one the builder would make.
+  std::vector<std::pair<std::wstring, std::wstring>> ExtraHeaders;
+  // One part is the body; several are alternatives of one another (the
+  // simplest first); none gives an empty text/plain body.
+  std::vector<TMimeTextPart> Texts;
+  std::vector<TMimeAttachment> Attachments;
+};
+
+struct TMimeOptions {
+  // The server takes 8bit bodies (8BITMIME): text whose lines all fit into
+  // 998 octets goes out unencoded; otherwise quoted-printable.
+  bool Allow8Bit = false;
+};
+
+// Raises EMailHeaderError for the first field holding CR or LF, an address
+// with blanks, "<", ">", non-ASCII characters or without "@", or an extra
+// header name that is no RFC 5322 field name. Send and build call it first.
+void CheckMimeMessage(const TMimeMessage& Message);
+
+// The whole message, lines ended by CR LF, ready for DATA before
+// dot-stuffing. Reads the attachments (EFOpenError when one cannot be read)
+// and raises EMailHeaderError as CheckMimeMessage does.
+std::string BuildMimeMessage(const TMimeMessage& Message, const TMimeOptions& Options);
+
+// The MIME type of a file name's extension ("report.pdf": "application/pdf");
+// "application/octet-stream" for an unknown one.
+std::wstring MimeTypeFromFileName(std::wstring_view FileName);
+
+// The codecs of the builder, also used by the SMTP dialogue.
+std::string EncodeBase64(std::string_view Data);
+// Raises EConvertError for characters outside the alphabet or a bad length.
+std::string DecodeBase64(std::string_view Text);
+// Quoted-printable of text whose lines end in CR LF (RFC 2045 6.7): soft line
+// breaks keep every line within 76 characters.
+std::string EncodeQuotedPrintable(std::string_view Text);
+// A header text: unchanged when it is printable ASCII, otherwise RFC 2047
+// encoded words of UTF-8 in base64, folded to fit header lines.
+std::string EncodeHeaderText(std::wstring_view Text);
