@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "mail/MailTestDlg.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
+#include "platform/Format.h"
 #include "platform/MemIniFile.h"
 #include "tests/support/DialogShots.h"
 #include "tests/support/DialogTest.h"
@@ -146,6 +148,7 @@ protected:
       }
       if (auto* result = dynamic_cast<TMailTestDialog*>(&Form)) {
         Results.push_back(result->lbText.Caption());
+        ResultIcons.push_back(result->imgIcon.Visible() ? result->imgIcon.ImageIndex() : -1);
         if (OnResult) OnResult(*result);
         result->SetModalResult(mrOk);
         return;
@@ -175,6 +178,7 @@ protected:
   std::function<void()> Then;
   TModalResult ConfirmAnswer = mrYes;
   std::vector<std::wstring> Messages, InputTitles, InputStart, PasswordTitles, Results, Unexpected;
+  std::vector<int> ResultIcons;
   std::deque<std::wstring> Inputs, Passwords;
   std::function<void(TMailTestDialog&)> OnResult;
   TOpenDouble OpenDouble;
@@ -777,6 +781,114 @@ TEST_F(MailDlg, PicturesOfTheDialog) {
     });
     Run(data, mode, nullptr, false, Dpi);
   });
+}
+
+// The test mail against real servers on loopback. The driver
+// tests/mail/maildlg_servers.py starts them, names their ports and the
+// account in the environment, runs these tests and then reads what the
+// servers received; without it they are skipped.
+class MailDlgServer : public MailDlg {
+protected:
+  void SetUp() override {
+    MailDlg::SetUp();
+    User = test::Env(L"CORVANE_SMTP_USER");
+    Password = test::Env(L"CORVANE_SMTP_PASSWORD");
+    if (User.empty()) GTEST_SKIP() << "run by maildlg_servers.py";
+  }
+  static int Port(const wchar_t* Name) { return _wtoi(test::Env(Name).c_str()); }
+  TMailData Settings(int Port, TSecTransfer Mode) {
+    TMailData data;
+    data.SMTP = L"localhost";
+    data.Port = Port;
+    data.Username = User;
+    data.Password = Password;
+    data.SecureMode = Mode;
+    data.Sender = L"Backup robot";
+    data.ReplyTo = L"admin@corvane.test";
+    data.Recipients = L"a@corvane.test,#b@corvane.test,*c@corvane.test";
+    return data;
+  }
+  // Sends the test mail once from the dialog and cancels it.
+  void SendFromDialog(TMailData Data, TmMailer& Mailer) {
+    int mode = 1;
+    Drive([&](TMailDialog& D) {
+      FormDriver::Click(D.btnTest);
+      FormDriver::Click(D.CancelBtn);
+    });
+    EXPECT_FALSE(Run(Data, mode, &Mailer));
+  }
+  std::wstring User, Password;
+};
+
+enum TResultIcon { riWarning, riError, riInfo };
+
+TEST_F(MailDlgServer, TheTestMailGoesToEveryRecipientAndTheDialogStaysDisabledUntilItIsSent) {
+  TmMailer mailer(test::Env(L"CORVANE_MAILER_FOLDER"));
+  mailer.ContentType = ctUtf8;
+  TMailDialog* dialog = nullptr;
+  std::vector<bool> enabledWhileSending;
+  int secondClicks = 0;
+  mailer.OnSending = [&](TmMailer*, TWorkMode, int64_t) {
+    Application.ProcessMessages();
+    if (!dialog) return;
+    enabledWhileSending.push_back(IsWindowEnabled(dialog->Handle()) != 0);
+    if (secondClicks++ == 0) FormDriver::Click(dialog->btnTest);  // must not start a second send
+  };
+  int mode = 1;
+  TMailData data = Settings(Port(L"CORVANE_SMTP_PORT_OK"), stNone);
+  Drive([&](TMailDialog& D) {
+    dialog = &D;
+    FormDriver::Click(D.btnTest);
+    dialog = nullptr;
+    EXPECT_TRUE(D.Enabled());
+    FormDriver::Click(D.CancelBtn);
+  });
+  EXPECT_FALSE(Run(data, mode, &mailer));
+  ASSERT_FALSE(enabledWhileSending.empty()) << "progress was reported";
+  EXPECT_EQ(std::count(enabledWhileSending.begin(), enabledWhileSending.end(), true), 0);
+  EXPECT_EQ(Results, std::vector<std::wstring>{
+                         L"Mail notifications were sent to:\r\na@corvane.test, b@corvane.test, c@corvane.test"});
+  EXPECT_EQ(ResultIcons, std::vector<int>{riInfo});
+  EXPECT_TRUE(Messages.empty()) << testing::PrintToString(Messages);
+  EXPECT_TRUE(mailer.ErrorList().empty());
+}
+
+TEST_F(MailDlgServer, IfAvailableWithoutStartTlsWarnsThatNothingWasEncrypted) {
+  TmMailer mailer(test::Env(L"CORVANE_MAILER_FOLDER"));
+  SendFromDialog(Settings(Port(L"CORVANE_SMTP_PORT_CLEAR"), stExplicit), mailer);
+  ASSERT_EQ(Results.size(), 1u);
+  EXPECT_FALSE(mailer.InsecureWarning().empty());
+  EXPECT_EQ(Results.front(),
+            MailSuccessText({L"a@corvane.test", L"b@corvane.test", L"c@corvane.test"}, mailer.InsecureWarning()));
+  EXPECT_EQ(ResultIcons, std::vector<int>{riWarning});
+}
+
+TEST_F(MailDlgServer, EveryErrorOfTheServerIsListed) {
+  struct TCase {
+    const char* Name;
+    std::wstring Password;
+    std::wstring Recipients;
+    std::wstring Line;
+  };
+  const TCase cases[] = {
+      {"a wrong password", L"wrong", L"a@corvane.test", L"\r\n - Authentication Failed"},
+      {"a refused recipient", L"", L"nobody@corvane.test", L"\r\n - Could not deliver mail to nobody@corvane.test!"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Results.clear();
+    ResultIcons.clear();
+    TmMailer mailer(test::Env(L"CORVANE_MAILER_FOLDER"));
+    TMailData data = Settings(Port(L"CORVANE_SMTP_PORT_REJECT"), stNone);
+    if (!c.Password.empty()) data.Password = c.Password;
+    data.Recipients = c.Recipients;
+    SendFromDialog(data, mailer);
+    ASSERT_EQ(Results.size(), 1u);
+    const std::wstring head = Format(L"Error during mail delivery (SMTP: localhost:%d)", {data.Port});
+    EXPECT_EQ(Results.front().rfind(head, 0), 0u) << Shown(Results.front());
+    EXPECT_NE(Results.front().find(c.Line), std::wstring::npos) << Shown(Results.front());
+    EXPECT_EQ(ResultIcons, std::vector<int>{riError});
+  }
 }
 
 }  // namespace
