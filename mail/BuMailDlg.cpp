@@ -260,6 +260,7 @@ TMailDialog::TMailDialog()
   bbEditAttachment.OnClick = [this](TControl*) { bbEditAttachmentClick(); };
   bbRemoveAttachment.OnClick = [this](TControl*) { bbRemoveAttachmentClick(); };
   bbPlaceholder.OnClick = [this](TControl*) { bbPlaceholderClick(); };
+  edSubject.OnExit = [this](TControl*) { edSubjectExit(); };
   btnTest.OnClick = [this](TControl*) { btnTestClick(); };
   FormCreate();
 }
@@ -325,6 +326,7 @@ bool TMailDialog::Execute(TmMailer* AMailer, const std::wstring& ATask, TMailDat
   rgLogClick();
   CryptPwd = AMailDat.CryptKey;
   edSubject.SetText(AMailDat.Subject);
+  FSubjectCaret = -1;
   lbAttach.SetItems(SplitAttachments(AMailDat.Attachments));
 
   PlaceForm(*this, DefaultPos, false);
@@ -560,14 +562,20 @@ void TMailDialog::bbRemoveAttachmentClick() {
   if (ConfirmDialog(_(L"Remove selected attachments?"))) lbAttach.DeleteSelected();
 }
 
+void TMailDialog::edSubjectExit() { FSubjectCaret = edSubject.SelStart(); }
+
 void TMailDialog::bbPlaceholderClick() {
+  // The button has taken the focus, and the box may have been made anew
+  // since: the caret is the one the user left.
+  const int caretLeft = edSubject.Focused() ? edSubject.SelStart() : FSubjectCaret;
   const std::wstring placeholder = SelectPlaceholder(BottomRightPos(bbPlaceholder), ptMail, Action);
   if (placeholder.empty()) return;
   std::wstring text = edSubject.Text();
-  const size_t caret = std::min<size_t>(static_cast<size_t>(std::max(edSubject.SelStart(), 0)), text.size());
+  const size_t caret = caretLeft < 0 ? text.size() : std::min<size_t>(static_cast<size_t>(caretLeft), text.size());
   text.insert(caret, placeholder);
   edSubject.SetText(text);
-  edSubject.SetSelStart(static_cast<int>(caret + placeholder.size()));
+  FSubjectCaret = static_cast<int>(caret + placeholder.size());
+  edSubject.SetSelStart(FSubjectCaret);
 }
 
 void TMailDialog::btnTestClick() {

@@ -125,6 +125,7 @@ private:
   void bbAddAttachmentClick();
   void bbEditAttachmentClick();
   void bbRemoveAttachmentClick();
+  void edSubjectExit();
   void bbPlaceholderClick();
   void btnTestClick();
   void ShowPasswordDots();
@@ -141,6 +142,8 @@ private:
   TmMailer* fMailer = nullptr;  // the caller's
   int PixelsPerInchOnCreate = 96;
   bool FSending = false;
+  // Where the caret was when the user left the subject (-1: at its end).
+  int FSubjectCaret = -1;
 };
 
 // Makes a dialog tied to the engine settings file, runs it and frees it;

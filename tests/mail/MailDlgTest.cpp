@@ -33,6 +33,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui/InpText.h"
 #include "ui/NewPwdDlg.h"
+#include "ui/PhDlg.h"
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -146,6 +147,12 @@ protected:
         FormDriver::Click(password->OKBtn);
         return;
       }
+      if (auto* placeholders = dynamic_cast<TPlaceHolderDialog*>(&Form)) {
+        PlaceholderCaptions.push_back(placeholders->Caption() + L" | " + placeholders->Group(psMail).Caption());
+        FormDriver::Click(*placeholders->Group(psMail).Buttons(0));
+        FormDriver::Click(placeholders->OKBtn);
+        return;
+      }
       if (auto* result = dynamic_cast<TMailTestDialog*>(&Form)) {
         Results.push_back(result->lbText.Caption());
         ResultIcons.push_back(result->imgIcon.Visible() ? result->imgIcon.ImageIndex() : -1);
@@ -179,6 +186,7 @@ protected:
   TModalResult ConfirmAnswer = mrYes;
   std::vector<std::wstring> Messages, InputTitles, InputStart, PasswordTitles, Results, Unexpected;
   std::vector<int> ResultIcons;
+  std::vector<std::wstring> PlaceholderCaptions;
   std::deque<std::wstring> Inputs, Passwords;
   std::function<void(TMailTestDialog&)> OnResult;
   TOpenDouble OpenDouble;
@@ -629,6 +637,63 @@ TEST_F(MailDlg, TheTestMailReportsEveryErrorOfTheMailer) {
   EXPECT_EQ(header(L"Sender"), L"admin@example.org");
   EXPECT_EQ(header(L"Reply-To"), L"admin@example.org");
   EXPECT_NE(header(L"User-Agent"), L"<none>");
+}
+
+TEST_F(MailDlg, EncryptedZipAsksForTheZipPasswordAndCancelKeepsTheOldOne) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::wstring> Typed;  // one per question
+    std::vector<std::wstring> Messages;
+    std::string Key;
+  };
+  const TCase cases[] = {
+      {"a new password", {L"neu-geheim"}, {}, "neu-geheim"},
+      {"cancelled", {}, {}, "zip"},
+      {"too long, then a good one",
+       {std::wstring(65, L'z'), L"kurz"},
+       {L"The password is too long to be stored (at most 64 bytes in the system's code page)."},
+       "kurz"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Messages.clear();
+    PasswordTitles.clear();
+    TMailData data = FullData();
+    data.ZipMode = zmYes;
+    int mode = 0;
+    Drive([&](TMailDialog& D) {
+      Passwords.assign(c.Typed.begin(), c.Typed.end());
+      FormDriver::Click(*D.rgZip.Buttons(zmEncrypt));
+      FormDriver::Click(D.OKBtn);
+    });
+    ASSERT_TRUE(Run(data, mode));
+    ASSERT_FALSE(PasswordTitles.empty());
+    EXPECT_EQ(PasswordTitles.front(), L"File encryption");
+    EXPECT_EQ(Messages, c.Messages);
+    EXPECT_EQ(data.ZipMode, zmEncrypt);
+    EXPECT_EQ(data.CryptKey, c.Key);
+  }
+}
+
+TEST_F(MailDlg, APlaceholderGoesIntoTheSubjectWhereTheCaretWasLeft) {
+  TMailData data = FullData();
+  data.Subject = L"Backup of ";
+  int mode = 0;
+  Drive([&](TMailDialog& D) {
+    D.edSubject.SetFocus();
+    D.edSubject.SetSelStart(static_cast<int>(std::wstring(L"Backup ").size()));
+    D.bbPlaceholder.SetFocus();  // the user's click takes the focus from the box
+    Application.ProcessMessages();
+    FormDriver::Click(D.bbPlaceholder);
+    FormDriver::Click(D.OKBtn);
+  });
+  ASSERT_TRUE(Run(data, mode));
+  ASSERT_EQ(PlaceholderCaptions.size(), 1u);
+  EXPECT_NE(PlaceholderCaptions.front().find(L"Backup"), std::wstring::npos)
+      << "the action of the task: " << Shown(PlaceholderCaptions.front());
+  ASSERT_GT(data.Subject.size(), std::wstring(L"Backup of ").size());
+  EXPECT_EQ(data.Subject.rfind(L"Backup %", 0), 0u) << Shown(data.Subject);
+  EXPECT_EQ(data.Subject.substr(data.Subject.size() - 3), L"of ") << Shown(data.Subject);
 }
 
 TEST(MailTexts, FailureAndSuccessTextsNameEveryErrorAndEveryAddress) {
