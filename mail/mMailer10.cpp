@@ -62,7 +62,9 @@ std::wstring LogData(std::string_view Data) {
   // The wire carries UTF-8 or ASCII; other bytes are shown as Latin-1.
   const std::wstring text = FromUtf8(shown);
   if (ToUtf8(text) == shown) return text;
-  return std::wstring(shown.begin(), shown.end());
+  std::wstring latin1;
+  for (const char c : shown) latin1 += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return latin1;
 }
 
 bool Contains(const std::wstring& Text, wchar_t C) { return Text.find(C) != std::wstring::npos; }
@@ -149,8 +151,9 @@ private:
     if (!FWriteError.empty()) return;
     const std::string bytes = ToUtf8(Text);
     DWORD put = 0;
-    if (!WriteFile(FFile.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) || put != bytes.size()) {
-      const DWORD error = put != bytes.size() && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
+    const bool written = WriteFile(FFile.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    if (!written || put != bytes.size()) {
+      const DWORD error = written ? ERROR_DISK_FULL : GetLastError();
       FWriteError = Format(_(L"Error writing to \"%s\""), {FFileName}) + L": " + SysErrorMessage(error);
     }
   }
@@ -165,6 +168,7 @@ struct TMailerState {
   TTlsClientSettings TlsSettings;
   std::unique_ptr<TMailLog> Log;
   bool Sending = false;
+  bool CloseLogAfterSend = false;
 };
 
 TmMailer::TmMailer() : TmMailer(std::wstring()) {}
@@ -201,7 +205,11 @@ bool TmMailer::SetLogname(const std::wstring& Value) {
 }
 
 void TmMailer::SetWriteLogFile(bool Value) {
-  if (!Value) {
+  FState->CloseLogAfterSend = false;
+  if (!Value && FState->Sending) {
+    // The running dialogue still writes to it: closed when Send ends.
+    FState->CloseLogAfterSend = true;
+  } else if (!Value) {
     FState->Log.reset();
   } else if (!FState->Log) {
     FState->Log = std::make_unique<TMailLog>(FLogname);
@@ -279,9 +287,13 @@ bool TmMailer::Send() {
   }
   FState->Sending = true;
   struct TDone {
-    bool& Sending;
-    ~TDone() { Sending = false; }
-  } done{FState->Sending};
+    TMailerState& State;
+    ~TDone() {
+      State.Sending = false;
+      if (State.CloseLogAfterSend) State.Log.reset();
+      State.CloseLogAfterSend = false;
+    }
+  } done{*FState};
 
   FErrorList.clear();
   FInsecureWarning.clear();

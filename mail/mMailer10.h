@@ -100,8 +100,9 @@ public:
   const std::wstring& Logname() const { return FLogname; }
   // Refused (false, the name stays) while the log is written.
   bool SetLogname(const std::wstring& Value);
-  // true opens the log (appending), false closes it. Raises EFCreateError
-  // when the file cannot be opened.
+  // true opens the log (appending), false closes it (once Send has ended,
+  // when called from a handler while it runs). Raises EFCreateError when the
+  // file cannot be opened.
   void SetWriteLogFile(bool Value);
 
   void ClearBody() { Body.clear(); }

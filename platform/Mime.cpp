@@ -1,6 +1,8 @@
 #include "platform/Mime.h"
 
 #include <windows.h>
+// after windows.h, which defines its types
+#include <bcrypt.h>
 
 #include <bcrypt.h>
 

@@ -191,16 +191,21 @@ TEST_F(MailerTest, NoTlsMeansNoConnectionInAnyTlsMode) {
   }
 }
 
-// A second Send started from a message handler while one runs is refused
-// and leaves the running one alone.
-TEST_F(MailerTest, NestedSendIsRefused) {
+// What a message handler does while a Send runs: a second Send is refused
+// and leaves the running one alone; closing the log waits for its end.
+TEST_F(MailerTest, HandlersDuringSend) {
   TmMailer mailer;
   Address(mailer);
+  const std::wstring log = test::OutputFile(L"during-send.log");
+  DeleteFileW(log.c_str());
+  ASSERT_TRUE(mailer.SetLogname(log));
+  mailer.SetWriteLogFile(true);
   bool nestedResult = true;
   size_t nestedErrors = 0;
   mailer.OnConnected = [&](TmMailer* Sender) {
     nestedResult = Sender->Send();
     nestedErrors = Sender->ErrorList().size();
+    Sender->SetWriteLogFile(false);
   };
   EXPECT_FALSE(mailer.Send());
   EXPECT_FALSE(nestedResult);
@@ -208,8 +213,10 @@ TEST_F(MailerTest, NestedSendIsRefused) {
   EXPECT_EQ(Connector.Hosts.size(), 1u);
   ASSERT_EQ(mailer.ErrorList().size(), 1u);
   EXPECT_EQ(mailer.ErrorList()[0].ErrType, seUnknown);
-  // The outer dialogue went on to the end all the same.
+  // The outer dialogue went on to the end all the same, into the log.
   EXPECT_NE(Connector.Data.find("All done."), std::string::npos);
+  EXPECT_NE(test::ReadBytes(log).find(": QUIT<EOL>"), std::string::npos);
+  EXPECT_TRUE(mailer.SetLogname(test::OutputFile(L"closed-now.log")));
 
   // The next Send starts with an empty list.
   mailer.OnConnected = nullptr;
