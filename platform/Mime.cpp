@@ -4,6 +4,8 @@
 // after windows.h, which defines its types
 #include <bcrypt.h>
 
+#include <bcrypt.h>
+
 #include <algorithm>
 #include <array>
 #include <cwctype>

@@ -14,6 +14,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
+#include "platform/ListBoxes.h"
 #include "platform/StdCtrls.h"
 #include "platform/SvgImageList.h"
 #include "platform/Themes.h"
@@ -69,6 +70,13 @@ public:
     Files.AddItem(L"photo.jpg", {L"2024-03-02 08:00", L"2.1 MB"});
     Files.SetItemIndex(0);
     Progress.SetPosition(60);
+    Recipients.AddItem(L"In any case", cbChecked);
+    Recipients.AddItem(L"Only on errors", cbGrayed);
+    Recipients.AddItem(L"Never", cbUnchecked);
+    Recipients.SetItemIndex(1);
+    Attachments.SetItems({L"C:\\Logs\\backup.log", L"C:\\Logs\\errors.log", L"D:\\Reports\\summary.txt"});
+    Attachments.SetSelected(0, true);
+    Attachments.SetSelected(2, true);
     for (const wchar_t* name : kIconNames) {
       const std::string svg = test::ReadBytes(test::Env(L"CORVANE_ICONS") + L"\\" + name + L".svg");
       Icons.SVGIconItems().Add(name, svg);
@@ -140,6 +148,8 @@ public:
   TTabSheet Advanced{&Pages, {.Caption = L"Advanced"}};
   TLabel PageText{&General, {.Left = 10, .Top = 10, .Caption = L"The first page of a page control, with a check box:"}};
   TCheckBox PageCheck{&General, {.Left = 10, .Top = 34, .Width = 300, .Height = 19, .Caption = L"Show &notifications"}};
+  TCheckListBox Recipients{&General, {.Left = 320, .Top = 8, .Width = 220, .Height = 90}};
+  TMultiSelectListBox Attachments{&General, {.Left = 550, .Top = 8, .Width = 230, .Height = 90}};
   TStatusBar Status{this, {}};
 
 private:
