@@ -85,7 +85,7 @@ TDateTime EndDateOf(TDateTime Date, TDateTime Time) {
 
 TAdvancedScheduleDialog::TAdvancedScheduleDialog()
     : TForm({.Caption = N_(L"Advanced settings"),
-             .ClientWidth = 800,
+             .ClientWidth = 740,
              .ClientHeight = 250,
              .BorderStyle = bsDialog,
              .BorderIcons = biSystemMenu,
@@ -117,29 +117,29 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog()
       cbLimitUnit(&paLimit, {.Left = 232, .Top = 30, .Width = 130, .Height = 23}, csDropDownList),
       cbReRun(this, {.Left = 392,
                      .Top = 10,
-                     .Width = 400,
+                     .Width = 340,
                      .Height = 19,
                      .Caption = N_(L"Run task as soon as possible after a scheduled start is missed")}),
       cbPower(this, {.Left = 392,
                      .Top = 38,
-                     .Width = 400,
+                     .Width = 340,
                      .Height = 19,
                      .Caption = N_(L"Start the task only if the computer is on AC power")}),
       cbOnBatteries(this, {.Left = 412,
                            .Top = 62,
-                           .Width = 380,
+                           .Width = 320,
                            .Height = 19,
                            .Caption = N_(L"Stop if the computer switches to battery power")}),
       cbWakeUp(
           this,
-          {.Left = 392, .Top = 90, .Width = 400, .Height = 19, .Caption = N_(L"Wake the computer to run this task")}),
+          {.Left = 392, .Top = 90, .Width = 340, .Height = 19, .Caption = N_(L"Wake the computer to run this task")}),
       cbNetwork(this, {.Left = 392,
                        .Top = 118,
-                       .Width = 400,
+                       .Width = 340,
                        .Height = 19,
                        .Caption = N_(L"Start the task only if a network connection is available")}),
-      OKBtn(this, {.Left = 584, .Top = 204, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
-      CancelBtn(this, {.Left = 692, .Top = 204, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
+      OKBtn(this, {.Left = 524, .Top = 204, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
+      CancelBtn(this, {.Left = 632, .Top = 204, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
   cbExpire.SetName(L"cbExpire");
   dpExpire.SetName(L"dpExpire");
   dtExpire.SetName(L"dtExpire");
