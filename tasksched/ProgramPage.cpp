@@ -97,6 +97,7 @@ TProgramPage::TProgramPage(TWinControl* AParent)
   imlGlyphs.DPIChanged(CurrentPPI());
   SetButtonGlyphs(imlGlyphs, {{&btnEditTaskList, giEditList}, {&btWorkDir, giFolder}, {&bbErrorAction, giErrors}});
 
+  edTasks.OnChange = [this](TControl*) { edTasksChange(); };
   btnEditTaskList.OnClick = [this](TControl*) { btnEditTaskListClick(); };
   btWorkDir.OnClick = [this](TControl*) { btWorkDirClick(); };
   bbErrorAction.OnClick = [this](TControl*) { bbErrorActionClick(); };
@@ -145,6 +146,8 @@ const TEngineOptions& TProgramPage::Options() {
 
 void TProgramPage::SetOptions(const TEngineOptions& Value) {
   FOptions = Value;
+  // The controls' change events would read back controls not yet set.
+  FUpdating = true;
   cbHide.SetChecked(Value.Hide);
   cbParallel.SetChecked(Value.Parallel);
   cbxPrompt.SetItemIndex(ClampIndex(Value.Prompt, cbxPrompt.ItemCount()));
@@ -156,6 +159,7 @@ void TProgramPage::SetOptions(const TEngineOptions& Value) {
   edUserOptions.SetText(Value.UserOptions);
   edWorkDir.SetText(Value.WorkDir);
   edWorkDir.SetHint(Value.WorkDir);
+  FUpdating = false;
   // The controls may have clamped what the model held: the model follows them.
   ReadControls();
   UpdateWaitControls();
@@ -174,11 +178,11 @@ void TProgramPage::ReadControls() {
   FOptions.IniFile = edIniFile.Text();
   FOptions.UserOptions = std::wstring(Trim(edUserOptions.Text()));
   FOptions.WorkDir = edWorkDir.Text();
-  // A task box the user may type in holds the list itself.
-  if (!edTasks.ReadOnly() && btnEditTaskList.Visible()) {
-    std::wstring hint;
-    if (edTasks.Text() != TaskFilesText(FOptions.Tasks, hint)) FOptions.Tasks = edTasks.Text();
-  }
+}
+
+void TProgramPage::edTasksChange() {
+  // What the user types into the box is the list itself.
+  if (!FShowingTasks) FOptions.Tasks = edTasks.Text();
 }
 
 bool TProgramPage::CheckTaskFiles() {
@@ -190,7 +194,9 @@ bool TProgramPage::CheckTaskFiles() {
 
 void TProgramPage::ShowTaskFiles() {
   std::wstring hint;
+  FShowingTasks = true;
   edTasks.SetText(TaskFilesText(FOptions.Tasks, hint));
+  FShowingTasks = false;
   edTasks.SetHint(hint);
 }
 
@@ -201,6 +207,7 @@ void TProgramPage::UpdateWaitControls() {
 }
 
 void TProgramPage::OptionsClick() {
+  if (FUpdating) return;
   ReadControls();
   const std::wstring switches = std::wstring(Trim(BuildEngineOptions(FOptions, false)));
   edOptions.SetText(switches);

@@ -75,10 +75,13 @@ public:
   void bbErrorActionClick();
   void btWorkDirClick();
   void btnEditTaskListClick();
+  void edTasksChange();
 
 private:
   // The controls into FOptions.
   void ReadControls();
   std::wstring FActionText;
+  bool FShowingTasks = false;
+  bool FUpdating = false;
   TEngineOptions FOptions;
 };
