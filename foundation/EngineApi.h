@@ -73,9 +73,11 @@ inline constexpr uint32_t EngineLastError = 6;
 // carrying EngineExitFlag), and that code.
 constexpr bool IsEngineExit(uint32_t WaitResult) { return WaitResult == 0 || (WaitResult & EngineExitFlag) != 0; }
 constexpr uint32_t EngineExitCode(uint32_t WaitResult) { return WaitResult & ~EngineExitFlag; }
-// One of the engine's own error codes, with or without the flag.
-constexpr bool IsEngineError(uint32_t Code) {
-  return EngineExitCode(Code) >= EngineFirstError && EngineExitCode(Code) <= EngineLastError;
+// A waited result that is one of the engine's own errors; a failure of the
+// wait (ERROR_INVALID_HANDLE is 6) is none.
+constexpr bool IsEngineError(uint32_t WaitResult) {
+  return (WaitResult & EngineExitFlag) != 0 && EngineExitCode(WaitResult) >= EngineFirstError &&
+         EngineExitCode(WaitResult) <= EngineLastError;
 }
 
 // A running engine holds the mutex EngineMutexPrefix + the user's SID as

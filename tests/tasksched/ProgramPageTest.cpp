@@ -31,6 +31,7 @@ public:
                .Position = poScreenCenter}),
         Page(this) {
     TranslateComponent(*this);
+    OnAfterMonitorDpiChanged = [this](TControl*, int, int NewDPI) { Page.DPIChanged(NewDPI); };
   }
   TProgramPage Page;
 };
@@ -86,8 +87,9 @@ TEST_F(ProgramPage, ReadArgumentsSetsTheControlsAndTheWaitControlsFollow) {
   EXPECT_EQ(FormDriver::Read(P.edUserOptions), L"\"/x:a b\"");
   EXPECT_EQ(FormDriver::Read(P.edIniFile), L"C:\\a.ini");
   EXPECT_EQ(FormDriver::Read(P.edTasks), L"b.buj");
-  EXPECT_EQ(P.TaskArguments(), L"C:\\Jobs\\b.buj  /force /startapp:scheduler /hide /prompt:error /wait:10 /speed:fast "
-                               L"/ini:C:\\a.ini /end:shutdown \"/x:a b\"");
+  EXPECT_EQ(P.TaskArguments(),
+            L"C:\\Jobs\\b.buj  /force /startapp:scheduler /hide /prompt:error /wait:10 /speed:fast "
+            L"/ini:C:\\a.ini /end:shutdown \"/x:a b\"");
 
   P.ReadArguments(L"/prompt:wait /wait:x");
   EXPECT_FALSE(P.reWait.Enabled());
@@ -107,15 +109,17 @@ TEST_F(ProgramPage, TheControlsAreReadBack) {
   FormDriver::Click(*P.rgEnd.Buttons(eaStandby));
   FormDriver::SetText(P.edUserOptions, L"  /y  ");
   FormDriver::SetText(P.edWorkDir, L"D:\\Work");
-  EXPECT_EQ(FormDriver::Read(P.edOptions), L"/force /startapp:scheduler /parallel /prompt:delay /wait:3 /suspend:standby");
+  EXPECT_EQ(FormDriver::Read(P.edOptions),
+            L"/force /startapp:scheduler /parallel /prompt:delay /wait:3 /suspend:standby");
   const TEngineOptions& options = P.Options();
   EXPECT_FALSE(options.Hide);
   EXPECT_TRUE(options.Parallel);
   EXPECT_EQ(options.EndAction, eaStandby);
   EXPECT_EQ(options.UserOptions, L"/y");
   EXPECT_EQ(options.WorkDir, L"D:\\Work");
-  EXPECT_EQ(P.TaskArguments(), L"C:\\Jobs\\a.buj  /force /startapp:scheduler /parallel /prompt:delay /wait:3 "
-                               L"/suspend:standby /y");
+  EXPECT_EQ(P.TaskArguments(),
+            L"C:\\Jobs\\a.buj  /force /startapp:scheduler /parallel /prompt:delay /wait:3 "
+            L"/suspend:standby /y");
 }
 
 TEST_F(ProgramPage, ErrorHandlingFollowsTheSubsequentAction) {
