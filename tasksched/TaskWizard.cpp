@@ -1,0 +1,450 @@
+#include "tasksched/TaskWizard.h"
+
+#include <cwctype>
+
+#include "foundation/ExtSysUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/StringUtils.h"
+#include "foundation/WinApiUtils.h"
+#include "platform/ComObj.h"
+#include "platform/Gettext.h"
+#include "ui/InpText.h"
+#include "ui/MemoDlg.h"
+#include "ui/ShortcutDlg.h"
+#include "ui/ShowMessageDlg.h"
+#include "ui/TextFileCodec.h"
+#include "ui/WinUtils.h"
+
+const std::array<const wchar_t*, CvActionCount> TaskFileExt = {L".buj", L".rsj", L".cuj", L"", L".vfj", L"", L".buj"};
+const std::array<const wchar_t*, CvActionCount> TaskDataTags = {L"Backup", L"Restore", L"Cleanup",     L"Schedule",
+                                                                L"Verify", L"Starter", L"Corvane-Mail"};
+
+namespace {
+
+constexpr std::array<TCvActionLook, CvActionCount> kLooks = {{
+    {L"Backup-", N_(L"Backup"), N_(L"Tasks (%s)"), true, true, true, false},
+    {L"Restore-", N_(L"Restore"), N_(L"Tasks (%s)"), true, true, true, false},
+    {L"Cleanup-", N_(L"Cleanup"), N_(L"Tasks (%s)"), true, true, true, false},
+    {L"Schedule-", N_(L"Alternating schedule"), N_(L"Name of alternating schedule"), true, false, false, true},
+    {L"Verify-", N_(L"Verify"), N_(L"Tasks (%s)"), true, true, true, false},
+    {L"Starter-", N_(L"Start backups"), L"", false, false, false, true},
+    {L"CorvaneMail-", N_(L"Thunderbird mail backup"), N_(L"Thunderbird mail profile"), false, false, false, true},
+}};
+static_assert(kLooks.size() == CvActionCount);
+
+// PENDING-MERGE: the task list and the advanced options come with their dialogs.
+bool ShowAdvancedScheduleDialog(TAdvancedSettings&) { throw Exception(L"advanced options pending"); }
+TModalResult SelectScheduledTask(const std::wstring&, TWinTaskScheduler&, const std::wstring&, int&, int&) {
+  throw Exception(L"task list pending");
+}
+
+// The dialogs of the suite.
+class TSystemWizardDialogs : public ITaskWizardDialogs {
+public:
+  void Error(const std::wstring& Text) override { ErrorDialog(Text); }
+  bool Confirm(const std::wstring& Text) override { return ConfirmDialog(Text); }
+  bool InputName(const std::wstring& Title, const std::wstring& Prompt, std::wstring& Name) override {
+    return InputText(CenterPos, Title, Prompt, false, Name);
+  }
+  TModalResult SelectTask(const std::wstring& Title, TWinTaskScheduler& Scheduler, const std::wstring& Filter,
+                          int& TaskIndex, int& TriggerIndex) override {
+    return SelectScheduledTask(Title, Scheduler, Filter, TaskIndex, TriggerIndex);
+  }
+  bool EditLauncherOptions(const std::wstring& Groups, std::wstring& Name, std::wstring& Arguments) override {
+    TShortcutDialog dialog;
+    return dialog.Execute(_(L"Edit Windows Scheduled Task"), _(L"Name of task:"), false, Groups, Name, Arguments,
+                          _(L"Next"));
+  }
+  bool EditText(const std::wstring& Title, const std::wstring& Prompt, std::wstring& Text) override {
+    return EditMemoText(CenterPos, Title, Prompt, Text);
+  }
+  bool EditAdvanced(TAdvancedSettings& AdvSet) override { return ShowAdvancedScheduleDialog(AdvSet); }
+};
+
+TSystemWizardDialogs GSystemWizardDialogs;
+
+// The characters a target or task file is quoted for on a command line.
+constexpr std::wstring_view kQuoteChars = L" ,";
+constexpr uint32_t kLogonFailure = ERROR_LOGON_FAILURE, kNoneMapped = ERROR_NONE_MAPPED;
+
+std::wstring Quoted(std::wstring_view S) { return QuoteIfNeeded(S, kQuoteChars); }
+
+std::wstring FileTitle(const std::wstring& Path) { return RemoveExt(ExtractFileName(Path)); }
+
+bool SameText(const std::wstring& A, const std::wstring& B) {
+  return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(), static_cast<int>(B.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+std::wstring Unquoted(const std::wstring& S) {
+  if (S.size() >= 2 && S.front() == L'"' && S.back() == L'"') return S.substr(1, S.size() - 2);
+  return S;
+}
+
+std::wstring ErrorText(uint32_t Code, const std::wstring& Message) {
+  return SystemErrorMessage(Code) + L" - " + Message;
+}
+
+// The password of the account page is cleared whenever the run ends.
+class TPasswordWipe {
+public:
+  explicit TPasswordWipe(std::wstring& Password) : FPassword(Password) {}
+  ~TPasswordWipe() {
+    SecureZeroMemory(FPassword.data(), FPassword.size() * sizeof(wchar_t));
+    FPassword.clear();
+  }
+  TPasswordWipe(const TPasswordWipe&) = delete;
+  TPasswordWipe& operator=(const TPasswordWipe&) = delete;
+
+private:
+  std::wstring& FPassword;
+};
+
+// The task the run edits.
+struct TOpenedTask {
+  TWinTask* Task = nullptr;
+  std::unique_ptr<TWinTask> Owned;  // a new definition
+  std::wstring Name;
+  int Index = -1;  // in the folder; -1 for a new task
+  int Trigger = -1;
+};
+
+void OpenRegistered(TOpenedTask& Opened, TWinTaskFolder& Folder, int Index, int Trigger) {
+  TWinRegisteredTask& registered = Folder.Tasks(Index);
+  Opened.Task = &registered.Definition();
+  Opened.Name = registered.TaskName();
+  Opened.Index = Index;
+  Opened.Trigger = Opened.Task->TriggerCount() > 0 ? Trigger : -1;
+}
+
+enum TNameChoice { ncNew, ncExisting, ncCancelled };
+
+// Step by step to a name under which nothing is registered yet, or to an
+// existing task the user wants to edit instead.
+TNameChoice ChooseNewName(TWinTaskScheduler& Scheduler, TCvAction Action, const std::wstring& Title,
+                          std::wstring& Name) {
+  ITaskWizardDialogs& dialogs = TaskWizardDialogs.Get();
+  const bool asked = Action != paStarter && Action != paSchedule;
+  Scheduler.Refresh();
+  TWinTaskFolder* folder = Scheduler.TaskFolder();
+  auto exists = [&] { return folder && folder->IndexOfTask(Name) >= 0; };
+  if (exists()) {
+    if (dialogs.Confirm(SafeFormat(_(L"Task \"%s\" already exists - edit?"), {Name}))) return ncExisting;
+    return ncCancelled;
+  }
+  if (!asked) return ncNew;
+  for (;;) {
+    if (!dialogs.InputName(Title, _(L"Name of new scheduled task:"), Name)) return ncCancelled;
+    if (Name.empty()) {
+      dialogs.Error(_(L"Please enter a name for the scheduled task!"));
+      continue;
+    }
+    if (!IsValidFileName(Name)) {
+      dialogs.Error(_(L"Task Scheduler") + L"\r\n" +
+                    SafeFormat(_(L"\"%s\" contains invalid characters (%s)!"), {Name, L"* ? < > : \" / \\ |"}));
+      continue;
+    }
+    // Registration creates or updates: a name typed that is taken would
+    // replace that task silently.
+    if (exists()) {
+      if (dialogs.Confirm(SafeFormat(_(L"Task \"%s\" already exists - edit?"), {Name}))) return ncExisting;
+      continue;
+    }
+    return ncNew;
+  }
+}
+
+bool ReadXmlFile(const std::wstring& FileName, std::wstring& Text) {
+  std::string bytes;
+  const DWORD error = ReadTextFileBytes(FileName, bytes);
+  if (error != 0) {
+    TaskWizardDialogs.Get().Error(_(L"Could not read file:") + L"\r\n" + FileName + L"\r\n- " +
+                                  SystemErrorMessage(error));
+    return false;
+  }
+  TFileEncoding used;
+  if (!DecodeText(bytes, 0, Text, used)) {
+    TaskWizardDialogs.Get().Error(_(L"Could not read file:") + L"\r\n" + FileName);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TReplaceable<ITaskWizardDialogs> TaskWizardDialogs(GSystemWizardDialogs);
+
+const TCvActionLook& CvActionLook(TCvAction Action) { return kLooks[static_cast<size_t>(Action)]; }
+
+std::wstring TaskDataValue(TCvAction Action, const std::wstring& Target) {
+  const std::wstring tag = TaskDataTags[static_cast<size_t>(Action)];
+  return CvActionLook(Action).DataWithTarget ? tag + L"-" + Target : tag;
+}
+
+std::wstring WizardCaption(TCvAction Action) {
+  return _(L"Windows Scheduled Task Wizard") + L" (" + _(CvActionLook(Action).ActionText) + L")";
+}
+
+std::wstring TasksLabel(TCvAction Action) {
+  const TCvActionLook& look = CvActionLook(Action);
+  if (*look.TasksLabel == 0) return {};
+  return SafeFormat(_(look.TasksLabel), {_(look.ActionText)});
+}
+
+TNewTaskText NewTaskText(TCvAction Action, const std::wstring& Path, const std::wstring& Target,
+                         const std::wstring& Options) {
+  const std::wstring prefix = CvActionLook(Action).NamePrefix;
+  switch (Action) {
+    case paSchedule: return {prefix + Target, Quoted(Target) + L" " + Options};
+    case paStarter:
+    case paCorvaneMail: return {prefix + Target, Options};
+    case paBackup: {
+      std::wstring list = Target, args, first;
+      while (!list.empty()) {
+        const std::wstring item = ReadNextQuotedStr(list, L',', L'"');
+        if (item.empty()) continue;
+        if (first.empty()) first = item;
+        if (!args.empty()) args += L' ';
+        args += Quoted(MakeRelativePath(Path, item));
+      }
+      return {prefix + FileTitle(first), args + L" " + Options};
+    }
+    default: return {prefix + FileTitle(Target), Quoted(MakeRelativePath(Path, Target)) + L" " + Options};
+  }
+}
+
+std::wstring FollowedProgramPath(const std::wstring& Old, const std::wstring& ProgramPath) {
+  const std::wstring old = Unquoted(Old);
+  const std::wstring folder = ExtractFilePath(ProgramPath);
+  if (SameText(ExtractFilePath(old), folder)) return QuoteIfNeeded(old, L" ");
+  return QuoteIfNeeded(JoinPath(folder, ExtractFileName(old)), L" ");
+}
+
+bool IsRetryableError(uint32_t ErrorCode) {
+  const uint32_t low = ErrorCode & 0xFFFF;
+  return (low >= kLogonFailure && low <= kNoneMapped) || low == ERROR_INVALID_PARAMETER;
+}
+
+TWizardHost CurrentWizardHost() {
+  TWizardHost host;
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  host.ProgramPath = path;
+  host.UserName = GetCurrentUserName();
+  host.SamUserName = GetSamUserName();
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  host.Now = EncodeSystemTime(now);
+  return host;
+}
+
+TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWizardPages& Form,
+                           TWinTaskScheduler* Scheduler, const TWizardHost& Host, int& TaskNr, int& TriggerNr) {
+  ITaskWizardDialogs& dialogs = TaskWizardDialogs.Get();
+  TWizardValues& values = State.Values;
+  TPasswordWipe wipe(values.Pages.Password);
+  TaskNr = 0;
+  if (!Scheduler || !Scheduler->TaskFolder()) {
+    dialogs.Error(_(L"Scheduled tasks are not available on this computer!"));
+    return mrCancel;
+  }
+
+  State.Path = AddPathDelimiter(Call.Path);
+  values.CvAction = Call.Action;
+  values.ShowProgPage = CvActionLook(Call.Action).SettingsPage;
+  State.ActionText = _(CvActionLook(Call.Action).ActionText);
+  Form.PrepareRun(values);
+
+  TOpenedTask opened;
+  bool retry = Call.Retry;
+  bool isNew = Call.Index < 0;
+  State.ArgumentText.clear();
+  if (Call.Index > 0) {
+    OpenRegistered(opened, *Scheduler->TaskFolder(), Call.Index - 1, Call.TriggerIndex);
+  } else if (Call.Index == 0) {
+    int index = -1, trigger = -1;
+    const TModalResult chosen =
+        dialogs.SelectTask(State.ActionText, *Scheduler, ExtractFileName(Host.ProgramPath), index, trigger);
+    if (chosen == mrOk) {
+      OpenRegistered(opened, *Scheduler->TaskFolder(), index, trigger);
+      if (Call.Action == paStarter) {
+        const int exec = opened.Task->IndexOfNextExecAction(0);
+        if (exec >= 0) {
+          TWinTaskAction& action = opened.Task->Actions(exec);
+          std::wstring name = opened.Name, arguments = action.Arguments();
+          if (!dialogs.EditLauncherOptions(Call.Options, name, arguments)) {
+            TaskNr = index;
+            TriggerNr = 0;
+            return mrCancel;
+          }
+          action.SetArguments(arguments);
+          opened.Name = name;
+        }
+      }
+    } else if (chosen == mrNo) {
+      if (Call.Action == paStarter) {
+        dialogs.Error(SafeFormat(_(L"No scheduled tasks using %s found!"), {L"CorvaneLaunch"}));
+        return mrNo;
+      }
+      const wchar_t* program = Call.Action == paSchedule      ? L"CorvaneSchedule"
+                               : Call.Action == paCorvaneMail ? L"CorvaneMail"
+                                                              : L"Corvane";
+      if (!dialogs.Confirm(SafeFormat(_(L"No scheduled tasks using %s found!\r\nCreate new task?"), {program})))
+        return mrCancel;
+      isNew = true;
+    } else if (chosen == mrYes) {
+      return mrYes;
+    } else {
+      TaskNr = index;
+      TriggerNr = 0;
+      return mrCancel;
+    }
+  }
+
+  if (isNew) {
+    retry = false;
+    const TNewTaskText text = NewTaskText(Call.Action, State.Path, Call.Task, Call.Options);
+    State.ArgumentText = text.Arguments;
+    std::wstring name = text.Name;
+    switch (ChooseNewName(*Scheduler, Call.Action, State.ActionText, name)) {
+      case ncCancelled: return mrCancel;
+      case ncExisting:
+        OpenRegistered(opened, *Scheduler->TaskFolder(), Scheduler->TaskFolder()->IndexOfTask(name), 0);
+        isNew = false;
+        break;
+      case ncNew: {
+        try {
+          opened.Owned = Scheduler->NewTask();
+        } catch (const Exception& e) {
+          dialogs.Error(_(L"Error creating new scheduled task!") + L"\r\n- " + e.Message());
+          return mrCancel;
+        }
+        opened.Task = opened.Owned.get();
+        opened.Name = name;
+        TWinTask& task = *opened.Task;
+        if (Call.Index == -2) {
+          std::wstring xml;
+          if (!ReadXmlFile(Call.Task, xml)) return mrCancel;
+          try {
+            task.SetXmlText(xml);
+          } catch (const EOleSysError& e) {
+            dialogs.Error(_(L"Error creating new scheduled task!") + L"\r\n- " + e.Message());
+            return mrCancel;
+          }
+          // A definition without triggers gets a new one.
+          opened.Trigger = task.TriggerCount() > 0 ? 0 : -1;
+        } else {
+          task.SetDescription(_(L"This task was created by Corvane"));
+          task.SetAuthor(Host.UserName);
+          task.SetUserId(Host.SamUserName);
+          task.SetDate(Host.Now);
+          // A new definition names no logon type; the account page starts
+          // with the logged-on user, as the defaults of the pages say.
+          task.SetLogonType(ltToken);
+          TWinTaskAction& action = task.NewAction(taExec);
+          action.SetExecPath(QuoteIfNeeded(Host.ProgramPath, L" "));
+          action.SetWorkingDirectory(L"");
+          action.SetArguments(State.ArgumentText);
+        }
+        break;
+      }
+    }
+  }
+  TWinTask& task = *opened.Task;
+
+  if (!retry) {
+    Form.ResetSettings();
+    TSchedulePages& pages = values.Pages;
+    SetScheduleDefaults(pages, Host.Now);
+    values.JobName = opened.Name;
+    pages.Description = task.Description();
+    pages.UserName = task.UserId();
+    SetAccount(pages, task.LogonType() == ltToken, Host.SamUserName);
+    pages.HighestRunLevel = task.HighestRunLevel();
+    int exec = task.IndexOfNextExecAction(0);
+    if (exec < 0) {
+      task.NewAction(taExec);
+      exec = task.ActionCount() - 1;
+    }
+    TWinTaskAction& action = task.Actions(exec);
+    values.WorkDir = Unquoted(action.WorkingDirectory());
+    if (values.ShowProgPage)
+      Form.ReadArguments(action.Arguments(), values.CvAction);
+    else if (State.ArgumentText.empty())
+      State.ArgumentText = action.Arguments();
+    TWinTaskSettings& settings = task.Settings();
+    pages.AdvSet.ReRun = settings.RunIfMissed();
+    pages.AdvSet.PowerOnly = settings.DisallowOnBatteries();
+    pages.AdvSet.StopBattery = settings.StopOnBatteries();
+    pages.AdvSet.WakeUp = settings.WakeToRun();
+    pages.AdvSet.NetworkOnly = settings.RunOnlyIfNetwork();
+    if (settings.Compatibility() < tcVista) settings.SetCompatibility(SystemCompatibility());
+    const TTriggerLoad load = LoadTrigger(pages, task, opened.Trigger, Host.Now);
+    State.Loaded = load.Loaded;
+    TaskNr = opened.Index;
+    TriggerNr = Call.TriggerIndex;
+    if (load.Refused) {
+      dialogs.Error(SafeFormat(_(L"The trigger mode \"%s\" is not supported by Corvane.\r\nPlease use the Windows Task "
+                                 L"Scheduler for editing!"),
+                               {load.KindName}));
+      return mrCancel;
+    }
+  } else {
+    TaskNr = opened.Index;
+    TriggerNr = Call.TriggerIndex;
+  }
+
+  if (!Form.ShowPages(values)) return mrCancel;
+
+  TSchedulePages& pages = values.Pages;
+  task.SetDescription(pages.Description);
+  task.SetUserData(TaskDataValue(values.CvAction, Call.Task));
+  task.SetLogonType(pages.LoggedOnUser ? ltToken : ltPassword);
+  task.SetHighestRunLevel(pages.HighestRunLevel);
+  TWinTaskSettings& settings = task.Settings();
+  settings.SetRunIfMissed(pages.AdvSet.ReRun);
+  settings.SetDisallowOnBatteries(pages.AdvSet.PowerOnly);
+  settings.SetStopOnBatteries(pages.AdvSet.StopBattery);
+  settings.SetWakeToRun(pages.AdvSet.WakeUp);
+  settings.SetRunOnlyIfNetwork(pages.AdvSet.NetworkOnly);
+  TWinTaskAction& action = task.Actions(task.IndexOfNextExecAction(0));
+  action.SetExecPath(FollowedProgramPath(action.ExecPath(), Host.ProgramPath));
+  action.SetWorkingDirectory(QuoteIfNeeded(values.WorkDir, L" "));
+  action.SetArguments(values.ShowProgPage ? Form.CommandLine() : State.ArgumentText);
+
+  TWinTaskFolder& folder = *Scheduler->TaskFolder();
+  // What the service holds is read again, so that a further call starts from
+  // it rather than from the half-edited definition.
+  auto reread = [&] {
+    if (!opened.Owned) folder.Refresh();
+  };
+  int written = -1;
+  try {
+    if (WriteTrigger(pages, task, opened.Trigger, State.Loaded, written) == twDeleteFailed) {
+      dialogs.Error(SafeFormat(_(L"Could not delete trigger (%u)\r\nTask: "), {opened.Trigger}) + opened.Name);
+      reread();
+      return mrCancel;
+    }
+  } catch (const EOleSysError& e) {
+    dialogs.Error(_(L"Error setting trigger: ") + ErrorText(static_cast<uint32_t>(e.ErrorCode()), e.Message()));
+    reread();
+    return mrRetry;
+  }
+  TriggerNr = written;
+  const int index = folder.RegisterTask(opened.Name, task, pages.UserName, pages.Password);
+  if (index >= 0) {
+    TaskNr = index;
+    return mrOk;
+  }
+  const uint32_t code = folder.ErrorCode();
+  dialogs.Error(_(L"Could not create or modify scheduled task!") + L"\r\n" + ErrorText(code, folder.ErrorMessage()));
+  reread();
+  return IsRetryableError(code) ? mrRetry : mrCancel;
+}
