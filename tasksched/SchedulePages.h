@@ -9,15 +9,8 @@
 #include <string>
 
 #include "platform/DateTimeFormat.h"
+#include "tasksched/AdvancedScheduleDlg.h"
 #include "tasksched/WinTask.h"
-
-// The advanced options of a trigger and its task.
-struct TAdvancedSettings {
-  bool UseEndDate = false, RepeatTask = false, StopEndDuration = false, UseLimit = false, ReRun = false,
-       PowerOnly = true, StopBattery = true, WakeUp = false, NetworkOnly = false;
-  TDateTime EndDate = 0;
-  int MinutesLimit = 4320, MinutesInterval = 60, MinutesDuration = 480;
-};
 
 // The items of the kind radio group, in their order.
 enum TCycleKind { ckDaily, ckWeekly, ckMonthly, ckOneTime, ckLogon, ckWakeUp };

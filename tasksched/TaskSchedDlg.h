@@ -14,6 +14,8 @@
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/SvgImageList.h"
+#include "tasksched/ProgramPage.h"
+#include "tasksched/TaskSchedRoutines.h"
 #include "tasksched/TaskWizard.h"
 #include "ui/CheckBoxes.h"
 #include "ui/LmButtons.h"
@@ -36,6 +38,17 @@ public:
   // The program's scheduler, not owned; nullptr: no scheduled tasks.
   void InitTaskScheduler(TWinTaskScheduler* ATaskSchedule) { TaskSchedule = ATaskSchedule; }
   bool IsAvailable() const { return TaskSchedule != nullptr; }
+  // The service routines on the program's scheduler (tasksched/TaskSchedRoutines.h).
+  void GetActiveTasks(const std::wstring& AFilter, std::vector<TActiveTask>& AList) {
+    ::GetActiveTasks(TaskSchedule, AFilter, AList);
+  }
+  int GetUserTask(TCvAction ACvAction, const std::wstring& UserId) {
+    return ::GetUserTask(TaskSchedule, ACvAction, UserId);
+  }
+  std::wstring GetStatus(int AIndex) { return ::GetStatus(TaskSchedule, AIndex); }
+  void RunTask(int AIndex) { ::RunTask(TaskSchedule, AIndex); }
+  void DeleteTask(int AIndex) { ::DeleteTask(TaskSchedule, AIndex); }
+  TModalResult DeleteTrigger(int AIndex, int ATrgIndex) { return ::DeleteTrigger(TaskSchedule, AIndex, ATrgIndex); }
 
   // Every page's defaults for a schedule starting at AStart.
   void SetDefaults(TDateTime AStart);
@@ -51,6 +64,8 @@ public:
   uint32_t MonthsMask() const;
 
   // ITaskWizardPages.
+  TModalResult SelectTask(const std::wstring& Title, TWinTaskScheduler& Scheduler, const std::wstring& Filter,
+                          int& TaskIndex, int& TriggerIndex) override;
   void PrepareRun(const TWizardValues& Values) override;
   void ResetSettings() override;
   void ReadArguments(const std::wstring& Arguments, TCvAction& Action) override;
@@ -65,6 +80,7 @@ public:
   TLabeledEdit edJobName;
   TPageControl pcWizard;
   TTabSheet tsProgram;
+  TProgramPage paProgram;
   TTabSheet tsSchedule;
   TRadioGroup rgCycle;
   TCheckBox cbEnabled;

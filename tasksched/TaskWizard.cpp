@@ -8,16 +8,9 @@
 #include "foundation/WinApiUtils.h"
 #include "platform/ComObj.h"
 #include "platform/Gettext.h"
-#include "ui/InpText.h"
-#include "ui/MemoDlg.h"
-#include "ui/ShortcutDlg.h"
-#include "ui/ShowMessageDlg.h"
+#include "tasksched/TaskSchedPrompts.h"
 #include "ui/TextFileCodec.h"
 #include "ui/WinUtils.h"
-
-const std::array<const wchar_t*, CvActionCount> TaskFileExt = {L".buj", L".rsj", L".cuj", L"", L".vfj", L"", L".buj"};
-const std::array<const wchar_t*, CvActionCount> TaskDataTags = {L"Backup", L"Restore", L"Cleanup",     L"Schedule",
-                                                                L"Verify", L"Starter", L"Corvane-Mail"};
 
 namespace {
 
@@ -31,37 +24,6 @@ constexpr std::array<TCvActionLook, CvActionCount> kLooks = {{
     {L"CorvaneMail-", N_(L"Thunderbird mail backup"), N_(L"Thunderbird mail profile"), false, false, false, true},
 }};
 static_assert(kLooks.size() == CvActionCount);
-
-// PENDING-MERGE: the task list and the advanced options come with their dialogs.
-bool ShowAdvancedScheduleDialog(TAdvancedSettings&) { throw Exception(L"advanced options pending"); }
-TModalResult SelectScheduledTask(const std::wstring&, TWinTaskScheduler&, const std::wstring&, int&, int&) {
-  throw Exception(L"task list pending");
-}
-
-// The dialogs of the suite.
-class TSystemWizardDialogs : public ITaskWizardDialogs {
-public:
-  void Error(const std::wstring& Text) override { ErrorDialog(Text); }
-  bool Confirm(const std::wstring& Text) override { return ConfirmDialog(Text); }
-  bool InputName(const std::wstring& Title, const std::wstring& Prompt, std::wstring& Name) override {
-    return InputText(CenterPos, Title, Prompt, false, Name);
-  }
-  TModalResult SelectTask(const std::wstring& Title, TWinTaskScheduler& Scheduler, const std::wstring& Filter,
-                          int& TaskIndex, int& TriggerIndex) override {
-    return SelectScheduledTask(Title, Scheduler, Filter, TaskIndex, TriggerIndex);
-  }
-  bool EditLauncherOptions(const std::wstring& Groups, std::wstring& Name, std::wstring& Arguments) override {
-    TShortcutDialog dialog;
-    return dialog.Execute(_(L"Edit Windows Scheduled Task"), _(L"Name of task:"), false, Groups, Name, Arguments,
-                          _(L"Next"));
-  }
-  bool EditText(const std::wstring& Title, const std::wstring& Prompt, std::wstring& Text) override {
-    return EditMemoText(CenterPos, Title, Prompt, Text);
-  }
-  bool EditAdvanced(TAdvancedSettings& AdvSet) override { return ShowAdvancedScheduleDialog(AdvSet); }
-};
-
-TSystemWizardDialogs GSystemWizardDialogs;
 
 // The characters a target or task file is quoted for on a command line.
 constexpr std::wstring_view kQuoteChars = L" ,";
@@ -123,31 +85,31 @@ enum TNameChoice { ncNew, ncExisting, ncCancelled };
 // existing task the user wants to edit instead.
 TNameChoice ChooseNewName(TWinTaskScheduler& Scheduler, TCvAction Action, const std::wstring& Title,
                           std::wstring& Name) {
-  ITaskWizardDialogs& dialogs = TaskWizardDialogs.Get();
+  ITaskSchedPrompts& prompts = TaskSchedPrompts();
   const bool asked = Action != paStarter && Action != paSchedule;
   Scheduler.Refresh();
   TWinTaskFolder* folder = Scheduler.TaskFolder();
   auto exists = [&] { return folder && folder->IndexOfTask(Name) >= 0; };
   if (exists()) {
-    if (dialogs.Confirm(SafeFormat(_(L"Task \"%s\" already exists - edit?"), {Name}))) return ncExisting;
+    if (prompts.Confirm(SafeFormat(_(L"Task \"%s\" already exists - edit?"), {Name}))) return ncExisting;
     return ncCancelled;
   }
   if (!asked) return ncNew;
   for (;;) {
-    if (!dialogs.InputName(Title, _(L"Name of new scheduled task:"), Name)) return ncCancelled;
+    if (!prompts.InputText(CenterPos, Title, _(L"Name of new scheduled task:"), Name)) return ncCancelled;
     if (Name.empty()) {
-      dialogs.Error(_(L"Please enter a name for the scheduled task!"));
+      prompts.ShowError(_(L"Please enter a name for the scheduled task!"));
       continue;
     }
     if (!IsValidFileName(Name)) {
-      dialogs.Error(_(L"Task Scheduler") + L"\r\n" +
+      prompts.ShowError(_(L"Task Scheduler") + L"\r\n" +
                     SafeFormat(_(L"\"%s\" contains invalid characters (%s)!"), {Name, L"* ? < > : \" / \\ |"}));
       continue;
     }
     // Registration creates or updates: a name typed that is taken would
     // replace that task silently.
     if (exists()) {
-      if (dialogs.Confirm(SafeFormat(_(L"Task \"%s\" already exists - edit?"), {Name}))) return ncExisting;
+      if (prompts.Confirm(SafeFormat(_(L"Task \"%s\" already exists - edit?"), {Name}))) return ncExisting;
       continue;
     }
     return ncNew;
@@ -158,21 +120,19 @@ bool ReadXmlFile(const std::wstring& FileName, std::wstring& Text) {
   std::string bytes;
   const DWORD error = ReadTextFileBytes(FileName, bytes);
   if (error != 0) {
-    TaskWizardDialogs.Get().Error(_(L"Could not read file:") + L"\r\n" + FileName + L"\r\n- " +
+    TaskSchedPrompts().ShowError(_(L"Could not read file:") + L"\r\n" + FileName + L"\r\n- " +
                                   SystemErrorMessage(error));
     return false;
   }
   TFileEncoding used;
   if (!DecodeText(bytes, 0, Text, used)) {
-    TaskWizardDialogs.Get().Error(_(L"Could not read file:") + L"\r\n" + FileName);
+    TaskSchedPrompts().ShowError(_(L"Could not read file:") + L"\r\n" + FileName);
     return false;
   }
   return true;
 }
 
 }  // namespace
-
-TReplaceable<ITaskWizardDialogs> TaskWizardDialogs(GSystemWizardDialogs);
 
 const TCvActionLook& CvActionLook(TCvAction Action) { return kLooks[static_cast<size_t>(Action)]; }
 
@@ -247,19 +207,19 @@ TWizardHost CurrentWizardHost() {
 
 TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWizardPages& Form,
                            TWinTaskScheduler* Scheduler, const TWizardHost& Host, int& TaskNr, int& TriggerNr) {
-  ITaskWizardDialogs& dialogs = TaskWizardDialogs.Get();
+  ITaskSchedPrompts& prompts = TaskSchedPrompts();
   TWizardValues& values = State.Values;
   TPasswordWipe wipe(values.Pages.Password);
   TaskNr = 0;
   if (!Scheduler || !Scheduler->TaskFolder()) {
-    dialogs.Error(_(L"Scheduled tasks are not available on this computer!"));
+    prompts.ShowError(_(L"Scheduled tasks are not available on this computer!"));
     return mrCancel;
   }
 
-  State.Path = AddPathDelimiter(Call.Path);
+  values.Path = AddPathDelimiter(Call.Path);
   values.CvAction = Call.Action;
   values.ShowProgPage = CvActionLook(Call.Action).SettingsPage;
-  State.ActionText = _(CvActionLook(Call.Action).ActionText);
+  values.ActionText = _(CvActionLook(Call.Action).ActionText);
   Form.PrepareRun(values);
 
   TOpenedTask opened;
@@ -271,7 +231,7 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
   } else if (Call.Index == 0) {
     int index = -1, trigger = -1;
     const TModalResult chosen =
-        dialogs.SelectTask(State.ActionText, *Scheduler, ExtractFileName(Host.ProgramPath), index, trigger);
+        Form.SelectTask(values.ActionText, *Scheduler, ExtractFileName(Host.ProgramPath), index, trigger);
     if (chosen == mrOk) {
       OpenRegistered(opened, *Scheduler->TaskFolder(), index, trigger);
       if (Call.Action == paStarter) {
@@ -279,7 +239,8 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
         if (exec >= 0) {
           TWinTaskAction& action = opened.Task->Actions(exec);
           std::wstring name = opened.Name, arguments = action.Arguments();
-          if (!dialogs.EditLauncherOptions(Call.Options, name, arguments)) {
+          if (!prompts.LaunchOptions(_(L"Edit Windows Scheduled Task"), _(L"Name of task:"), false, Call.Options, name,
+                                     arguments, _(L"Next"))) {
             TaskNr = index;
             TriggerNr = 0;
             return mrCancel;
@@ -290,13 +251,13 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
       }
     } else if (chosen == mrNo) {
       if (Call.Action == paStarter) {
-        dialogs.Error(SafeFormat(_(L"No scheduled tasks using %s found!"), {L"CorvaneLaunch"}));
+        prompts.ShowError(SafeFormat(_(L"No scheduled tasks using %s found!"), {L"CorvaneLaunch"}));
         return mrNo;
       }
       const wchar_t* program = Call.Action == paSchedule      ? L"CorvaneSchedule"
                                : Call.Action == paCorvaneMail ? L"CorvaneMail"
                                                               : L"Corvane";
-      if (!dialogs.Confirm(SafeFormat(_(L"No scheduled tasks using %s found!\r\nCreate new task?"), {program})))
+      if (!prompts.Confirm(SafeFormat(_(L"No scheduled tasks using %s found!\r\nCreate new task?"), {program})))
         return mrCancel;
       isNew = true;
     } else if (chosen == mrYes) {
@@ -310,10 +271,10 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
 
   if (isNew) {
     retry = false;
-    const TNewTaskText text = NewTaskText(Call.Action, State.Path, Call.Task, Call.Options);
+    const TNewTaskText text = NewTaskText(Call.Action, values.Path, Call.Task, Call.Options);
     State.ArgumentText = text.Arguments;
     std::wstring name = text.Name;
-    switch (ChooseNewName(*Scheduler, Call.Action, State.ActionText, name)) {
+    switch (ChooseNewName(*Scheduler, Call.Action, values.ActionText, name)) {
       case ncCancelled: return mrCancel;
       case ncExisting:
         OpenRegistered(opened, *Scheduler->TaskFolder(), Scheduler->TaskFolder()->IndexOfTask(name), 0);
@@ -323,7 +284,7 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
         try {
           opened.Owned = Scheduler->NewTask();
         } catch (const Exception& e) {
-          dialogs.Error(_(L"Error creating new scheduled task!") + L"\r\n- " + e.Message());
+          prompts.ShowError(_(L"Error creating new scheduled task!") + L"\r\n- " + e.Message());
           return mrCancel;
         }
         opened.Task = opened.Owned.get();
@@ -335,7 +296,7 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
           try {
             task.SetXmlText(xml);
           } catch (const EOleSysError& e) {
-            dialogs.Error(_(L"Error creating new scheduled task!") + L"\r\n- " + e.Message());
+            prompts.ShowError(_(L"Error creating new scheduled task!") + L"\r\n- " + e.Message());
             return mrCancel;
           }
           // A definition without triggers gets a new one.
@@ -391,7 +352,7 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
     TaskNr = opened.Index;
     TriggerNr = Call.TriggerIndex;
     if (load.Refused) {
-      dialogs.Error(SafeFormat(_(L"The trigger mode \"%s\" is not supported by Corvane.\r\nPlease use the Windows Task "
+      prompts.ShowError(SafeFormat(_(L"The trigger mode \"%s\" is not supported by Corvane.\r\nPlease use the Windows Task "
                                  L"Scheduler for editing!"),
                                {load.KindName}));
       return mrCancel;
@@ -428,12 +389,12 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
   int written = -1;
   try {
     if (WriteTrigger(pages, task, opened.Trigger, State.Loaded, written) == twDeleteFailed) {
-      dialogs.Error(SafeFormat(_(L"Could not delete trigger (%u)\r\nTask: "), {opened.Trigger}) + opened.Name);
+      prompts.ShowError(SafeFormat(_(L"Could not delete trigger (%u)\r\nTask: "), {opened.Trigger}) + opened.Name);
       reread();
       return mrCancel;
     }
   } catch (const EOleSysError& e) {
-    dialogs.Error(_(L"Error setting trigger: ") + ErrorText(static_cast<uint32_t>(e.ErrorCode()), e.Message()));
+    prompts.ShowError(_(L"Error setting trigger: ") + ErrorText(static_cast<uint32_t>(e.ErrorCode()), e.Message()));
     reread();
     return mrRetry;
   }
@@ -444,7 +405,7 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
     return mrOk;
   }
   const uint32_t code = folder.ErrorCode();
-  dialogs.Error(_(L"Could not create or modify scheduled task!") + L"\r\n" + ErrorText(code, folder.ErrorMessage()));
+  prompts.ShowError(_(L"Could not create or modify scheduled task!") + L"\r\n" + ErrorText(code, folder.ErrorMessage()));
   reread();
   return IsRetryableError(code) ? mrRetry : mrCancel;
 }

@@ -2,23 +2,20 @@
 // The scheduled-task wizard's run without its window: what a task runs per
 // suite action, choosing or creating the task, loading it into the pages,
 // and writing and registering it after the user confirmed the pages. The
-// questions go through TaskWizardDialogs, the pages through the form that
-// shows them (ITaskWizardPages), so a test answers both by script.
+// questions go through the component's prompts (TaskSchedPrompts), the
+// pages and the task list through the form that shows them
+// (ITaskWizardPages), so a test answers both by script.
 #include <array>
 #include <memory>
 #include <string>
 
 #include "foundation/BuConsts.h"
 #include "platform/Forms.h"
-#include "platform/Replaceable.h"
+#include "tasksched/CvActions.h"
 #include "tasksched/SchedulePages.h"
 #include "tasksched/WinTask.h"
 
 constexpr int CvActionCount = paCorvaneMail + 1;
-
-// The engine task-file extension and the Data tag of each action.
-extern const std::array<const wchar_t*, CvActionCount> TaskFileExt;
-extern const std::array<const wchar_t*, CvActionCount> TaskDataTags;
 
 // How the wizard treats an action.
 struct TCvActionLook {
@@ -55,30 +52,6 @@ std::wstring FollowedProgramPath(const std::wstring& Old, const std::wstring& Pr
 // (1326 to 1332) or an invalid parameter (87) in the low 16 bits.
 bool IsRetryableError(uint32_t ErrorCode);
 
-// The wizard's questions and the dialogs it opens.
-class ITaskWizardDialogs {
-public:
-  virtual ~ITaskWizardDialogs() = default;
-  virtual void Error(const std::wstring& Text) = 0;
-  // Yes or No.
-  virtual bool Confirm(const std::wstring& Text) = 0;
-  // The name of a new task; false when cancelled.
-  virtual bool InputName(const std::wstring& Title, const std::wstring& Prompt, std::wstring& Name) = 0;
-  // The scheduled-task list filtered by the program's file name: mrOk with
-  // the chosen task's index and trigger (-1 without triggers), mrNo when the
-  // program has no task, mrYes when tasks were deleted or the list closed
-  // without choice; anything else is a cancel with TaskIndex the selected one.
-  virtual TModalResult SelectTask(const std::wstring& Title, TWinTaskScheduler& Scheduler, const std::wstring& Filter,
-                                  int& TaskIndex, int& TriggerIndex) = 0;
-  // The launcher's options of a picked task: its name and command line.
-  virtual bool EditLauncherOptions(const std::wstring& Groups, std::wstring& Name, std::wstring& Arguments) = 0;
-  // A multi-line text, the wake-up event's query.
-  virtual bool EditText(const std::wstring& Title, const std::wstring& Prompt, std::wstring& Text) = 0;
-  // The advanced options of a schedule.
-  virtual bool EditAdvanced(TAdvancedSettings& AdvSet) = 0;
-};
-extern TReplaceable<ITaskWizardDialogs> TaskWizardDialogs;
-
 // What the form shows besides the schedule pages.
 struct TWizardValues {
   TSchedulePages Pages;
@@ -86,13 +59,23 @@ struct TWizardValues {
   std::wstring WorkDir;
   TCvAction CvAction = paBackup;
   bool ShowProgPage = true;
+  // The folder of the task files, with a trailing "\".
+  std::wstring Path;
+  std::wstring ActionText;
 };
 
-// The form that shows the pages: the settings page's engine options and the
-// modal run.
+// The form that shows the pages: the task list, the settings page's engine
+// options and the modal run.
 class ITaskWizardPages {
 public:
   virtual ~ITaskWizardPages() = default;
+  // The scheduled-task list filtered by the program's file name: mrOk with
+  // the chosen task's index and trigger (-1 without triggers), mrNo when the
+  // program has no task, mrYes when tasks were deleted or the list closed
+  // without choice; anything else is a cancel with TaskIndex the selected
+  // one (-1 for none).
+  virtual TModalResult SelectTask(const std::wstring& Title, TWinTaskScheduler& Scheduler, const std::wstring& Filter,
+                                  int& TaskIndex, int& TriggerIndex) = 0;
   // The action's captions and which pages take part.
   virtual void PrepareRun(const TWizardValues& Values) = 0;
   // The settings page's defaults.
@@ -130,8 +113,6 @@ TWizardHost CurrentWizardHost();
 // What persists from one call to the next (a retry shows it again).
 struct TWizardState {
   TWizardValues Values;
-  std::wstring Path;  // with a trailing "\"
-  std::wstring ActionText;
   std::wstring ArgumentText;
   TWinTaskTriggerType Loaded = ttDaily;
 };

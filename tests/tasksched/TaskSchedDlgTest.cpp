@@ -13,50 +13,18 @@
 
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/tasksched/ScriptedPrompts.h"
 #include "tests/tasksched/TaskTestHelpers.h"
 
 using namespace tasktest;
 
 namespace {
 
-// The wizard's questions: every one of them fails the test unless it is
-// expected; the query edit and the advanced options are answered by script.
-class TScriptedDialogs : public ITaskWizardDialogs {
-public:
-  void Error(const std::wstring& Text) override { Asked.push_back(L"error: " + Text); }
-  bool Confirm(const std::wstring& Text) override {
-    Asked.push_back(L"confirm: " + Text);
-    return false;
-  }
-  bool InputName(const std::wstring&, const std::wstring&, std::wstring& Name) override {
-    Asked.push_back(L"name: " + Name);
-    return true;
-  }
-  TModalResult SelectTask(const std::wstring&, TWinTaskScheduler&, const std::wstring&, int&, int&) override {
-    Asked.push_back(L"list");
-    return mrCancel;
-  }
-  bool EditLauncherOptions(const std::wstring&, std::wstring&, std::wstring&) override { return false; }
-  bool EditText(const std::wstring& Title, const std::wstring& Prompt, std::wstring& Text) override {
-    Asked.push_back(L"text: " + Title + L" | " + Prompt);
-    Shown = Text;
-    Text = NewText;
-    return true;
-  }
-  bool EditAdvanced(TAdvancedSettings& AdvSet) override {
-    Asked.push_back(L"advanced");
-    AdvSet.UseLimit = true;
-    AdvSet.MinutesLimit = 90;
-    return true;
-  }
-  std::vector<std::wstring> Asked;
-  std::wstring Shown, NewText;
-};
-
 class TaskSchedDlg : public test::TDialogTest {
 protected:
   void SetUp() override {
     test::TDialogTest::SetUp();
+    Prompts.OnInputText = [](std::wstring&) { return true; };
     Fake.AddAccount(L"PC\\anna", L"secret");
     ASSERT_EQ(InitWinTaskScheduler(FScheduler), S_OK);
     FDialog = std::make_unique<TTaskScheduleDialog>();
@@ -89,9 +57,7 @@ protected:
   fake::TFakeTaskSchedSystem FSystem{Fake};
   fake::TSeamScope<ITaskSchedSystem> FScope{SetTaskSchedSystem, &FSystem};
   std::unique_ptr<TWinTaskScheduler> FScheduler;
-  TScriptedDialogs Dialogs;
-  fake::TSeamScope<ITaskWizardDialogs> FDialogs{[](ITaskWizardDialogs* D) { return TaskWizardDialogs.Replace(D); },
-                                                &Dialogs};
+  TScriptedPrompts Prompts;
   std::unique_ptr<TTaskScheduleDialog> FDialog;
 };
 
@@ -136,7 +102,7 @@ TEST_F(TaskSchedDlg, NextBackAndTheKindsLeadThroughThePagesToDone) {
     FormDriver::Click(D.btnNext);
   });
   EXPECT_EQ(NewMailTask(), mrOk);
-  EXPECT_EQ(Dialogs.Asked, std::vector<std::wstring>{L"name: CorvaneMail-Default"});
+  EXPECT_EQ(Prompts.Kinds(), std::vector<std::wstring>{L"text"});
   const fake::TTaskData* task = Stored(L"CorvaneMail-Default");
   ASSERT_NE(task, nullptr);
   const fake::TDefinitionData& d = *task->Definition;
@@ -167,7 +133,17 @@ TEST_F(TaskSchedDlg, CancelOnAnyPageRegistersNothing) {
 }
 
 TEST_F(TaskSchedDlg, TheWakeUpQueryIsEditedLineByLineAndResetToTheDefault) {
-  Dialogs.NewText = L"<QueryList>\r\n<Query Id=\"0\"/>\r\n</QueryList>";
+  std::wstring shown;
+  Prompts.OnEditMemoText = [&](std::wstring& Text) {
+    shown = Text;
+    Text = L"<QueryList>\r\n<Query Id=\"0\"/>\r\n</QueryList>";
+    return true;
+  };
+  Prompts.OnAdvancedSchedule = [](TAdvancedSettings& AdvSet) {
+    AdvSet.UseLimit = true;
+    AdvSet.MinutesLimit = 90;
+    return true;
+  };
   OnWizard([&](TTaskScheduleDialog& D) {
     FormDriver::Click(*D.rgCycle.Buttons(5));
     FormDriver::Click(D.btEventEdit);
@@ -184,9 +160,10 @@ TEST_F(TaskSchedDlg, TheWakeUpQueryIsEditedLineByLineAndResetToTheDefault) {
     FormDriver::Click(D.btnNext);
   });
   EXPECT_EQ(NewMailTask(), mrOk);
-  EXPECT_EQ(Dialogs.Shown, QueryToLines(DefaultWakeUpQuery));
-  ASSERT_GE(Dialogs.Asked.size(), 2u);
-  EXPECT_EQ(Dialogs.Asked[1], L"text: On waking up the computer: | Query string to select the event:");
+  EXPECT_EQ(shown, QueryToLines(DefaultWakeUpQuery));
+  ASSERT_EQ(Prompts.Kinds(), (std::vector<std::wstring>{L"text", L"memo", L"memo", L"advanced"}));
+  EXPECT_EQ(Prompts.Asked[1].Title, L"On waking up the computer:");
+  EXPECT_EQ(Prompts.Asked[1].Text, L"Query string to select the event:");
   const fake::TTriggerData& t = *Stored(L"CorvaneMail-Default")->Definition->Triggers.at(0);
   EXPECT_EQ(t.Type, TASK_TRIGGER_EVENT);
   EXPECT_EQ(t.Subscription, L"<QueryList><Query Id=\"0\"/></QueryList>");

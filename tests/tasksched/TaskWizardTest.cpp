@@ -10,6 +10,7 @@
 #include "platform/ComObj.h"
 #include "platform/SysUtils.h"
 #include "tasksched/TaskWizard.h"
+#include "tests/tasksched/ScriptedPrompts.h"
 #include "tests/tasksched/TaskTestHelpers.h"
 
 using namespace tasktest;
@@ -18,59 +19,19 @@ namespace {
 
 using TTexts = std::vector<std::wstring>;
 
-// Answers the wizard's questions from queues and records what was asked.
-class TScriptedDialogs : public ITaskWizardDialogs {
+// The form as a script: the task list answers as the test says, the
+// settings page gives back the command line it read, and the pages are
+// confirmed or cancelled as the test says.
+class TScriptedPages : public ITaskWizardPages {
 public:
-  void Error(const std::wstring& Text) override { Asked.push_back(L"error: " + Text); }
-  bool Confirm(const std::wstring& Text) override {
-    Asked.push_back(L"confirm: " + Text);
-    return Next(Confirms, false);
-  }
-  bool InputName(const std::wstring& Title, const std::wstring& Prompt, std::wstring& Name) override {
-    Asked.push_back(L"name: " + Title + L" | " + Prompt + L" | " + Name);
-    if (Names.empty()) return false;
-    Name = Names.front();
-    Names.pop_front();
-    return true;
-  }
+  explicit TScriptedPages(TScriptedPrompts& Prompts) : FPrompts(Prompts) {}
   TModalResult SelectTask(const std::wstring& Title, TWinTaskScheduler&, const std::wstring& Filter, int& TaskIndex,
                           int& TriggerIndex) override {
-    Asked.push_back(L"list: " + Title + L" | " + Filter);
+    FPrompts.Asked.push_back({L"list", Title, Filter});
     TaskIndex = ListTask;
     TriggerIndex = ListTrigger;
     return ListResult;
   }
-  bool EditLauncherOptions(const std::wstring& Groups, std::wstring& Name, std::wstring& Arguments) override {
-    Asked.push_back(L"launcher: " + Groups + L" | " + Name + L" | " + Arguments);
-    if (!LauncherOk) return false;
-    Name = LauncherName;
-    Arguments = LauncherArguments;
-    return true;
-  }
-  bool EditText(const std::wstring&, const std::wstring&, std::wstring&) override { return false; }
-  bool EditAdvanced(TAdvancedSettings&) override { return false; }
-
-  TTexts Asked;
-  std::deque<bool> Confirms;
-  std::deque<std::wstring> Names;
-  TModalResult ListResult = mrCancel;
-  int ListTask = -1, ListTrigger = -1;
-  bool LauncherOk = false;
-  std::wstring LauncherName, LauncherArguments;
-
-private:
-  static bool Next(std::deque<bool>& Queue, bool Default) {
-    if (Queue.empty()) return Default;
-    const bool value = Queue.front();
-    Queue.pop_front();
-    return value;
-  }
-};
-
-// The form as a script: the settings page gives back the command line it
-// read, and the pages are confirmed or cancelled as the test says.
-class TScriptedPages : public ITaskWizardPages {
-public:
   void PrepareRun(const TWizardValues& Values) override { Prepared.push_back(Values.ShowProgPage); }
   void ResetSettings() override { ++Resets; }
   void ReadArguments(const std::wstring& Arguments, TCvAction& Action) override {
@@ -91,9 +52,66 @@ public:
   std::vector<TWizardValues> Shown;
   std::function<bool(TWizardValues&)> Edit;
   std::optional<TCvAction> ChangeActionTo;
+  TModalResult ListResult = mrCancel;
+  int ListTask = -1, ListTrigger = -1;
 
 private:
+  TScriptedPrompts& FPrompts;
   std::wstring FArguments;
+};
+
+// The questions answered by script: names from a queue, confirmations from
+// another, the launcher's options as the test sets them.
+class TScriptedDialogs : public TScriptedPrompts {
+public:
+  TScriptedDialogs() {
+    OnConfirm = [this] {
+      if (Confirms.empty()) return false;
+      const bool yes = Confirms.front();
+      Confirms.pop_front();
+      return yes;
+    };
+    OnInputText = [this](std::wstring& Text) {
+      Proposed.push_back(Text);
+      if (Names.empty()) return false;
+      Text = Names.front();
+      Names.pop_front();
+      return true;
+    };
+    OnLaunchOptions = [this](std::wstring& AName, std::wstring& CmdLine) {
+      Proposed.push_back(AName + L" | " + CmdLine);
+      if (!LauncherOk) return false;
+      AName = LauncherName;
+      CmdLine = LauncherArguments;
+      return true;
+    };
+  }
+  // What was asked, one line each.
+  TTexts Lines() const {
+    TTexts lines;
+    size_t proposed = 0;
+    for (const TAsked& a : Asked) {
+      if (a.Kind == L"text")
+        lines.push_back(L"name: " + a.Title + L" | " + a.Text + L" | " + Proposed.at(proposed++));
+      else if (a.Kind == L"launch")
+        lines.push_back(L"launcher: " + a.Title + L" | " + a.Text + L" | " + Proposed.at(proposed++));
+      else if (a.Kind == L"list")
+        lines.push_back(L"list: " + a.Title + L" | " + a.Text);
+      else
+        lines.push_back(a.Kind + L": " + a.Text);
+    }
+    return lines;
+  }
+  void Clear() {
+    Asked.clear();
+    Proposed.clear();
+  }
+
+  std::deque<bool> Confirms;
+  std::deque<std::wstring> Names;
+  TTexts Proposed;
+  bool LauncherOk = false;
+  std::wstring LauncherName, LauncherArguments;
 };
 
 class TaskWizard : public TFakeServiceTest {
@@ -154,9 +172,7 @@ protected:
   fake::TSeamScope<ITaskSchedSystem> FScope{SetTaskSchedSystem, &FSystem};
   std::unique_ptr<TWinTaskScheduler> FScheduler;
   TScriptedDialogs Dialogs;
-  fake::TSeamScope<ITaskWizardDialogs> FDialogs{[](ITaskWizardDialogs* D) { return TaskWizardDialogs.Replace(D); },
-                                                &Dialogs};
-  TScriptedPages Pages;
+  TScriptedPages Pages{Dialogs};
   TWizardState State;
   TWizardHost Host{L"C:\\Program Files\\Corvane\\CorvaneSchedule.exe", L"anna", L"PC\\anna", At(2026, 4, 2, 8, 30, 45)};
   int TaskNr = -99, TriggerNr = -99;
@@ -167,14 +183,14 @@ TEST_F(TaskWizard, WithoutTheTaskSchedulerNothingIsAsked) {
   EXPECT_EQ(RunTaskWizard(State, NewCall(paBackup, L"a.buj"), Pages, nullptr, Host, taskNr, triggerNr), mrCancel);
   EXPECT_EQ(taskNr, 0);
   EXPECT_EQ(triggerNr, 5);
-  EXPECT_EQ(Dialogs.Asked, TTexts{L"error: Scheduled tasks are not available on this computer!"});
+  EXPECT_EQ(Dialogs.Lines(), TTexts{L"error: Scheduled tasks are not available on this computer!"});
   EXPECT_TRUE(Pages.Shown.empty());
 }
 
 TEST_F(TaskWizard, ANewTaskIsRegisteredWithWhatTheActionRuns) {
   Dialogs.Names = {L"Backup-a b"};
   EXPECT_EQ(Run(NewCall(paBackup, L"\"C:\\Jobs\\a b.buj\",C:\\Jobs\\c.buj", L"/o")), mrOk);
-  EXPECT_EQ(Dialogs.Asked, TTexts{L"name: Backup | Name of new scheduled task: | Backup-a b"});
+  EXPECT_EQ(Dialogs.Lines(), TTexts{L"name: Backup | Name of new scheduled task: | Backup-a b"});
   EXPECT_EQ(Pages.Read, TTexts{L"\"a b.buj\" c.buj /o"});
   EXPECT_EQ(Pages.Resets, 1);
   ASSERT_EQ(Pages.Shown.size(), 1u);
@@ -283,7 +299,7 @@ TEST_F(TaskWizard, RegistrationErrorsGiveRetryOrCancel) {
   };
   for (const auto& c : cases) {
     Fake.Fail(L"ITaskFolder.RegisterTaskDefinition", c.Error, 1);
-    Dialogs.Asked.clear();
+    Dialogs.Clear();
     Dialogs.Names = {L"Backup-a"};
     Pages.Edit = [](TWizardValues& V) {
       SetAccount(V.Pages, false, L"");
@@ -292,8 +308,8 @@ TEST_F(TaskWizard, RegistrationErrorsGiveRetryOrCancel) {
       return true;
     };
     EXPECT_EQ(Run(NewCall(paBackup, L"C:\\Jobs\\a.buj")), c.Result) << c.Error;
-    ASSERT_EQ(Dialogs.Asked.size(), 2u);
-    EXPECT_EQ(Dialogs.Asked[1], L"error: Could not create or modify scheduled task!\r\n" +
+    ASSERT_EQ(Dialogs.Lines().size(), 2u);
+    EXPECT_EQ(Dialogs.Lines()[1], L"error: Could not create or modify scheduled task!\r\n" +
                                     SystemErrorMessage(static_cast<uint32_t>(c.Error)) + L" - " +
                                     SysErrorMessageOrCode(static_cast<uint32_t>(c.Error)))
         << c.Error;
@@ -323,10 +339,10 @@ TEST_F(TaskWizard, AFailedTriggerWriteRegistersNothing) {
   Fake.Fail(L"IDailyTrigger.put_DaysInterval", E_INVALIDARG);
   EXPECT_EQ(Run(EditCall(1)), mrRetry);
   EXPECT_EQ(Registrations(), 0u);
-  ASSERT_EQ(Dialogs.Asked.size(), 1u);
-  EXPECT_EQ(Dialogs.Asked[0].rfind(L"error: Error setting trigger: " + SystemErrorMessage(E_INVALIDARG) + L" - ", 0),
+  ASSERT_EQ(Dialogs.Lines().size(), 1u);
+  EXPECT_EQ(Dialogs.Lines()[0].rfind(L"error: Error setting trigger: " + SystemErrorMessage(E_INVALIDARG) + L" - ", 0),
             0u)
-      << Dialogs.Asked[0];
+      << Dialogs.Lines()[0];
 }
 
 TEST_F(TaskWizard, AnOldTriggerThatCannotBeRemovedStopsTheRun) {
@@ -338,7 +354,7 @@ TEST_F(TaskWizard, AnOldTriggerThatCannotBeRemovedStopsTheRun) {
   };
   EXPECT_EQ(Run(EditCall(1)), mrCancel);
   EXPECT_EQ(Registrations(), 0u);
-  EXPECT_EQ(Dialogs.Asked, TTexts{L"error: Could not delete trigger (0)\r\nTask: Schedule-Plan"});
+  EXPECT_EQ(Dialogs.Lines(), TTexts{L"error: Could not delete trigger (0)\r\nTask: Schedule-Plan"});
   EXPECT_EQ(Stored(L"Schedule-Plan")->Definition->Triggers[0]->Type, TASK_TRIGGER_DAILY);
 }
 
@@ -377,15 +393,15 @@ TEST_F(TaskWizard, ATakenNameAsksWhetherToEditThatTask) {
   // The proposed name is taken: No ends the run.
   Dialogs.Confirms = {false};
   EXPECT_EQ(Run(NewCall(paBackup, L"C:\\Jobs\\a.buj")), mrCancel);
-  EXPECT_EQ(Dialogs.Asked, TTexts{L"confirm: Task \"Backup-a\" already exists - edit?"});
+  EXPECT_EQ(Dialogs.Lines(), TTexts{L"confirm: Task \"Backup-a\" already exists - edit?"});
   EXPECT_EQ(Registrations(), 0u);
 
   // A typed name that is taken: No asks for the name again, Yes edits it.
-  Dialogs.Asked.clear();
+  Dialogs.Clear();
   Dialogs.Confirms = {false, true};
   Dialogs.Names = {L"Backup-b", L"backup-B"};
   EXPECT_EQ(Run(NewCall(paBackup, L"C:\\Jobs\\c.buj")), mrOk);
-  EXPECT_EQ(Dialogs.Asked, (TTexts{L"name: Backup | Name of new scheduled task: | Backup-c",
+  EXPECT_EQ(Dialogs.Lines(), (TTexts{L"name: Backup | Name of new scheduled task: | Backup-c",
                                    L"confirm: Task \"Backup-b\" already exists - edit?",
                                    L"name: Backup | Name of new scheduled task: | Backup-b",
                                    L"confirm: Task \"backup-B\" already exists - edit?"}));
@@ -397,15 +413,15 @@ TEST_F(TaskWizard, ATakenNameAsksWhetherToEditThatTask) {
 TEST_F(TaskWizard, EmptyAndInvalidNamesAreAskedAgain) {
   Dialogs.Names = {L"", L"a:b", L"ab"};
   EXPECT_EQ(Run(NewCall(paBackup, L"C:\\Jobs\\a.buj")), mrOk);
-  ASSERT_EQ(Dialogs.Asked.size(), 5u);
-  EXPECT_EQ(Dialogs.Asked[1], L"error: Please enter a name for the scheduled task!");
-  EXPECT_EQ(Dialogs.Asked[3], L"error: Task Scheduler\r\n\"a:b\" contains invalid characters (* ? < > : \" / \\ |)!");
+  ASSERT_EQ(Dialogs.Lines().size(), 5u);
+  EXPECT_EQ(Dialogs.Lines()[1], L"error: Please enter a name for the scheduled task!");
+  EXPECT_EQ(Dialogs.Lines()[3], L"error: Task Scheduler\r\n\"a:b\" contains invalid characters (* ? < > : \" / \\ |)!");
   EXPECT_NE(Stored(L"ab"), nullptr);
 
-  Dialogs.Asked.clear();
+  Dialogs.Clear();
   Dialogs.Names.clear();  // cancelled
   EXPECT_EQ(Run(NewCall(paBackup, L"C:\\Jobs\\x.buj")), mrCancel);
-  EXPECT_EQ(Dialogs.Asked.size(), 1u);
+  EXPECT_EQ(Dialogs.Lines().size(), 1u);
 }
 
 TEST_F(TaskWizard, TheTaskListDecides) {
@@ -462,30 +478,30 @@ TEST_F(TaskWizard, TheTaskListDecides) {
         L"name: Thunderbird mail backup | Name of new scheduled task: | CorvaneMail-Plan"}},
   };
   for (const auto& c : cases) {
-    Dialogs.Asked.clear();
-    Dialogs.ListResult = c.List;
-    Dialogs.ListTask = c.ListTask;
+    Dialogs.Clear();
+    Pages.ListResult = c.List;
+    Pages.ListTask = c.ListTask;
     Dialogs.Confirms = c.Confirms;
     Dialogs.Names = {L"CorvaneMail-Plan"};
     EXPECT_EQ(Run(EditCall(0, c.Action)), c.Result) << c.Name;
     EXPECT_EQ(TaskNr, c.TaskNr) << c.Name;
     EXPECT_EQ(TriggerNr, c.TriggerNr) << c.Name;
-    EXPECT_EQ(Dialogs.Asked, c.Asked) << c.Name;
+    EXPECT_EQ(Dialogs.Lines(), c.Asked) << c.Name;
   }
 }
 
 TEST_F(TaskWizard, APickedLauncherTaskTakesTheOptionsDialogsCommandLine) {
   AddTask(L"Starter-Office");
-  Dialogs.ListResult = mrOk;
-  Dialogs.ListTask = 0;
-  Dialogs.ListTrigger = 0;
+  Pages.ListResult = mrOk;
+  Pages.ListTask = 0;
+  Pages.ListTrigger = 0;
   Dialogs.LauncherOk = true;
   Dialogs.LauncherName = L"Starter-Home";
   Dialogs.LauncherArguments = L"/group:Home";
   TWizardCall call = EditCall(0, paStarter);
   call.Options = L"Office,Home";
   EXPECT_EQ(Run(call), mrOk);
-  EXPECT_EQ(Dialogs.Asked[1], L"launcher: Office,Home | Starter-Office | Plan /hide");
+  EXPECT_EQ(Dialogs.Lines()[1], L"launcher: Edit Windows Scheduled Task | Name of task: | Starter-Office | Plan /hide");
   const fake::TTaskData* task = Stored(L"Starter-Home");
   ASSERT_NE(task, nullptr);
   EXPECT_EQ(task->Definition->Actions[0]->Arguments, L"/group:Home");
@@ -501,7 +517,7 @@ TEST_F(TaskWizard, APickedLauncherTaskTakesTheOptionsDialogsCommandLine) {
 TEST_F(TaskWizard, AKindThePagesCannotShowIsReported) {
   AddTask(L"Schedule-Plan", L"C:\\Corvane\\CorvaneSchedule.exe", TASK_TRIGGER_BOOT);
   EXPECT_EQ(Run(EditCall(1)), mrCancel);
-  EXPECT_EQ(Dialogs.Asked, TTexts{L"error: The trigger mode \"At startup\" is not supported by Corvane.\r\nPlease "
+  EXPECT_EQ(Dialogs.Lines(), TTexts{L"error: The trigger mode \"At startup\" is not supported by Corvane.\r\nPlease "
                                   L"use the Windows Task Scheduler for editing!"});
   EXPECT_TRUE(Pages.Shown.empty());
   EXPECT_EQ(Registrations(), 0u);
