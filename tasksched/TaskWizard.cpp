@@ -103,7 +103,7 @@ TNameChoice ChooseNewName(TWinTaskScheduler& Scheduler, TCvAction Action, const 
     }
     if (!IsValidFileName(Name)) {
       prompts.ShowError(_(L"Task Scheduler") + L"\r\n" +
-                    SafeFormat(_(L"\"%s\" contains invalid characters (%s)!"), {Name, L"* ? < > : \" / \\ |"}));
+                        SafeFormat(_(L"\"%s\" contains invalid characters (%s)!"), {Name, L"* ? < > : \" / \\ |"}));
       continue;
     }
     // Registration creates or updates: a name typed that is taken would
@@ -121,7 +121,7 @@ bool ReadXmlFile(const std::wstring& FileName, std::wstring& Text) {
   const DWORD error = ReadTextFileBytes(FileName, bytes);
   if (error != 0) {
     TaskSchedPrompts().ShowError(_(L"Could not read file:") + L"\r\n" + FileName + L"\r\n- " +
-                                  SystemErrorMessage(error));
+                                 SystemErrorMessage(error));
     return false;
   }
   TFileEncoding used;
@@ -352,9 +352,10 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
     TaskNr = opened.Index;
     TriggerNr = Call.TriggerIndex;
     if (load.Refused) {
-      prompts.ShowError(SafeFormat(_(L"The trigger mode \"%s\" is not supported by Corvane.\r\nPlease use the Windows Task "
-                                 L"Scheduler for editing!"),
-                               {load.KindName}));
+      prompts.ShowError(
+          SafeFormat(_(L"The trigger mode \"%s\" is not supported by Corvane.\r\nPlease use the Windows Task "
+                       L"Scheduler for editing!"),
+                     {load.KindName}));
       return mrCancel;
     }
   } else {
@@ -405,7 +406,8 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
     return mrOk;
   }
   const uint32_t code = folder.ErrorCode();
-  prompts.ShowError(_(L"Could not create or modify scheduled task!") + L"\r\n" + ErrorText(code, folder.ErrorMessage()));
+  prompts.ShowError(_(L"Could not create or modify scheduled task!") + L"\r\n" +
+                    ErrorText(code, folder.ErrorMessage()));
   reread();
   return IsRetryableError(code) ? mrRetry : mrCancel;
 }

@@ -223,12 +223,54 @@ TEST_F(TaskSchedDlg, ALoadedTriggerIsShownOnItsPage) {
   EXPECT_EQ(calls[0].Args[4].Value, L"secret");
 }
 
+TEST_F(TaskSchedDlg, TheSettingsPageComesFirstAndTestsTheTaskFiles) {
+  const std::wstring folder = test::OutputDir();
+  test::WriteBytes(folder + L"\\daily.buj", "[Task]\r\n");
+  std::wstring arguments;
+  OnWizard([&](TTaskScheduleDialog& D) {
+    EXPECT_EQ(FormDriver::ActivePage(D.pcWizard), &D.tsProgram);
+    EXPECT_FALSE(D.btnBack.Enabled());
+    EXPECT_EQ(D.paProgram.edTasks.Text(), L"daily.buj");
+    // A task file that is not there keeps the page.
+    FormDriver::SetText(D.paProgram.edTasks, L"missing.buj");
+    FormDriver::Click(D.btnNext);
+    EXPECT_EQ(FormDriver::ActivePage(D.pcWizard), &D.tsProgram);
+    FormDriver::SetText(D.paProgram.edTasks, L"daily.buj");
+    FormDriver::Click(D.btnNext);
+    EXPECT_EQ(FormDriver::ActivePage(D.pcWizard), &D.tsSchedule);
+    EXPECT_TRUE(D.btnBack.Enabled());
+    FormDriver::Click(D.btnBack);
+    EXPECT_EQ(FormDriver::ActivePage(D.pcWizard), &D.tsProgram);
+    EXPECT_FALSE(D.btnBack.Enabled());
+    FormDriver::Click(D.btnNext);
+    FormDriver::Click(D.btnNext);
+    // Back from the account page returns to the kind's page, with Back on.
+    FormDriver::Click(D.btnBack);
+    EXPECT_EQ(FormDriver::ActivePage(D.pcSteps), &D.tsDaily);
+    EXPECT_TRUE(D.btnBack.Enabled());
+    FormDriver::Click(D.btnNext);
+    arguments = D.paProgram.TaskArguments();
+    FormDriver::Click(D.btnNext);
+  });
+  int taskNr = -1, trgNr = -1;
+  EXPECT_EQ(FDialog->Execute(-1, paBackup, folder, folder + L"\\daily.buj", L"", taskNr, trgNr, false), mrOk);
+  ASSERT_EQ(Prompts.Kinds(), (std::vector<std::wstring>{L"text", L"error"}));
+  EXPECT_EQ(Prompts.Asked[1].Text.rfind(L"File not found:", 0), 0u);
+  const fake::TTaskData* task = Stored(L"Backup-daily");
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(task->Definition->Data, L"Backup");
+  EXPECT_EQ(task->Definition->Actions[0]->Arguments, arguments);
+  EXPECT_EQ(arguments.rfind(folder + L"\\daily.buj  /force", 0), 0u) << arguments;
+}
+
 TEST_F(TaskSchedDlg, PicturesOfEveryPage) {
+  const std::wstring folder = test::OutputDir();
+  test::WriteBytes(folder + L"\\daily.buj", "[Task]\r\n");
   const struct {
     const wchar_t* Name;
-    int Cycle;  // -1: the account page
-  } pages[] = {{L"daily", 0}, {L"weekly", 1}, {L"monthly", 2}, {L"onetime", 3},
-               {L"logon", 4}, {L"wakeup", 5}, {L"account", -1}};
+    int Cycle;  // -1: the next page
+  } pages[] = {{L"settings", -2}, {L"daily", -1}, {L"weekly", 1}, {L"monthly", 2},
+               {L"onetime", 3},   {L"logon", 4},  {L"wakeup", 5}, {L"account", -1}};
   test::ForEachLook(L"", [&](const std::wstring& Look, int Dpi, bool) {
     FDialog = std::make_unique<TTaskScheduleDialog>();
     FDialog->ChangeDpi(Dpi);
@@ -237,13 +279,14 @@ TEST_F(TaskSchedDlg, PicturesOfEveryPage) {
       for (const auto& page : pages) {
         if (page.Cycle >= 0) {
           FormDriver::Click(*D.rgCycle.Buttons(page.Cycle));
-        } else {
+        } else if (page.Cycle == -1) {
           FormDriver::Click(D.btnNext);
         }
         EXPECT_TRUE(test::SettleAndSave(std::wstring(L"tasksched-wizard-") + page.Name + Look)) << page.Name;
       }
     });
-    EXPECT_EQ(NewMailTask(), mrCancel);
+    int taskNr = -1, trgNr = -1;
+    EXPECT_EQ(FDialog->Execute(-1, paBackup, folder, folder + L"\\daily.buj", L"", taskNr, trgNr, false), mrCancel);
   });
 }
 

@@ -310,8 +310,8 @@ TEST_F(TaskWizard, RegistrationErrorsGiveRetryOrCancel) {
     EXPECT_EQ(Run(NewCall(paBackup, L"C:\\Jobs\\a.buj")), c.Result) << c.Error;
     ASSERT_EQ(Dialogs.Lines().size(), 2u);
     EXPECT_EQ(Dialogs.Lines()[1], L"error: Could not create or modify scheduled task!\r\n" +
-                                    SystemErrorMessage(static_cast<uint32_t>(c.Error)) + L" - " +
-                                    SysErrorMessageOrCode(static_cast<uint32_t>(c.Error)))
+                                      SystemErrorMessage(static_cast<uint32_t>(c.Error)) + L" - " +
+                                      SysErrorMessageOrCode(static_cast<uint32_t>(c.Error)))
         << c.Error;
     EXPECT_EQ(State.Values.Pages.Password, L"") << c.Error;
     EXPECT_EQ(Stored(L"Backup-a"), nullptr);
@@ -402,9 +402,9 @@ TEST_F(TaskWizard, ATakenNameAsksWhetherToEditThatTask) {
   Dialogs.Names = {L"Backup-b", L"backup-B"};
   EXPECT_EQ(Run(NewCall(paBackup, L"C:\\Jobs\\c.buj")), mrOk);
   EXPECT_EQ(Dialogs.Lines(), (TTexts{L"name: Backup | Name of new scheduled task: | Backup-c",
-                                   L"confirm: Task \"Backup-b\" already exists - edit?",
-                                   L"name: Backup | Name of new scheduled task: | Backup-b",
-                                   L"confirm: Task \"backup-B\" already exists - edit?"}));
+                                     L"confirm: Task \"Backup-b\" already exists - edit?",
+                                     L"name: Backup | Name of new scheduled task: | Backup-b",
+                                     L"confirm: Task \"backup-B\" already exists - edit?"}));
   EXPECT_EQ(TaskNr, 1);
   EXPECT_EQ(FScheduler->TaskFolder()->TaskCount(), 2);
   EXPECT_EQ(Pages.Shown.back().JobName, L"Backup-b");
@@ -518,7 +518,7 @@ TEST_F(TaskWizard, AKindThePagesCannotShowIsReported) {
   AddTask(L"Schedule-Plan", L"C:\\Corvane\\CorvaneSchedule.exe", TASK_TRIGGER_BOOT);
   EXPECT_EQ(Run(EditCall(1)), mrCancel);
   EXPECT_EQ(Dialogs.Lines(), TTexts{L"error: The trigger mode \"At startup\" is not supported by Corvane.\r\nPlease "
-                                  L"use the Windows Task Scheduler for editing!"});
+                                    L"use the Windows Task Scheduler for editing!"});
   EXPECT_TRUE(Pages.Shown.empty());
   EXPECT_EQ(Registrations(), 0u);
 }
