@@ -354,7 +354,7 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
     if (load.Refused) {
       prompts.ShowError(
           SafeFormat(_(L"The trigger mode \"%s\" is not supported by Corvane.\r\nPlease use the Windows Task "
-                       L"Scheduler for editing!"),
+                       "Scheduler for editing!"),
                      {load.KindName}));
       return mrCancel;
     }
