@@ -5,6 +5,8 @@
 // every page in both styles, at 96 and 144 dpi, in English and German.
 #include "tasksched/TaskSchedDlg.h"
 
+#include "foundation/BuConsts.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,9 @@ TEST_F(TaskSchedDlg, NextBackAndTheKindsLeadThroughThePagesToDone) {
     EXPECT_EQ(FormDriver::ActivePage(D.pcSteps), &D.tsDaily);
     EXPECT_FALSE(D.btnBack.Enabled());
     EXPECT_EQ(D.laTrigger.Caption(), L"New schedule");
+    // The pickers show the suite's formats.
+    EXPECT_EQ(D.dpWeekly.Format(), PickerDateFormat);
+    EXPECT_EQ(D.tpEvent.Format(), PickerTimeFormat);
     EXPECT_TRUE(FormDriver::IsTicked(D.rbEveryDay));
     EXPECT_FALSE(D.reDays.Enabled());
 
