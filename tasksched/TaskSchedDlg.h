@@ -61,7 +61,7 @@ public:
   void EnableEventStart(bool Enable);
   void UpdateAccount();
   void ShowMonths(uint32_t Mask);
-  uint32_t MonthsMask() const;
+  uint32_t MonthsMask();
 
   // ITaskWizardPages.
   TModalResult SelectTask(const std::wstring& Title, TWinTaskScheduler& Scheduler, const std::wstring& Filter,
@@ -180,7 +180,7 @@ private:
   std::array<TCheckBox*, 7> DayBoxes() {
     return {&cbMonday, &cbTuesday, &cbWednesday, &cbThursday, &cbFriday, &cbSaturday, &cbSunday};
   }
-  std::array<const TCheckBox*, 12> MonthBoxes() const {
+  std::array<TCheckBox*, 12> MonthBoxes() {
     return {&cbJan, &cbFeb, &cbMar, &cbApr, &cbMay, &cbJun, &cbJul, &cbAug, &cbSep, &cbOct, &cbNov, &cbDec};
   }
   bool FSyncing = false;

@@ -326,8 +326,8 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
     SetScheduleDefaults(pages, Host.Now);
     values.JobName = opened.Name;
     pages.Description = task.Description();
-    pages.UserName = task.UserId();
     SetAccount(pages, task.LogonType() == ltToken, Host.SamUserName);
+    pages.UserName = task.UserId();
     pages.HighestRunLevel = task.HighestRunLevel();
     int exec = task.IndexOfNextExecAction(0);
     if (exec < 0) {

@@ -213,6 +213,10 @@ TEST_F(TaskSchedDlg, ALoadedTriggerIsShownOnItsPage) {
     FormDriver::Type(D.edPwd, L"secret");
     FormDriver::Click(D.btnNext);
   });
+  // Months shown one after the other never pass through an empty choice.
+  FDialog->ShowMonths(1);
+  FDialog->ShowMonths(64);
+  EXPECT_EQ(FDialog->MonthsMask(), 64u);
   int taskNr = -1, trgNr = -1;
   EXPECT_EQ(FDialog->Execute(1, paCorvaneMail, L"C:\\Jobs", L"Default", L"", taskNr, trgNr, false), mrOk);
   EXPECT_EQ(taskNr, 0);
