@@ -7,6 +7,7 @@
 #include "archive/FileUtils.h"
 #include "archive/NumberUtils.h"
 #include "foundation/BuConsts.h"
+#include "foundation/EngineApi.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
@@ -216,7 +217,7 @@ std::wstring FormatSwitchInt(std::wstring_view Name, int32_t Value) {
 }
 
 std::wstring EngineExitText(uint32_t Code) {
-  const uint32_t code = Code & ~ProcessExitFlag;
+  const uint32_t code = EngineExitCode(Code);
   std::wstring text;
   switch (code) {
     case 1: text = _(L"Task not found"); break;

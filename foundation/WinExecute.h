@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/EngineApi.h"
 #include "platform/Exceptions.h"
 
 // A program could not be started; the message is the system's text.
@@ -23,8 +24,9 @@ public:
   using Exception::Exception;
 };
 
-// The bit that marks a process's own exit code in WaitForProcess's result.
-constexpr uint32_t ProcessExitFlag = 0x20000000;
+// The bit that marks a process's own exit code in WaitForProcess's result:
+// the one the engine's callers rely on.
+constexpr uint32_t ProcessExitFlag = EngineExitFlag;
 
 // Starts CommandLine (the quoted program path and its switches) in WorkDir, or
 // in the caller's current folder when WorkDir is empty. The child gets no

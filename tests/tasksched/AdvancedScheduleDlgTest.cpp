@@ -1,0 +1,273 @@
+// The advanced schedule options: the unit each number is shown in and the
+// minutes it is saved as, the proposed expiry, and the dialog driven from
+// inside its modal loop (ticks, pickers, unit changes, OK and Cancel), with
+// its pictures in both styles, at 96 and 144 dpi, in English and German.
+#include "tasksched/AdvancedScheduleDlg.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "tests/support/DialogTest.h"
+#include "tests/support/FormDriver.h"
+#include "tests/tasksched/TaskTestHelpers.h"
+
+using tasktest::At;
+
+namespace {
+
+TEST(AdvancedSchedule, TheUnitOfEachNumberAndTheMinutesSavedBack) {
+  struct TCase {
+    const char* Name;
+    bool Limit;
+    int Minutes;
+    TUnitValue Shown;
+    int Saved;
+  };
+  const TCase cases[] = {
+      {"interval 90 in minutes", false, 90, {ruMinutes, 90, 1439, 10}, 90},
+      {"interval 120 in hours", false, 120, {ruHours, 2, 167, 1}, 120},
+      {"duration 480 in hours", false, 480, {ruHours, 8, 167, 1}, 480},
+      {"limit 4320 in days", true, 4320, {luDays, 3, 3650, 1}, 4320},
+      {"limit 10100: a week and more in days", true, 10100, {luDays, 7, 3650, 1}, 10080},
+      {"limit 1500 in hours", true, 1500, {luHours, 25, 167, 1}, 1500},
+      {"limit 1530: a day and more in hours", true, 1530, {luHours, 25, 167, 1}, 1500},
+      {"limit 90 in minutes", true, 90, {luMinutes, 90, 1439, 10}, 90},
+      {"ten years of limit keep their maximum", true, 3650 * 1440, {luDays, 3650, 3650, 1}, 3650 * 1440},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TUnitValue shown = c.Limit ? LimitUnitOf(c.Minutes) : RepeatUnitOf(c.Minutes);
+    EXPECT_EQ(shown.Unit, c.Shown.Unit);
+    EXPECT_EQ(shown.Position, c.Shown.Position);
+    EXPECT_EQ(shown.Max, c.Shown.Max);
+    EXPECT_EQ(shown.Increment, c.Shown.Increment);
+    EXPECT_EQ(c.Limit ? LimitMinutes(shown.Unit, shown.Position) : RepeatMinutes(shown.Unit, shown.Position), c.Saved);
+  }
+}
+
+TEST(AdvancedSchedule, TheProposedExpiryAndTheStoredTime) {
+  // A year ahead at 23:59:59: 366 days from a day of a leap year.
+  EXPECT_DOUBLE_EQ(ProposedEndDate(At(2024, 2, 10)), At(2025, 2, 10, 23, 59, 59));
+  EXPECT_DOUBLE_EQ(ProposedEndDate(At(2023, 3, 1, 14, 20)), At(2024, 2, 29, 23, 59, 59));
+  // Seconds of the time picker are dropped.
+  EXPECT_DOUBLE_EQ(EndDateOf(At(2026, 5, 4, 9, 0), At(1899, 12, 30, 17, 45, 30)), At(2026, 5, 4, 17, 45));
+}
+
+class AdvancedScheduleDlg : public test::TDialogTest {};
+
+// Runs Action on the dialog when it is shown; a dialog left open ends with mrAbort.
+void OnDialog(std::function<void(TAdvancedScheduleDialog&)> Action) {
+  Application.OnModalShown = [Action](TForm& Form) {
+    auto* dialog = dynamic_cast<TAdvancedScheduleDialog*>(&Form);
+    ASSERT_NE(dialog, nullptr);
+    Action(*dialog);
+    Application.ProcessMessages();
+    if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrAbort);
+  };
+}
+
+// An item chosen in the open list of the box.
+void Choose(TComboBox& Box, int Index) {
+  SendMessageW(Box.Handle(), CB_SETCURSEL, static_cast<WPARAM>(Index), 0);
+  SendMessageW(GetParent(Box.Handle()), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(Box.Handle()), CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(Box.Handle()));
+}
+
+TDateTime Today() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return std::floor(EncodeSystemTime(now));
+}
+
+TAdvancedSettings Loaded() {
+  TAdvancedSettings set;
+  set.UseEndDate = true;
+  set.EndDate = At(2027, 6, 30, 18, 15);
+  set.RepeatTask = true;
+  set.MinutesInterval = 90;
+  set.MinutesDuration = 480;
+  set.StopEndDuration = true;
+  set.UseLimit = true;
+  set.MinutesLimit = 10100;
+  set.PowerOnly = true;
+  set.StopBattery = true;
+  set.NetworkOnly = true;
+  return set;
+}
+
+TEST_F(AdvancedScheduleDlg, TheRecordIsShownAndOkSavesIt) {
+  TAdvancedSettings set = Loaded();
+  OnDialog([](TAdvancedScheduleDialog& D) {
+    EXPECT_TRUE(FormDriver::IsTicked(D.cbExpire));
+    EXPECT_TRUE(D.dpExpire.Enabled());
+    EXPECT_DOUBLE_EQ(std::floor(FormDriver::ReadDate(D.dpExpire)), At(2027, 6, 30));
+    EXPECT_EQ(D.cbRepUnit.ItemIndex(), ruMinutes);
+    EXPECT_EQ(FormDriver::Read(D.edInterval), L"90");
+    EXPECT_EQ(D.cbDurUnit.ItemIndex(), ruHours);
+    EXPECT_EQ(FormDriver::Read(D.edDuration), L"8");
+    EXPECT_TRUE(D.edInterval.Enabled());
+    EXPECT_EQ(D.cbLimitUnit.ItemIndex(), luDays);
+    EXPECT_EQ(FormDriver::Read(D.edLimit), L"7");
+    EXPECT_TRUE(D.edLimit.Enabled());
+    EXPECT_TRUE(FormDriver::IsTicked(D.cbOnBatteries));
+    EXPECT_TRUE(D.cbOnBatteries.Enabled());
+    EXPECT_FALSE(FormDriver::IsTicked(D.cbWakeUp));
+    EXPECT_EQ(D.edLimit.Hint(), L"Number of day(s)");
+    FormDriver::Click(D.OKBtn);
+  });
+  ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
+  TAdvancedSettings expected = Loaded();
+  expected.MinutesLimit = 10080;
+  EXPECT_DOUBLE_EQ(set.EndDate, expected.EndDate);
+  EXPECT_EQ(set.MinutesInterval, 90);
+  EXPECT_EQ(set.MinutesDuration, 480);
+  EXPECT_EQ(set.MinutesLimit, 10080);
+  EXPECT_TRUE(set.UseEndDate && set.RepeatTask && set.StopEndDuration && set.UseLimit && set.PowerOnly &&
+              set.StopBattery && set.NetworkOnly);
+  EXPECT_FALSE(set.ReRun || set.WakeUp);
+}
+
+TEST_F(AdvancedScheduleDlg, WithoutExpiryAYearAheadIsProposedButNotTaken) {
+  TAdvancedSettings set;
+  set.EndDate = At(2020, 1, 1, 12, 0);
+  OnDialog([](TAdvancedScheduleDialog& D) {
+    EXPECT_FALSE(FormDriver::IsTicked(D.cbExpire));
+    EXPECT_FALSE(D.dpExpire.Enabled());
+    EXPECT_FALSE(D.dtExpire.Enabled());
+    EXPECT_DOUBLE_EQ(std::floor(FormDriver::ReadDate(D.dpExpire)), std::floor(ProposedEndDate(Today())));
+    SYSTEMTIME time;
+    DecodeSystemTime(FormDriver::ReadDate(D.dtExpire), time);
+    EXPECT_EQ(time.wHour * 60 + time.wMinute, 23 * 60 + 59);
+    // The repeat and limit controls follow their boxes.
+    EXPECT_FALSE(D.edInterval.Enabled());
+    EXPECT_FALSE(D.cbStopAtEnd.Enabled());
+    EXPECT_FALSE(D.edLimit.Enabled());
+    EXPECT_FALSE(D.cbOnBatteries.Enabled());
+    FormDriver::Click(D.OKBtn);
+  });
+  ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
+  EXPECT_FALSE(set.UseEndDate);
+  EXPECT_DOUBLE_EQ(set.EndDate, At(2020, 1, 1, 12, 0));
+}
+
+TEST_F(AdvancedScheduleDlg, AnEndTimeIsStoredWithoutSeconds) {
+  TAdvancedSettings set;
+  OnDialog([](TAdvancedScheduleDialog& D) {
+    FormDriver::Tick(D.cbExpire, true);
+    EXPECT_TRUE(D.dpExpire.Enabled());
+    EXPECT_TRUE(D.dtExpire.Enabled());
+    FormDriver::SetDate(D.dpExpire, At(2028, 2, 29));
+    FormDriver::SetDate(D.dtExpire, At(2028, 2, 29, 17, 45, 30));
+    FormDriver::Click(D.OKBtn);
+  });
+  ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
+  EXPECT_TRUE(set.UseEndDate);
+  EXPECT_DOUBLE_EQ(set.EndDate, At(2028, 2, 29, 17, 45));
+}
+
+TEST_F(AdvancedScheduleDlg, TheBatteryBoxFollowsTheAcPowerBox) {
+  TAdvancedSettings set = Loaded();
+  OnDialog([](TAdvancedScheduleDialog& D) {
+    FormDriver::Tick(D.cbPower, false);
+    EXPECT_FALSE(FormDriver::IsTicked(D.cbOnBatteries));
+    EXPECT_FALSE(D.cbOnBatteries.Enabled());
+    FormDriver::Tick(D.cbPower, true);
+    EXPECT_TRUE(FormDriver::IsTicked(D.cbOnBatteries));
+    EXPECT_TRUE(D.cbOnBatteries.Enabled());
+    FormDriver::Tick(D.cbOnBatteries, false);
+    FormDriver::Click(D.OKBtn);
+  });
+  ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
+  EXPECT_TRUE(set.PowerOnly);
+  EXPECT_FALSE(set.StopBattery);
+  // A battery box left ticked while the AC-power box is clear is not shown ticked.
+  set.PowerOnly = false;
+  set.StopBattery = true;
+  OnDialog([](TAdvancedScheduleDialog& D) {
+    EXPECT_FALSE(FormDriver::IsTicked(D.cbOnBatteries));
+    FormDriver::Click(D.OKBtn);
+  });
+  ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
+  EXPECT_FALSE(set.StopBattery);
+}
+
+TEST_F(AdvancedScheduleDlg, AChangeOfUnitProposesANumber) {
+  TAdvancedSettings set;
+  set.RepeatTask = true;
+  set.UseLimit = true;
+  set.MinutesInterval = 120;
+  set.MinutesDuration = 60;
+  set.MinutesLimit = 90;
+  OnDialog([](TAdvancedScheduleDialog& D) {
+    Choose(D.cbLimitUnit, luDays);
+    EXPECT_EQ(D.udLimit.Position(), 3);
+    EXPECT_EQ(D.udLimit.Max(), 3650);
+    EXPECT_EQ(D.edLimit.Hint(), L"Number of day(s)");
+    Choose(D.cbLimitUnit, luHours);
+    EXPECT_EQ(D.udLimit.Position(), 6);
+    EXPECT_EQ(D.udLimit.Max(), 167);
+    Choose(D.cbRepUnit, ruMinutes);
+    EXPECT_EQ(D.udInterval.Position(), 30);
+    EXPECT_EQ(D.udInterval.Max(), 1439);
+    EXPECT_EQ(D.udInterval.Increment(), 10);
+    Choose(D.cbDurUnit, ruMinutes);
+    EXPECT_EQ(D.udDuration.Position(), 30);
+    FormDriver::ClickSpin(D.udInterval, btNext);
+    FormDriver::Click(D.OKBtn);
+  });
+  ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
+  EXPECT_EQ(set.MinutesLimit, 6 * 60);
+  EXPECT_EQ(set.MinutesInterval, 40);
+  EXPECT_EQ(set.MinutesDuration, 30);
+}
+
+TEST_F(AdvancedScheduleDlg, CancelLeavesTheRecordUnchanged) {
+  const TAdvancedSettings before = Loaded();
+  TAdvancedSettings set = before;
+  OnDialog([](TAdvancedScheduleDialog& D) {
+    FormDriver::Tick(D.cbExpire, false);
+    FormDriver::Tick(D.cbRepeat, false);
+    FormDriver::Tick(D.cbLimit, false);
+    FormDriver::Tick(D.cbPower, false);
+    FormDriver::Tick(D.cbWakeUp, true);
+    FormDriver::Tick(D.cbReRun, true);
+    Choose(D.cbLimitUnit, luMinutes);
+    FormDriver::Click(D.CancelBtn);
+  });
+  EXPECT_FALSE(ShowAdvancedScheduleDialog(set));
+  EXPECT_EQ(set.UseEndDate, before.UseEndDate);
+  EXPECT_DOUBLE_EQ(set.EndDate, before.EndDate);
+  EXPECT_EQ(set.RepeatTask, before.RepeatTask);
+  EXPECT_EQ(set.StopEndDuration, before.StopEndDuration);
+  EXPECT_EQ(set.UseLimit, before.UseLimit);
+  EXPECT_EQ(set.ReRun, before.ReRun);
+  EXPECT_EQ(set.PowerOnly, before.PowerOnly);
+  EXPECT_EQ(set.StopBattery, before.StopBattery);
+  EXPECT_EQ(set.WakeUp, before.WakeUp);
+  EXPECT_EQ(set.NetworkOnly, before.NetworkOnly);
+  EXPECT_EQ(set.MinutesLimit, before.MinutesLimit);
+  EXPECT_EQ(set.MinutesInterval, before.MinutesInterval);
+  EXPECT_EQ(set.MinutesDuration, before.MinutesDuration);
+}
+
+TEST_F(AdvancedScheduleDlg, Pictures) {
+  int saved = 0;
+  test::ForEachLook(L"advancedschedule", [&](const std::wstring& Name, int Dpi, bool) {
+    TAdvancedScheduleDialog dialog;
+    dialog.ChangeDpi(Dpi);
+    Application.OnModalShown = [&](TForm& Form) {
+      if (test::SettleAndSave(Name)) ++saved;
+      Form.SetModalResult(mrCancel);
+    };
+    TAdvancedSettings set = Loaded();
+    dialog.Execute(set);
+  });
+  EXPECT_EQ(saved, 8);
+}
+
+}  // namespace
