@@ -408,6 +408,10 @@ public:
   void SetTopIndex(int Value) { SendMessageW(FHandle, LB_SETTOPINDEX, static_cast<WPARAM>(Value), 0); }
   // The item's rectangle in the list's client coordinates; empty for no item.
   RECT ItemRect(int Index) const;
+  // The width in pixels the items scroll sideways in; the scroll bar shows
+  // while it exceeds the list's width. 0 scrolls nothing.
+  int ScrollWidth() const { return FScrollWidth; }
+  void SetScrollWidth(int Value);
 
   // A change of the selection.
   TNotifyEvent OnClick;
@@ -429,4 +433,5 @@ private:
   bool FMultiSelect = false;
   bool FExtendedSelect = true;
   int FColumns = 0;
+  int FScrollWidth = 0;
 };
