@@ -8,7 +8,7 @@ exit code and error lines, the protocol log, what the server saw and the
 mail it received, parsed with Python's email package.
 
 usage: mail_matrix.py WINE_SESSION WINE_ROOT MAIL_SEND_EXE OUT_DIR TLS_DLL_DIR
-                      [STUB_DLL_DIR] [-k NAME-PART]
+                      [STUB_DLL_DIR (a libssl-3-x64.dll lacking functions)] [-k NAME-PART]
 """
 import base64
 import concurrent.futures
