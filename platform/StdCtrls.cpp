@@ -815,7 +815,9 @@ DWORD TListBox::WindowStyle() const {
   if (FStyle == lbOwnerDrawFixed) style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
   if (FStyle == lbOwnerDrawVariable) style |= LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS;
   if (FMultiSelect) style |= FExtendedSelect ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
-  if (FColumns > 0) style |= LBS_MULTICOLUMN | WS_HSCROLL;
+  if (FColumns > 0) style |= LBS_MULTICOLUMN;
+  // Shown only while the columns or the scroll width need it.
+  style |= WS_HSCROLL;
   return style;
 }
 
@@ -843,7 +845,13 @@ void TListBox::RecreateList() {
     SetItemIndex(caretSelected ? caret : selected.front());
   }
   UpdateColumnWidth();
+  SetScrollWidth(FScrollWidth);
   SetTopIndex(top);
+}
+
+void TListBox::SetScrollWidth(int Value) {
+  FScrollWidth = std::max(Value, 0);
+  SendMessageW(FHandle, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(FScrollWidth), 0);
 }
 
 void TListBox::SetMultiSelect(bool Value) {
@@ -935,6 +943,7 @@ LRESULT TListBox::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
 void TListBox::ChangeScale(int M, int D) {
   TItemsControl::ChangeScale(M, D);
   if (OwnerDraw()) SetItemHeight(MulDiv(ItemHeight(), M, D));
+  SetScrollWidth(MulDiv(FScrollWidth, M, D));
 }
 
 bool TListBox::CommandNotify(WORD Code) {

@@ -12,22 +12,6 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 
-// The state of an owner-drawn item, as Windows reports it (ODS_*).
-enum TOwnerDrawStateKind : unsigned {
-  odSelected = ODS_SELECTED,
-  odGrayed = ODS_GRAYED,
-  odDisabled = ODS_DISABLED,
-  odChecked = ODS_CHECKED,
-  odFocused = ODS_FOCUS,
-  odDefault = ODS_DEFAULT,
-  odHotLight = ODS_HOTLIGHT,
-  odInactive = ODS_INACTIVE,
-  odNoAccel = ODS_NOACCEL,
-  odNoFocusRect = ODS_NOFOCUSRECT,
-  odComboBoxEdit = ODS_COMBOBOXEDIT,
-};
-using TOwnerDrawState = unsigned;
-
 // Draws item Index into Rect on the control's Canvas, whose brush and font
 // colour are set for the state beforehand.
 using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, const RECT& Rect, TOwnerDrawState State)>;
@@ -424,6 +408,10 @@ public:
   void SetTopIndex(int Value) { SendMessageW(FHandle, LB_SETTOPINDEX, static_cast<WPARAM>(Value), 0); }
   // The item's rectangle in the list's client coordinates; empty for no item.
   RECT ItemRect(int Index) const;
+  // The width in pixels the items scroll sideways in; the scroll bar shows
+  // while it exceeds the list's width. 0 scrolls nothing.
+  int ScrollWidth() const { return FScrollWidth; }
+  void SetScrollWidth(int Value);
 
   // A change of the selection.
   TNotifyEvent OnClick;
@@ -445,4 +433,5 @@ private:
   bool FMultiSelect = false;
   bool FExtendedSelect = true;
   int FColumns = 0;
+  int FScrollWidth = 0;
 };
