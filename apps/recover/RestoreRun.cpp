@@ -192,6 +192,12 @@ TEncryption* TRestoreRun::CreateDecryption() {
 
 void TRestoreRun::ClearPassword() { Wipe(FCryptPwd); }
 
+void TRestoreRun::SetPassword(const std::string& Password) {
+  Wipe(FCryptPwd);
+  FCryptPwd = Password;
+  FZipPassword = false;
+}
+
 int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring& DestDir, std::wstring& DestName,
                              bool Force, bool Skip, const std::function<std::wstring(const std::wstring&)>& Rename,
                              bool WithProgress) {
@@ -324,7 +330,8 @@ int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std:
   const bool encrypted = (header.GpFlag & ZipFlagEncrypted) != 0;
   std::wstring prompt = PromptText();
   for (;;) {
-    if (encrypted && (FCryptPwd.empty() || !FZipPassword)) {
+    // Each entry has its own key mode: archives of mixed strengths exist.
+    if (encrypted && (FCryptPwd.empty() || !FZipPassword || FZipKeyMode != header.EncMode)) {
       if (FCryptPwd.empty()) {
         std::string password;
         switch (FPort.AskPassword(SafeFormat(prompt, {ShortenPath(Name, 50)}), Skip, password)) {
@@ -336,6 +343,7 @@ int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std:
       }
       FZip->InitEncryption(FCryptPwd, header.EncMode);
       FZipPassword = true;
+      FZipKeyMode = header.EncMode;
     }
     int result = 0;
     try {
@@ -366,9 +374,9 @@ void TRestoreRun::ShowRestoreCount(int Count, int Total) {
   }
 }
 
-TZipRead& TRestoreRun::OpenZip(const std::wstring& Archive) {
+TZipRead& TRestoreRun::OpenZip(const std::wstring& Archive, const std::string& Password, int KeyMode, int BufSize) {
   CloseZip();
-  FZip = std::make_unique<TZipRead>(Archive, std::string(), 0, RestoreBufferSize);
+  FZip = std::make_unique<TZipRead>(Archive, Password, KeyMode, BufSize);
   FZip->SetOnProgress([this](TFileAction, int64_t Count, bool) { OnCopyProgress(Count); });
   return *FZip;
 }
@@ -376,6 +384,7 @@ TZipRead& TRestoreRun::OpenZip(const std::wstring& Archive) {
 void TRestoreRun::CloseZip() {
   FZip.reset();
   FZipPassword = false;
+  FZipKeyMode = 0;
 }
 
 // ---- The wait for a worker ----
