@@ -140,13 +140,10 @@ bool TZipListing::AskNamesPassword(const std::wstring& Path, const std::wstring&
 }
 
 bool TZipListing::AskNamesPassword(const std::wstring& Name) {
+  const std::wstring text =
+      _(L"The zip archive \"%s\" \r\nhas encrypted filenames and\r\nrequires a password to read the directory!");
   std::string password;
-  const TPasswordAnswer answer = FPort.AskPassword(
-      SafeFormat(_(L"The zip archive \"%s\" \r\nhas encrypted filenames and\r\nrequires a password to read the "
-                   L"directory!"),
-                 {Name}),
-      false, password);
-  if (answer != TPasswordAnswer::Ok) return false;
+  if (FPort.AskPassword(SafeFormat(text, {Name}), false, password) != TPasswordAnswer::Ok) return false;
   FCryptPwd = std::move(password);
   return true;
 }
