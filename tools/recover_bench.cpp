@@ -29,7 +29,7 @@
 // (2026-01-01 to 2026-01-30) of 3,000 files of 256 bytes in 30 folders,
 // each file dated noon of its set's day.
 //
-//   recover_bench --mode zip [--dirs] [--password P] [--repeat N] ARCHIVE TARGET
+//   recover_bench --mode zip [--dirs] [--list-only] [--password P] [--repeat N] ARCHIVE TARGET
 //
 // The zip page: ARCHIVE (with --dirs the archive of the root folder of a
 // tree with one archive per folder) is listed as the page lists it and its
@@ -37,7 +37,8 @@
 // over the same archives ("read:" line, and the ratio); the rows of the
 // folder with the most files are built and sorted by each column ("rows:"
 // line); then everything is selected and restored through the run code
-// ("restored:" line as above). The times are the median of --repeat.
+// ("restored:" line as above; not with --list-only). The times are the
+// median of --repeat.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <psapi.h>
@@ -328,13 +329,15 @@ int ZipBench(int argc, wchar_t** argv) {
   std::vector<std::wstring> positional;
   TConsolePort port;
   int repeat = 1;
-  bool dirs = false;
+  bool dirs = false, listOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
     if (arg == L"--mode" && i + 1 < argc) {
       ++i;
     } else if (arg == L"--dirs") {
       dirs = true;
+    } else if (arg == L"--list-only") {
+      listOnly = true;
     } else if (arg == L"--password" && i + 1 < argc) {
       if (!PasswordToAnsi(argv[++i], port.Password)) {
         std::fprintf(stderr, "the password cannot be used\n");
@@ -351,7 +354,8 @@ int ZipBench(int argc, wchar_t** argv) {
     }
   }
   if (positional.size() != 2) {
-    std::fprintf(stderr, "usage: recover_bench --mode zip [--dirs] [--password P] [--repeat N] ARCHIVE TARGET\n");
+    std::fprintf(stderr,
+                 "usage: recover_bench --mode zip [--dirs] [--list-only] [--password P] [--repeat N] ARCHIVE TARGET\n");
     return 2;
   }
   SetMainThread();
@@ -407,6 +411,8 @@ int ZipBench(int argc, wchar_t** argv) {
     std::printf(", column %d %.3f s", column, Now() - start);
   }
   std::printf("\n");
+  std::fflush(stdout);
+  if (listOnly) return port.Failed ? 1 : 0;
 
   tree.SelectAllEntries(true);
   const std::wstring parent = target.substr(0, target.find_last_of(L'\\', target.size() - 2) + 1);
