@@ -192,6 +192,12 @@ TEncryption* TRestoreRun::CreateDecryption() {
 
 void TRestoreRun::ClearPassword() { Wipe(FCryptPwd); }
 
+void TRestoreRun::SetPassword(const std::string& Password) {
+  Wipe(FCryptPwd);
+  FCryptPwd = Password;
+  FZipPassword = false;
+}
+
 int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring& DestDir, std::wstring& DestName,
                              bool Force, bool Skip, const std::function<std::wstring(const std::wstring&)>& Rename,
                              bool WithProgress) {
@@ -366,9 +372,9 @@ void TRestoreRun::ShowRestoreCount(int Count, int Total) {
   }
 }
 
-TZipRead& TRestoreRun::OpenZip(const std::wstring& Archive) {
+TZipRead& TRestoreRun::OpenZip(const std::wstring& Archive, const std::string& Password, int KeyMode, int BufSize) {
   CloseZip();
-  FZip = std::make_unique<TZipRead>(Archive, std::string(), 0, RestoreBufferSize);
+  FZip = std::make_unique<TZipRead>(Archive, Password, KeyMode, BufSize);
   FZip->SetOnProgress([this](TFileAction, int64_t Count, bool) { OnCopyProgress(Count); });
   return *FZip;
 }

@@ -132,15 +132,20 @@ public:
   // "1 file restored" or "%u files restored".
   void ShowRestoreCount(int Count, int Total);
 
-  // The zip archive of the running mode: opened without a password (raises
-  // EZipError), closed and cleared by CloseZip, by the closing steps or
-  // when another is opened.
-  TZipRead& OpenZip(const std::wstring& Archive);
+  // The zip archive of the running mode: opened with Password and KeyMode
+  // (which read encrypted names; none by default) and a buffer of BufSize
+  // bytes (raises EZipError), closed and cleared by CloseZip, by the
+  // closing steps or when another is opened.
+  TZipRead& OpenZip(const std::wstring& Archive, const std::string& Password = {}, int KeyMode = 0,
+                    int BufSize = RestoreBufferSize);
   TZipRead* Zip() const { return FZip.get(); }
   void CloseZip();
 
   // The run's password is forgotten (a mode routine's end).
   void ClearPassword();
+  // A mode that starts with a password known before the run hands it over.
+  void SetPassword(const std::string& Password);
+  const std::string& Password() const { return FCryptPwd; }
 
   // Runs a worker created suspended: options from the run, started, waited
   // for while window messages are served; its result code. The worker is
