@@ -60,6 +60,9 @@ public:
   // The text's rectangle in the tree's client area; empty while scrolled
   // out of view or inside a collapsed parent.
   RECT DisplayRect(bool TextOnly) const;
+  // Where the control draws the node's image, over the height of its text;
+  // empty without an image or while the text is not shown.
+  RECT ImageRect() const;
   void MakeVisible();
 
 private:
@@ -73,6 +76,10 @@ private:
   // What SetChecked asked for, applied again once the window is shown.
   bool FChecked = false;
 };
+
+// A mouse button pressed in a tree: VK_LBUTTON, VK_RBUTTON or VK_MBUTTON,
+// the modifier keys, and the point in the tree's client area.
+using TTreeMouseEvent = std::function<void(TControl* Sender, UINT Button, TShiftState Shift, int X, int Y)>;
 
 struct TTreeViewArgs {
   bool CheckBoxes = false;
@@ -107,9 +114,11 @@ public:
   void SetSelected(TTreeNode* Node);
   void FullExpand();
   void FullCollapse();
-  // Suspends painting while many nodes change.
+  // Suspends painting and the scroll bars while many nodes change; the
+  // calls nest.
   void BeginUpdate();
   void EndUpdate();
+  bool Updating() const { return FUpdateCount > 0; }
 
   // Images of the nodes, not owned; pixels at the indent scale with the DPI.
   void SetImages(HIMAGELIST Images);
@@ -121,6 +130,10 @@ public:
   std::function<void(TControl* Sender, TTreeNode* Node)> OnChange;
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
+  // After the control's own handling of the press, so a click on a node
+  // has selected it. Keys: OnKeyDown and OnKeyPress of every control, which
+  // consume a key by setting it to 0.
+  TTreeMouseEvent OnMouseDownAt;
 
 protected:
   bool Notify(NMHDR& Header, LRESULT& Result) override;
