@@ -1,0 +1,63 @@
+// The zip page of CorvaneRecover's main window in this process: an archive
+// of the command line listed into the tree and the file list, the rows in
+// every mark a file can show, and pictures of both styles at two dpi,
+// English and German.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "apps/recover/RestoreMain.h"
+#include "platform/Forms.h"
+#include "tests/support/DialogShots.h"
+#include "tests/support/TestSupport.h"
+
+// An archive with a folder of eight files (the marks) and one of two
+// (RestoreZipPageArchive.cpp).
+std::wstring MarksArchive();
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& Done) {
+  for (int i = 0; i < 1000 && !Done(); ++i) {
+    Application.ProcessMessages();
+    Sleep(10);
+  }
+  return Done();
+}
+
+TEST(ZipPage, ListsTheArchiveOfTheCommandLineAndShowsEveryMark) {
+  const std::wstring zip = MarksArchive();
+  int saved = 0;
+  test::ForEachLook(L"recover-zip-page", [&](const std::wstring& Name, int Dpi, bool) {
+    TMainForm form({zip});
+    form.ChangeDpi(Dpi);
+    form.Show();
+    ASSERT_TRUE(PumpUntil([&] { return form.tvFiles.Count() == 3; }));
+    EXPECT_EQ(form.pcMain.ActivePage(), &form.tsZipArchive);
+    EXPECT_EQ(form.tvFiles.TopItem(0)->Text(), L"marks.zip (0+10)");
+
+    // The documents, with the kinds of each mark given to their lines.
+    TTreeNode* documents = form.tvFiles.TopItem(0)->Item(0);
+    form.tvFiles.SetSelected(documents);
+    Application.ProcessMessages();
+    ASSERT_EQ(form.lvFiles.ItemCount(), 8);
+    for (int row = 0; row < 8; ++row) {
+      TFileTransferInfo& line = form.ZipFileList.GetFileTransferInfo(form.ZipRows().Line(row));
+      line.Compressed = (row / 2) % 2 == 1;
+      line.Encrypted = row >= 4;
+      line.IsSelected = row % 2 == 1;
+    }
+    form.lvFiles.UpdateItems(0, 7);
+    const int marks[] = {rmNotCheckedFile,  rmHookCheckedFile,  rmNotCheckedComp,      rmHookCheckedComp,
+                         rmNotCheckedCrypt, rmHookCheckedCrypt, rmNotCheckedCryptComp, rmHookCheckedCryptComp};
+    for (int row = 0; row < 8; ++row) EXPECT_EQ(form.ZipRows().Mark(row), marks[row]) << row;
+    if (test::SettleAndSave(Name)) ++saved;
+    form.Hide();
+  });
+  EXPECT_EQ(saved, 8);
+}
+
+}  // namespace
