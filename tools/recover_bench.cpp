@@ -28,6 +28,16 @@
 // line as above). --make-sets first fills an empty BASEDIR with 30 sets
 // (2026-01-01 to 2026-01-30) of 3,000 files of 256 bytes in 30 folders,
 // each file dated noon of its set's day.
+//
+//   recover_bench --mode zip [--dirs] [--password P] [--repeat N] ARCHIVE TARGET
+//
+// The zip page: ARCHIVE (with --dirs the archive of the root folder of a
+// tree with one archive per folder) is listed as the page lists it and its
+// folder tree built ("list:" line), beside the reader's ReadDirectory alone
+// over the same archives ("read:" line, and the ratio); the rows of the
+// folder with the most files are built and sorted by each column ("rows:"
+// line); then everything is selected and restored through the run code
+// ("restored:" line as above). The times are the median of --repeat.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <psapi.h>
@@ -41,8 +51,13 @@
 #include "apps/recover/RestoreFiles.h"
 #include "apps/recover/RestoreRun.h"
 #include "apps/recover/RestoreSchedule.h"
+#include "apps/recover/RestoreZip.h"
 #include "apps/recover/TextFilter.h"
+#include "apps/recover/ZipListing.h"
+#include "apps/recover/ZipRows.h"
+#include "apps/recover/ZipTree.h"
 #include "archive/FileUtils.h"
+#include "archive/ZipRead.h"
 #include "foundation/PathUtils.h"
 #include "foundation/XlFileUtils.h"
 #include "platform/DateTimeFormat.h"
@@ -290,11 +305,146 @@ int ScheduleBench(int argc, wchar_t** argv) {
   return port.Failed ? 1 : 0;
 }
 
+// ---- The zip page ----
+
+// The reader alone over the archives the listing read: every archive line's
+// directory read once.
+double ReadArchives(TFileTransferList& List, const std::string& Password, int KeyMode) {
+  const double start = Now();
+  for (int i = 0; i < List.Count(); ++i) {
+    const TFileType type = List.GetFileType(i);
+    if (type != ftZipName && !(type == ftEmpty && List.GetFileTransferInfo(i).FSource.ends_with(L".zip"))) continue;
+    try {
+      TZipRead zip(List.GetFileTransferInfo(i).FSource, Password, KeyMode, 4194304);
+      zip.ReadDirectory(nullptr);
+    } catch (const Exception&) {
+      // The listing reported it.
+    }
+  }
+  return Now() - start;
+}
+
+int ZipBench(int argc, wchar_t** argv) {
+  std::vector<std::wstring> positional;
+  TConsolePort port;
+  int repeat = 1;
+  bool dirs = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring arg = argv[i];
+    if (arg == L"--mode" && i + 1 < argc) {
+      ++i;
+    } else if (arg == L"--dirs") {
+      dirs = true;
+    } else if (arg == L"--password" && i + 1 < argc) {
+      if (!PasswordToAnsi(argv[++i], port.Password)) {
+        std::fprintf(stderr, "the password cannot be used\n");
+        return 2;
+      }
+      port.HasPassword = true;
+    } else if (arg == L"--repeat" && i + 1 < argc) {
+      repeat = std::max(1, _wtoi(argv[++i]));
+    } else if (arg.rfind(L"--", 0) == 0) {
+      positional.clear();
+      break;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) {
+    std::fprintf(stderr, "usage: recover_bench --mode zip [--dirs] [--password P] [--repeat N] ARCHIVE TARGET\n");
+    return 2;
+  }
+  SetMainThread();
+  const std::wstring archive = FullPath(positional[0]);
+  const std::wstring target = FolderArgument(positional[1]);
+  if (!XlFileExists(archive, true) || !XlForceDirectories(target)) {
+    std::fprintf(stderr, "no such archive, or the target cannot be made\n");
+    return 2;
+  }
+
+  // Listing and tree, and the reader alone, by turns.
+  TFileTransferList list;
+  TZipListing listing(port, list);
+  TZipTree tree(list);
+  std::vector<double> lists, reads;
+  for (int i = 0; i < repeat; ++i) {
+    double start = Now();
+    if (listing.OpenZipArchive(archive, dirs) != TZipOpenResult::Listed) {
+      std::fprintf(stderr, "the archive cannot be listed\n");
+      return 1;
+    }
+    tree.Build(listing.EmptyDirs());
+    lists.push_back(Now() - start);
+    reads.push_back(ReadArchives(list, listing.CryptPwd(), listing.KeyMode()));
+  }
+  int files = 0;
+  for (int i = 0; i < list.Count(); ++i) files += IsFileType(list.GetFileType(i)) ? 1 : 0;
+  const double listTime = Median(lists), readTime = Median(reads);
+  std::printf("read: %d files, %.3f s\n", files, readTime);
+  std::printf("list: %d lines, %d folders, %.3f s, %.2f x the read\n", list.Count(), tree.Count(), listTime,
+              readTime > 0 ? listTime / readTime : 0.0);
+
+  // The rows of the folder with the most files, and each column's sort.
+  int biggest = 0, most = -1;
+  for (int n = 0; n < tree.Count(); ++n) {
+    const int data = tree.Node(n).Data;
+    if (data <= 0) continue;
+    int count = 0;
+    for (int k = data; k < list.Count() && !IsDirType(list.GetFileType(k), true); ++k)
+      count += IsFileType(list.GetFileType(k)) ? 1 : 0;
+    if (count > most) {
+      most = count;
+      biggest = data;
+    }
+  }
+  TZipRows rows(list);
+  double start = Now();
+  rows.ShowFolderFiles(biggest);
+  std::printf("rows: %d files, shown %.3f s", rows.RowCount(), Now() - start);
+  for (const int column : {rcName, rcDate, rcSize}) {
+    start = Now();
+    rows.ColumnClick(column);
+    std::printf(", column %d %.3f s", column, Now() - start);
+  }
+  std::printf("\n");
+
+  tree.SelectAllEntries(true);
+  const std::wstring parent = target.substr(0, target.find_last_of(L'\\', target.size() - 2) + 1);
+  TRestoreRun run(port, parent + L"recover_bench.log");
+  TRestoreOptions options;
+  options.Overwrite = omAlways;
+  options.Source = archive;
+  options.Target = target;
+  std::vector<double> times;
+  TTotals totals;
+  for (int i = 0; i < repeat && !port.Failed; ++i) {
+    DeleteDirTree(target, false);
+    start = Now();
+    run.Execute(options,
+                [&] { RestoreZipFiles(run, list, listing.EmptyDirs(), listing.CryptPwd(), listing.KeyMode()); });
+    times.push_back(Now() - start);
+    totals = TTotals();
+    CountFiles(target, totals);
+  }
+  const double median = Median(times);
+  std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", totals.Files, static_cast<long long>(totals.Bytes),
+              median, median > 0 ? static_cast<double>(totals.Bytes) / median / 1e6 : 0.0);
+  PROCESS_MEMORY_COUNTERS pmc{};
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
+    std::fprintf(stderr, "peak working set: %.1f MiB\n", static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0);
+  }
+  std::fflush(stdout);
+  return port.Failed ? 1 : 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::wstring(argv[i]) == L"--mode" && std::wstring(argv[i + 1]) == L"sched") return ScheduleBench(argc, argv);
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::wstring(argv[i]) != L"--mode") continue;
+    if (std::wstring(argv[i + 1]) == L"sched") return ScheduleBench(argc, argv);
+    if (std::wstring(argv[i + 1]) == L"zip") return ZipBench(argc, argv);
+  }
   std::vector<std::wstring> positional;
   TConsolePort port;
   int repeat = 1;

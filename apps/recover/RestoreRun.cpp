@@ -330,8 +330,7 @@ int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std:
   const bool encrypted = (header.GpFlag & ZipFlagEncrypted) != 0;
   std::wstring prompt = PromptText();
   for (;;) {
-    // Each entry has its own key mode: archives of mixed strengths exist.
-    if (encrypted && (FCryptPwd.empty() || !FZipPassword || FZipKeyMode != header.EncMode)) {
+    if (encrypted && (FCryptPwd.empty() || !FZipPassword)) {
       if (FCryptPwd.empty()) {
         std::string password;
         switch (FPort.AskPassword(SafeFormat(prompt, {ShortenPath(Name, 50)}), Skip, password)) {
@@ -343,7 +342,6 @@ int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std:
       }
       FZip->InitEncryption(FCryptPwd, header.EncMode);
       FZipPassword = true;
-      FZipKeyMode = header.EncMode;
     }
     int result = 0;
     try {
@@ -384,7 +382,6 @@ TZipRead& TRestoreRun::OpenZip(const std::wstring& Archive, const std::string& P
 void TRestoreRun::CloseZip() {
   FZip.reset();
   FZipPassword = false;
-  FZipKeyMode = 0;
 }
 
 // ---- The wait for a worker ----

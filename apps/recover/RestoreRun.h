@@ -177,7 +177,6 @@ private:
   TCopyThread* FCopyThread = nullptr;  // the worker RunCopyThread waits for
   std::unique_ptr<TZipRead> FZip;
   bool FZipPassword = false;  // the archive decrypts with the run's password
-  int FZipKeyMode = 0;        // ... and with this key mode
   int64_t FSize = 0;
   int FPercent = -1;
   std::wstring FErrorDetail;

@@ -32,23 +32,25 @@
 // archive with encrypted names asks for the password before it is read,
 // and a wrong one is asked for again until it is right or the prompt is
 // cancelled.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/recover/CvFileList.h"
 #include "apps/recover/RestorePort.h"
+#include "archive/FileErrors.h"
 
 class TZipRead;
 
 // The result code of an exception that is not an archive error while an
 // archive is listed.
-constexpr int ZipListUnknownError = 0x4104;
+constexpr int ZipListUnknownError = ResultCode(sevError, rsReadFile, opZip);
 
 enum class TZipOpenResult {
-  Listed,     // the list holds the listing
+  Listed,     // the list holds the listing (a single archive that could
+              // not be read: its root and archive lines, after the error box)
   NoArchive,  // no archive of that name: the error box was shown
-  NotListed,  // the password prompt was cancelled, or the single archive
-              // could not be read (the error box was shown)
+  NotListed,  // the password prompt before the listing was cancelled
   Cancelled,  // Cancel in the status window: "Canceled by user" was shown
 };
 
@@ -95,10 +97,20 @@ public:
   const std::vector<std::wstring>& Errors() const { return FErrors; }
 
 private:
-  // Reads the directory of the archive, asking again for a wrong password;
-  // 0 or the code (ZipListUnknownError for another exception).
-  int ReadArchiveDirectory(TZipRead& Zip, const std::wstring& Name);
+  // Opens the archive Path and reads its directory, asking again for a
+  // wrong password (Name in the prompt); 0 or the code
+  // (ZipListUnknownError for an exception that is no archive error), with
+  // the system's text in Detail. Zip holds the reader when 0.
+  int ReadArchive(const std::wstring& Path, const std::wstring& Name, std::unique_ptr<TZipRead>& Zip,
+                  std::wstring& Detail);
   void AddError(const std::wstring& Archive, int Code, const std::wstring& Detail);
+  // The password prompt for an archive with encrypted names; true when a
+  // password was entered. With Path: asks only when the names of Path are
+  // encrypted and no password is known (true otherwise too).
+  bool AskNamesPassword(const std::wstring& Name);
+  bool AskNamesPassword(const std::wstring& Path, const std::wstring& Name);
+  // Serves the window's messages; true once the status window's Cancel was pressed.
+  bool Stopped();
 
   IRestorePort& FPort;
   TFileTransferList& FList;
@@ -106,6 +118,7 @@ private:
   std::string FCryptPwd;
   int FKeyMode = 0;
   bool FEmptyDirs = false;
+  bool FStopped = false;
   std::vector<std::wstring> FErrors;
 };
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "apps/recover/CvFileList.h"
@@ -58,8 +59,8 @@ public:
   bool ShowCounts() const { return FShowCounts; }
   bool EmptyDirs() const { return FEmptyDirs; }
 
-  // The child of Node (-1: the top level) whose caption without its count
-  // part equals Name, case ignored; -1 when none.
+  // The child of Node (-1: the top level) made for the folder name Name
+  // (the caption without its count part), case ignored; -1 when none.
   int FindChildNode(int Node, const std::wstring& Name) const;
 
   // Selects or deselects a folder with its files and subfolders (Space, a
@@ -95,12 +96,18 @@ public:
 
 private:
   int AddNode(int Parent, const std::wstring& Caption);
+  static std::wstring ChildKey(int Node, const std::wstring& Name);
   int AddTreePath(const std::wstring& Path);
   int CompleteCounts(int Node);
   void SetNode(int Node, int Image);
 
   TFileTransferList& FList;
   std::vector<TZipNode> FNodes;
+  // Per node the own file count of its last count part, -1 before one.
+  std::vector<int> FOwnCount;
+  // The nodes by parent and upper-case name: a folder may have thousands
+  // of children, and a name may hold what looks like a count part.
+  std::unordered_map<std::wstring, int> FChildren;
   std::vector<int> FTop;
   int FRootNode = -1;
   int FPrevNode = -1;
