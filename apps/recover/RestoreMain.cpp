@@ -408,14 +408,14 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       pnZipCenter(&tsZipArchive, {.Top = 40, .Width = 952, .Height = 480, .Align = alClient}),
       tvFiles(&pnZipCenter, {.Width = 186, .Height = 480, .Align = alClient},
               {.ShowRoot = false, .HideSelection = false, .ReadOnly = true}),
-      VSplitter(&pnZipCenter, {.Left = 186, .Width = 4, .Height = 480, .Align = alRight}),
       lvFiles(&pnZipCenter, {.Left = 190, .Width = 762, .Height = 480, .Align = alRight},
               {.Columns = {{N_(L"Name"), 150}, {N_(L"Date"), 120}, {N_(L"Size"), 70, taRightJustify}},
                .MultiSelect = true,
                .RowSelect = true,
                .HideSelection = false,
                .ReadOnly = true,
-               .OwnerData = true}) {
+               .OwnerData = true}),
+      VSplitter(&pnZipCenter, {.Left = 186, .Width = 4, .Height = 480, .Align = alRight}) {
   paBottom.SetBevelOuter(bvNone);
   for (TPanel* panel : {&paFolder, &paOptions, &paList, &paListButtons, &paZipTop, &paZipButtons, &pnZipCenter})
     panel->SetBevelOuter(bvNone);
@@ -521,8 +521,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       {lbCount, L"lbCount"},
       {pnZipCenter, L"pnZipCenter"},
       {tvFiles, L"tvFiles"},
-      {VSplitter, L"VSplitter"},
       {lvFiles, L"lvFiles"},
+      {VSplitter, L"VSplitter"},
   };
   for (const auto& n : names) n.Control.SetName(n.Name);
 
@@ -834,7 +834,12 @@ void TMainForm::FormShow() {
   InsertHistoryItem(FTargetHistory, ExcludeTrailingPathDelimiter(Target), DefaultHistoryCount);
   cbTarget.SetItems(FTargetHistory);
   cbTarget.SetText(ExcludeTrailingPathDelimiter(Target));
-  edZipArchive.SetItems(FZipHistory);
+  {
+    // The history goes below the archive the settings or the command line named.
+    const std::wstring archive = edZipArchive.Text();
+    edZipArchive.SetItems(FZipHistory);
+    edZipArchive.SetText(archive);
+  }
   // The time button follows "Only older" however long its translation is.
   TFont font;
   font.AssignHandle(FontHandle());
@@ -938,7 +943,7 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
   } else if (Key == VK_F1 && Shift == 0) {
     bbHelpClick();
     Key = 0;
-  } else if (Key == VK_F11 && Shift == 0 && ActiveControl() != &tvFiles && ActiveControl() != &lvFiles) {
+  } else if (Key == VK_F11 && Shift == 0 && !tvFiles.Focused() && !lvFiles.Focused()) {
     // The tree and the list tell about their node or row themselves.
     ShowActiveHint();
     Key = 0;

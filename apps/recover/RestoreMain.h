@@ -269,8 +269,9 @@ public:
   TLabel lbCount;
   TPanel pnZipCenter;
   TTreeView tvFiles;
-  TSplitter VSplitter;
+  // Right-aligned: the list takes the right edge, the splitter lies left of it.
   TZipFileView lvFiles;
+  TSplitter VSplitter;
   TOpenDialog OpenDialog;
 
   // Window routines other parts of the program call.

@@ -243,7 +243,13 @@ protected:
   // The zip page once its tree shows the listing.
   TAppWindow StartListed(const std::wstring& Archive) {
     const TAppWindow main = Start(L"\"" + Archive + L"\"");
-    EXPECT_TRUE(WaitFor([&] { return TreeView_GetCount(main.Control(L"tvFiles")) > 0; })) << "no listing";
+    if (!WaitFor([&] { return TreeView_GetCount(main.Control(L"tvFiles")) > 0; })) {
+      std::wstring shown;
+      for (const std::wstring& caption : Process->WindowCaptions()) shown += L" \"" + caption + L"\"";
+      const TAppWindow box = Process->FindControlWindow(L"stInfo");
+      if (box.Handle()) shown += L" box: " + box.Text(L"stInfo");
+      ADD_FAILURE() << "no listing; the program shows" << testing::PrintToString(shown);
+    }
     return main;
   }
   std::vector<TNode> Nodes(const TAppWindow& Main) const {
@@ -260,6 +266,15 @@ protected:
     rc = RemoteRect(Process->Handle(), tree, TVM_GETITEMRECT, TRUE, rc);
     PostClick(tree, {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
     WaitFor([&] { return TreeView_GetSelection(tree) == Node.Item; });
+  }
+  // A click on a row's name: the list selects the row and takes the focus.
+  void ClickRow(const TAppWindow& Main, int Row) const {
+    const HWND list = Main.Control(L"lvFiles");
+    RECT rc{};
+    rc.left = LVIR_LABEL;
+    rc = RemoteRect(Process->Handle(), list, LVM_GETITEMRECT, static_cast<WPARAM>(Row), rc);
+    PostClick(list, {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    WaitFor([&] { return Main.ListSelected(L"lvFiles") == std::vector<int>{Row}; });
   }
   void ClickHeader(const TAppWindow& Main, int Column) const {
     const HWND header = ListView_GetHeader(Main.Control(L"lvFiles"));
@@ -326,9 +341,10 @@ TEST_F(RecoverZipApp, TheArchiveOfTheCommandLineIsListedAndCtrlARestoresEveryEnt
 
 TEST_F(RecoverZipApp, SpaceTogglesANodeAndARowAndAHeaderClickSorts) {
   const std::wstring dir = Fresh(L"toggle");
+  // In the archive: a (deflated), b (stored), c (deflated), o; sizes 4, 1, 2.
   const std::wstring zip =
       WriteArchive(dir + L"\\marks.zip",
-                   {{L"docs\\b.txt", "bb"}, {L"docs\\a.txt", "a"}, {L"docs\\c.txt", "cccc"}, {L"other\\o.txt", "o"}});
+                   {{L"docs\\a.txt", "aaaa"}, {L"docs\\b.txt", "b"}, {L"docs\\c.txt", "cc"}, {L"other\\o.txt", "o"}});
   SeedSettings(dir + L"\\target");
   const TAppWindow main = StartListed(zip);
   const HWND tree = main.Control(L"tvFiles");
@@ -337,32 +353,32 @@ TEST_F(RecoverZipApp, SpaceTogglesANodeAndARowAndAHeaderClickSorts) {
   const TNode docs = *NodeNamed(Nodes(main), L"docs");
   ClickNode(main, docs);
   ASSERT_TRUE(WaitFor([&] { return ListView_GetItemCount(list) == 3; }));
-  EXPECT_EQ(main.ListTexts(L"lvFiles"), (std::vector<std::wstring>{L"b.txt", L"a.txt", L"c.txt"})) << "archive order";
+  EXPECT_EQ(main.ListTexts(L"lvFiles"), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
+  EXPECT_EQ(Marks(main), (std::vector<int>{5, 1, 5})) << "deflated and selected, stored and selected";
 
   // Space on the node: its files and it go, the root becomes partly selected.
   PostKey(tree, VK_SPACE);
   ASSERT_TRUE(WaitFor([&] { return NodeNamed(Nodes(main), L"docs")->Image == 0; }));
   EXPECT_EQ(Nodes(main)[0].Image, 2);
-  EXPECT_EQ(Marks(main), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(Marks(main), (std::vector<int>{4, 0, 4}));
   EXPECT_EQ(main.Text(L"lbCount").substr(0, 15), L"1 file selected");
 
   // Space on a row selects its file again; the folder is partly selected.
   main.ListSelect(L"lvFiles", {1});
   PostKey(list, VK_SPACE);
-  ASSERT_TRUE(WaitFor([&] { return Marks(main) == std::vector<int>{0, 1, 0}; }));
+  ASSERT_TRUE(WaitFor([&] { return Marks(main) == std::vector<int>{4, 1, 4}; }));
   EXPECT_EQ(NodeNamed(Nodes(main), L"docs")->Image, 2);
   EXPECT_EQ(main.Text(L"lbCount").substr(0, 16), L"2 files selected");
 
-  // Name, then name again (descending), then size (smallest first).
+  // The list starts sorted by name: a click on it reverses the order, a
+  // click on the size sorts smallest first.
+  const auto order = [&] { return main.ListTexts(L"lvFiles"); };
   ClickHeader(main, 0);
-  ASSERT_TRUE(WaitFor([&] { return main.ListItemText(L"lvFiles", 0) == L"a.txt"; }));
-  EXPECT_EQ(main.ListTexts(L"lvFiles"), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
-  ClickHeader(main, 0);
-  ASSERT_TRUE(WaitFor([&] { return main.ListItemText(L"lvFiles", 0) == L"c.txt"; }));
+  ASSERT_TRUE(WaitFor([&] { return order() == std::vector<std::wstring>{L"c.txt", L"b.txt", L"a.txt"}; }));
+  EXPECT_EQ(Marks(main), (std::vector<int>{4, 1, 4})) << "the marks follow their rows";
   ClickHeader(main, 2);
-  ASSERT_TRUE(WaitFor([&] { return main.ListItemText(L"lvFiles", 0) == L"a.txt"; }));
-  EXPECT_EQ(main.ListTexts(L"lvFiles"), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
-  EXPECT_EQ(Marks(main), (std::vector<int>{1, 0, 0})) << "the marks follow their rows";
+  ASSERT_TRUE(WaitFor([&] { return order() == std::vector<std::wstring>{L"b.txt", L"c.txt", L"a.txt"}; }));
+  EXPECT_EQ(Marks(main), (std::vector<int>{1, 4, 4}));
   Quit(main);
 }
 
@@ -385,13 +401,11 @@ TEST_F(RecoverZipApp, EncryptedNamesAskAtOpenAndThreeWrongPasswordsThenCancelSho
   }
   Process->WaitForControl(L"edtPwd").Click(L"CancelBtn");
   const std::wstring error = InfoBox();
-  EXPECT_NE(error.find(zip), std::wstring::npos) << error.c_str();
-  EXPECT_NE(error.find(L":\r\n"), std::wstring::npos) << error.c_str();
-  // Then the archive selection: cancelled.
-  const TAppWindow select = Process->WaitForWindow(L"Select zip archive for restore");
-  select.Close();
+  EXPECT_NE(error.find(L": \r\n" + zip), std::wstring::npos) << error.c_str();
+  // Nothing of the archive is listed.
   const TAppWindow main = Process->WaitForWindow(kZipCaption, driver::cmPrefix);
-  EXPECT_EQ(TreeView_GetCount(main.Control(L"tvFiles")), 0u);
+  EXPECT_TRUE(WaitFor([&] { return main.Text(L"lbCount") == L"No files selected!"; })) << main.Text(L"lbCount").c_str();
+  EXPECT_LE(TreeView_GetCount(main.Control(L"tvFiles")), 1u);
 
   // The right password lists it.
   main.SetText(L"edZipArchive", zip);
@@ -400,6 +414,7 @@ TEST_F(RecoverZipApp, EncryptedNamesAskAtOpenAndThreeWrongPasswordsThenCancelSho
   prompt.Type(L"edtPwd", std::wstring(kPassword.begin(), kPassword.end()));
   prompt.Click(L"OKBtn");
   EXPECT_TRUE(WaitFor([&] { return TreeView_GetCount(main.Control(L"tvFiles")) == 3; }));
+  EXPECT_TRUE(main.Text(L"lbCount").starts_with(L"4 files selected")) << main.Text(L"lbCount").c_str();
   Quit(main);
 }
 
@@ -547,7 +562,7 @@ TEST_F(RecoverZipApp, F11TellsAboutTheControlTheNodeAndTheRow) {
   PostKey(main.Control(L"tvFiles"), VK_F11);
   EXPECT_EQ(InfoBox(), L"Subdirectory: docs (2) - All files selected!");
 
-  main.ListSelect(L"lvFiles", {1});
+  ClickRow(main, 1);
   PostKey(main.Control(L"lvFiles"), VK_SPACE);
   PostKey(main.Control(L"lvFiles"), VK_F11);
   EXPECT_EQ(InfoBox(), L"File: b.txt - Not selected!");
