@@ -453,6 +453,14 @@ void TListItem::SetChecked(bool Value) {
   SetItemState(FOwner.Handle(), Index(), INDEXTOSTATEIMAGEMASK(Value ? 2 : 1), LVIS_STATEIMAGEMASK);
 }
 
+int TListItem::StateIndex() const {
+  return static_cast<int>((ItemState(FOwner.Handle(), Index(), LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12) - 1;
+}
+
+void TListItem::SetStateIndex(int Value) {
+  SetItemState(FOwner.Handle(), Index(), INDEXTOSTATEIMAGEMASK(std::clamp(Value + 1, 0, 15)), LVIS_STATEIMAGEMASK);
+}
+
 RECT TListItem::DisplayRect() const {
   RECT rc{};
   rc.left = LVIR_BOUNDS;
@@ -464,6 +472,12 @@ RECT TListItem::DisplayRect() const {
 void TListItem::MakeVisible() { SendMessageW(FOwner.Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(Index()), FALSE); }
 
 // --- TListView --------------------------------------------------------------
+
+namespace {
+
+HWND HeaderOf(HWND List) { return reinterpret_cast<HWND>(SendMessageW(List, LVM_GETHEADER, 0, 0)); }
+
+}  // namespace
 
 TListView::TListView(TWinControl* AParent, const TCreateArgs& Args, const TListViewArgs& Options)
     : TWinControl(AParent, Args), FOptions(Options) {
@@ -480,6 +494,8 @@ TListView::TListView(TWinControl* AParent, const TCreateArgs& Args, const TListV
   if (Options.RowSelect) extended |= LVS_EX_FULLROWSELECT;
   if (Options.GridLines) extended |= LVS_EX_GRIDLINES;
   SendMessageW(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+  // The state pictures of an owner-data list come from OnData.
+  if (Options.OwnerData) SendMessageW(FHandle, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
   for (const TListColumn& column : Options.Columns) AddColumn(column);
 }
 
@@ -526,10 +542,18 @@ std::wstring TListView::ColumnCaption(int Index) const {
 }
 
 void TListView::SetColumnCaption(int Index, const std::wstring& Value) {
+  // Wine's list view gives the header a format of its own with the text:
+  // the alignment and the picture are kept from before.
+  const HWND header = HeaderOf(FHandle);
+  HDITEMW before{};
+  before.mask = HDI_FORMAT | HDI_IMAGE;
+  const bool known =
+      SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&before)) != 0;
   LVCOLUMNW col{};
   col.mask = LVCF_TEXT;
   col.pszText = const_cast<wchar_t*>(Value.c_str());
   SendMessageW(FHandle, LVM_SETCOLUMNW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&col));
+  if (known) SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&before));
 }
 
 void TListView::ChangeScale(int M, int D) {
@@ -617,6 +641,10 @@ void TListView::GetDispInfo(NMLVDISPINFOW& Info) {
   if (item.iItem < 0 || item.iItem >= FCount) return;
   const TListRow& row = Row(item.iItem);
   if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0) item.iImage = row.ImageIndex;
+  if (item.mask & LVIF_STATE) {
+    item.state = (item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(std::clamp(row.StateIndex + 1, 0, 15));
+    item.stateMask |= LVIS_STATEIMAGEMASK;
+  }
   if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
     const auto column = static_cast<size_t>(std::max(item.iSubItem, 0));
     lstrcpynW(item.pszText, column < row.Texts.size() ? row.Texts[column].c_str() : L"", item.cchTextMax);
@@ -693,9 +721,122 @@ void TListView::MakeVisible(int Index, bool PartialOK) {
 
 void TListView::SetImages(HIMAGELIST Images) {
   SendMessageW(FHandle, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(Images));
+  SendMessageW(HeaderOf(FHandle), HDM_SETIMAGELIST, HDSIL_NORMAL, reinterpret_cast<LPARAM>(Images));
+}
+
+void TListView::SetStateImages(HIMAGELIST Images) {
+  SendMessageW(FHandle, LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(Images));
+}
+
+// The header itself holds the pictures: the list view passes a column's
+// picture on to it only in newer versions of the control.
+int TListView::ColumnImage(int Index) const {
+  HDITEMW item{};
+  item.mask = HDI_FORMAT | HDI_IMAGE;
+  if (!SendMessageW(HeaderOf(FHandle), HDM_GETITEMW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item)))
+    return -1;
+  return (item.fmt & HDF_IMAGE) ? item.iImage : -1;
+}
+
+void TListView::SetColumnImage(int Index, int Image) {
+  const HWND header = HeaderOf(FHandle);
+  HDITEMW item{};
+  item.mask = HDI_FORMAT;
+  if (Index < 0 || Index >= FColumnCount ||
+      !SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item)))
+    return;
+  item.mask = HDI_FORMAT | HDI_IMAGE;
+  item.fmt &= ~(HDF_IMAGE | HDF_BITMAP_ON_RIGHT);
+  if (Image >= 0) item.fmt |= HDF_IMAGE | HDF_BITMAP_ON_RIGHT;
+  item.iImage = Image >= 0 ? Image : I_IMAGENONE;
+  SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item));
+}
+
+void TListView::SortItems(const std::function<int(TListItem* A, TListItem* B)>& Compare) {
+  if (FOptions.OwnerData) throw Exception(L"An owner-data list is ordered by its program.");
+  // The order is found first (the items still answer from their places),
+  // so that a failing comparison leaves the list as it was; the window
+  // then follows the ranks.
+  std::vector<TListItem*> order;
+  for (const auto& item : FItems) order.push_back(item.get());
+  std::stable_sort(order.begin(), order.end(), [&](TListItem* A, TListItem* B) { return Compare(A, B) < 0; });
+  std::vector<std::pair<TListItem*, int>> ranks;
+  for (size_t i = 0; i < order.size(); ++i) ranks.push_back({order[i], static_cast<int>(i)});
+  std::sort(ranks.begin(), ranks.end());
+  const auto rank = [&ranks](LPARAM Item) {
+    const auto it = std::lower_bound(ranks.begin(), ranks.end(), std::pair{reinterpret_cast<TListItem*>(Item), 0});
+    return it != ranks.end() ? it->second : 0;
+  };
+  using TRank = decltype(rank);
+  SendMessageW(FHandle, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&rank),
+               reinterpret_cast<LPARAM>(+[](LPARAM A, LPARAM B, LPARAM Rank) -> int {
+                 const TRank& rankOf = *reinterpret_cast<const TRank*>(Rank);
+                 return rankOf(A) - rankOf(B);
+               }));
+  // Our items in the window's order: the index of an item is its place here.
+  std::vector<std::unique_ptr<TListItem>> sorted(FItems.size());
+  for (auto& item : FItems) {
+    const auto it = std::lower_bound(ranks.begin(), ranks.end(), std::pair{item.get(), 0});
+    sorted[static_cast<size_t>(it->second)] = std::move(item);
+  }
+  FItems = std::move(sorted);
+}
+
+RECT TListView::ItemRect(int Index) const {
+  RECT rc{};
+  rc.left = LVIR_BOUNDS;
+  if (Index < 0 || Index >= ItemCount() ||
+      !SendMessageW(FHandle, LVM_GETITEMRECT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&rc)))
+    return RECT{};
+  return rc;
+}
+
+int TListView::IndexAt(int X, int Y) const {
+  LVHITTESTINFO hit{};
+  hit.pt = {X, Y};
+  const auto index = static_cast<int>(SendMessageW(FHandle, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  return index >= 0 && index < ItemCount() && (hit.flags & LVHT_ONITEM) ? index : -1;
+}
+
+void TListView::DrawRow(HDC DC, int Index) {
+  const UINT state = ItemState(FHandle, Index, LVIS_SELECTED | LVIS_FOCUSED);
+  TOwnerDrawState drawState = 0;
+  if (state & LVIS_SELECTED) drawState |= odSelected;
+  if ((state & LVIS_FOCUSED) && GetFocus() == FHandle) drawState |= odFocused;
+  if (!IsWindowEnabled(FHandle)) drawState |= odDisabled;
+  // The list's own colours follow the style; the default ones are the system's.
+  const auto color = [this](UINT Message, TColor Default) {
+    const auto value = static_cast<COLORREF>(SendMessageW(FHandle, Message, 0, 0));
+    return value == CLR_DEFAULT || value == CLR_NONE ? Default : static_cast<TColor>(value);
+  };
+  const int saved = SaveDC(DC);
+  FCanvas.SetHandle(DC);
+  try {
+    if (HFONT font = FontHandle()) FCanvas.Font.AssignHandle(font);
+    const bool selected = (drawState & odSelected) != 0;
+    FCanvas.Brush.SetStyle(bsSolid);
+    FCanvas.Brush.SetColor(selected ? clHighlight : color(LVM_GETTEXTBKCOLOR, clWindow));
+    FCanvas.Font.SetColor(selected                   ? clHighlightText
+                          : (drawState & odDisabled) ? clGrayText
+                                                     : color(LVM_GETTEXTCOLOR, clWindowText));
+    OnDrawItem(this, Index, ItemRect(Index), drawState);
+  } catch (...) {
+    FCanvas.SetHandle(nullptr);
+    RestoreDC(DC, saved);
+    throw;
+  }
+  FCanvas.SetHandle(nullptr);
+  RestoreDC(DC, saved);
 }
 
 LRESULT TListView::CustomDraw(NMLVCUSTOMDRAW& Draw) {
+  if (FOptions.OwnerDraw && OnDrawItem) {
+    if (Draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (Draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+    const auto index = static_cast<int>(Draw.nmcd.dwItemSpec);
+    if (index >= 0 && index < ItemCount()) DrawRow(Draw.nmcd.hdc, index);
+    return CDRF_SKIPDEFAULT;
+  }
   if (!OnCustomDrawItem) return CDRF_DODEFAULT;
   if (Draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
   if (Draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
@@ -721,8 +862,53 @@ TListItem* TListView::GetItemAt(int X, int Y) const {
   return !FOptions.OwnerData && index >= 0 && index < ItemCount() && (hit.flags & LVHT_ONITEM) ? Item(index) : nullptr;
 }
 
+namespace {
+
+// The keys held with a mouse message.
+TShiftState MouseShiftState(WPARAM Keys) {
+  TShiftState shift = 0;
+  if (Keys & MK_SHIFT) shift |= ssShift;
+  if (Keys & MK_CONTROL) shift |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+  return shift;
+}
+
+}  // namespace
+
+void TListView::MouseMoved(WPARAM Keys, LPARAM Point) {
+  if (!FTrackingLeave && OnMouseLeave) {
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, FHandle, 0};
+    FTrackingLeave = TrackMouseEvent(&track) != 0;
+  }
+  if (!OnMouseMove) return;
+  const int x = static_cast<short>(LOWORD(Point)), y = static_cast<short>(HIWORD(Point));
+  OnMouseMove(this, MouseShiftState(Keys), x, y, IndexAt(x, y));
+}
+
 LRESULT TListView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
-  if (Msg == WM_PAINT) FollowStyleColors(FHandle, false, FViewColors);
+  switch (Msg) {
+    case WM_PAINT: FollowStyleColors(FHandle, false, FViewColors); break;
+    case WM_MOUSEMOVE: MouseMoved(WParam, LParam); break;
+    case WM_MOUSELEAVE:
+      FTrackingLeave = false;
+      if (OnMouseLeave) OnMouseLeave(this);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      if (OnMouseDownAt) {
+        const TMouseButton button = Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK   ? mbLeft
+                                    : Msg == WM_RBUTTONDOWN || Msg == WM_RBUTTONDBLCLK ? mbRight
+                                                                                       : mbMiddle;
+        OnMouseDownAt(this, button, MouseShiftState(WParam), static_cast<short>(LOWORD(LParam)),
+                      static_cast<short>(HIWORD(LParam)));
+      }
+      break;
+    default: break;
+  }
   return TWinControl::WndProc(Msg, WParam, LParam);
 }
 

@@ -180,6 +180,10 @@ public:
   void SetFocused(bool Value);
   bool Checked() const;
   void SetChecked(bool Value);
+  // The picture of the list's state images the item shows, -1 for none
+  // (with check boxes 0 is the empty box and 1 the ticked one).
+  int StateIndex() const;
+  void SetStateIndex(int Value);
   RECT DisplayRect() const;
   void MakeVisible();
 
@@ -206,14 +210,23 @@ struct TListViewArgs {
   bool ShowColumnHeaders = true;
   // The list holds only a count; OnData describes a row when it is shown.
   bool OwnerData = false;
+  // OnDrawItem draws every row; the control draws only the header and the
+  // empty area below the rows.
+  bool OwnerDraw = false;
 };
 
 // One row of an owner-data list as OnData describes it: the texts of the
-// columns (missing ones are empty) and the image of the first column.
+// columns (missing ones are empty), the image of the first column and the
+// picture of the state images (-1 for none).
 struct TListRow {
   std::vector<std::wstring> Texts;
   int ImageIndex = -1;
+  int StateIndex = -1;
 };
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+// A mouse button pressed at a point of the control's client area.
+using TMouseEvent = std::function<void(TControl* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 // How a row is about to be drawn: the handler of OnCustomDrawItem may give
 // its text a colour of its own; clNone leaves the row to the control. A
@@ -281,13 +294,41 @@ public:
   // Scrolls the row into view, wholly or, with PartialOK, until some of
   // it shows.
   void MakeVisible(int Index, bool PartialOK = false);
+  // Not with OwnerData (null); IndexAt serves both kinds of list.
   TListItem* GetItemAt(int X, int Y) const;
+  // The row at a point of the client area (anywhere across the row), -1
+  // for none.
+  int IndexAt(int X, int Y) const;
+  // Row Index across all columns, in client coordinates; empty for a row
+  // that does not exist.
+  RECT ItemRect(int Index) const;
   bool MultiSelect() const { return FOptions.MultiSelect; }
   bool CheckBoxes() const { return FOptions.CheckBoxes; }
+  bool OwnerDraw() const { return FOptions.OwnerDraw; }
   // The small images of the first column (TListRow::ImageIndex, or the
   // items' image), not owned; given again after the pictures changed size,
-  // so that the rows follow.
+  // so that the rows follow. The column headers show their pictures from
+  // the same list (SetColumnImage).
   void SetImages(HIMAGELIST Images);
+  // The state images (TListRow::StateIndex, TListItem::StateIndex), not
+  // owned; the rows are at least as high as these pictures, which is all
+  // an owner-drawn list may want of them. Given again after the pictures
+  // changed size. Takes the place of the check boxes' own pictures.
+  void SetStateImages(HIMAGELIST Images);
+  // The picture of the small images shown at the right of a column's
+  // caption (a sort mark); -1 for none.
+  int ColumnImage(int Index) const;
+  void SetColumnImage(int Index, int Image);
+  // Orders the items (not with OwnerData: raises) by Compare, which is
+  // negative when A goes before B; items that compare equal keep their
+  // order. Selection and focus stay with their items.
+  void SortItems(const std::function<int(TListItem* A, TListItem* B)>& Compare);
+  // Paints all rows anew.
+  void Invalidate() { InvalidateRect(FHandle, nullptr, FALSE); }
+  // The canvas of the current OnDrawItem, bound to the request's device context.
+  TCanvas& Canvas() { return FCanvas; }
+  // A number the program keeps with the list (its sort order, say).
+  intptr_t Tag = 0;
 
   // Describes row Index of an owner-data list.
   std::function<void(TControl* Sender, int Index, TListRow& Row)> OnData;
@@ -301,6 +342,19 @@ public:
   std::function<void(TControl* Sender, int Column)> OnColumnClick;
   // Before row Index is drawn; only while it is set does the control ask.
   std::function<void(TControl* Sender, int Index, TListItemDraw& Draw)> OnCustomDrawItem;
+  // With OwnerDraw: draws row Index into Rect (the whole row, client
+  // coordinates) on Canvas. The brush and font come set for the state:
+  // the highlight for a selected row, the list's colours otherwise; the
+  // handler fills the row itself. Rows are drawn this way in both kinds of
+  // list.
+  std::function<void(TControl* Sender, int Index, const RECT& Rect, TOwnerDrawState State)> OnDrawItem;
+  // A mouse button went down at a point, before the list acts on it.
+  TMouseEvent OnMouseDownAt;
+  // The mouse moved to a point of the client area; Index is the row under
+  // it, -1 for none.
+  std::function<void(TControl* Sender, TShiftState Shift, int X, int Y, int Index)> OnMouseMove;
+  // The mouse left the client area (after at least one OnMouseMove).
+  TNotifyEvent OnMouseLeave;
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
 
@@ -324,7 +378,12 @@ private:
   void GetDispInfo(NMLVDISPINFOW& Info);
   int FindRow(const NMLVFINDITEMW& Find);
   LRESULT CustomDraw(NMLVCUSTOMDRAW& Draw);
+  void DrawRow(HDC DC, int Index);
+  void MouseMoved(WPARAM Keys, LPARAM Point);
   TListViewArgs FOptions;
+  TCanvas FCanvas;
+  // A leave of the client area is asked for.
+  bool FTrackingLeave = false;
   std::vector<std::unique_ptr<TListItem>> FItems;
   int FColumnCount = 0;
   int FUpdateCount = 0;

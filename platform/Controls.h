@@ -30,6 +30,22 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TShiftStateKind : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = unsigned;
 
+// The state of an owner-drawn item, as Windows reports it (ODS_*).
+enum TOwnerDrawStateKind : unsigned {
+  odSelected = ODS_SELECTED,
+  odGrayed = ODS_GRAYED,
+  odDisabled = ODS_DISABLED,
+  odChecked = ODS_CHECKED,
+  odFocused = ODS_FOCUS,
+  odDefault = ODS_DEFAULT,
+  odHotLight = ODS_HOTLIGHT,
+  odInactive = ODS_INACTIVE,
+  odNoAccel = ODS_NOACCEL,
+  odNoFocusRect = ODS_NOFOCUSRECT,
+  odComboBoxEdit = ODS_COMBOBOXEDIT,
+};
+using TOwnerDrawState = unsigned;
+
 using TNotifyEvent = std::function<void(TControl* Sender)>;
 using TKeyEvent = std::function<void(TControl* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TControl* Sender, wchar_t& Key)>;

@@ -12,22 +12,6 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 
-// The state of an owner-drawn item, as Windows reports it (ODS_*).
-enum TOwnerDrawStateKind : unsigned {
-  odSelected = ODS_SELECTED,
-  odGrayed = ODS_GRAYED,
-  odDisabled = ODS_DISABLED,
-  odChecked = ODS_CHECKED,
-  odFocused = ODS_FOCUS,
-  odDefault = ODS_DEFAULT,
-  odHotLight = ODS_HOTLIGHT,
-  odInactive = ODS_INACTIVE,
-  odNoAccel = ODS_NOACCEL,
-  odNoFocusRect = ODS_NOFOCUSRECT,
-  odComboBoxEdit = ODS_COMBOBOXEDIT,
-};
-using TOwnerDrawState = unsigned;
-
 // Draws item Index into Rect on the control's Canvas, whose brush and font
 // colour are set for the state beforehand.
 using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, const RECT& Rect, TOwnerDrawState State)>;

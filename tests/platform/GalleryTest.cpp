@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BalloonHint.h"
 #include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
@@ -16,6 +17,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/SvgImageList.h"
 #include "platform/Themes.h"
+#include "platform/ToggleSwitch.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -244,6 +246,110 @@ TEST(Gallery, EveryControlInBothStylesAtNinetySixAnd144Dpi) {
       CheckLayout(form, dpi, name);
       EXPECT_FALSE(test::SaveScreenshot(name).empty()) << "no picture of " << testing::PrintToString(name);
       form.Pages.SetActivePage(&form.Advanced);
+      form.Hide();
+    }
+  }
+  TStyleManager::TrySetStyle(L"Windows", false);
+}
+
+// The controls a program draws itself: list rows with state pictures and a
+// sort mark in the header, toggle switches in each state, and a balloon
+// hint pointing at a row.
+class TRowsGalleryForm : public TForm {
+public:
+  TRowsGalleryForm()
+      : TForm({.Caption = L"Gallery: rows", .ClientWidth = 560, .ClientHeight = 170, .Left = 0, .Top = 0}) {
+    for (const wchar_t* name : {L"b-down", L"b-up"}) AddIcon(Marks, name);
+    for (const wchar_t* name : {L"ball-green", L"ball-red"}) AddIcon(Balls, name);
+    Rows.SetImages(Marks.Handle());
+    Rows.SetStateImages(Balls.Handle());
+    Rows.SetColumnImage(0, 0);
+    Rows.AddItem(L"Daily backup", {L"Ready", L"2026-12-01 10:15"}, 0);
+    Rows.AddItem(L"Weekly archive", {L"Running", L"2026-12-06 22:00"}, 0);
+    Rows.AddItem(L"Photos to NAS", {L"Ready", L"2026-12-12 08:00"}, 1);
+    Rows.SetItemIndex(1);
+    Rows.OnDrawItem = [this](TControl*, int Index, const RECT& Rect, TOwnerDrawState) { DrawRow(Index, Rect); };
+    On.SetState(tssOn);
+    On.SetThumbColor(TColor(0x8000));
+    Off.SetThumbColor(TColor(0xFF));
+    Off.SetStateCaptions(L"Yes", L"No");
+    Disabled.SetEnabled(false);
+    Hint.SetDelay(0);
+    Hint.SetTitle(L"Last result");
+    Hint.SetDescription(L"The system cannot find the file specified.");
+    OnAfterMonitorDpiChanged = [this](TControl*, int, int NewDpi) {
+      Marks.DPIChanged(NewDpi);
+      Balls.DPIChanged(NewDpi);
+      Rows.SetImages(Marks.Handle());
+      Rows.SetStateImages(Balls.Handle());
+    };
+  }
+
+  TSVGIconImageList Marks{16};
+  TSVGIconImageList Balls{20};
+  TListView Rows{this,
+                 {.Left = 10, .Top = 10, .Width = 540, .Height = 110},
+                 {.Columns = {{.Caption = L"Name", .Width = 200},
+                              {.Caption = L"Status", .Width = 100},
+                              {.Caption = L"Last run time", .Width = 200}},
+                  .RowSelect = true,
+                  .GridLines = true,
+                  .HideSelection = false,
+                  .OwnerDraw = true}};
+  TToggleSwitch On{this, {.Left = 10, .Top = 132, .Width = 120, .Height = 24}};
+  TToggleSwitch Off{this, {.Left = 140, .Top = 132, .Width = 120, .Height = 24}};
+  TToggleSwitch Disabled{this, {.Left = 270, .Top = 132, .Width = 120, .Height = 24}};
+  TBalloonHint Hint{this};
+
+private:
+  static void AddIcon(TSVGIconImageList& List, const wchar_t* Name) {
+    List.SVGIconItems().Add(Name, test::ReadBytes(test::Env(L"CORVANE_ICONS") + L"\\" + Name + L".svg"));
+  }
+
+  void DrawRow(int Index, const RECT& Rect) {
+    TCanvas& canvas = Rows.Canvas();
+    canvas.FillRect(Rect);
+    TListItem* item = Rows.Item(Index);
+    const int ppi = CurrentPPI();
+    const int x0 = Rect.left + ScaleFrom96(6, ppi), y0 = Rect.top + ScaleFrom96(1, ppi);
+    canvas.Brush.SetStyle(bsClear);
+    canvas.TextOut(x0, y0, item->Caption());
+    const int name = Rows.ColumnWidth(0);
+    Balls.Draw(canvas.Handle(), Rect.left + name - ScaleFrom96(23, ppi), y0, static_cast<int>(item->Data));
+    int left = Rect.left + name;
+    const std::vector<std::wstring> texts = item->SubItems();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      canvas.TextOut(left + ScaleFrom96(6, ppi), y0, texts[i]);
+      left += Rows.ColumnWidth(static_cast<int>(i) + 1);
+    }
+    canvas.Brush.SetStyle(bsSolid);
+  }
+};
+
+TEST(Gallery, OwnerDrawnRowsSwitchesAndABalloonInBothStylesAtNinetySixAnd144Dpi) {
+  const struct {
+    const wchar_t* Style;
+    const wchar_t* Name;
+  } styles[] = {{L"Windows", L"default"}, {L"Windows10 Dark", L"dark"}};
+  for (const auto& style : styles) {
+    ASSERT_TRUE(TStyleManager::TrySetStyle(style.Style, false));
+    for (int dpi : {96, 144}) {
+      TRowsGalleryForm form;
+      if (dpi != 96) form.ChangeDpi(dpi);
+      form.Show();
+      form.On.SetFocus();
+      // The rows are as high as the state pictures, which grow with the DPI.
+      const RECT row = form.Rows.ItemRect(0);
+      EXPECT_GE(row.bottom - row.top, MulDiv(20, dpi, 96));
+      const RECT failed = form.Rows.ItemRect(2);
+      POINT tip{failed.left + form.Rows.ColumnWidth(0), (failed.top + failed.bottom) / 2};
+      ClientToScreen(form.Rows.Handle(), &tip);
+      form.Hint.ShowHint(tip);
+      Pump();
+      const std::wstring name = std::wstring(L"gallery-rows-") + style.Name + L"-" + std::to_wstring(dpi);
+      CheckLayout(form, dpi, name);
+      EXPECT_FALSE(test::SaveScreenshot(name).empty()) << "no picture of " << testing::PrintToString(name);
+      form.Hint.HideHint();
       form.Hide();
     }
   }

@@ -99,6 +99,16 @@ void SelectItem(TListView& List, int Index, bool Extend) {
   Application.ProcessMessages();
 }
 
+void ClickColumn(TListView& List, int Column) {
+  const HWND header = reinterpret_cast<HWND>(SendMessageW(List.Handle(), LVM_GETHEADER, 0, 0));
+  RECT rc{};
+  if (!header || !SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(Column), reinterpret_cast<LPARAM>(&rc)))
+    throw std::out_of_range("list column index");
+  SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(rc));
+  SendMessageW(header, WM_LBUTTONUP, 0, PointParam(rc));
+  Application.ProcessMessages();
+}
+
 void DoubleClickItem(TListView& List, int Index) {
   SelectItem(List, Index);
   RECT rc{};

@@ -41,6 +41,8 @@ void SelectNode(TTreeView& Tree, TTreeNode* Node);
 TTreeNode* SelectedNode(const TTreeView& Tree);
 // A click on the item; with Extend (Ctrl held) the others stay selected.
 void SelectItem(TListView& List, int Index, bool Extend = false);
+// A click on a column's header.
+void ClickColumn(TListView& List, int Column);
 // A double click on the item.
 void DoubleClickItem(TListView& List, int Index);
 // Ticks or clears the item's check box.
