@@ -346,7 +346,7 @@ LRESULT TTreeView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     // The control follows a left press until the button is released (it
     // may become a drag) and selects the node then: the event comes after.
     const LRESULT result = TWinControl::WndProc(Msg, WParam, LParam);
-    const UINT button = Msg == WM_LBUTTONDOWN ? VK_LBUTTON : Msg == WM_RBUTTONDOWN ? VK_RBUTTON : VK_MBUTTON;
+    const TMouseButton button = Msg == WM_LBUTTONDOWN ? mbLeft : Msg == WM_RBUTTONDOWN ? mbRight : mbMiddle;
     OnMouseDownAt(this, button, KeyboardShiftState(), static_cast<short>(LOWORD(LParam)),
                   static_cast<short>(HIWORD(LParam)));
     return result;

@@ -22,6 +22,11 @@
 bool DateTimeToSystemTime(TDateTime Value, SYSTEMTIME& Time);
 TDateTime SystemTimeToDateTime(const SYSTEMTIME& Time);
 
+// A mouse button pressed at a point of the control's client area (tree and
+// list views).
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TMouseEvent = std::function<void(TControl* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+
 // --- TTreeView --------------------------------------------------------------
 
 class TTreeView;
@@ -77,10 +82,6 @@ private:
   bool FChecked = false;
 };
 
-// A mouse button pressed in a tree: VK_LBUTTON, VK_RBUTTON or VK_MBUTTON,
-// the modifier keys, and the point in the tree's client area.
-using TTreeMouseEvent = std::function<void(TControl* Sender, UINT Button, TShiftState Shift, int X, int Y)>;
-
 struct TTreeViewArgs {
   bool CheckBoxes = false;
   bool ShowLines = true;
@@ -133,7 +134,7 @@ public:
   // After the control's own handling of the press, so a click on a node
   // has selected it. Keys: OnKeyDown and OnKeyPress of every control, which
   // consume a key by setting it to 0.
-  TTreeMouseEvent OnMouseDownAt;
+  TMouseEvent OnMouseDownAt;
 
 protected:
   bool Notify(NMHDR& Header, LRESULT& Result) override;
@@ -223,10 +224,6 @@ struct TListRow {
   int ImageIndex = -1;
   int StateIndex = -1;
 };
-
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-// A mouse button pressed at a point of the control's client area.
-using TMouseEvent = std::function<void(TControl* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 // How a row is about to be drawn: the handler of OnCustomDrawItem may give
 // its text a colour of its own; clNone leaves the row to the control. A

@@ -414,8 +414,10 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
                .RowSelect = true,
                .HideSelection = false,
                .ReadOnly = true,
-               .OwnerData = true}),
-      VSplitter(&pnZipCenter, {.Left = 186, .Width = 4, .Height = 480, .Align = alRight}) {
+               .OwnerData = true,
+               .OwnerDraw = true}),
+      VSplitter(&pnZipCenter, {.Left = 186, .Width = 4, .Height = 480, .Align = alRight}),
+      bhFiles(this) {
   paBottom.SetBevelOuter(bvNone);
   for (TPanel* panel : {&paFolder, &paOptions, &paList, &paListButtons, &paZipTop, &paZipButtons, &pnZipCenter})
     panel->SetBevelOuter(bvNone);
@@ -640,11 +642,20 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   tvFiles.OnKeyPress = [](TControl*, wchar_t& Key) {
     if (Key == L' ') Key = 0;  // Space toggled the node; the blank goes too
   };
-  tvFiles.OnMouseDownAt = [this](TControl*, UINT Button, TShiftState, int X, int Y) { tvFilesMouseDown(Button, X, Y); };
+  tvFiles.OnMouseDownAt = [this](TControl*, TMouseButton Button, TShiftState, int X, int Y) {
+    tvFilesMouseDown(Button, X, Y);
+  };
   lvFiles.OnData = [this](TControl*, int Index, TListRow& Row) { lvFilesData(Index, Row); };
   lvFiles.OnColumnClick = [this](TControl*, int Column) { lvFilesColumnClick(Column); };
   lvFiles.OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { lvFilesKeyDown(Key, Shift); };
-  lvFiles.OnLeftButtonDown = [this](int X, int Y) { lvFilesMouseDown(X, Y); };
+  lvFiles.OnMouseDownAt = [this](TControl*, TMouseButton Button, TShiftState, int X, int Y) {
+    if (Button == mbLeft) lvFilesMouseDown(X, Y);
+  };
+  lvFiles.OnDrawItem = [this](TControl*, int Index, const RECT& Rect, TOwnerDrawState State) {
+    lvFilesDrawItem(Index, Rect, State);
+  };
+  lvFiles.OnMouseMove = [this](TControl*, TShiftState, int X, int Y, int Index) { lvFilesMouseMove(X, Y, Index); };
+  lvFiles.OnMouseLeave = [this](TControl*) { lvFilesMouseLeave(); };
   lvFiles.OnDblClick = [this](TControl*) { btZipOpenClick(); };
   VSplitter.OnMoved = [this](TControl*) { ArrangeControls(); };
   FZipStart.OnTimer = [this](TTimer*) {
@@ -956,7 +967,8 @@ void TMainForm::ScaleIconLists(int NewDPI) {
   for (TSVGIconImageList* list : {&imlGlyphs, &imlTree, &imlFileView, &imlHeader}) list->DPIChanged(NewDPI);
   // The views take the lists again: their pictures changed size.
   tvFiles.SetImages(imlTree.Handle());
-  lvFiles.SetImages(imlFileView.Handle());
+  lvFiles.SetStateImages(imlFileView.Handle());
+  lvFiles.SetImages(imlHeader.Handle());
 }
 
 bool TMainForm::OnZipPage() const { return pcMain.ActivePage() == &tsZipArchive; }
@@ -1573,7 +1585,10 @@ void TMainForm::ShowFolderFiles() {
   ShowHeaderMarks();
 }
 
-void TMainForm::ShowHeaderMarks() {}
+void TMainForm::ShowHeaderMarks() {
+  for (int column = 0; column < lvFiles.ColumnCount(); ++column)
+    lvFiles.SetColumnImage(column, column == FZipRows.MarkedColumn() ? FZipRows.HeaderImage() : -1);
+}
 
 void TMainForm::ShowSelectCount() { lbCount.SetCaption(FZipTree.SelectCountText()); }
 
@@ -1601,6 +1616,7 @@ void TMainForm::ToggleListItem(int Row) {
   FZipTree.ToggleListItem(ModelNode(tvFiles.Selected()), FZipRows.FileIndex(), Row);
   ShowNodeMarks();
   if (Row >= 0) lvFiles.UpdateItems(Row, Row);
+  lvFiles.Invalidate();
 }
 
 void TMainForm::rbZipFileClick() {
@@ -1643,12 +1659,12 @@ void TMainForm::tvFilesKeyDown(WORD& Key, TShiftState Shift) {
   }
 }
 
-void TMainForm::tvFilesMouseDown(UINT Button, int X, int Y) {
+void TMainForm::tvFilesMouseDown(TMouseButton Button, int X, int Y) {
   TTreeNode* node = tvFiles.Selected();
   if (!node) return;
   // The node's image, where the control draws it (its size follows the DPI).
   const RECT image = node->ImageRect();
-  if (Button == VK_LBUTTON && X >= image.left && X < image.right && Y >= image.top && Y < image.bottom)
+  if (Button == mbLeft && X >= image.left && X < image.right && Y >= image.top && Y < image.bottom)
     ToggleTreeNode(node);
   ShowFolderFiles();
   ShowSelectCount();
@@ -1657,7 +1673,29 @@ void TMainForm::tvFilesMouseDown(UINT Button, int X, int Y) {
 void TMainForm::lvFilesData(int Index, TListRow& Row) {
   if (FZipRows.Line(Index) < 0) return;
   Row.Texts = {FZipRows.NameText(Index), FZipRows.TimeText(Index), FZipRows.SizeText(Index)};
-  Row.ImageIndex = FZipRows.Mark(Index);
+  Row.StateIndex = FZipRows.Mark(Index);
+}
+
+void TMainForm::lvFilesDrawItem(int Index, const RECT& Rect, TOwnerDrawState State) {
+  TCanvas& canvas = lvFiles.Canvas();
+  canvas.Brush.SetColor(StyleServices().GetStyleColor((State & odSelected) ? scButtonPressed : scListView));
+  canvas.Font.SetColor(StyleServices().GetSystemColor(clWindowText));
+  canvas.FillRect(Rect);
+  if (FZipRows.Line(Index) < 0) return;
+  // The design's distances at 96 dpi, scaled like the pictures.
+  imlFileView.Draw(canvas.Handle(), Rect.left + 1, Rect.top + 1, FZipRows.Mark(Index));
+  canvas.Brush.SetStyle(bsClear);
+  const int markWidth = ScaleToForm(34, *this);
+  canvas.TextOut(Rect.left + 1 + markWidth, Rect.top + 1,
+                 FitTextToWidth(FZipRows.NameText(Index), canvas, lvFiles.ColumnWidth(0) - ScaleToForm(40, *this)));
+  int left = Rect.left + lvFiles.ColumnWidth(0);
+  const std::wstring texts[] = {FZipRows.TimeText(Index), FZipRows.SizeText(Index)};
+  for (int column = 1; column <= 2; ++column) {
+    const int width = lvFiles.ColumnWidth(column);
+    canvas.TextOut(left, Rect.top + 1, FitTextToWidth(texts[column - 1], canvas, width - ScaleToForm(6, *this)));
+    left += width;
+  }
+  canvas.Brush.SetStyle(bsSolid);
 }
 
 void TMainForm::lvFilesColumnClick(int Column) {
@@ -1669,7 +1707,8 @@ void TMainForm::lvFilesColumnClick(int Column) {
 void TMainForm::lvFilesMouseDown(int X, int Y) {
   // The row's mark takes the click; its width follows the DPI like the drawing.
   if (X > ScaleToForm(34, *this)) return;
-  ToggleListItem(lvFiles.RowAt(X, Y));
+  ToggleListItem(lvFiles.IndexAt(X, Y));
+  lvFiles.Invalidate();
   ShowSelectCount();
 }
 
@@ -1684,6 +1723,36 @@ void TMainForm::lvFilesKeyDown(WORD& Key, TShiftState Shift) {
     Key = 0;
   }
 }
+
+void TMainForm::lvFilesMouseMove(int, int, int Index) {
+  const int line = FZipRows.Line(Index);
+  // A hint only from the second move over the same row.
+  const bool again = FZipRows.MouseOverLine(line);
+  if (line < 0 || !again) {
+    bhFiles.HideHint();
+    return;
+  }
+  const std::wstring text = FZipRows.HintText(Index, cbTarget.Text());
+  if (text.empty()) {
+    bhFiles.HideHint();
+    return;
+  }
+  if (bhFiles.ShowingHint() && bhFiles.Description() == text) return;
+  const RECT rc = lvFiles.ItemRect(Index);
+  TCanvas canvas(GetDC(lvFiles.Handle()));
+  canvas.Font.AssignHandle(FontHandle());
+  POINT at{rc.left + canvas.TextWidth(text) / 2, rc.bottom};
+  ReleaseDC(lvFiles.Handle(), canvas.Handle());
+  ClientToScreen(lvFiles.Handle(), &at);
+  // In the lower half of the screen the balloon points at the row's bottom
+  // from one row further down, clear of the mouse.
+  const RECT screen = Screen.MonitorFromPoint(at).BoundsRect();
+  if (at.y > (screen.top + screen.bottom) / 2) at.y += rc.bottom - rc.top;
+  bhFiles.SetDescription(text);
+  bhFiles.ShowHint(at);
+}
+
+void TMainForm::lvFilesMouseLeave() { bhFiles.HideHint(); }
 
 void TMainForm::btZipOpenClick() {
   if (ZipPageLocked()) return;
@@ -1707,22 +1776,6 @@ void TMainForm::StartZipRestore() {
     FCloseAfterRun = false;
     Close();
   }
-}
-
-// ---- The zip page's file list ----
-
-int TZipFileView::RowAt(int X, int Y) const {
-  LVHITTESTINFO hit{};
-  hit.pt = {X, Y};
-  const auto row = static_cast<int>(SendMessageW(Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-  return (hit.flags & LVHT_ONITEM) ? row : -1;
-}
-
-LRESULT TZipFileView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
-  if (Msg != WM_LBUTTONDOWN || !OnLeftButtonDown) return TListView::WndProc(Msg, WParam, LParam);
-  const LRESULT result = TListView::WndProc(Msg, WParam, LParam);
-  OnLeftButtonDown(static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam)));
-  return result;
 }
 
 // --- The port of a scan -----------------------------------------------------------

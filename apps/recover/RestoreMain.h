@@ -23,6 +23,7 @@
 #include "apps/recover/TextFilter.h"
 #include "apps/recover/ZipRows.h"
 #include "apps/recover/ZipTree.h"
+#include "platform/BalloonHint.h"
 #include "platform/ComCtrls.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/Dialogs.h"
@@ -135,20 +136,6 @@ std::wstring RecoverSettingsFolder(const std::wstring& AppPath, const std::wstri
 int TodayNumber();
 
 // --- The window -------------------------------------------------------------------
-
-// The zip page's file list: a list view that also tells where the left
-// button was pressed (after the list's own handling, which selected the
-// row), and which row lies at a point.
-class TZipFileView : public TListView {
-public:
-  using TListView::TListView;
-  std::function<void(int X, int Y)> OnLeftButtonDown;
-  // The row at the point of the list's client area, -1 for none.
-  int RowAt(int X, int Y) const;
-
-protected:
-  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
-};
 
 // The window is the port of its runs: it asks for passwords, shows the
 // boxes and the progress, and sets its buttons by the run's state.
@@ -270,8 +257,9 @@ public:
   TPanel pnZipCenter;
   TTreeView tvFiles;
   // Right-aligned: the list takes the right edge, the splitter lies left of it.
-  TZipFileView lvFiles;
+  TListView lvFiles;
   TSplitter VSplitter;
+  TBalloonHint bhFiles;
   TOpenDialog OpenDialog;
 
   // Window routines other parts of the program call.
@@ -322,11 +310,14 @@ public:
   void bbExpandClick();
   void bbCollapsClick();
   void tvFilesKeyDown(WORD& Key, TShiftState Shift);
-  void tvFilesMouseDown(UINT Button, int X, int Y);
+  void tvFilesMouseDown(TMouseButton Button, int X, int Y);
   void lvFilesData(int Index, TListRow& Row);
   void lvFilesColumnClick(int Column);
   void lvFilesMouseDown(int X, int Y);
   void lvFilesKeyDown(WORD& Key, TShiftState Shift);
+  void lvFilesDrawItem(int Index, const RECT& Rect, TOwnerDrawState State);
+  void lvFilesMouseMove(int X, int Y, int Index);
+  void lvFilesMouseLeave();
   void btZipOpenClick();
   // The listing of the zip page and its model (tree nodes, rows).
   TFileTransferList ZipFileList;

@@ -91,13 +91,13 @@ TEST(TreeViewTest, AMousePressReportsButtonAndPointAfterTheControlSelectedTheNod
   TTreeForm form;
   form.Show();
   struct TPress {
-    UINT Button;
+    TMouseButton Button;
     TShiftState Shift;
     POINT At;
     TTreeNode* SelectedThen;
   };
   std::vector<TPress> presses;
-  form.Tree.OnMouseDownAt = [&](TControl*, UINT Button, TShiftState Shift, int X, int Y) {
+  form.Tree.OnMouseDownAt = [&](TControl*, TMouseButton Button, TShiftState Shift, int X, int Y) {
     presses.push_back({Button, Shift, {X, Y}, form.Tree.Selected()});
   };
   FormDriver::SelectNode(form.Tree, form.Root);
@@ -107,11 +107,11 @@ TEST(TreeViewTest, AMousePressReportsButtonAndPointAfterTheControlSelectedTheNod
   PressMouse(form.Tree, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, {2, 250});
 
   ASSERT_EQ(presses.size(), 2u);
-  EXPECT_EQ(presses[0].Button, static_cast<UINT>(VK_LBUTTON));
+  EXPECT_EQ(presses[0].Button, mbLeft);
   EXPECT_EQ(presses[0].At.x, onOld.x);
   EXPECT_EQ(presses[0].At.y, onOld.y);
   EXPECT_EQ(presses[0].SelectedThen, form.Old) << "the node under the press is selected before the event";
-  EXPECT_EQ(presses[1].Button, static_cast<UINT>(VK_RBUTTON));
+  EXPECT_EQ(presses[1].Button, mbRight);
   EXPECT_EQ(presses[1].At.y, 250);
   form.Hide();
 }

@@ -138,19 +138,20 @@ const TNode* NodeNamed(const std::vector<TNode>& Nodes, const std::wstring& Pref
   return nullptr;
 }
 
-// The mark (the image) of each row of an owner-data list.
+// The mark of each row of an owner-data list: its state image.
 std::vector<int> RowImages(HANDLE Process, HWND List) {
   std::vector<int> images;
   TRemote memory(Process, sizeof(LVITEMW));
   const int count = ListView_GetItemCount(List);
   for (int i = 0; i < count; ++i) {
     LVITEMW item{};
-    item.mask = LVIF_IMAGE;
+    item.mask = LVIF_STATE;
+    item.stateMask = LVIS_STATEIMAGEMASK;
     item.iItem = i;
     memory.Write(&item, sizeof(item));
     SendMessageW(List, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(memory.At<LVITEMW>()));
     memory.Read(&item, sizeof(item));
-    images.push_back(item.iImage);
+    images.push_back(static_cast<int>((item.state & LVIS_STATEIMAGEMASK) >> 12) - 1);
   }
   return images;
 }

@@ -31,7 +31,7 @@ bool PumpUntil(const std::function<bool()>& Done) {
 TEST(ZipPage, ListsTheArchiveOfTheCommandLineAndShowsEveryMark) {
   const std::wstring zip = MarksArchive();
   int saved = 0;
-  test::ForEachLook(L"recover-zip-page", [&](const std::wstring& Name, int Dpi, bool) {
+  test::ForEachLook(L"recover-zip-page", [&](const std::wstring& Name, int Dpi, bool German) {
     TMainForm form({zip});
     form.ChangeDpi(Dpi);
     form.Show();
@@ -55,6 +55,32 @@ TEST(ZipPage, ListsTheArchiveOfTheCommandLineAndShowsEveryMark) {
                          rmNotCheckedCrypt, rmHookCheckedCrypt, rmNotCheckedCryptComp, rmHookCheckedCryptComp};
     for (int row = 0; row < 8; ++row) EXPECT_EQ(form.ZipRows().Mark(row), marks[row]) << row;
     if (test::SettleAndSave(Name)) ++saved;
+
+    // A press on a row's mark toggles its file, one pixel right of the mark
+    // only selects the row: the mark's width follows the dpi.
+    const RECT first = form.lvFiles.ItemRect(0);
+    const int middle = (first.top + first.bottom) / 2;
+    const int markEdge = ScaleFrom96(34, Dpi);
+    form.lvFilesMouseDown(markEdge + 1, middle);
+    EXPECT_EQ(form.ZipRows().Mark(0), rmNotCheckedFile);
+    form.lvFilesMouseDown(markEdge, middle);
+    EXPECT_EQ(form.ZipRows().Mark(0), rmHookCheckedFile);
+    EXPECT_EQ(form.lbCount.Caption().substr(0, 2), L"7 ");
+
+    // The restore target of a row comes up from the second move over it,
+    // pointing below the row's text.
+    form.lvFilesMouseMove(5, middle, 0);
+    EXPECT_FALSE(form.bhFiles.ShowingHint());
+    form.lvFilesMouseMove(6, middle, 0);
+    EXPECT_TRUE(form.bhFiles.ShowingHint());
+    EXPECT_EQ(form.bhFiles.Description(), (German ? L"Wiederherstellen nach: " : L"Restore to: ") +
+                                              form.cbTarget.Text() + L"\\documents\\report-0.txt");
+    POINT bottom{first.left, first.bottom};
+    ClientToScreen(form.lvFiles.Handle(), &bottom);
+    EXPECT_EQ(form.bhFiles.HintPoint().y, bottom.y);
+    EXPECT_GT(form.bhFiles.HintPoint().x, bottom.x);
+    form.lvFilesMouseLeave();
+    EXPECT_FALSE(form.bhFiles.ShowingHint());
     form.Hide();
   });
   EXPECT_EQ(saved, 8);
