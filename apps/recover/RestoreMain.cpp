@@ -1304,7 +1304,7 @@ void TMainForm::btOptionsClick() {
   const TModalResult answer = ConfirmYesNoCancelAt(
       BottomLeftPos(btOptions),
       _(L"Associate this program in Windows with the gz, gze and enc file extensions\r\nto open packed and "
-        L"encrypted files created by Corvane by double-click?"),
+        "encrypted files created by Corvane by double-click?"),
       mbNo);
   if (answer == mrYes)
     AssociateRecoverFiles(HKEY_CURRENT_USER, PrgPath + PrgName + L".exe");
