@@ -538,6 +538,8 @@ TEST_F(RecoverZipApp, TheLogViewerOpensTheRestoreLogOrSaysThereIsNone) {
     main.Click(L"btLog");
     const std::wstring text = InfoBox();
     EXPECT_EQ(text, L"Log file not found: " + LogName());
+    main.Click(L"bbInfo");
+    EXPECT_NE(InfoBox().find(L"CorvaneRecover"), std::wstring::npos) << "the program information";
     Quit(main);
   }
   test::WriteBytes(LogName(),

@@ -81,6 +81,19 @@ TEST(ZipPage, ListsTheArchiveOfTheCommandLineAndShowsEveryMark) {
     EXPECT_GT(form.bhFiles.HintPoint().x, bottom.x);
     form.lvFilesMouseLeave();
     EXPECT_FALSE(form.bhFiles.ShowingHint());
+
+    // A press on the selected node's image toggles the folder (its size
+    // follows the dpi); on its text it only shows the folder's files.
+    TTreeNode* photos = form.tvFiles.TopItem(0)->Item(1);
+    form.tvFiles.SetSelected(photos);
+    const RECT image = photos->ImageRect();
+    EXPECT_EQ(image.right - image.left, ScaleFrom96(16, Dpi));
+    const RECT text = photos->DisplayRect(true);
+    form.tvFilesMouseDown(mbLeft, text.left + 2, (text.top + text.bottom) / 2);
+    EXPECT_EQ(photos->ImageIndex(), nmAll);
+    form.tvFilesMouseDown(mbLeft, image.right - 1, (image.top + image.bottom) / 2);
+    EXPECT_EQ(photos->ImageIndex(), nmNone);
+    EXPECT_EQ(form.lvFiles.ItemCount(), 2);
     form.Hide();
   });
   EXPECT_EQ(saved, 8);
