@@ -235,6 +235,10 @@ protected:
   void SetUp() override { DeleteFileW(LogName().c_str()); }
   void TearDown() override {
     if (Process && Process->Running()) Process->Terminate();
+    if (FRecorderRegistered) {
+      RegDeleteTreeW(HKEY_CLASSES_ROOT, L".cvtest");
+      RegDeleteTreeW(HKEY_CLASSES_ROOT, L"CorvaneTestFile");
+    }
   }
 
   TAppWindow Start(const std::wstring& Arguments, const std::wstring& Caption = kZipCaption) {
@@ -282,6 +286,32 @@ protected:
     const RECT rc = RemoteRect(Process->Handle(), header, HDM_GETITEMRECT, static_cast<WPARAM>(Column), RECT{});
     PostClick(header, {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
   }
+  // The test extension .cvtest opens with the recorder (removed again at
+  // the end of the test); the recorder's folder.
+  std::wstring RegisterRecorder() {
+    const std::wstring recorderFolder = ExtractFilePath(Recorder());
+    DeleteFileW((recorderFolder + L"opened.txt").c_str());
+    const std::wstring command = L"\"" + Recorder() + L"\" \"%1\"";
+    EXPECT_EQ(RegSetKeyValueW(HKEY_CLASSES_ROOT, L".cvtest", nullptr, REG_SZ, L"CorvaneTestFile", 32), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetKeyValueW(HKEY_CLASSES_ROOT, L"CorvaneTestFile\\shell\\open\\command", nullptr, REG_SZ,
+                              command.c_str(), static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    FRecorderRegistered = true;
+    return recorderFolder;
+  }
+  // What the recorder was handed: the path, and the data in opened.bin.
+  std::pair<std::wstring, std::string> Opened(const std::wstring& Folder) const {
+    if (!WaitFor([&] { return std::filesystem::exists(std::filesystem::path(Folder + L"opened.txt")); })) {
+      const TAppWindow box = Process->FindControlWindow(L"stInfo");
+      ADD_FAILURE() << "nothing opened; " << testing::PrintToString(box.Handle() ? box.Text(L"stInfo") : L"no box");
+      return {};
+    }
+    const std::string opened = test::ReadBytes(Folder + L"opened.txt");
+    return {std::wstring(reinterpret_cast<const wchar_t*>(opened.data()), opened.size() / sizeof(wchar_t)),
+            test::ReadBytes(Folder + L"opened.bin")};
+  }
+  bool FRecorderRegistered = false;
+
   // The summary of a run: its text; the box is closed.
   std::wstring Summary() const {
     const TAppWindow box = Process->WaitForControl(L"cbOption");
@@ -496,14 +526,7 @@ TEST_F(RecoverZipApp, OpenShowsTheCountOfALargerArchiveAndHandsTheOnlyEntryToIts
   WriteArchive(dir + L"\\one.zip", {{L"note.cvtest", "the note to open"}});
   for (const wchar_t* src : {L"\\three.zip.src", L"\\one.zip.src"})
     std::filesystem::remove_all(std::filesystem::path(dir + src));
-  // The test extension opens with the recorder.
-  const std::wstring recorderFolder = ExtractFilePath(Recorder());
-  DeleteFileW((recorderFolder + L"opened.txt").c_str());
-  const std::wstring command = L"\"" + Recorder() + L"\" \"%1\"";
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CLASSES_ROOT, L".cvtest", nullptr, REG_SZ, L"CorvaneTestFile", 32), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CLASSES_ROOT, L"CorvaneTestFile\\shell\\open\\command", nullptr, REG_SZ,
-                            command.c_str(), static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
+  const std::wstring recorderFolder = RegisterRecorder();
   SeedSettings(dir);
   // (a zip archive as file argument would open the zip page)
   const TAppWindow main = Start(L"\"/path:" + dir + L"\"", kDirCaption);
@@ -517,16 +540,34 @@ TEST_F(RecoverZipApp, OpenShowsTheCountOfALargerArchiveAndHandsTheOnlyEntryToIts
 
   main.ListSelectTexts(L"fShellListView", {L"one.zip"});
   main.Click(L"btOpen");
-  if (!WaitFor([&] { return std::filesystem::exists(std::filesystem::path(recorderFolder + L"opened.txt")); })) {
-    const TAppWindow box = Process->FindControlWindow(L"stInfo");
-    FAIL() << "nothing opened; " << (box.Handle() ? box.Text(L"stInfo").c_str() : L"no box");
-  }
-  const std::string opened = test::ReadBytes(recorderFolder + L"opened.txt");
-  const std::wstring path(reinterpret_cast<const wchar_t*>(opened.data()), opened.size() / sizeof(wchar_t));
+  const auto [path, data] = Opened(recorderFolder);
   EXPECT_TRUE(path.ends_with(L"\\note.cvtest")) << path.c_str();
-  EXPECT_EQ(test::ReadBytes(recorderFolder + L"opened.bin"), "the note to open");
-  RegDeleteTreeW(HKEY_CLASSES_ROOT, L".cvtest");
-  RegDeleteTreeW(HKEY_CLASSES_ROOT, L"CorvaneTestFile");
+  EXPECT_EQ(data, "the note to open");
+  Quit(main);
+}
+
+TEST_F(RecoverZipApp, OpenOnTheZipPageHandsTheRowsFileToItsProgram) {
+  const std::wstring dir = Fresh(L"zipopen");
+  const std::wstring zip = WriteArchive(
+      dir + L"\\open.zip", {{L"docs\\a.txt", "a"}, {L"docs\\memo.cvtest", "memo"}, {L"docs\\tool.cmd", "@echo off"}});
+  const std::wstring recorderFolder = RegisterRecorder();
+  SeedSettings(dir + L"\\target");
+  const TAppWindow main = StartListed(zip);
+  ClickNode(main, *NodeNamed(Nodes(main), L"docs"));
+  ASSERT_TRUE(WaitFor([&] { return main.ListCount(L"lvFiles") == 3; }));
+  ClickRow(main, 1);
+  main.Click(L"btZipOpen");
+  const auto [path, data] = Opened(recorderFolder);
+  EXPECT_TRUE(path.ends_with(L"\\memo.cvtest")) << path.c_str();
+  EXPECT_EQ(data, "memo");
+
+  // A script is opened only when the user says so.
+  ClickRow(main, 2);
+  main.Click(L"btZipOpen");
+  const TAppWindow ask = Process->WaitForControl(L"stInfo");
+  EXPECT_NE(ask.Text(L"stInfo").find(L"is a program or script"), std::wstring::npos);
+  ask.Close();
+  ask.WaitGone();
   Quit(main);
 }
 
