@@ -54,6 +54,8 @@ TEST(ZipPage, ListsTheArchiveOfTheCommandLineAndShowsEveryMark) {
     const int marks[] = {rmNotCheckedFile,  rmHookCheckedFile,  rmNotCheckedComp,      rmHookCheckedComp,
                          rmNotCheckedCrypt, rmHookCheckedCrypt, rmNotCheckedCryptComp, rmHookCheckedCryptComp};
     for (int row = 0; row < 8; ++row) EXPECT_EQ(form.ZipRows().Mark(row), marks[row]) << row;
+    form.ShowSelectCount();
+    EXPECT_EQ(form.lbCount.Caption().substr(0, 2), L"6 ");
     if (test::SettleAndSave(Name)) ++saved;
 
     // A press on a row's mark toggles its file, one pixel right of the mark
