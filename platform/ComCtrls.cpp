@@ -163,6 +163,32 @@ RECT TTreeNode::DisplayRect(bool TextOnly) const {
   return rc;
 }
 
+RECT TTreeNode::ImageRect() const {
+  const RECT text = DisplayRect(true);
+  if (IsRectEmpty(&text)) return RECT{};
+  const HWND tree = FOwner.Handle();
+  const auto images = reinterpret_cast<HIMAGELIST>(SendMessageW(tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+  int cx = 0, cy = 0;
+  if (!images || !ImageList_GetIconSize(images, &cx, &cy) || cx <= 0) return RECT{};
+  // The gap between image and text is the control's own (and differs
+  // between versions): the control is asked where its image lies, along the
+  // middle of the text.
+  const int y = (text.top + text.bottom) / 2;
+  const auto onImage = [&](int X) {
+    TVHITTESTINFO hit{};
+    hit.pt = {X, y};
+    SendMessageW(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    return hit.hItem == FItem && (hit.flags & TVHT_ONITEMICON) != 0;
+  };
+  const int limit = text.left - 2 * cx - 8;
+  int right = text.left;
+  while (right > limit && !onImage(right - 1)) --right;
+  if (right <= limit) return RECT{};
+  int left = right - 1;
+  while (left > limit && onImage(left - 1)) --left;
+  return RECT{left, text.top, right, text.bottom};
+}
+
 void TTreeNode::MakeVisible() { SendMessageW(FOwner.Handle(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(FItem)); }
 
 // --- TTreeView --------------------------------------------------------------
@@ -316,6 +342,15 @@ void FollowStyleColors(HWND Wnd, bool Tree, COLORREF& Last) {
 
 LRESULT TTreeView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_PAINT) FollowStyleColors(FHandle, true, FViewColors);
+  if (OnMouseDownAt && (Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN)) {
+    // The control follows a left press until the button is released (it
+    // may become a drag) and selects the node then: the event comes after.
+    const LRESULT result = TWinControl::WndProc(Msg, WParam, LParam);
+    const TMouseButton button = Msg == WM_LBUTTONDOWN ? mbLeft : Msg == WM_RBUTTONDOWN ? mbRight : mbMiddle;
+    OnMouseDownAt(this, button, KeyboardShiftState(), static_cast<short>(LOWORD(LParam)),
+                  static_cast<short>(HIWORD(LParam)));
+    return result;
+  }
   if (FChecksPending && (Msg == WM_PAINT || (Msg == WM_SHOWWINDOW && WParam))) {
     const LRESULT result = TWinControl::WndProc(Msg, WParam, LParam);
     if (IsWindowVisible(FHandle)) ApplyPendingChecks();

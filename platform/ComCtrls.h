@@ -22,6 +22,11 @@
 bool DateTimeToSystemTime(TDateTime Value, SYSTEMTIME& Time);
 TDateTime SystemTimeToDateTime(const SYSTEMTIME& Time);
 
+// A mouse button pressed at a point of the control's client area (tree and
+// list views).
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TMouseEvent = std::function<void(TControl* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+
 // --- TTreeView --------------------------------------------------------------
 
 class TTreeView;
@@ -60,6 +65,9 @@ public:
   // The text's rectangle in the tree's client area; empty while scrolled
   // out of view or inside a collapsed parent.
   RECT DisplayRect(bool TextOnly) const;
+  // Where the control draws the node's image, over the height of its text;
+  // empty without an image or while the text is not shown.
+  RECT ImageRect() const;
   void MakeVisible();
 
 private:
@@ -107,9 +115,11 @@ public:
   void SetSelected(TTreeNode* Node);
   void FullExpand();
   void FullCollapse();
-  // Suspends painting while many nodes change.
+  // Suspends painting and the scroll bars while many nodes change; the
+  // calls nest.
   void BeginUpdate();
   void EndUpdate();
+  bool Updating() const { return FUpdateCount > 0; }
 
   // Images of the nodes, not owned; pixels at the indent scale with the DPI.
   void SetImages(HIMAGELIST Images);
@@ -121,6 +131,10 @@ public:
   std::function<void(TControl* Sender, TTreeNode* Node)> OnChange;
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
+  // After the control's own handling of the press, so a click on a node
+  // has selected it. Keys: OnKeyDown and OnKeyPress of every control, which
+  // consume a key by setting it to 0.
+  TMouseEvent OnMouseDownAt;
 
 protected:
   bool Notify(NMHDR& Header, LRESULT& Result) override;
@@ -210,10 +224,6 @@ struct TListRow {
   int ImageIndex = -1;
   int StateIndex = -1;
 };
-
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-// A mouse button pressed at a point of the control's client area.
-using TMouseEvent = std::function<void(TControl* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 // How a row is about to be drawn: the handler of OnCustomDrawItem may give
 // its text a colour of its own; clNone leaves the row to the control. A

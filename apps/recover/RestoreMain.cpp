@@ -6,12 +6,16 @@
 #include "apps/recover/DetailInfoDlg.h"
 #include "apps/recover/DirPreview.h"
 #include "apps/recover/FilterDlg.h"
-#include "apps/recover/RestoreDirectory.h"
 #include "apps/recover/PreviewDlg.h"
+#include "apps/recover/RestoreDirectory.h"
 #include "apps/recover/RestoreFiles.h"
+#include "apps/recover/RestoreOpen.h"
 #include "apps/recover/RestoreRun.h"
 #include "apps/recover/RestoreSchedule.h"
+#include "apps/recover/RestoreZip.h"
+#include "apps/recover/ShellOpen.h"
 #include "apps/recover/TimeCompareDlg.h"
+#include "apps/recover/ZipListing.h"
 #include "apps/recover/ZipPaths.h"
 #include "archive/FileUtils.h"
 #include "archive/IniFileUtils.h"
@@ -19,6 +23,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/ControlUtils.h"
 #include "foundation/CvUtils.h"
+#include "foundation/ExtSysUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/ListUtils.h"
@@ -248,7 +253,14 @@ enum TGlyph {
   giNone,
   giOpen,
   giReset,
-  giPreview
+  giPreview,
+  giInfo,
+  giHelp,
+  giOptions,
+  giArchive,
+  giExpand,
+  giCollapse,
+  giReload
 };
 
 constexpr int kDesignWidth = 960, kDesignHeight = 660;
@@ -267,9 +279,12 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       paBottom(this, {.Top = 588, .Width = 960, .Height = 72, .Align = alBottom}),
       bbDirMode(&paBottom, {.Left = 8, .Top = 6, .Width = 40, .Height = 40}),
       bbZipMode(&paBottom, {.Left = 50, .Top = 6, .Width = 40, .Height = 40}),
-      laFile(&paBottom, {.Left = 100, .Top = 6, .Width = 420, .Height = 18, .Anchors = akLeft | akTop | akRight}),
-      ProgressBar(&paBottom, {.Left = 100, .Top = 27, .Width = 420, .Height = 14, .Anchors = akLeft | akTop | akRight}),
-      laCount(&paBottom, {.Left = 100, .Top = 46, .Width = 420, .Height = 18, .Anchors = akLeft | akTop | akRight}),
+      bbInfo(&paBottom, {.Left = 100, .Top = 8, .Width = 36, .Height = 36}),
+      bbHelp(&paBottom, {.Left = 138, .Top = 8, .Width = 36, .Height = 36}),
+      btOptions(&paBottom, {.Left = 176, .Top = 8, .Width = 36, .Height = 36}),
+      laFile(&paBottom, {.Left = 222, .Top = 6, .Width = 298, .Height = 18, .Anchors = akLeft | akTop | akRight}),
+      ProgressBar(&paBottom, {.Left = 222, .Top = 27, .Width = 298, .Height = 14, .Anchors = akLeft | akTop | akRight}),
+      laCount(&paBottom, {.Left = 222, .Top = 46, .Width = 298, .Height = 18, .Anchors = akLeft | akTop | akRight}),
       btRestore(
           &paBottom,
           {.Left = 530, .Top = 12, .Width = 120, .Height = 36, .Caption = N_(L"Restore"), .Anchors = akRight | akTop}),
@@ -377,15 +392,34 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
           &paList, {.Width = 668, .Height = 244, .Align = alClient},
           {.ObjectTypes = otNonFolders, .MultiSelect = true, .HideSelection = false, .ReadOnly = true, .Sorted = true}),
       paZipTop(&tsZipArchive, {.Width = 952, .Height = 40, .Align = alTop}),
-      rbZipFile(&paZipTop, {.Left = 8, .Top = 10, .Width = 110, .Height = 20, .Caption = N_(L"Zip archive")}),
-      rbZipDir(&paZipTop, {.Left = 120, .Top = 10, .Width = 130, .Height = 20, .Caption = N_(L"Directory")}),
-      edZipArchive(&paZipTop, {.Left = 256, .Top = 8, .Width = 688, .Height = 23, .Anchors = akLeft | akTop | akRight}),
-      pnZipCenter(&tsZipArchive, {.Top = 40, .Width = 952, .Height = 520, .Align = alClient}),
-      lvFiles(&pnZipCenter, {.Left = 190, .Width = 762, .Height = 520, .Align = alRight},
-              {.Columns = {{N_(L"Name"), 500}, {N_(L"Size"), 120}, {N_(L"Modified"), 120}}}),
-      lbCount(&pnZipCenter, {.Left = 8, .Top = 8, .Width = 170, .Height = 60}) {
+      rbZipFile(&paZipTop, {.Left = 8, .Top = 10, .Width = 150, .Height = 20, .Caption = N_(L"Single zip archive")}),
+      rbZipDir(&paZipTop,
+               {.Left = 160, .Top = 10, .Width = 190, .Height = 20, .Caption = N_(L"Zip archives per directory")}),
+      edZipArchive(&paZipTop, {.Left = 356, .Top = 8, .Width = 550, .Height = 23, .Anchors = akLeft | akTop | akRight}),
+      bbArchive(&paZipTop, {.Left = 912, .Top = 5, .Width = 32, .Height = 30, .Anchors = akRight | akTop}),
+      paZipButtons(&tsZipArchive, {.Top = 520, .Width = 952, .Height = 40, .Align = alBottom}),
+      bbExpand(&paZipButtons, {.Left = 4, .Top = 4, .Width = 36, .Height = 32}),
+      bbCollaps(&paZipButtons, {.Left = 44, .Top = 4, .Width = 36, .Height = 32}),
+      btSelNone(&paZipButtons, {.Left = 190, .Top = 4, .Width = 36, .Height = 32}),
+      btSelAll(&paZipButtons, {.Left = 231, .Top = 4, .Width = 36, .Height = 32}),
+      btReload(&paZipButtons, {.Left = 272, .Top = 4, .Width = 36, .Height = 32}),
+      btZipOpen(&paZipButtons, {.Left = 313, .Top = 4, .Width = 36, .Height = 32}),
+      lbCount(&paZipButtons, {.Left = 364, .Top = 12, .Width = 400, .Height = 18, .Anchors = akLeft | akTop | akRight}),
+      pnZipCenter(&tsZipArchive, {.Top = 40, .Width = 952, .Height = 480, .Align = alClient}),
+      tvFiles(&pnZipCenter, {.Width = 186, .Height = 480, .Align = alClient},
+              {.ShowRoot = false, .HideSelection = false, .ReadOnly = true}),
+      lvFiles(&pnZipCenter, {.Left = 190, .Width = 762, .Height = 480, .Align = alRight},
+              {.Columns = {{N_(L"Name"), 150}, {N_(L"Date"), 120}, {N_(L"Size"), 70, taRightJustify}},
+               .MultiSelect = true,
+               .RowSelect = true,
+               .HideSelection = false,
+               .ReadOnly = true,
+               .OwnerData = true,
+               .OwnerDraw = true}),
+      VSplitter(&pnZipCenter, {.Left = 186, .Width = 4, .Height = 480, .Align = alRight}),
+      bhFiles(this) {
   paBottom.SetBevelOuter(bvNone);
-  for (TPanel* panel : {&paFolder, &paOptions, &paList, &paListButtons, &paZipTop, &pnZipCenter})
+  for (TPanel* panel : {&paFolder, &paOptions, &paList, &paListButtons, &paZipTop, &paZipButtons, &pnZipCenter})
     panel->SetBevelOuter(bvNone);
   for (TTabSheet* sheet : {&tsFiles, &tsDirs, &tsSched}) sheet->SetTabVisible(false);
   for (TTabSheet* sheet : {&tsBackupDir, &tsZipArchive}) sheet->SetTabVisible(false);
@@ -398,6 +432,9 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       {paBottom, L"paBottom"},
       {bbDirMode, L"bbDirMode"},
       {bbZipMode, L"bbZipMode"},
+      {bbInfo, L"bbInfo"},
+      {bbHelp, L"bbHelp"},
+      {btOptions, L"btOptions"},
       {laFile, L"laFile"},
       {ProgressBar, L"ProgressBar"},
       {laCount, L"laCount"},
@@ -475,9 +512,19 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       {rbZipFile, L"rbZipFile"},
       {rbZipDir, L"rbZipDir"},
       {edZipArchive, L"edZipArchive"},
-      {pnZipCenter, L"pnZipCenter"},
-      {lvFiles, L"lvFiles"},
+      {bbArchive, L"bbArchive"},
+      {paZipButtons, L"paZipButtons"},
+      {bbExpand, L"bbExpand"},
+      {bbCollaps, L"bbCollaps"},
+      {btSelNone, L"btSelNone"},
+      {btSelAll, L"btSelAll"},
+      {btReload, L"btReload"},
+      {btZipOpen, L"btZipOpen"},
       {lbCount, L"lbCount"},
+      {pnZipCenter, L"pnZipCenter"},
+      {tvFiles, L"tvFiles"},
+      {lvFiles, L"lvFiles"},
+      {VSplitter, L"VSplitter"},
   };
   for (const auto& n : names) n.Control.SetName(n.Name);
 
@@ -502,6 +549,16 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       {btAllFiles, giAll, nullptr},
       {btNoFiles, giNone, nullptr},
       {btOpen, giOpen, N_(L"Open the selected file with its program")},
+      {bbInfo, giInfo, N_(L"Program information")},
+      {bbHelp, giHelp, N_(L"Help")},
+      {btOptions, giOptions, N_(L"Associate gz, gze and enc files with this program")},
+      {bbArchive, giArchive, N_(L"Select zip archive for restore")},
+      {bbExpand, giExpand, N_(L"Show all directories")},
+      {bbCollaps, giCollapse, N_(L"Show only root directories")},
+      {btSelNone, giNone, N_(L"Deselect all")},
+      {btSelAll, giAll, N_(L"Select all")},
+      {btReload, giReload, N_(L"Reload zip archive(s)")},
+      {btZipOpen, giOpen, N_(L"Open selected file")},
   };
   for (const auto& b : buttons) {
     b.Button.SetImages(&imlGlyphs);
@@ -551,7 +608,11 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   btRestore.OnClick = [this](TControl*) { btRestoreClick(); };
   btPause.OnClick = [this](TControl*) { btPauseClick(); };
   btLog.OnClick = [this](TControl*) { btLogClick(); };
-  fShellListView.OnDblClick = [this](TControl*) { /* the open command joins with the zip page */ };
+  fShellListView.OnDblClick = [this](TControl*) { btOpenClick(); };
+  btOpen.OnClick = [this](TControl*) { btOpenClick(); };
+  bbInfo.OnClick = [this](TControl*) { btInfoClick(); };
+  bbHelp.OnClick = [this](TControl*) { bbHelpClick(); };
+  btOptions.OnClick = [this](TControl*) { btOptionsClick(); };
   bbDirMode.OnClick = [this](TControl*) { bbDirModeClick(); };
   bbZipMode.OnClick = [this](TControl*) { bbZipModeClick(); };
   rbBakIgnore.OnClick = [this](TControl*) { SetBakMode(0); };
@@ -566,6 +627,41 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   bbToday.OnClick = [this](TControl*) { dtpRest.SetDate(TodayNumber()); };
   bbPreviewSched.OnClick = [this](TControl*) { bbPreviewSchedClick(); };
   Splitter.OnMoved = [this](TControl*) { ArrangeControls(); };
+  rbZipFile.OnClick = [this](TControl*) { rbZipFileClick(); };
+  rbZipDir.OnClick = [this](TControl*) { rbZipDirClick(); };
+  bbArchive.OnClick = [this](TControl*) { bbArchiveClick(); };
+  btReload.OnClick = [this](TControl*) { btReloadClick(); };
+  edZipArchive.OnSelect = [this](TControl*) { edZipArchiveCloseUp(); };
+  bbExpand.OnClick = [this](TControl*) { bbExpandClick(); };
+  bbCollaps.OnClick = [this](TControl*) { bbCollapsClick(); };
+  btSelAll.OnClick = [this](TControl*) { SelectAllEntries(true); };
+  btSelNone.OnClick = [this](TControl*) { SelectAllEntries(false); };
+  btZipOpen.OnClick = [this](TControl*) { btZipOpenClick(); };
+  tvFiles.OnChange = [this](TControl*, TTreeNode*) { ShowFolderFiles(); };
+  tvFiles.OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { tvFilesKeyDown(Key, Shift); };
+  tvFiles.OnKeyPress = [](TControl*, wchar_t& Key) {
+    if (Key == L' ') Key = 0;  // Space toggled the node; the blank goes too
+  };
+  tvFiles.OnMouseDownAt = [this](TControl*, TMouseButton Button, TShiftState, int X, int Y) {
+    tvFilesMouseDown(Button, X, Y);
+  };
+  lvFiles.OnData = [this](TControl*, int Index, TListRow& Row) { lvFilesData(Index, Row); };
+  lvFiles.OnColumnClick = [this](TControl*, int Column) { lvFilesColumnClick(Column); };
+  lvFiles.OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { lvFilesKeyDown(Key, Shift); };
+  lvFiles.OnMouseDownAt = [this](TControl*, TMouseButton Button, TShiftState, int X, int Y) {
+    if (Button == mbLeft) lvFilesMouseDown(X, Y);
+  };
+  lvFiles.OnDrawItem = [this](TControl*, int Index, const RECT& Rect, TOwnerDrawState State) {
+    lvFilesDrawItem(Index, Rect, State);
+  };
+  lvFiles.OnMouseMove = [this](TControl*, TShiftState, int X, int Y, int Index) { lvFilesMouseMove(X, Y, Index); };
+  lvFiles.OnMouseLeave = [this](TControl*) { lvFilesMouseLeave(); };
+  lvFiles.OnDblClick = [this](TControl*) { btZipOpenClick(); };
+  VSplitter.OnMoved = [this](TControl*) { ArrangeControls(); };
+  FZipStart.OnTimer = [this](TTimer*) {
+    FZipStart.SetEnabled(false);
+    ZipPageShown();
+  };
   FormCreate(Args);
 }
 
@@ -579,11 +675,21 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   FPreview = std::make_unique<TShowFilePreview>();
   TranslateComponent(*this);
   InitFormatSettings(LangId);
-  AddIcons(imlGlyphs, {L"run", L"error", L"b-pause", L"b-right", L"doc-view", L"close", L"folder", L"doc-save-zip",
-                       L"filter-blue", L"gear-blue", L"sun", L"list-add", L"list-rem", L"app-open",
-                       L"arrow-rev-green", L"find"});
-  LoadIcons(L"default", {&imlGlyphs.SVGIconItems()});
-  imlGlyphs.DPIChanged(PixelsPerInch());
+  AddIcons(imlGlyphs, {L"run",      L"error",        L"b-pause",         L"b-right",   L"doc-view",  L"close",
+                       L"folder",   L"doc-save-zip", L"filter-blue",     L"gear-blue", L"sun",       L"list-add",
+                       L"list-rem", L"app-open",     L"arrow-rev-green", L"find",      L"info-blue", L"query-green",
+                       L"app-edit", L"doc-open",     L"b-down",          L"b-up",      L"refresh"});
+  for (const wchar_t* name : TreeImageNames) AddIcons(imlTree, {name});
+  for (const wchar_t* name : FileViewImageNames) AddIcons(imlFileView, {name});
+  for (const wchar_t* name : HeaderImageNames) AddIcons(imlHeader, {name});
+  LoadIcons(L"default", {&imlGlyphs.SVGIconItems(), &imlHeader.SVGIconItems()});
+  LoadIcons(L"status", {&imlTree.SVGIconItems(), &imlFileView.SVGIconItems()});
+  ScaleIconLists(PixelsPerInch());
+  tvFiles.SetIndent(35);
+  OpenDialog.DefaultExt = L"zip";
+  OpenDialog.Filter = _(L"Zip archives|*.zip|all|*.*");
+  OpenDialog.Options |= ofPathMustExist | ofFileMustExist;
+  FZipListing = std::make_unique<TZipListing>(*this, ZipFileList);
   // A screen reader reaches the static texts too.
   if (ScreenReaderActive) SetReadOnlyTabStops(*this, true);
 
@@ -739,7 +845,12 @@ void TMainForm::FormShow() {
   InsertHistoryItem(FTargetHistory, ExcludeTrailingPathDelimiter(Target), DefaultHistoryCount);
   cbTarget.SetItems(FTargetHistory);
   cbTarget.SetText(ExcludeTrailingPathDelimiter(Target));
-  edZipArchive.SetItems(FZipHistory);
+  {
+    // The history goes below the archive the settings or the command line named.
+    const std::wstring archive = edZipArchive.Text();
+    edZipArchive.SetItems(FZipHistory);
+    edZipArchive.SetText(archive);
+  }
   // The time button follows "Only older" however long its translation is.
   TFont font;
   font.AssignHandle(FontHandle());
@@ -786,6 +897,8 @@ void TMainForm::FormShow() {
     pcMain.SetActivePage(&tsZipArchive);
     bbZipMode.SetDown(true);
     cbCreationTime.Hide();
+    // Once the window shows: the listing asks and reports in boxes of its own.
+    FZipStart.SetEnabled(true);
   } else {
     pcMain.SetActivePage(&tsBackupDir);
     bbDirMode.SetDown(true);
@@ -832,13 +945,31 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
   if (Shift == ssCtrl && (Key == 'A' || Key == 'N')) {
     SelectFiles(Key == 'A');
     Key = 0;
-  } else if (Key == VK_F5 && Shift == 0 && !OnZipPage() && !FScanning) {
-    SetSourceFolder(edFolder.Text(), !ZipUnpackCB.Checked(), true);
+  } else if (Key == VK_F5 && Shift == 0) {
+    if (OnZipPage())
+      OpenZipArchive(edZipArchive.Text());
+    else if (!FScanning && !FRun->Busy())
+      SetSourceFolder(edFolder.Text(), !ZipUnpackCB.Checked(), true);
+    Key = 0;
+  } else if (Key == VK_F1 && Shift == 0) {
+    bbHelpClick();
+    Key = 0;
+  } else if (Key == VK_F11 && Shift == 0 && !tvFiles.Focused() && !lvFiles.Focused()) {
+    // The tree and the list tell about their node or row themselves.
+    ShowActiveHint();
     Key = 0;
   }
 }
 
-void TMainForm::FormAfterMonitorDpiChanged(int, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
+void TMainForm::FormAfterMonitorDpiChanged(int, int NewDPI) { ScaleIconLists(NewDPI); }
+
+void TMainForm::ScaleIconLists(int NewDPI) {
+  for (TSVGIconImageList* list : {&imlGlyphs, &imlTree, &imlFileView, &imlHeader}) list->DPIChanged(NewDPI);
+  // The views take the lists again: their pictures changed size.
+  tvFiles.SetImages(imlTree.Handle());
+  lvFiles.SetStateImages(imlFileView.Handle());
+  lvFiles.SetImages(imlHeader.Handle());
+}
 
 bool TMainForm::OnZipPage() const { return pcMain.ActivePage() == &tsZipArchive; }
 
@@ -893,6 +1024,14 @@ void TMainForm::ArrangeControls() {
     lvFiles.SetColumnWidth(1, ScaleToForm(120, *this));
     lvFiles.SetColumnWidth(2, ScaleToForm(70, *this));
     lvFiles.SetColumnWidth(0, lvFiles.Width() - ScaleToForm(215, *this));
+    const int step = btSelNone.Width() + ScaleToForm(5, *this);
+    int left = VSplitter.Left();
+    for (TControl* button : std::initializer_list<TControl*>{&btSelNone, &btSelAll, &btReload, &btZipOpen}) {
+      button->SetLeft(left);
+      left += step;
+    }
+    lbCount.SetLeft(left + ScaleToForm(10, *this));
+    lbCount.SetWidth(std::max(0, paZipButtons.ClientWidth() - lbCount.Left()));
   } else {
     const int w = fShellListView.Width();
     const int rest = ScaleToForm(48, *this);
@@ -905,7 +1044,10 @@ void TMainForm::ArrangeControls() {
 }
 
 void TMainForm::SelectFiles(bool All) {
-  if (OnZipPage()) return;  // the zip page's list selects its own entries
+  if (OnZipPage()) {
+    SelectAllEntries(All);
+    return;
+  }
   if (!fShellListView.Visible()) return;
   if (All)
     fShellListView.SelectAll();
@@ -1004,8 +1146,6 @@ void TMainForm::bbFilterClick() {
 }
 
 void TMainForm::btQuitClick() { Close(); }
-
-void TMainForm::ShowNotBuiltYet() { InfoDialog(_(L"This restore mode is not built yet.")); }
 
 // ---- Whole directory ----
 
@@ -1109,7 +1249,7 @@ void TMainForm::btRestoreClick() {
     return;
   }
   if (OnZipPage()) {
-    ShowNotBuiltYet();
+    StartZipRestore();
     return;
   }
   if (rbDirs.Checked()) {
@@ -1150,6 +1290,68 @@ void TMainForm::btLogClick() {
               sbOpen | sbPrint | sbSearch | sbSection | sbError | sbCodepage, FPrinterSettings, 0);
 }
 
+// ---- Help, information, association, open ----
+
+void TMainForm::bbHelpClick() { ShowHelpTopic(OnZipPage() ? L"cv-recover.html#zip" : L"cv-recover.html#cvrecov"); }
+
+void TMainForm::btInfoClick() {
+  POINT at = TopLeftPos(bbInfo);
+  at.x += ScaleToForm(30, *this);
+  InfoDialogAt(at, ProgramInfoText(CvPath, ProgVersDate, 3));
+}
+
+void TMainForm::btOptionsClick() {
+  const TModalResult answer = ConfirmYesNoCancelAt(
+      BottomLeftPos(btOptions),
+      _(L"Associate this program in Windows with the gz, gze and enc file extensions\r\nto open packed and "
+        "encrypted files created by Corvane by double-click?"),
+      mbNo);
+  if (answer == mrYes)
+    AssociateRecoverFiles(HKEY_CURRENT_USER, PrgPath + PrgName + L".exe");
+  else if (answer == mrNo)
+    RemoveRecoverAssociation(HKEY_CURRENT_USER);
+}
+
+void TMainForm::ShowActiveHint() {
+  TControl* control = ActiveControl();
+  if (!control) return;
+  std::wstring text = control->Hint();
+  if (text.empty())
+    if (const auto* edit = dynamic_cast<const TLabeledEdit*>(control)) text = edit->EditLabel.Caption();
+  if (!text.empty()) MessageDialog(text, mdtCustom);
+}
+
+void TMainForm::OpenRestoredFile(const std::wstring& Path) {
+  if (!XlFileExists(Path, true)) {
+    ErrorDialog(SafeFormat(_(L"File\r\n\"%s\"\r\nnot found!"), {Path}));
+    return;
+  }
+  // A program or script from a backup runs only when the user says so.
+  if (RunsCode(Path) && !ConfirmDialog(SafeFormat(_(L"The file\r\n\"%s\"\r\nis a program or script. Run it?"), {Path})))
+    return;
+  if (RecoverShell.Get().OpenFile(Path) <= 32) ErrorDialog(_(L"File name association not found or invalid!"));
+}
+
+void TMainForm::btOpenClick() {
+  if (FRun->Busy() || FScanning || !btOpen.Enabled()) return;
+  const std::wstring path = fShellListView.GetSelectedFile();
+  if (path.empty()) return;
+  // Opening is no restore run: its own run frame, without a log, restores
+  // into the temp folder whatever the overwrite boxes say.
+  TRestoreRun opener(*this, L"");
+  TRestoreOptions options = CollectOptions();
+  options.Target = CvTempDir;
+  TOpenResult opened;
+  opener.Execute(options, [&] { opened = RestoreForOpen(opener, path, CvTempDir); });
+  if (opened.EntryCount >= 0) {
+    InfoDialog(path + L": " + CountText(_(L"No files"), _(L"1 file"), _(L"%u files"), opened.EntryCount, true));
+  } else if (opened.Code == 0) {
+    OpenRestoredFile(opened.Restored);
+  } else if (opened.Code > 0) {
+    ErrorDialog(opener.ResultText(opened.Code, path));
+  }
+}
+
 void TMainForm::FormCloseQuery(bool& CanClose) {
   // A scan is cancelled first; the window closes once it has ended.
   if (FScanning) {
@@ -1168,6 +1370,11 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
 
 // --- The port of a run ----------------------------------------------------------
 
+POINT TMainForm::RunBoxPos() {
+  // Below the destination on the folder page, below the file list on the zip page.
+  return OnZipPage() ? BottomLeftPos(lvFiles) : BottomLeftPos(laUncompress);
+}
+
 TPasswordAnswer TMainForm::AskPassword(const std::wstring& Prompt, bool Skip, std::string& Password) {
   std::string entered;
   switch (InputPassword(Caption(), Prompt, Skip, entered)) {
@@ -1179,10 +1386,10 @@ TPasswordAnswer TMainForm::AskPassword(const std::wstring& Prompt, bool Skip, st
 }
 
 bool TMainForm::ConfirmYesNo(const std::wstring& Text, bool DefaultYes) {
-  return ConfirmDialogAt(BottomLeftPos(laUncompress), Text, DefaultYes ? mbYes : mbNo);
+  return ConfirmDialogAt(RunBoxPos(), Text, DefaultYes ? mbYes : mbNo);
 }
 
-void TMainForm::ShowError(const std::wstring& Text) { ErrorDialogAt(BottomLeftPos(laUncompress), Text); }
+void TMainForm::ShowError(const std::wstring& Text) { ErrorDialogAt(RunBoxPos(), Text); }
 
 void TMainForm::ShowCurrentFile(const std::wstring& FileName) {
   if (FileName.empty()) {
@@ -1203,13 +1410,13 @@ void TMainForm::ShowProgress(int Percent) { ProgressBar.SetPosition(Percent); }
 
 bool TMainForm::ShowSummary(const std::wstring& Text, bool ShowLog) {
   // No caption buttons: "OK" is the only one, so Esc just closes the box too.
-  const int result = ChooseButtonAt(BottomLeftPos(laUncompress), Caption(), Text, mtInformation, {}, {},
-                                    _(L"View Restore log"), 0, ShowLog ? kSelectOptionTicked : 0, _(L"OK"));
+  const int result = ChooseButtonAt(RunBoxPos(), Caption(), Text, mtInformation, {}, {}, _(L"View Restore log"), 0,
+                                    ShowLog ? kSelectOptionTicked : 0, _(L"OK"));
   return result >= 0 && (result & kSelectOptionTicked) != 0;
 }
 
 void TMainForm::ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) {
-  ShowDetailInfo(BottomLeftPos(laUncompress), Caption(), Text, iiError, Details);
+  ShowDetailInfo(RunBoxPos(), Caption(), Text, iiError, Details);
 }
 
 void TMainForm::ShowRestoreLog() { btLogClick(); }
@@ -1255,7 +1462,10 @@ void TMainForm::RunStateChanged(TRunState State) {
 }
 
 void TMainForm::bbDirModeClick() {
-  if (FScanning) return;
+  if (ZipPageLocked()) {
+    bbZipMode.SetDown(true);
+    return;
+  }
   pcMain.SetActivePage(&tsBackupDir);
   UpdateCaption();
   ArrangeControls();
@@ -1263,11 +1473,309 @@ void TMainForm::bbDirModeClick() {
 }
 
 void TMainForm::bbZipModeClick() {
-  if (FScanning) return;
+  if (ZipPageLocked()) {
+    bbDirMode.SetDown(true);
+    return;
+  }
   pcMain.SetActivePage(&tsZipArchive);
   UpdateCaption();
   ArrangeControls();
   cbCreationTime.Hide();
+  if (rbZipFile.Checked() && !XlFileExists(edZipArchive.Text(), true))
+    SelectZipArchive(ZipDirMode);
+  else if (!OpenZipArchive(edZipArchive.Text()))
+    SelectZipArchive(ZipDirMode);
+}
+
+// ---- The zip page ----
+
+bool TMainForm::ZipPageLocked() const { return FScanning || (FRun && FRun->Busy()); }
+
+int TMainForm::ModelNode(const TTreeNode* Node) const { return Node ? static_cast<int>(Node->Data) : -1; }
+
+void TMainForm::ZipPageShown() {
+  const std::wstring name = edZipArchive.Text();
+  // A mask or a missing file goes to the selection; so does an archive
+  // that cannot be listed.
+  if (name.find_first_of(L"*?") != std::wstring::npos || !XlFileExists(name, true) || !OpenZipArchive(name))
+    SelectZipArchive(ZipDirMode);
+}
+
+bool TMainForm::OpenZipArchive(const std::wstring& FileName) {
+  if (ZipPageLocked()) return false;
+  // The listing empties the list the views read from: they go first.
+  FZipRows.Clear();
+  lvFiles.SetItemCount(0);
+  tvFiles.Clear();
+  FTreeNodes.clear();
+  FZipTree.Clear();
+  FZipListing->SetBufferSize(FZipBufferSize);
+  const TZipOpenResult result = FZipListing->OpenZipArchive(FileName, rbZipDir.Checked());
+  if (result == TZipOpenResult::Listed) BuildDirectoryTree();
+  ShowSelectCount();
+  return result == TZipOpenResult::Listed;
+}
+
+bool TMainForm::SelectZipArchive(bool DirMode) {
+  if (ZipPageLocked()) return false;
+  OpenDialog.Title =
+      DirMode ? _(L"Select zip archive in root folder for restore") : _(L"Select zip archive for restore");
+  const std::wstring text = edZipArchive.Text();
+  if (text.empty()) {
+    OpenDialog.InitialDir = Source.empty() ? UserPath : Source;
+    OpenDialog.FileName.clear();
+  } else {
+    OpenDialog.InitialDir = ExtractFilePath(text);
+    OpenDialog.FileName = ExtractFileName(text);
+    // A mask is no name to offer.
+    if (OpenDialog.FileName.find_first_of(L"*?") != std::wstring::npos) OpenDialog.FileName.clear();
+  }
+  if (!OpenDialog.Execute()) {
+    edZipArchive.SetText(OpenDialog.InitialDir);
+    return false;
+  }
+  AddToCombo(edZipArchive, OpenDialog.FileName);
+  OpenZipArchive(OpenDialog.FileName);
+  ZipDirMode = DirMode;
+  return true;
+}
+
+void TMainForm::BuildDirectoryTree() {
+  tvFiles.BeginUpdate();
+  tvFiles.Clear();
+  FTreeNodes.clear();
+  FZipRows.Clear();
+  lvFiles.SetItemCount(0);
+  FZipTree.Build(FZipListing->EmptyDirs(), [] { Application.ProcessMessages(); });
+  FTreeNodes.assign(static_cast<size_t>(FZipTree.Count()), nullptr);
+  const std::function<void(int, TTreeNode*)> add = [&](int Index, TTreeNode* Parent) {
+    const TZipNode& node = FZipTree.Node(Index);
+    TTreeNode* view = tvFiles.AddChild(Parent, node.Caption, Index);
+    view->SetImageIndex(node.Image);
+    view->SetSelectedIndex(node.Image);
+    FTreeNodes[static_cast<size_t>(Index)] = view;
+    for (const int child : node.Children) add(child, view);
+  };
+  for (const int top : FZipTree.TopNodes()) add(top, nullptr);
+  const int root = FZipTree.RootNode();
+  if (root >= 0) {
+    FTreeNodes[static_cast<size_t>(root)]->Expand(false);
+    tvFiles.SetSelected(FTreeNodes[static_cast<size_t>(root)]);
+  }
+  tvFiles.EndUpdate();
+  ShowFolderFiles();
+}
+
+void TMainForm::ShowNodeMarks() {
+  for (size_t i = 0; i < FTreeNodes.size(); ++i) {
+    TTreeNode* view = FTreeNodes[i];
+    const int image = FZipTree.Node(static_cast<int>(i)).Image;
+    if (view && view->ImageIndex() != image) {
+      view->SetImageIndex(image);
+      view->SetSelectedIndex(image);
+    }
+  }
+}
+
+void TMainForm::ShowFolderFiles() {
+  const int node = ModelNode(tvFiles.Selected());
+  FZipRows.ShowFolderFiles(node >= 0 ? FZipTree.Node(node).Data : 0);
+  lvFiles.SetItemCount(FZipRows.RowCount());
+  lvFiles.UpdateItems(0, FZipRows.RowCount() - 1);
+  ShowHeaderMarks();
+}
+
+void TMainForm::ShowHeaderMarks() {
+  for (int column = 0; column < lvFiles.ColumnCount(); ++column)
+    lvFiles.SetColumnImage(column, column == FZipRows.MarkedColumn() ? FZipRows.HeaderImage() : -1);
+}
+
+void TMainForm::ShowSelectCount() { lbCount.SetCaption(FZipTree.SelectCountText()); }
+
+void TMainForm::SelectAllEntries(bool Value) {
+  if (ZipPageLocked()) return;
+  FZipTree.SelectAllEntries(Value);
+  ShowNodeMarks();
+  ShowFolderFiles();
+  ShowSelectCount();
+}
+
+void TMainForm::ToggleTreeNode(TTreeNode* Node) {
+  const int node = ModelNode(Node);
+  if (node < 0 || ZipPageLocked()) return;
+  if (!FZipTree.ShowCounts() && !FZipTree.Node(node).Children.empty()) {
+    InfoDialog(TooManySubdirsText());
+    return;
+  }
+  FZipTree.ToggleTreeNode(node);
+  ShowNodeMarks();
+}
+
+void TMainForm::ToggleListItem(int Row) {
+  if (ZipPageLocked()) return;
+  FZipTree.ToggleListItem(ModelNode(tvFiles.Selected()), FZipRows.FileIndex(), Row);
+  ShowNodeMarks();
+  if (Row >= 0) lvFiles.UpdateItems(Row, Row);
+  lvFiles.Invalidate();
+}
+
+void TMainForm::rbZipFileClick() {
+  if (!rbZipFile.Checked() || !Visible() || !ZipDirMode) return;
+  if (ZipPageLocked() || !SelectZipArchive(false)) rbZipDir.SetChecked(true);
+}
+
+void TMainForm::rbZipDirClick() {
+  if (!rbZipDir.Checked() || !Visible() || ZipDirMode) return;
+  if (ZipPageLocked() || !SelectZipArchive(true)) rbZipFile.SetChecked(true);
+}
+
+void TMainForm::bbArchiveClick() { SelectZipArchive(ZipDirMode); }
+
+void TMainForm::btReloadClick() { OpenZipArchive(edZipArchive.Text()); }
+
+void TMainForm::edZipArchiveCloseUp() {
+  const int index = edZipArchive.ItemIndex();
+  const std::vector<std::wstring> items = edZipArchive.Items();
+  if (index >= 0 && static_cast<size_t>(index) < items.size()) OpenZipArchive(items[static_cast<size_t>(index)]);
+}
+
+void TMainForm::bbExpandClick() { tvFiles.FullExpand(); }
+
+void TMainForm::bbCollapsClick() {
+  tvFiles.FullCollapse();
+  if (FZipTree.RootNode() >= 0) FTreeNodes[static_cast<size_t>(FZipTree.RootNode())]->Expand(false);
+}
+
+void TMainForm::tvFilesKeyDown(WORD& Key, TShiftState Shift) {
+  TTreeNode* node = tvFiles.Selected();
+  if (Key == VK_SPACE && Shift == 0) {
+    ToggleTreeNode(node);
+    ShowFolderFiles();
+    ShowSelectCount();
+    Key = 0;
+  } else if (Key == VK_F11 && Shift == 0 && node) {
+    MessageDialog(FZipTree.NodeInfoText(ModelNode(node)), mdtCustom);
+    Key = 0;
+  }
+}
+
+void TMainForm::tvFilesMouseDown(TMouseButton Button, int X, int Y) {
+  TTreeNode* node = tvFiles.Selected();
+  if (!node) return;
+  // The node's image, where the control draws it (its size follows the DPI).
+  const RECT image = node->ImageRect();
+  if (Button == mbLeft && X >= image.left && X < image.right && Y >= image.top && Y < image.bottom)
+    ToggleTreeNode(node);
+  ShowFolderFiles();
+  ShowSelectCount();
+}
+
+void TMainForm::lvFilesData(int Index, TListRow& Row) {
+  if (FZipRows.Line(Index) < 0) return;
+  Row.Texts = {FZipRows.NameText(Index), FZipRows.TimeText(Index), FZipRows.SizeText(Index)};
+  Row.StateIndex = FZipRows.Mark(Index);
+}
+
+void TMainForm::lvFilesDrawItem(int Index, const RECT& Rect, TOwnerDrawState State) {
+  TCanvas& canvas = lvFiles.Canvas();
+  canvas.Brush.SetColor(StyleServices().GetStyleColor((State & odSelected) ? scButtonPressed : scListView));
+  canvas.Font.SetColor(StyleServices().GetSystemColor(clWindowText));
+  canvas.FillRect(Rect);
+  if (FZipRows.Line(Index) < 0) return;
+  // The design's distances at 96 dpi, scaled like the pictures.
+  imlFileView.Draw(canvas.Handle(), Rect.left + 1, Rect.top + 1, FZipRows.Mark(Index));
+  canvas.Brush.SetStyle(bsClear);
+  const int markWidth = ScaleToForm(34, *this);
+  canvas.TextOut(Rect.left + 1 + markWidth, Rect.top + 1,
+                 FitTextToWidth(FZipRows.NameText(Index), canvas, lvFiles.ColumnWidth(0) - ScaleToForm(40, *this)));
+  int left = Rect.left + lvFiles.ColumnWidth(0);
+  const std::wstring texts[] = {FZipRows.TimeText(Index), FZipRows.SizeText(Index)};
+  for (int column = 1; column <= 2; ++column) {
+    const int width = lvFiles.ColumnWidth(column);
+    canvas.TextOut(left, Rect.top + 1, FitTextToWidth(texts[column - 1], canvas, width - ScaleToForm(6, *this)));
+    left += width;
+  }
+  canvas.Brush.SetStyle(bsSolid);
+}
+
+void TMainForm::lvFilesColumnClick(int Column) {
+  if (!FZipRows.ColumnClick(Column)) return;
+  ShowHeaderMarks();
+  lvFiles.UpdateItems(0, FZipRows.RowCount() - 1);
+}
+
+void TMainForm::lvFilesMouseDown(int X, int Y) {
+  // The row's mark takes the click; its width follows the DPI like the drawing.
+  if (X > ScaleToForm(34, *this)) return;
+  ToggleListItem(lvFiles.IndexAt(X, Y));
+  lvFiles.Invalidate();
+  ShowSelectCount();
+}
+
+void TMainForm::lvFilesKeyDown(WORD& Key, TShiftState Shift) {
+  const int row = lvFiles.ItemIndex();
+  if (Key == VK_SPACE && Shift == 0) {
+    ToggleListItem(row);
+    ShowSelectCount();
+    Key = 0;
+  } else if (Key == VK_F11 && Shift == 0 && row >= 0) {
+    MessageDialog(FZipRows.RowInfoText(row), mdtCustom);
+    Key = 0;
+  }
+}
+
+void TMainForm::lvFilesMouseMove(int, int, int Index) {
+  const int line = FZipRows.Line(Index);
+  // A hint only from the second move over the same row.
+  const bool again = FZipRows.MouseOverLine(line);
+  if (line < 0 || !again) {
+    bhFiles.HideHint();
+    return;
+  }
+  const std::wstring text = FZipRows.HintText(Index, cbTarget.Text());
+  if (text.empty()) {
+    bhFiles.HideHint();
+    return;
+  }
+  if (bhFiles.ShowingHint() && bhFiles.Description() == text) return;
+  const RECT rc = lvFiles.ItemRect(Index);
+  TCanvas canvas(GetDC(lvFiles.Handle()));
+  canvas.Font.AssignHandle(FontHandle());
+  POINT at{rc.left + canvas.TextWidth(text) / 2, rc.bottom};
+  ReleaseDC(lvFiles.Handle(), canvas.Handle());
+  ClientToScreen(lvFiles.Handle(), &at);
+  // In the lower half of the screen the balloon points at the row's bottom
+  // from one row further down, clear of the mouse.
+  const RECT screen = Screen.MonitorFromPoint(at).BoundsRect();
+  if (at.y > (screen.top + screen.bottom) / 2) at.y += rc.bottom - rc.top;
+  bhFiles.SetDescription(text);
+  bhFiles.ShowHint(at);
+}
+
+void TMainForm::lvFilesMouseLeave() { bhFiles.HideHint(); }
+
+void TMainForm::btZipOpenClick() {
+  if (ZipPageLocked()) return;
+  const int line = FZipRows.Line(lvFiles.ItemIndex());
+  if (line < 0) return;
+  std::wstring path;
+  if (!ExtractToTemp(*this, ZipFileList, line, CvTempDir, FZipListing->CryptPwd(), FZipListing->KeyMode(), path))
+    return;
+  OpenRestoredFile(path);
+}
+
+void TMainForm::StartZipRestore() {
+  TRestoreOptions options = CollectOptions();
+  options.Source = edZipArchive.Text();
+  options.CreationTime = false;
+  AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
+  FRun->Execute(options, [&] {
+    RestoreZipFiles(*FRun, ZipFileList, FZipListing->EmptyDirs(), FZipListing->CryptPwd(), FZipListing->KeyMode());
+  });
+  if (FCloseAfterRun) {
+    FCloseAfterRun = false;
+    Close();
+  }
 }
 
 // --- The port of a scan -----------------------------------------------------------

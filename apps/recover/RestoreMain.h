@@ -11,16 +11,22 @@
 // without the window.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/recover/CvFileList.h"
 #include "apps/recover/CvTempDir.h"
 #include "apps/recover/RestoreOptions.h"
 #include "apps/recover/RestorePort.h"
 #include "apps/recover/TextFilter.h"
+#include "apps/recover/ZipRows.h"
+#include "apps/recover/ZipTree.h"
+#include "platform/BalloonHint.h"
 #include "platform/ComCtrls.h"
 #include "platform/DateTimeFormat.h"
+#include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Replaceable.h"
@@ -37,6 +43,7 @@ class TRestoreRun;
 class TShowFilePreview;
 class TStatusWindow;
 class TTimeCompareDialog;
+class TZipListing;
 
 // --- The rules ------------------------------------------------------------------
 
@@ -149,6 +156,9 @@ public:
   TPanel paBottom;
   TLmSpeedButton bbDirMode;
   TLmSpeedButton bbZipMode;
+  TLmButton bbInfo;
+  TLmButton bbHelp;
+  TLmButton btOptions;
   TLabel laFile;
   TNewProgressBar ProgressBar;
   TLabel laCount;
@@ -226,14 +236,31 @@ public:
   TLmButton btOpen;
   TShellListView fShellListView;
 
-  // Zip page: filled by the archive listing.
+  // Zip page: the archive on top, its folders and the files of the chosen
+  // folder below, the selection's commands under them.
+  TSVGIconImageList imlTree{16};
+  TSVGIconImageList imlFileView{16};
+  TSVGIconImageList imlHeader{16};
   TPanel paZipTop;
   TRadioButton rbZipFile;
   TRadioButton rbZipDir;
   TComboBox edZipArchive;
-  TPanel pnZipCenter;
-  TListView lvFiles;
+  TLmButton bbArchive;
+  TPanel paZipButtons;
+  TLmButton bbExpand;
+  TLmButton bbCollaps;
+  TLmButton btSelNone;
+  TLmButton btSelAll;
+  TLmButton btReload;
+  TLmButton btZipOpen;
   TLabel lbCount;
+  TPanel pnZipCenter;
+  TTreeView tvFiles;
+  // Right-aligned: the list takes the right edge, the splitter lies left of it.
+  TListView lvFiles;
+  TSplitter VSplitter;
+  TBalloonHint bhFiles;
+  TOpenDialog OpenDialog;
 
   // Window routines other parts of the program call.
   void UpdateCaption();
@@ -258,9 +285,44 @@ public:
   void btRestoreClick();
   void btPauseClick();
   void btLogClick();
+  void bbHelpClick();
+  void btInfoClick();
+  void btOptionsClick();
+  void btOpenClick();
   void bbDirModeClick();
   void bbZipModeClick();
   void FormResize();
+
+  // The zip page.
+  bool OpenZipArchive(const std::wstring& FileName);
+  bool SelectZipArchive(bool DirMode);
+  void BuildDirectoryTree();
+  void ShowFolderFiles();
+  void ShowSelectCount();
+  void SelectAllEntries(bool Value);
+  void ToggleTreeNode(TTreeNode* Node);
+  void ToggleListItem(int Row);
+  void rbZipFileClick();
+  void rbZipDirClick();
+  void bbArchiveClick();
+  void btReloadClick();
+  void edZipArchiveCloseUp();
+  void bbExpandClick();
+  void bbCollapsClick();
+  void tvFilesKeyDown(WORD& Key, TShiftState Shift);
+  void tvFilesMouseDown(TMouseButton Button, int X, int Y);
+  void lvFilesData(int Index, TListRow& Row);
+  void lvFilesColumnClick(int Column);
+  void lvFilesMouseDown(int X, int Y);
+  void lvFilesKeyDown(WORD& Key, TShiftState Shift);
+  void lvFilesDrawItem(int Index, const RECT& Rect, TOwnerDrawState State);
+  void lvFilesMouseMove(int X, int Y, int Index);
+  void lvFilesMouseLeave();
+  void btZipOpenClick();
+  // The listing of the zip page and its model (tree nodes, rows).
+  TFileTransferList ZipFileList;
+  TZipTree& ZipTree() { return FZipTree; }
+  TZipRows& ZipRows() { return FZipRows; }
 
   // The port of a run.
   TPasswordAnswer AskPassword(const std::wstring& Prompt, bool Skip, std::string& Password) override;
@@ -310,12 +372,17 @@ private:
   void FormCloseQuery(bool& CanClose);
   void FormKeyDown(WORD& Key, TShiftState Shift);
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
+  // F11: the active control's hint (a labelled edit without one: its
+  // label's caption) in a box without icon.
+  void ShowActiveHint();
+  // Opens a restored copy in CvTempDir with its program; a type that runs
+  // code asks first.
+  void OpenRestoredFile(const std::wstring& Path);
   void ApplySettings(const TRecoverSettings& S);
   TRecoverSettings CollectSettings() const;
   bool OnZipPage() const;
   void ShowUnpackFor(const std::wstring& Dir);
   void ShowListButtons(bool Visible);
-  void ShowNotBuiltYet();
   // The Restore button on the pages "whole directory" and "files from
   // schedule" (the schedule also from its preview button).
   void StartDirectoryRestore();
@@ -331,7 +398,29 @@ private:
   void bbPreviewSchedClick();
   // During a scan: a mode button clicked gets its old state back; true then.
   bool ModeKeptWhileScanning();
+  // A restore run or a scan is under way: the zip page's listing and
+  // selection stay as they are.
+  bool ZipPageLocked() const;
+  void StartZipRestore();
+  // The marks of the tree's nodes from the model.
+  void ShowNodeMarks();
+  // The model's node behind a node of the tree, -1 for none.
+  int ModelNode(const TTreeNode* Node) const;
+  void ScaleIconLists(int NewDPI);
+  void ShowHeaderMarks();
+  // Opens the archive of edZipArchive, or the archive selection when there
+  // is none or it cannot be listed.
+  void ZipPageShown();
+  // Where the boxes of a run and of a listing show.
+  POINT RunBoxPos();
 
+  TZipTree FZipTree{ZipFileList};
+  TZipRows FZipRows{ZipFileList};
+  std::unique_ptr<TZipListing> FZipListing;
+  // The tree's node of each model node.
+  std::vector<TTreeNode*> FTreeNodes;
+  // Opens the archive of the command line once the window shows.
+  TTimer FZipStart{1, false};
   std::unique_ptr<TRestoreRun> FRun;
   std::unique_ptr<TFilterDialog> FFilterDialog;
   std::unique_ptr<TTimeCompareDialog> FTimeCompareDialog;

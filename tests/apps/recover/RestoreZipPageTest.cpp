@@ -1,0 +1,104 @@
+// The zip page of CorvaneRecover's main window in this process: an archive
+// of the command line listed into the tree and the file list, the rows in
+// every mark a file can show, and pictures of both styles at two dpi,
+// English and German.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "apps/recover/RestoreMain.h"
+#include "platform/Forms.h"
+#include "tests/support/DialogShots.h"
+#include "tests/support/TestSupport.h"
+
+// An archive with a folder of eight files (the marks) and one of two
+// (RestoreZipPageArchive.cpp).
+std::wstring MarksArchive();
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& Done) {
+  for (int i = 0; i < 1000 && !Done(); ++i) {
+    Application.ProcessMessages();
+    Sleep(10);
+  }
+  return Done();
+}
+
+TEST(ZipPage, ListsTheArchiveOfTheCommandLineAndShowsEveryMark) {
+  const std::wstring zip = MarksArchive();
+  int saved = 0;
+  test::ForEachLook(L"recover-zip-page", [&](const std::wstring& Name, int Dpi, bool German) {
+    TMainForm form({zip});
+    form.ChangeDpi(Dpi);
+    form.Show();
+    ASSERT_TRUE(PumpUntil([&] { return form.tvFiles.Count() == 3; }));
+    EXPECT_EQ(form.pcMain.ActivePage(), &form.tsZipArchive);
+    EXPECT_EQ(form.tvFiles.TopItem(0)->Text(), L"marks.zip (0+10)");
+
+    // The documents, with the kinds of each mark given to their lines.
+    TTreeNode* documents = form.tvFiles.TopItem(0)->Item(0);
+    form.tvFiles.SetSelected(documents);
+    Application.ProcessMessages();
+    ASSERT_EQ(form.lvFiles.ItemCount(), 8);
+    for (int row = 0; row < 8; ++row) {
+      TFileTransferInfo& line = form.ZipFileList.GetFileTransferInfo(form.ZipRows().Line(row));
+      line.Compressed = (row / 2) % 2 == 1;
+      line.Encrypted = row >= 4;
+      line.IsSelected = row % 2 == 1;
+    }
+    form.lvFiles.UpdateItems(0, 7);
+    const int marks[] = {rmNotCheckedFile,  rmHookCheckedFile,  rmNotCheckedComp,      rmHookCheckedComp,
+                         rmNotCheckedCrypt, rmHookCheckedCrypt, rmNotCheckedCryptComp, rmHookCheckedCryptComp};
+    for (int row = 0; row < 8; ++row) EXPECT_EQ(form.ZipRows().Mark(row), marks[row]) << row;
+    form.ShowSelectCount();
+    EXPECT_EQ(form.lbCount.Caption().substr(0, 2), L"6 ");
+    if (test::SettleAndSave(Name)) ++saved;
+
+    // A press on a row's mark toggles its file, one pixel right of the mark
+    // only selects the row: the mark's width follows the dpi.
+    const RECT first = form.lvFiles.ItemRect(0);
+    const int middle = (first.top + first.bottom) / 2;
+    const int markEdge = ScaleFrom96(34, Dpi);
+    form.lvFilesMouseDown(markEdge + 1, middle);
+    EXPECT_EQ(form.ZipRows().Mark(0), rmNotCheckedFile);
+    form.lvFilesMouseDown(markEdge, middle);
+    EXPECT_EQ(form.ZipRows().Mark(0), rmHookCheckedFile);
+    EXPECT_EQ(form.lbCount.Caption().substr(0, 2), L"7 ");
+
+    // The restore target of a row comes up from the second move over it,
+    // pointing below the row's text.
+    form.lvFilesMouseMove(5, middle, 0);
+    EXPECT_FALSE(form.bhFiles.ShowingHint());
+    form.lvFilesMouseMove(6, middle, 0);
+    EXPECT_TRUE(form.bhFiles.ShowingHint());
+    EXPECT_EQ(form.bhFiles.Description(), (German ? L"Wiederherstellen nach: " : L"Restore to: ") +
+                                              form.cbTarget.Text() + L"\\documents\\report-0.txt");
+    POINT bottom{first.left, first.bottom};
+    ClientToScreen(form.lvFiles.Handle(), &bottom);
+    EXPECT_EQ(form.bhFiles.HintPoint().y, bottom.y);
+    EXPECT_GT(form.bhFiles.HintPoint().x, bottom.x);
+    form.lvFilesMouseLeave();
+    EXPECT_FALSE(form.bhFiles.ShowingHint());
+
+    // A press on the selected node's image toggles the folder (its size
+    // follows the dpi); on its text it only shows the folder's files.
+    TTreeNode* photos = form.tvFiles.TopItem(0)->Item(1);
+    form.tvFiles.SetSelected(photos);
+    const RECT image = photos->ImageRect();
+    EXPECT_EQ(image.right - image.left, ScaleFrom96(16, Dpi));
+    const RECT text = photos->DisplayRect(true);
+    form.tvFilesMouseDown(mbLeft, text.left + 2, (text.top + text.bottom) / 2);
+    EXPECT_EQ(photos->ImageIndex(), nmAll);
+    form.tvFilesMouseDown(mbLeft, image.right - 1, (image.top + image.bottom) / 2);
+    EXPECT_EQ(photos->ImageIndex(), nmNone);
+    EXPECT_EQ(form.lvFiles.ItemCount(), 2);
+    form.Hide();
+  });
+  EXPECT_EQ(saved, 8);
+}
+
+}  // namespace
