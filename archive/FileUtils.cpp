@@ -659,6 +659,24 @@ bool DeleteDirTree(const std::wstring& Dir, bool RemoveTop) {
   return counts.Failed == 0;
 }
 
+DWORD ReplaceFileWithBytes(const std::wstring& FileName, std::string_view Bytes) {
+  TTempFile temp(FileName);
+  if (!temp.Valid()) return temp.Error() ? temp.Error() : ERROR_FILE_EXISTS;
+  for (size_t done = 0; done < Bytes.size();) {
+    DWORD put = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(Bytes.size() - done, 1u << 30));
+    if (!WriteFile(temp.Handle(), Bytes.data() + done, ask, &put, nullptr)) return GetLastError();
+    if (put == 0) return ERROR_DISK_FULL;
+    done += put;
+  }
+  if (!FlushFileBuffers(temp.Handle())) return GetLastError();
+  if (const DWORD error = temp.Close()) return error;
+  if (!MoveFileExW(temp.Name().c_str(), FileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return GetLastError();
+  temp.Keep();
+  return 0;
+}
+
 DWORD CopyFileContent(const std::wstring& Source, const std::wstring& Dest, int32_t BlockSize) {
   if (SameFileName(Source, Dest)) return 0;
   if (BlockSize < 1) return ERROR_INVALID_PARAMETER;

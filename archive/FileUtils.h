@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "platform/Classes.h"  // the open modes
 #include "platform/DateTimeFormat.h"
@@ -165,6 +166,10 @@ ILinkCalls& LinkCalls();
 ILinkCalls* SetLinkCalls(ILinkCalls* Calls);
 }  // namespace FileUtilsDetail
 
+// Writes Bytes to a new file beside FileName, which then replaces it; when
+// anything fails the old file stays as it was and no temporary file is
+// left. 0 or the system error.
+DWORD ReplaceFileWithBytes(const std::wstring& FileName, std::string_view Bytes);
 // The bytes of one file or stream into another: 0 or the system error.
 DWORD CopyFileContent(const std::wstring& Source, const std::wstring& Dest, int32_t BlockSize);
 // Copies a file with the source's last-write time and attributes (Attr when

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "archive/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/DateTimeFormat.h"
@@ -77,40 +78,8 @@ bool SameName(const std::wstring& A, const std::wstring& B) {
 // Writes Bytes to a new file beside FileName, which then replaces it.
 // Raises EWriteError with the system's reason; FileName is then as it was.
 void ReplaceFileWith(const std::wstring& FileName, std::string_view Bytes) {
-  const auto fail = [&](DWORD Error) {
-    throw EWriteError(Format(_(L"Error writing to \"%s\""), {FileName}) + L"\r\n" + SysErrorMessage(Error));
-  };
-  static std::atomic<unsigned> counter{0};
-  std::wstring tempName;
-  THandle temp;
-  for (int attempt = 0; attempt < 100 && !temp.Valid(); ++attempt) {
-    tempName = FileName + Format(L".%.4x%.4x.tmp", {static_cast<unsigned>(GetCurrentProcessId() & 0xFFFF),
-                                                    (counter++ + GetTickCount()) & 0xFFFF});
-    temp =
-        THandle(CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const DWORD error = GetLastError();
-    if (!temp.Valid() && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) fail(error);
-  }
-  if (!temp.Valid()) fail(ERROR_FILE_EXISTS);
-  struct TRemove {
-    const std::wstring& Name;
-    bool Keep = false;
-    ~TRemove() {
-      if (!Keep) DeleteFileW(Name.c_str());
-    }
-  } remove{tempName};
-  for (size_t done = 0; done < Bytes.size();) {
-    DWORD put = 0;
-    const DWORD ask = static_cast<DWORD>(std::min<size_t>(Bytes.size() - done, 1u << 30));
-    if (!WriteFile(temp.Get(), Bytes.data() + done, ask, &put, nullptr)) fail(GetLastError());
-    if (put == 0) fail(ERROR_DISK_FULL);
-    done += put;
-  }
-  if (!FlushFileBuffers(temp.Get())) fail(GetLastError());
-  temp = THandle();
-  if (!MoveFileExW(tempName.c_str(), FileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    fail(GetLastError());
-  remove.Keep = true;
+  if (const DWORD error = ReplaceFileWithBytes(FileName, Bytes))
+    throw EWriteError(Format(_(L"Error writing to \"%s\""), {FileName}) + L"\r\n" + SysErrorMessage(error));
 }
 
 }  // namespace

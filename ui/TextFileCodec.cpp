@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "archive/FileUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
@@ -194,42 +195,9 @@ std::string EncodeText(std::wstring_view Text, const TFileEncoding& Encoding) {
 }
 
 void SaveTextFile(const std::wstring& FileName, std::wstring_view Text, const TFileEncoding& Encoding) {
-  const std::string bytes = EncodeText(Text, Encoding);
-  const auto fail = [&](DWORD Error) {
+  if (const DWORD error = ReplaceFileWithBytes(FileName, EncodeText(Text, Encoding)))
     throw EWriteError(Format(dgettext(L"dialogs-svg", L"Error writing to \"%s\""), {FileName}) + L"\r\n" +
-                      SysErrorMessage(Error));
-  };
-  static std::atomic<unsigned> counter{0};
-  std::wstring tempName;
-  THandle temp;
-  for (int attempt = 0; attempt < 100 && !temp.Valid(); ++attempt) {
-    tempName = FileName + Format(L".%.4x%.4x.tmp", {static_cast<unsigned>(GetCurrentProcessId() & 0xFFFF),
-                                                    (counter++ + GetTickCount()) & 0xFFFF});
-    temp = THandle(CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const DWORD error = GetLastError();
-    if (!temp.Valid() && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) fail(error);
-  }
-  if (!temp.Valid()) fail(ERROR_FILE_EXISTS);
-  // The temporary file goes whatever happens below, unless it became the file.
-  struct TRemove {
-    const std::wstring& Name;
-    bool Keep = false;
-    ~TRemove() {
-      if (!Keep) DeleteFileW(Name.c_str());
-    }
-  } remove{tempName};
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD put = 0;
-    const DWORD ask = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    if (!WriteFile(temp.Get(), bytes.data() + done, ask, &put, nullptr)) fail(GetLastError());
-    if (put == 0) fail(ERROR_DISK_FULL);
-    done += put;
-  }
-  if (!temp.Close()) fail(GetLastError());
-  if (!MoveFileExW(tempName.c_str(), FileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    fail(GetLastError());
-  remove.Keep = true;
+                      SysErrorMessage(error));
 }
 
 std::wstring CodePageName(UINT CodePage) {

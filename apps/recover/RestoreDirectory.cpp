@@ -54,7 +54,6 @@ private:
   // cancelled the password prompt.
   bool Handle(int Result, const std::wstring& Name, const std::wstring& Text);
   void Error(const std::wstring& Title, const std::wstring& Text);
-  void WaitWhilePaused();
   // The new folder Dir gets the time and attributes of the entry Source.
   void CopyFolderTimes(const std::wstring& Dir, const TSearchRec& Source, const std::wstring& Name);
 
@@ -78,22 +77,8 @@ bool TDirectoryRun::Handle(int Result, const std::wstring& Name, const std::wstr
 }
 
 void TDirectoryRun::Error(const std::wstring& Title, const std::wstring& Text) {
-  FRun.AddLogLine(L"  *** " + Text);
+  FRun.AddRunError(Title, Text);
   ++Counts.Errors;
-  FRun.ErrorList().push_back(Title);
-  FRun.ErrorList().push_back(L"   " + Text);
-}
-
-void TDirectoryRun::WaitWhilePaused() {
-  const TThreadMessagePump pump = FRun.Port().MessagePump();
-  while (FRun.Paused() && FRun.Restoring()) {
-    Sleep(100);
-    if (pump) {
-      pump();
-    } else {
-      ProcessPendingMessages();
-    }
-  }
 }
 
 void TDirectoryRun::CopyFolderTimes(const std::wstring& Dir, const TSearchRec& Source, const std::wstring& Name) {
@@ -119,7 +104,7 @@ void TDirectoryRun::RestoreFolder(const std::wstring& SourceRoot, const std::wst
     TXlSearchRec sr;
     for (DWORD error = XlFindFirst(folder + L"*.*", AllEntries, sr); error == 0 && FRun.Restoring();
          error = FindNext(sr)) {
-      WaitWhilePaused();
+      FRun.WaitWhilePaused();
       if (sr.Attr & FILE_ATTRIBUTE_DIRECTORY) {
         // The source the user chose is taken as it is; below it junctions
         // and links are not followed.
@@ -142,7 +127,7 @@ void TDirectoryRun::RestoreFolder(const std::wstring& SourceRoot, const std::wst
   bool cancelled = false;
   for (const TFileCopyItem& item : selection.Items()) {
     if (!FRun.Restoring()) break;
-    WaitWhilePaused();
+    FRun.WaitWhilePaused();
     const std::wstring source = folder + item.Info.Source;
     const std::wstring shown = IsSubPath(FTarget, source) ? MakeRelativePath(FTarget, source) : source;
     FRun.AddLogLine(_(L"Restore: ") + shown + _(L" to ") + FTarget);
@@ -181,7 +166,7 @@ void TDirectoryRun::RestoreArchiveFolder(const std::wstring& ArchiveName, const 
     zip.ReadDirectory(nullptr);
     const auto& entries = zip.Directory();
     for (size_t i = 0; i < entries.size() && FRun.Restoring(); ++i) {
-      WaitWhilePaused();
+      FRun.WaitWhilePaused();
       const std::wstring& name = entries[i].Name;
       if (entries[i].Header->IsDir || !FFilter.MatchesFilter(ExtractFileName(name)) || !below(name)) continue;
       ++Counts.Found;

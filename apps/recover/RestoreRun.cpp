@@ -18,6 +18,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
+#include "foundation/WinExecute.h"
 #include "foundation/XlFileUtils.h"
 #include "platform/Gettext.h"
 #include "platform/TextCodec.h"
@@ -122,6 +123,24 @@ void TRestoreRun::TogglePause() {
   FPaused = !FPaused;
   if (FCopyThread && !FCopyThread->Done()) FCopyThread->SetPaused(FPaused);
   SetState(FPaused ? TRunState::Paused : TRunState::Running);
+}
+
+void TRestoreRun::AddRunError(const std::wstring& Title, const std::wstring& Text) {
+  AddLogLine(L"  *** " + Text);
+  FErrorList.push_back(Title);
+  FErrorList.push_back(L"   " + Text);
+}
+
+void TRestoreRun::WaitWhilePaused() {
+  const TThreadMessagePump pump = FPort.MessagePump();
+  while (FPaused && FRestoring) {
+    Sleep(100);
+    if (pump) {
+      pump();
+    } else {
+      ProcessPendingMessages();
+    }
+  }
 }
 
 void TRestoreRun::SetRestoring(bool On) {

@@ -100,6 +100,12 @@ public:
 
   // A mode routine's start (true) of the restoring.
   void SetRestoring(bool On);
+  // An error of one line of a mode: "  *** " and Text in the log, Title and
+  // Text in the error list. The caller counts it.
+  void AddRunError(const std::wstring& Title, const std::wstring& Text);
+  // Returns when the user goes on or the run ends; messages are pumped
+  // meanwhile.
+  void WaitWhilePaused();
 
   // ---- The routines of the modes ----
 

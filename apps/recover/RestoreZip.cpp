@@ -45,7 +45,6 @@ private:
   // False when the run ends.
   bool RestoreFile(const TFileTransferInfo& Info);
   void Error(const std::wstring& Title, const std::wstring& Text);
-  void WaitWhilePaused();
 
   TRestoreRun& FRun;
   TFileTransferList& FList;
@@ -58,22 +57,8 @@ private:
 };
 
 void TZipRestore::Error(const std::wstring& Title, const std::wstring& Text) {
-  FRun.AddLogLine(L"  *** " + Text);
+  FRun.AddRunError(Title, Text);
   ++Errors;
-  FRun.ErrorList().push_back(Title);
-  FRun.ErrorList().push_back(L"   " + Text);
-}
-
-void TZipRestore::WaitWhilePaused() {
-  const TThreadMessagePump pump = FRun.Port().MessagePump();
-  while (FRun.Paused() && FRun.Restoring()) {
-    Sleep(100);
-    if (pump) {
-      pump();
-    } else {
-      ProcessPendingMessages();
-    }
-  }
 }
 
 void TZipRestore::OpenArchive(const std::wstring& Archive) {
@@ -148,7 +133,7 @@ bool TZipRestore::RestoreFile(const TFileTransferInfo& Info) {
 
 void TZipRestore::Execute() {
   for (int i = 0; i < FList.Count() && FRun.Restoring(); ++i) {
-    WaitWhilePaused();
+    FRun.WaitWhilePaused();
     if (!FRun.Restoring()) break;
     const TFileType type = FList.GetFileType(i);
     const TFileTransferInfo& info = FList.GetFileTransferInfo(i);
