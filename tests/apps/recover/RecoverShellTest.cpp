@@ -14,6 +14,7 @@
 #include "apps/recover/RestoreMain.h"
 #include "apps/recover/ShellOpen.h"
 #include "platform/Forms.h"
+#include "platform/Handles.h"
 #include "platform/Help.h"
 
 namespace {
@@ -28,35 +29,33 @@ public:
     RegCreateKeyExW(HKEY_CURRENT_USER, kScratch.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &FKey, nullptr);
   }
   ~TScratchRoot() {
-    RegCloseKey(FKey);
+    FKey.Close();
     RegDeleteTreeW(HKEY_CURRENT_USER, kScratch.c_str());
   }
   TScratchRoot(const TScratchRoot&) = delete;
   TScratchRoot& operator=(const TScratchRoot&) = delete;
-  HKEY Key() const { return FKey; }
+  HKEY Key() const { return FKey.Get(); }
 
   // The default value of Path below the root; nullopt when the key or the
   // value is missing.
   std::optional<std::wstring> Value(const std::wstring& Path) const {
     wchar_t text[1024] = {};
     DWORD size = sizeof(text);
-    if (RegGetValueW(FKey, Path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(FKey.Get(), Path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
       return std::nullopt;
     return std::wstring(text);
   }
   bool KeyExists(const std::wstring& Path) const {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(FKey, Path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    TRegKey key;
+    return RegOpenKeyExW(FKey.Get(), Path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
   }
   void Set(const std::wstring& Path, const std::wstring& Value) const {
-    RegSetKeyValueW(FKey, Path.c_str(), nullptr, REG_SZ, Value.c_str(),
+    RegSetKeyValueW(FKey.Get(), Path.c_str(), nullptr, REG_SZ, Value.c_str(),
                     static_cast<DWORD>((Value.size() + 1) * sizeof(wchar_t)));
   }
 
 private:
-  HKEY FKey = nullptr;
+  TRegKey FKey;
 };
 
 const std::wstring kProgram = L"C:\\Program Files\\Corvane 6\\CorvaneRecover.exe";
