@@ -316,7 +316,7 @@ void TAppWindow::ListSelectTexts(const std::wstring& Name, const std::vector<std
   ListSelect(Name, indexes);
 }
 
-void TAppWindow::ListDoubleClick(const std::wstring& Name, int Index) const {
+void TAppWindow::PostListPress(const std::wstring& Name, int Index, UINT Press) const {
   ListSelect(Name, {Index});
   const HWND list = Control(Name);
   const TRemoteMemory memory(FProcess->Handle(), sizeof(RECT));
@@ -327,8 +327,14 @@ void TAppWindow::ListDoubleClick(const std::wstring& Name, int Index) const {
     throw EAppDriverError(L"The item " + std::to_wstring(Index) + L" of " + Quoted(Name) + L" is not shown.");
   memory.Read(0, &rc, sizeof rc);
   const LPARAM point = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-  PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+  PostMessageW(list, Press, MK_LBUTTON, point);
   PostMessageW(list, WM_LBUTTONUP, 0, point);
+}
+
+void TAppWindow::ListClick(const std::wstring& Name, int Index) const { PostListPress(Name, Index, WM_LBUTTONDOWN); }
+
+void TAppWindow::ListDoubleClick(const std::wstring& Name, int Index) const {
+  PostListPress(Name, Index, WM_LBUTTONDBLCLK);
 }
 
 void TAppWindow::Close() const { PostMessageW(FWnd, WM_CLOSE, 0, 0); }

@@ -78,6 +78,8 @@ public:
   // The same by the first column's text (case-insensitive); raises when a
   // text is not in the list.
   void ListSelectTexts(const std::wstring& Name, const std::vector<std::wstring>& Texts) const;
+  // A click on the item (selected first), posted: the list takes the focus.
+  void ListClick(const std::wstring& Name, int Index) const;
   // A double click on the item (selected first), posted.
   void ListDoubleClick(const std::wstring& Name, int Index) const;
 
@@ -90,6 +92,10 @@ public:
   std::wstring SaveScreenshot(const std::wstring& Name) const;
 
 private:
+  // Press (a button-down or double-click message) and the release on the
+  // item's label, after selecting it.
+  void PostListPress(const std::wstring& Name, int Index, UINT Press) const;
+
   const TAppProcess* FProcess;
   HWND FWnd;
 };

@@ -43,8 +43,8 @@ int Run(const std::wstring& Program, const std::wstring& Backup, const std::wstr
   const ULONGLONG end = GetTickCount64() + 10000;
   while (main.ListCount(L"fShellListView") < static_cast<int>(kFiles.size()) && GetTickCount64() < end) Sleep(50);
   // A click into the list gives it the focus, so the selection shows as
-  // the user's (the window has no command on a double click yet).
-  main.ListDoubleClick(L"fShellListView", 0);
+  // the user's.
+  main.ListClick(L"fShellListView", 0);
   Sleep(200);
   main.ListSelectTexts(L"fShellListView", kFiles);
   main.SetText(L"cbTarget", Target);
