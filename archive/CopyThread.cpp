@@ -384,13 +384,14 @@ int TCopyThread::CompressData(TStream& Source, TStream& Dest, bool SpeedLimit) {
 int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, bool SpeedLimit) {
   int result = 0;
   int64_t count = 0;
-  // Inflating and writing overlap: while one buffer is written (its CRC
-  // taken and the progress reported) on the write-behind thread, the next is
-  // inflated into the other. Errors of a write surface with the next block
-  // or at the end. Data that fit into one buffer are written here: a thread
-  // would cost more than it saves, and archives hold many small files.
+  // Inflating and writing overlap: while earlier buffers are written (their
+  // CRC taken and the progress reported) on the write-behind thread, the
+  // next is inflated into another. Errors of a write surface with a later
+  // block or at the end. Data that fit into one buffer are written here: a
+  // thread would cost more than it saves, and archives hold many small files.
+  constexpr int Buffers = TWriteBehind::Depth + 1;
   std::unique_ptr<TWriteBehind> writer;
-  uint8_t* buffers[2] = {FBuffer.get(), nullptr};
+  uint8_t* buffers[Buffers] = {FBuffer.get()};
   int current = 0;
   try {
     TZDecompressionStream unzip(Source, Length, -15);
@@ -412,14 +413,14 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
       count += c;
       const bool more = static_cast<uint32_t>(c) == FBufSize;
       if (Dest && !writer && more) {
-        if (!FBuffer2) FBuffer2 = std::make_unique_for_overwrite<uint8_t[]>(FBufSize);
-        buffers[1] = FBuffer2.get();
+        if (!FMoreBuffers) FMoreBuffers = std::make_unique_for_overwrite<uint8_t[]>(FBufSize * (Buffers - 1));
+        for (int i = 1; i < Buffers; ++i) buffers[i] = FMoreBuffers.get() + FBufSize * static_cast<size_t>(i - 1);
         writer = std::make_unique<TWriteBehind>(
             *Dest, true, FCrc, [this, SpeedLimit](int64_t Written) { DoProgress(acUnCompress, Written, SpeedLimit); });
       }
       if (writer) {
         result = writer->Put(buffer, c, FSysErrMsg);
-        current ^= 1;
+        current = (current + 1) % Buffers;
       } else {
         FCrc = Crc32(FCrc, buffer, static_cast<size_t>(c));
         DoProgress(acUnCompress, count, SpeedLimit);

@@ -178,7 +178,7 @@ protected:
   std::wstring fTmpDir;
   TFileData SourceFileData;
   std::unique_ptr<uint8_t[]> FBuffer;
-  std::unique_ptr<uint8_t[]> FBuffer2;  // the second buffer of DecompressData
+  std::unique_ptr<uint8_t[]> FMoreBuffers;  // DecompressData's buffers beyond the first
   std::unique_ptr<TStream> sSource, sDest;
   uint32_t FWriteMode = WriteModeCached;
   uint32_t FBufSize;

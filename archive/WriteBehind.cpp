@@ -43,8 +43,8 @@ TWriteBehind::TWriteBehind(TStream& Dest, bool TakeCrc, uint32_t Crc, std::funct
 TWriteBehind::~TWriteBehind() {
   if (!FThread.joinable()) return;
   {
-    std::unique_lock<std::mutex> lock(FLock);
-    FIdle.wait(lock, [this] { return !FBusy; });
+    std::unique_lock<TSlimLock> lock(FLock);
+    FIdle.wait(lock, [this] { return FPending == 0; });
     FStop = true;
   }
   FWake.notify_all();
@@ -68,23 +68,23 @@ int TWriteBehind::Put(const uint8_t* Data, int32_t Count, std::wstring& Message)
     }
     FThread = std::thread([this] { Loop(); });
   }
-  std::unique_lock<std::mutex> lock(FLock);
-  FIdle.wait(lock, [this] { return !FBusy; });
+  std::unique_lock<TSlimLock> lock(FLock);
+  FIdle.wait(lock, [this] { return FPending < Depth || FResult != 0; });
   if (FResult != 0) {
     Message = FMessage;
     return FResult;
   }
-  FData = Data;
-  FCount = Count;
-  FBusy = true;
+  FQueue[(FFirst + FPending) % Depth] = {Data, Count};
+  const bool wasIdle = FPending++ == 0;
   lock.unlock();
-  FWake.notify_one();
+  // The writing thread waits only when nothing was pending.
+  if (wasIdle) FWake.notify_one();
   return 0;
 }
 
 int TWriteBehind::Finish(std::wstring& Message) {
-  std::unique_lock<std::mutex> lock(FLock);
-  FIdle.wait(lock, [this] { return !FBusy; });
+  std::unique_lock<TSlimLock> lock(FLock);
+  FIdle.wait(lock, [this] { return FPending == 0; });
   Message = FMessage;
   return FResult;
 }
@@ -105,7 +105,7 @@ void TWriteBehind::WriteOne(const uint8_t* Data, int32_t Count) {
     }
   }
   if (result != 0) {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TSlimLock> lock(FLock);
     if (FResult == 0) {
       FResult = result;
       FMessage = std::move(message);
@@ -114,16 +114,18 @@ void TWriteBehind::WriteOne(const uint8_t* Data, int32_t Count) {
 }
 
 void TWriteBehind::Loop() {
-  std::unique_lock<std::mutex> lock(FLock);
+  std::unique_lock<TSlimLock> lock(FLock);
   for (;;) {
-    FWake.wait(lock, [this] { return FBusy || FStop; });
-    if (!FBusy) return;
-    const uint8_t* data = FData;
-    const int32_t count = FCount;
+    FWake.wait(lock, [this] { return FPending > 0 || FStop; });
+    if (FPending == 0) return;
+    const auto [data, count] = FQueue[FFirst];
+    const bool failed = FResult != 0;
     lock.unlock();
-    WriteOne(data, count);
+    // After a failure the rest is only taken off the queue.
+    if (!failed) WriteOne(data, count);
     lock.lock();
-    FBusy = false;
+    FFirst = (FFirst + 1) % Depth;
+    --FPending;
     FIdle.notify_all();
   }
 }
@@ -137,21 +139,32 @@ TReadAhead::TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int 
   }
   // Data of one block are read when asked for: a thread costs more than it
   // saves there, and restores of many small files are common.
-  if (Length > BlockSize) FThread = std::thread([this] { Loop(); });
+  if (Length <= BlockSize) return;
+  if (FTransform) {
+    // Reading and the transform each on a thread of their own: the
+    // transform is the slow part, and reading beside it takes its copy
+    // out of the transform's time.
+    FReadThread = std::thread([this] { ReadLoop(); });
+    FThread = std::thread([this] { TransformLoop(); });
+  } else {
+    FThread = std::thread([this] { Loop(); });
+  }
 }
 
 TReadAhead::~TReadAhead() {
   {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TSlimLock> lock(FLock);
     FStop = true;
   }
   FFreed.notify_all();
+  FReadDone.notify_all();
+  if (FReadThread.joinable()) FReadThread.join();
   if (FThread.joinable()) FThread.join();
 }
 
 uint8_t* TReadAhead::Next(int32_t& Count) {
   if (!FThread.joinable() && !FEnded) Loop();  // the one block, read here
-  std::unique_lock<std::mutex> lock(FLock);
+  std::unique_lock<TSlimLock> lock(FLock);
   FFilledOrEnded.wait(lock, [this] { return !FFilled.empty() || FEnded; });
   if (FFilled.empty() || FTakeFailed) {
     // A block the taker's transform failed on ends the blocks here.
@@ -187,20 +200,34 @@ uint8_t* TReadAhead::Next(int32_t& Count) {
 void TReadAhead::Release(uint8_t* Block) {
   if (!Block) return;
   {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<TSlimLock> lock(FLock);
     FFree.push_back(Block);
   }
   FFreed.notify_one();
 }
 
 bool TReadAhead::Failed(std::wstring& Message) {
-  std::lock_guard<std::mutex> lock(FLock);
+  std::lock_guard<TSlimLock> lock(FLock);
   Message = FMessage;
   return FFailed;
 }
 
+bool TReadAhead::ReadBlock(uint8_t* Block, int32_t Want, bool Transform, std::wstring& Message) {
+  int32_t got = 0;
+  try {
+    got = FSource.Read(Block, Want);
+    if (got == Want && Transform && FTransform) FTransform(Block, got);
+  } catch (const Exception& E) {
+    Message = E.Message();
+    return false;
+  } catch (...) {
+    return false;
+  }
+  return got == Want;
+}
+
 void TReadAhead::Loop() {
-  std::unique_lock<std::mutex> lock(FLock);
+  std::unique_lock<TSlimLock> lock(FLock);
   while (FLeft > 0) {
     FFreed.wait(lock, [this] { return !FFree.empty() || FStop || FEnded; });
     if (FStop || FEnded) break;
@@ -208,26 +235,17 @@ void TReadAhead::Loop() {
     FFree.pop_front();
     const int32_t want = static_cast<int32_t>(std::min<int64_t>(FBlockSize, FLeft));
     lock.unlock();
-    int32_t got = 0;
     std::wstring message;
-    try {
-      got = FSource.Read(block, want);
-      if (got == want && FTransform) FTransform(block, got);
-    } catch (const Exception& E) {
-      message = E.Message();
-      got = -1;
-    } catch (...) {
-      got = -1;
-    }
+    const bool read = ReadBlock(block, want, true, message);
     lock.lock();
-    if (got != want) {
+    if (!read) {
       FFailed = true;
       FMessage = std::move(message);
       FFree.push_back(block);
       break;
     }
-    FLeft -= got;
-    FFilled.emplace_back(block, got);
+    FLeft -= want;
+    FFilled.emplace_back(block, want);
     // Woken after the lock is given up, so that the worker does not wake
     // into a held lock and wait again.
     lock.unlock();
@@ -237,6 +255,73 @@ void TReadAhead::Loop() {
   FEnded = true;
   lock.unlock();
   FFilledOrEnded.notify_one();
+}
+
+void TReadAhead::ReadLoop() {
+  std::unique_lock<TSlimLock> lock(FLock);
+  while (FLeft > 0) {
+    FFreed.wait(lock, [this] { return !FFree.empty() || FStop || FEnded; });
+    if (FStop || FEnded) break;
+    uint8_t* block = FFree.front();
+    FFree.pop_front();
+    const int32_t want = static_cast<int32_t>(std::min<int64_t>(FBlockSize, FLeft));
+    lock.unlock();
+    std::wstring message;
+    const bool read = ReadBlock(block, want, false, message);
+    lock.lock();
+    if (!read) {
+      FFailed = true;
+      FMessage = std::move(message);
+      FFree.push_back(block);
+      break;
+    }
+    FLeft -= want;
+    FRead.emplace_back(block, want);
+    lock.unlock();
+    FReadDone.notify_one();
+    lock.lock();
+  }
+  FReadEnded = true;
+  lock.unlock();
+  FReadDone.notify_one();
+}
+
+void TReadAhead::TransformLoop() {
+  std::unique_lock<TSlimLock> lock(FLock);
+  for (;;) {
+    FReadDone.wait(lock, [this] { return !FRead.empty() || FReadEnded || FStop; });
+    // Blocks read before a failure of the source still go through, in
+    // order; the failure ends the blocks after them.
+    if (FStop || FRead.empty()) break;
+    const auto [block, count] = FRead.front();
+    FRead.pop_front();
+    lock.unlock();
+    std::wstring message;
+    bool done = false;
+    try {
+      FTransform(block, count);
+      done = true;
+    } catch (const Exception& E) {
+      message = E.Message();
+    } catch (...) {
+    }
+    lock.lock();
+    if (!done) {
+      FFailed = true;
+      FMessage = std::move(message);
+      FFree.push_back(block);
+      break;
+    }
+    FFilled.emplace_back(block, count);
+    lock.unlock();
+    FFilledOrEnded.notify_one();
+    lock.lock();
+  }
+  // The reading thread stops at its next block once the blocks have ended.
+  FEnded = true;
+  lock.unlock();
+  FFilledOrEnded.notify_one();
+  FFreed.notify_one();
 }
 
 TDecryptAhead::TDecryptAhead(TStream& Source, int64_t Length, uint32_t BlockSize, TEncryption& Crypt, bool ForInflating)

@@ -1,21 +1,21 @@
 #pragma once
 // A destination written on a thread of its own, so that a worker inflates
-// or decrypts the next block while the last one is written. Blocks are
+// or decrypts the next blocks while earlier ones are written. Blocks are
 // written in order, their CRC-32 taken, and each written block reported
-// (AfterWrite, with the bytes written so far, on the writing thread). One
-// block is in flight at a time. The first block is written on the caller's
-// thread: a thread costs more than a small file takes.
+// (AfterWrite, with the bytes written so far, on the writing thread). Up to
+// Depth blocks are in flight at a time, so that a slow report or write of
+// one block does not hold the worker up. The first block is written on the
+// caller's thread: a thread costs more than a small file takes.
 //
-// Errors of a write surface with the next block or at Finish, as the
+// Errors of a write surface with a later block or at Finish, as the
 // workers' result codes: rsLowDiskSpace for a full disk or a short write,
 // rsWriteFile for any other failure (and for a report that raised), both as
 // errors.
-#include <condition_variable>
 #include <cstdint>
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,6 +24,7 @@
 #include "archive/AesLib.h"
 #include "archive/ZLibEx.h"
 #include "platform/Classes.h"
+#include "platform/SlimLock.h"
 
 uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count);
 // The result code of a failed write: disk full, or any other write error.
@@ -34,14 +35,18 @@ int WriteToStream(TStream& Dest, const uint8_t* Data, int32_t Count, std::wstrin
 
 class TWriteBehind {
 public:
+  // Blocks handed over and not yet written, at most; a caller rotates
+  // Depth + 1 buffers.
+  static constexpr int Depth = 3;
   // TakeCrc false leaves the CRC-32 alone (Crc stays as given).
   TWriteBehind(TStream& Dest, bool TakeCrc, uint32_t Crc, std::function<void(int64_t)> AfterWrite);
   ~TWriteBehind();
   TWriteBehind(const TWriteBehind&) = delete;
   TWriteBehind& operator=(const TWriteBehind&) = delete;
 
-  // Hands over Count bytes at Data, which must stay untouched until the
-  // next Put or Finish; the result of the block before (0 or a code).
+  // Hands over Count bytes at Data, which must stay untouched until Depth
+  // more Puts or Finish have returned; 0, or the code of an earlier block's
+  // failed write.
   int Put(const uint8_t* Data, int32_t Count, std::wstring& Message);
   // Waits for the last block; 0 or the code of the first failed write.
   int Finish(std::wstring& Message);
@@ -60,11 +65,12 @@ private:
   uint32_t FCrc;
   std::function<void(int64_t)> FAfterWrite;
   int64_t FWritten = 0;
-  std::mutex FLock;
-  std::condition_variable FWake, FIdle;
-  const uint8_t* FData = nullptr;
-  int32_t FCount = 0;
-  bool FBusy = false;
+  TSlimLock FLock;
+  TSlimCondition FWake, FIdle;
+  // The blocks handed over and not yet written, oldest first; the writing
+  // thread takes the oldest out only once it is written.
+  std::array<std::pair<const uint8_t*, int32_t>, Depth> FQueue{};
+  int FFirst = 0, FPending = 0;
   bool FStop = false;
   int FResult = 0;
   std::wstring FMessage;
@@ -75,16 +81,17 @@ private:
 // Work done on a block in place between reading it and handing it out.
 using TBlockStage = std::function<void(uint8_t*, int32_t)>;
 
-// Reads a source on a thread of its own, block by block and ahead of the
-// worker, into a ring of buffers: the worker takes each block (Next), and
-// gives it back (Release) once nothing refers to it any more. A source that
-// ends early or fails ends the blocks; Failed then says so. Blocks are never
-// copied.
+// Reads a source ahead of the worker, block by block, into a ring of
+// buffers: the worker takes each block (Next), and gives it back (Release)
+// once nothing refers to it any more. A transform of the blocks runs on a
+// thread of its own beside the reading thread. A source that ends early or
+// fails ends the blocks after those read before; Failed then says so.
+// Blocks are never copied.
 class TReadAhead {
 public:
   // Reads Length bytes from Source in blocks of BlockSize, with Buffers
-  // buffers (at least 2). Transform, when given, runs over each block on the
-  // reading thread, in order; Take, when given, runs over each block on the
+  // buffers (at least 2). Transform, when given, runs over each block on its
+  // own thread, in order; Take, when given, runs over each block on the
   // thread that takes it, in Next. A failure in either ends the blocks too.
   TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int Buffers, TBlockStage Transform = {},
              TBlockStage Take = {});
@@ -100,7 +107,15 @@ public:
   bool Failed(std::wstring& Message);
 
 private:
+  // Reads Want bytes into Block, and runs the transform over them when
+  // Transform says so; false when the source fails or ends early, or the
+  // transform fails (with the message, if any).
+  bool ReadBlock(uint8_t* Block, int32_t Want, bool Transform, std::wstring& Message);
+  // One thread reading and transforming.
   void Loop();
+  // Two threads: one reading, one transforming what was read.
+  void ReadLoop();
+  void TransformLoop();
 
   TStream& FSource;
   int64_t FLeft;
@@ -109,7 +124,9 @@ private:
   uint32_t FBlockSize;
   std::vector<std::unique_ptr<uint8_t[]>> FStore;
   std::deque<uint8_t*> FFree;
+  std::deque<std::pair<uint8_t*, int32_t>> FRead;  // read, not yet transformed
   std::deque<std::pair<uint8_t*, int32_t>> FFilled;
+  bool FReadEnded = false;
   bool FEnded = false;
   bool FFailed = false;
   bool FTakeFailed = false;
@@ -117,30 +134,32 @@ private:
   std::wstring FMessage;
   // The two threads wait on conditions of their own: each wake-up costs a
   // system call, so nobody is woken for what it does not wait for.
-  std::mutex FLock;
-  std::condition_variable FFreed;          // the reading thread waits for a free block
-  std::condition_variable FFilledOrEnded;  // the worker waits for a block
-  std::thread FThread;                     // last: starts when everything else is ready
+  TSlimLock FLock;
+  TSlimCondition FFreed;          // the reading thread waits for a free block
+  TSlimCondition FFilledOrEnded;  // the worker waits for a block
+  TSlimCondition FReadDone;       // the transforming thread waits for a read block
+  // Last: they start when everything else is ready.
+  std::thread FReadThread;  // reads, when a transform has its own thread
+  std::thread FThread;      // reads and transforms, or only transforms
 };
 
 // The data of an AES stream (Crypt standing after its header) read ahead
-// for a restore, in the one way every encrypted restore reads them: the
-// authentication code runs over the stored bytes on the reading thread as
-// they come in, so that it overlaps decrypting and what the worker does
-// with the plain blocks. Stored data are decrypted by the worker as it
-// takes each block, before it writes it: reading and authenticating the
-// next block then runs beside decrypting and writing this one. Data to be
-// inflated are decrypted on the reading thread as well, since inflating is
-// by far the slower half. No other thread takes part (a thread's wake-up
-// per block costs more than the key stream it would make). Every block
-// handed out has passed the code's hash; the code is checked (ReadTrailer)
-// once all Length bytes were taken.
+// for a restore, in the one way every encrypted restore reads them: one
+// thread reads the stored bytes, another runs the authentication code over
+// them as they come in, and the worker decrypts and writes. Stored data are
+// decrypted by the worker as it takes each block, before it writes it, so
+// that reading, authenticating and decrypting with writing overlap. Data to
+// be inflated are decrypted on the authenticating thread as well, since
+// inflating is by far the slowest step. Every block handed out has passed
+// the code's hash; the code is checked (ReadTrailer) once all Length bytes
+// were taken.
 class TDecryptAhead : public TReadAhead {
 public:
-  // The ring: a block being read and authenticated, one with the worker,
-  // and room for the worker's waits (the window's progress after each
-  // block, the disk).
-  static constexpr int Blocks = 4;
+  // The ring: a block being read, one read and waiting, one being
+  // authenticated, one ready, one with the worker, and room for the
+  // threads' wake-ups and the worker's waits (the window's progress after
+  // each block, the disk). 3 MiB with the restore's 512 KiB blocks.
+  static constexpr int Blocks = 6;
   TDecryptAhead(TStream& Source, int64_t Length, uint32_t BlockSize, TEncryption& Crypt, bool ForInflating);
 };
 

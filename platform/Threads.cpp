@@ -3,12 +3,12 @@
 #include <process.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
 
+#include "platform/SlimLock.h"
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
 
@@ -38,10 +38,12 @@ struct TSyncCall {
 // The queue of pending calls. Never destroyed: a worker left running at exit
 // must not find its mutex gone.
 struct TSyncState {
-  std::mutex Lock;
-  std::condition_variable CallDone;
+  TSlimLock Lock;
+  TSlimCondition CallDone;
   std::deque<std::shared_ptr<TSyncCall>> Queue;
-  THandle Wake{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  // Auto-reset: the main thread's wait takes the signal with it, so that
+  // serving a call costs no further system call before it runs.
+  THandle Wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 };
 
 TSyncState& Sync() {
@@ -342,8 +344,9 @@ struct TSyncAccess {
   // quickly must not keep the main thread here for ever).
   static bool Serve() {
     TSyncState& s = Sync();
-    // Reset before looking: a call queued after this point signals again.
-    ::ResetEvent(s.Wake.Get());
+    // The wait that woke the main thread has reset the event; a call queued
+    // after the look below signals it again. (A Serve without a wait before
+    // it may leave it signalled: the next wait then finds nothing to do.)
     size_t pending;
     {
       std::lock_guard lock(s.Lock);
