@@ -415,8 +415,11 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
       if (Dest && !writer && more) {
         if (!FMoreBuffers) FMoreBuffers = std::make_unique_for_overwrite<uint8_t[]>(FBufSize * (Buffers - 1));
         for (int i = 1; i < Buffers; ++i) buffers[i] = FMoreBuffers.get() + FBufSize * static_cast<size_t>(i - 1);
-        writer = std::make_unique<TWriteBehind>(
-            *Dest, true, FCrc, [this, SpeedLimit](int64_t Written) { DoProgress(acUnCompress, Written, SpeedLimit); });
+        // A pause holds the writing thread after its block as well.
+        writer = std::make_unique<TWriteBehind>(*Dest, true, FCrc, [this, SpeedLimit](int64_t Written) {
+          WaitForResume();
+          DoProgress(acUnCompress, Written, SpeedLimit);
+        });
       }
       if (writer) {
         result = writer->Put(buffer, c, FSysErrMsg);
@@ -439,6 +442,7 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
     result = ResultCode(sevError, rsReadFile);
   }
   if (writer) {
+    if (result != 0) writer->Abandon();
     std::wstring message;
     const int written = writer->Finish(message);
     if (result == 0 && written != 0) {

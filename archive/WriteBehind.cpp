@@ -89,6 +89,11 @@ int TWriteBehind::Finish(std::wstring& Message) {
   return FResult;
 }
 
+void TWriteBehind::Abandon() {
+  std::lock_guard<TSlimLock> lock(FLock);
+  FAbandoned = true;
+}
+
 void TWriteBehind::WriteOne(const uint8_t* Data, int32_t Count) {
   std::wstring message;
   int result = WriteToStream(FDest, Data, Count, message);
@@ -119,10 +124,10 @@ void TWriteBehind::Loop() {
     FWake.wait(lock, [this] { return FPending > 0 || FStop; });
     if (FPending == 0) return;
     const auto [data, count] = FQueue[FFirst];
-    const bool failed = FResult != 0;
+    const bool skip = FResult != 0 || FAbandoned;
     lock.unlock();
     // After a failure the rest is only taken off the queue.
-    if (!failed) WriteOne(data, count);
+    if (!skip) WriteOne(data, count);
     lock.lock();
     FFirst = (FFirst + 1) % Depth;
     --FPending;

@@ -36,8 +36,10 @@ int WriteToStream(TStream& Dest, const uint8_t* Data, int32_t Count, std::wstrin
 class TWriteBehind {
 public:
   // Blocks handed over and not yet written, at most; a caller rotates
-  // Depth + 1 buffers.
-  static constexpr int Depth = 3;
+  // Depth + 1 buffers. Deep enough that a report that keeps the writing
+  // thread waiting for the window (a few milliseconds at times) does not
+  // hold up the worker.
+  static constexpr int Depth = 7;
   // TakeCrc false leaves the CRC-32 alone (Crc stays as given).
   TWriteBehind(TStream& Dest, bool TakeCrc, uint32_t Crc, std::function<void(int64_t)> AfterWrite);
   ~TWriteBehind();
@@ -50,6 +52,9 @@ public:
   int Put(const uint8_t* Data, int32_t Count, std::wstring& Message);
   // Waits for the last block; 0 or the code of the first failed write.
   int Finish(std::wstring& Message);
+  // Drops the blocks not written yet: the run failed or was cancelled, and
+  // the destination will be thrown away.
+  void Abandon();
   // The CRC-32 of all written bytes; read it after Finish.
   uint32_t Crc() const { return FCrc; }
   // The bytes written so far; read it after Finish.
@@ -72,6 +77,7 @@ private:
   std::array<std::pair<const uint8_t*, int32_t>, Depth> FQueue{};
   int FFirst = 0, FPending = 0;
   bool FStop = false;
+  bool FAbandoned = false;
   int FResult = 0;
   std::wstring FMessage;
   bool FFirstDone = false;

@@ -173,6 +173,47 @@ TEST(CopyThread, PauseHoldsAndCancelStopsAfterOneBlock) {
   EXPECT_TRUE(Leftovers(dir).empty());
 }
 
+// Inflating runs ahead of the writing thread by several blocks: a pause
+// still holds the temporary file within a block, and a cancel throws away
+// what was inflated and not yet written.
+TEST(GzipThreads, PauseHoldsAndCancelStopsWhileBlocksAreInFlight) {
+  const std::wstring dir = Dir(L"gzpause");
+  const std::string data = Pattern(40 * BufSize, 9);
+  WriteBytes(dir + L"src.bin", data);
+  TEncryption crypt("pause password", 0, BufSize);
+  ASSERT_EQ(Gzip(dir + L"src.bin", dir + L"src.gz"), 0);
+  ASSERT_EQ(Gzip(dir + L"src.bin", dir + L"src.gze", &crypt), 0);
+  for (const wchar_t* name : {L"src.gz", L"src.gze"}) {
+    SCOPED_TRACE(std::string(name, name + wcslen(name)));
+    WriteBytes(dir + L"dst.bin", "old");
+    TGUnZipThread worker(dir + name, dir + L"dst.bin", &crypt, true, BufSize, tpNormal);
+    worker.SetOverwrite(true);
+    int blocks = 0;
+    worker.SetOnProgress([&](TFileAction, int64_t count, bool) {
+      if (count > 0 && ++blocks == 2) worker.SetPaused(true);
+    });
+    worker.Start();
+    while (blocks < 2) CheckSynchronize(1000);
+    CheckSynchronize(200);
+    const std::vector<std::wstring> temps = Leftovers(dir);
+    ASSERT_EQ(temps.size(), 1u);
+    const size_t held = ReadBytes(dir + temps[0]).size();
+    EXPECT_LE(held, 3u * BufSize);
+    Sleep(200);
+    CheckSynchronize(0);
+    EXPECT_EQ(ReadBytes(dir + temps[0]).size(), held);
+    EXPECT_EQ(blocks, 2);
+
+    worker.CancelThread();
+    worker.SetPaused(false);
+    WaitForThreadPumping(worker);
+    EXPECT_EQ(worker.ErrorCode(), ResultCode(sevNone, rsUserBreak, opGunzip));
+    EXPECT_LT(blocks, 2 + TWriteBehind::Depth + 2);
+    EXPECT_EQ(ReadBytes(dir + L"dst.bin"), "old");
+    EXPECT_TRUE(Leftovers(dir).empty());
+  }
+}
+
 TEST(CopyThread, EndsWithACodeWhateverIsRaised) {
   const std::wstring dir = Dir(L"raise");
   WriteBytes(dir + L"src.bin", Pattern(1000));
