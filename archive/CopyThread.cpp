@@ -10,6 +10,7 @@
 #include "archive/ExtFileTools.h"
 #include "archive/FilePropUtils.h"
 #include "archive/FileUtils.h"
+#include "archive/StageClock.h"
 #include "archive/WriteBehind.h"
 #include "archive/ZipFormat.h"
 #include "foundation/WinApiUtils.h"
@@ -329,11 +330,18 @@ int TCopyThread::WriteBlocks(TReadAhead& Reader, int64_t Length, TStream& Dest, 
     int32_t count = 0;
     uint8_t* block = Reader.Next(count);
     if (!block) break;
-    result = WriteToStream(Dest, block, count, FSysErrMsg);
+    {
+      TStageSpan span(stWrite);
+      result = WriteToStream(Dest, block, count, FSysErrMsg);
+    }
     if (result == 0) {
-      if (TakeCrc) FCrc = Crc32(FCrc, block, static_cast<size_t>(count));
+      if (TakeCrc) {
+        TStageSpan span(stCrc);
+        FCrc = Crc32(FCrc, block, static_cast<size_t>(count));
+      }
       written += count;
       try {
+        TStageSpan span(stReport);
         DoProgress(Action, written, SpeedLimit);
       } catch (const Exception& E) {
         FSysErrMsg = E.Message();
@@ -400,6 +408,7 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
       uint8_t* buffer = buffers[current];
       int32_t c = 0;
       try {
+        TStageSpan span(stInflate);
         c = unzip.Read(buffer, static_cast<int32_t>(FBufSize));
       } catch (const Exception& E) {
         FSysErrMsg = E.Message();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "archive/FileErrors.h"
+#include "archive/StageClock.h"
 #include "platform/Gettext.h"
 
 uint32_t Crc32(uint32_t Crc, const uint8_t* Data, size_t Count) {
@@ -69,7 +70,10 @@ int TWriteBehind::Put(const uint8_t* Data, int32_t Count, std::wstring& Message)
     FThread = std::thread([this] { Loop(); });
   }
   std::unique_lock<TSlimLock> lock(FLock);
-  FIdle.wait(lock, [this] { return FPending < Depth || FResult != 0; });
+  {
+    TStageSpan span(stWaitForWriter);
+    FIdle.wait(lock, [this] { return FPending < Depth || FResult != 0; });
+  }
   if (FResult != 0) {
     Message = FMessage;
     return FResult;
@@ -96,11 +100,19 @@ void TWriteBehind::Abandon() {
 
 void TWriteBehind::WriteOne(const uint8_t* Data, int32_t Count) {
   std::wstring message;
-  int result = WriteToStream(FDest, Data, Count, message);
+  int result = 0;
+  {
+    TStageSpan span(stWrite);
+    result = WriteToStream(FDest, Data, Count, message);
+  }
   if (result == 0) {
-    if (FTakeCrc) FCrc = Crc32(FCrc, Data, static_cast<size_t>(Count));
+    if (FTakeCrc) {
+      TStageSpan span(stCrc);
+      FCrc = Crc32(FCrc, Data, static_cast<size_t>(Count));
+    }
     FWritten += Count;
     try {
+      TStageSpan span(stReport);
       if (FAfterWrite) FAfterWrite(FWritten);
     } catch (const Exception& E) {
       message = E.Message();
@@ -170,7 +182,10 @@ TReadAhead::~TReadAhead() {
 uint8_t* TReadAhead::Next(int32_t& Count) {
   if (!FThread.joinable() && !FEnded) Loop();  // the one block, read here
   std::unique_lock<TSlimLock> lock(FLock);
-  FFilledOrEnded.wait(lock, [this] { return !FFilled.empty() || FEnded; });
+  {
+    TStageSpan span(stWaitForBlock);
+    FFilledOrEnded.wait(lock, [this] { return !FFilled.empty() || FEnded; });
+  }
   if (FFilled.empty() || FTakeFailed) {
     // A block the taker's transform failed on ends the blocks here.
     Count = 0;
@@ -220,7 +235,10 @@ bool TReadAhead::Failed(std::wstring& Message) {
 bool TReadAhead::ReadBlock(uint8_t* Block, int32_t Want, bool Transform, std::wstring& Message) {
   int32_t got = 0;
   try {
-    got = FSource.Read(Block, Want);
+    {
+      TStageSpan span(stRead);
+      got = FSource.Read(Block, Want);
+    }
     if (got == Want && Transform && FTransform) FTransform(Block, got);
   } catch (const Exception& E) {
     Message = E.Message();
@@ -234,7 +252,10 @@ bool TReadAhead::ReadBlock(uint8_t* Block, int32_t Want, bool Transform, std::ws
 void TReadAhead::Loop() {
   std::unique_lock<TSlimLock> lock(FLock);
   while (FLeft > 0) {
-    FFreed.wait(lock, [this] { return !FFree.empty() || FStop || FEnded; });
+    {
+      TStageSpan span(stWaitForFree);
+      FFreed.wait(lock, [this] { return !FFree.empty() || FStop || FEnded; });
+    }
     if (FStop || FEnded) break;
     uint8_t* block = FFree.front();
     FFree.pop_front();
@@ -265,7 +286,10 @@ void TReadAhead::Loop() {
 void TReadAhead::ReadLoop() {
   std::unique_lock<TSlimLock> lock(FLock);
   while (FLeft > 0) {
-    FFreed.wait(lock, [this] { return !FFree.empty() || FStop || FEnded; });
+    {
+      TStageSpan span(stWaitForFree);
+      FFreed.wait(lock, [this] { return !FFree.empty() || FStop || FEnded; });
+    }
     if (FStop || FEnded) break;
     uint8_t* block = FFree.front();
     FFree.pop_front();
@@ -294,7 +318,10 @@ void TReadAhead::ReadLoop() {
 void TReadAhead::TransformLoop() {
   std::unique_lock<TSlimLock> lock(FLock);
   for (;;) {
-    FReadDone.wait(lock, [this] { return !FRead.empty() || FReadEnded || FStop; });
+    {
+      TStageSpan span(stWaitForRead);
+      FReadDone.wait(lock, [this] { return !FRead.empty() || FReadEnded || FStop; });
+    }
     // Blocks read before a failure of the source still go through, in
     // order; the failure ends the blocks after them.
     if (FStop || FRead.empty()) break;
@@ -333,10 +360,17 @@ TDecryptAhead::TDecryptAhead(TStream& Source, int64_t Length, uint32_t BlockSize
     : TReadAhead(
           Source, Length, BlockSize, Blocks,
           [&Crypt, ForInflating](uint8_t* Block, int32_t Count) {
-            Crypt.AuthenticateBlock(Block, static_cast<uint32_t>(Count));
-            if (ForInflating) Crypt.DecipherBlock(Block, static_cast<uint32_t>(Count));
+            {
+              TStageSpan span(stAuthenticate);
+              Crypt.AuthenticateBlock(Block, static_cast<uint32_t>(Count));
+            }
+            if (ForInflating) {
+              TStageSpan span(stDecrypt);
+              Crypt.DecipherBlock(Block, static_cast<uint32_t>(Count));
+            }
           },
           ForInflating ? TBlockStage() : TBlockStage([&Crypt](uint8_t* Block, int32_t Count) {
+            TStageSpan span(stDecrypt);
             Crypt.DecipherBlock(Block, static_cast<uint32_t>(Count));
           })) {}
 

@@ -17,11 +17,13 @@
 // <MB/s> MB/s" (the median of --repeat runs, each into an emptied DESTDIR),
 // and the peak working set on standard error. --baseline times a bare zlib
 // inflate, CRC-32 and write loop over a gz SOURCE with the same buffer.
-// --breakdown times, after the restore and as many bytes as SOURCE holds,
-// each step of an encrypted restore alone on one thread with the same
-// buffer: reading SOURCE, the authentication code, decrypting, writing a
-// file in DESTDIR; "waits" is what the restore took beyond its slowest step
-// (the steps overlap in the restore, so the slowest one bounds it).
+// --breakdown prints where the restore's time went: each step of the
+// workers' pipeline summed over its threads, per run ("in the restore:"),
+// then, over as many bytes as SOURCE holds, each step of an encrypted
+// restore alone on one thread with the same buffer: reading SOURCE, the
+// authentication code, decrypting, writing a file in DESTDIR; "waits" is
+// what the restore took beyond its slowest step (the steps overlap in the
+// restore, so the slowest one bounds it).
 // Exit code 0 only when everything was restored.
 #include <windows.h>
 // psapi.h needs the types of windows.h.
@@ -29,6 +31,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -42,6 +45,7 @@
 #include "archive/FileUtils.h"
 #include "archive/GzFiles.h"
 #include "archive/GzipThreads.h"
+#include "archive/StageClock.h"
 #include "archive/ZipRead.h"
 #include "foundation/Crypt.h"
 #include "foundation/CvUtils.h"
@@ -352,6 +356,20 @@ bool TimeSteps(const TOptions& Options, TStepTimes& Times, int64_t& Size) {
   return true;
 }
 
+// The pipeline's steps in the timed runs, per run.
+void PrintStages(int Runs) {
+  const std::array<double, stCount> seconds = StageClock::Take();
+  std::string line = "in the restore:";
+  for (int i = 0; i < stCount; ++i) {
+    if (seconds[i] <= 0) continue;
+    char item[64];
+    std::snprintf(item, sizeof item, "%s %s %.3f s", i == 0 || line.back() == ':' ? "" : ",",
+                  StageClock::Name(static_cast<TStage>(i)), seconds[i] / Runs);
+    line += item;
+  }
+  std::printf("%s\n", line.c_str());
+}
+
 void PrintSteps(const TStepTimes& Times, int64_t Size, double Restore) {
   const auto rate = [Size](double Seconds) { return Seconds > 0 ? static_cast<double>(Size) / Seconds / 1e6 : 0.0; };
   const double slowest = std::max({Times.Read, Times.Hmac, Times.Aes, Times.Write});
@@ -417,6 +435,7 @@ int wmain(int argc, wchar_t** argv) {
   const bool isFolder = !options.Baseline && XlDirectoryExists(options.Source, true);
   const bool isZip = IsZipFile(options.Source) && !options.Baseline && !isFolder;
   std::vector<TRunResult> runs;
+  StageClock::Enable(options.Breakdown);
   for (int i = 0; i < options.Repeat; ++i) {
     TRunResult r;
     if (isFolder) {
@@ -449,7 +468,9 @@ int wmain(int argc, wchar_t** argv) {
       times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
   std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", last.Files, static_cast<long long>(last.Bytes),
               median, median > 0 ? static_cast<double>(last.Bytes) / median / 1e6 : 0.0);
+  StageClock::Enable(false);
   if (options.Breakdown && last.Ok) {
+    PrintStages(static_cast<int>(runs.size()));
     TStepTimes steps;
     int64_t size = 0;
     if (!TimeSteps(options, steps, size)) return 1;
