@@ -161,10 +161,10 @@ TReadAhead::TReadAhead(TStream& Source, int64_t Length, uint32_t BlockSize, int 
     // Reading and the transform each on a thread of their own: the
     // transform is the slow part, and reading beside it takes its copy
     // out of the transform's time.
-    FReadThread = std::thread([this] { ReadLoop(); });
+    FReadThread = std::thread([this] { ReadLoop(false); });
     FThread = std::thread([this] { TransformLoop(); });
   } else {
-    FThread = std::thread([this] { Loop(); });
+    FThread = std::thread([this] { ReadLoop(true); });
   }
 }
 
@@ -180,7 +180,7 @@ TReadAhead::~TReadAhead() {
 }
 
 uint8_t* TReadAhead::Next(int32_t& Count) {
-  if (!FThread.joinable() && !FEnded) Loop();  // the one block, read here
+  if (!FThread.joinable() && !FEnded) ReadLoop(true);  // the one block, read here
   std::unique_lock<TSlimLock> lock(FLock);
   {
     TStageSpan span(stWaitForBlock);
@@ -249,7 +249,11 @@ bool TReadAhead::ReadBlock(uint8_t* Block, int32_t Want, bool Transform, std::ws
   return got == Want;
 }
 
-void TReadAhead::Loop() {
+void TReadAhead::ReadLoop(bool Transform) {
+  // Blocks go to the worker when they are transformed here, else to the
+  // transforming thread.
+  auto& out = Transform ? FFilled : FRead;
+  TSlimCondition& ready = Transform ? FFilledOrEnded : FReadDone;
   std::unique_lock<TSlimLock> lock(FLock);
   while (FLeft > 0) {
     {
@@ -262,57 +266,26 @@ void TReadAhead::Loop() {
     const int32_t want = static_cast<int32_t>(std::min<int64_t>(FBlockSize, FLeft));
     lock.unlock();
     std::wstring message;
-    const bool read = ReadBlock(block, want, true, message);
+    const bool read = ReadBlock(block, want, Transform, message);
     lock.lock();
     if (!read) {
+      // The first failure tells what happened.
+      if (!FFailed) FMessage = std::move(message);
       FFailed = true;
-      FMessage = std::move(message);
       FFree.push_back(block);
       break;
     }
     FLeft -= want;
-    FFilled.emplace_back(block, want);
-    // Woken after the lock is given up, so that the worker does not wake
-    // into a held lock and wait again.
+    out.emplace_back(block, want);
+    // Woken after the lock is given up, so that the taker does not wake into
+    // a held lock and wait again.
     lock.unlock();
-    FFilledOrEnded.notify_one();
+    ready.notify_one();
     lock.lock();
   }
-  FEnded = true;
+  (Transform ? FEnded : FReadEnded) = true;
   lock.unlock();
-  FFilledOrEnded.notify_one();
-}
-
-void TReadAhead::ReadLoop() {
-  std::unique_lock<TSlimLock> lock(FLock);
-  while (FLeft > 0) {
-    {
-      TStageSpan span(stWaitForFree);
-      FFreed.wait(lock, [this] { return !FFree.empty() || FStop || FEnded; });
-    }
-    if (FStop || FEnded) break;
-    uint8_t* block = FFree.front();
-    FFree.pop_front();
-    const int32_t want = static_cast<int32_t>(std::min<int64_t>(FBlockSize, FLeft));
-    lock.unlock();
-    std::wstring message;
-    const bool read = ReadBlock(block, want, false, message);
-    lock.lock();
-    if (!read) {
-      FFailed = true;
-      FMessage = std::move(message);
-      FFree.push_back(block);
-      break;
-    }
-    FLeft -= want;
-    FRead.emplace_back(block, want);
-    lock.unlock();
-    FReadDone.notify_one();
-    lock.lock();
-  }
-  FReadEnded = true;
-  lock.unlock();
-  FReadDone.notify_one();
+  ready.notify_one();
 }
 
 void TReadAhead::TransformLoop() {
@@ -339,8 +312,8 @@ void TReadAhead::TransformLoop() {
     }
     lock.lock();
     if (!done) {
+      if (!FFailed) FMessage = std::move(message);
       FFailed = true;
-      FMessage = std::move(message);
       FFree.push_back(block);
       break;
     }

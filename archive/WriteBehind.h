@@ -117,10 +117,9 @@ private:
   // Transform says so; false when the source fails or ends early, or the
   // transform fails (with the message, if any).
   bool ReadBlock(uint8_t* Block, int32_t Want, bool Transform, std::wstring& Message);
-  // One thread reading and transforming.
-  void Loop();
-  // Two threads: one reading, one transforming what was read.
-  void ReadLoop();
+  // Reads the blocks, and with Transform transforms them as well.
+  void ReadLoop(bool Transform);
+  // Transforms the blocks ReadLoop(false) reads, on a thread of its own.
   void TransformLoop();
 
   TStream& FSource;
