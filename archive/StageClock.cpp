@@ -41,9 +41,9 @@ std::array<double, stCount> Take() {
 }
 
 const char* Name(TStage Stage) {
-  static const char* const names[stCount] = {"read",     "authenticate",  "decrypt",        "inflate",
-                                             "write",    "crc",           "report",         "wait for read",
-                                             "wait for free block", "wait for block", "wait for writer"};
+  static const char* const names[stCount] = {
+      "read",          "authenticate",        "decrypt",        "inflate",        "write", "crc", "report",
+      "wait for read", "wait for free block", "wait for block", "wait for writer"};
   return names[Stage];
 }
 

@@ -7,17 +7,17 @@
 #include <cstdint>
 
 enum TStage : int {
-  stRead,          // reading the source
-  stAuthenticate,  // the authentication code over the stored bytes
-  stDecrypt,       // the key stream over the stored bytes
-  stInflate,       // inflating, with what it waits for its source
-  stWrite,         // writing the destination
-  stCrc,           // the CRC-32 of what was written
-  stReport,        // the progress report, a synchronised call to the window
-  stWaitForRead,   // the authenticating thread waiting for a read block
-  stWaitForFree,   // the reading thread waiting for a free block
-  stWaitForBlock,  // the worker waiting for a ready block
-  stWaitForWriter, // the worker waiting for room in the write-behind
+  stRead,           // reading the source
+  stAuthenticate,   // the authentication code over the stored bytes
+  stDecrypt,        // the key stream over the stored bytes
+  stInflate,        // inflating, with what it waits for its source
+  stWrite,          // writing the destination
+  stCrc,            // the CRC-32 of what was written
+  stReport,         // the progress report, a synchronised call to the window
+  stWaitForRead,    // the authenticating thread waiting for a read block
+  stWaitForFree,    // the reading thread waiting for a free block
+  stWaitForBlock,   // the worker waiting for a ready block
+  stWaitForWriter,  // the worker waiting for room in the write-behind
   stCount
 };
 

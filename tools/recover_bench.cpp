@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,32 @@ int BareWalk(const std::wstring& Folder) {
   return files;
 }
 
+// The arguments of every mode: --password, --repeat and the two paths;
+// Own takes a mode's own switches (true when it knew Arg, having taken its
+// value from argv with I). 0 when everything was understood, 2 after an
+// unusable password (said here), 1 for anything else the usage answers.
+int ParseArguments(int argc, wchar_t** argv, TConsolePort& Port, int& Repeat, std::vector<std::wstring>& Positional,
+                   const std::function<bool(const std::wstring& Arg, int& I)>& Own) {
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring arg = argv[i];
+    if (arg == L"--password" && i + 1 < argc) {
+      if (!PasswordToAnsi(argv[++i], Port.Password)) {
+        std::fprintf(stderr, "the password cannot be used\n");
+        return 2;
+      }
+      Port.HasPassword = true;
+    } else if (arg == L"--repeat" && i + 1 < argc) {
+      Repeat = std::max(1, _wtoi(argv[++i]));
+    } else if (Own(arg, i)) {
+    } else if (arg.rfind(L"--", 0) == 0) {
+      return 1;
+    } else {
+      Positional.push_back(arg);
+    }
+  }
+  return 0;
+}
+
 int ScheduleBench(int argc, wchar_t** argv) {
   std::vector<std::wstring> positional;
   TConsolePort port;
@@ -224,35 +251,25 @@ int ScheduleBench(int argc, wchar_t** argv) {
   options.Overwrite = omAlways;
   int repeat = 3;
   bool makeSets = false, dated = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring arg = argv[i];
+  const int parsed = ParseArguments(argc, argv, port, repeat, positional, [&](const std::wstring& arg, int& i) {
     if (arg == L"--mode" && i + 1 < argc) {
       ++i;
     } else if (arg == L"--date" && i + 1 < argc) {
       SYSTEMTIME st{};
-      if (swscanf(argv[++i], L"%hu-%hu-%hu", &st.wYear, &st.wMonth, &st.wDay) != 3) break;
+      if (swscanf(argv[++i], L"%hu-%hu-%hu", &st.wYear, &st.wMonth, &st.wDay) != 3) return false;
       options.SchedRestoreDate = static_cast<int>(EncodeSystemTime(st));
       dated = options.SchedRestoreDate > 0;
     } else if (arg == L"--drive" && i + 1 < argc) {
       options.SchedDriveId = argv[++i];
     } else if (arg == L"--make-sets") {
       makeSets = true;
-    } else if (arg == L"--password" && i + 1 < argc) {
-      if (!PasswordToAnsi(argv[++i], port.Password)) {
-        std::fprintf(stderr, "the password cannot be used\n");
-        return 2;
-      }
-      port.HasPassword = true;
-    } else if (arg == L"--repeat" && i + 1 < argc) {
-      repeat = std::max(1, _wtoi(argv[++i]));
-    } else if (arg.rfind(L"--", 0) == 0) {
-      positional.clear();
-      break;
     } else {
-      positional.push_back(arg);
+      return false;
     }
-  }
-  if (positional.size() != 2 || !dated) {
+    return true;
+  });
+  if (parsed == 2) return 2;
+  if (parsed != 0 || positional.size() != 2 || !dated) {
     std::fprintf(stderr,
                  "usage: recover_bench --mode sched --date YYYY-MM-DD [--drive MASK] [--make-sets] [--password P] "
                  "[--repeat N] BASEDIR TARGET\n");
@@ -330,30 +347,20 @@ int ZipBench(int argc, wchar_t** argv) {
   TConsolePort port;
   int repeat = 1;
   bool dirs = false, listOnly = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring arg = argv[i];
+  const int parsed = ParseArguments(argc, argv, port, repeat, positional, [&](const std::wstring& arg, int& i) {
     if (arg == L"--mode" && i + 1 < argc) {
       ++i;
     } else if (arg == L"--dirs") {
       dirs = true;
     } else if (arg == L"--list-only") {
       listOnly = true;
-    } else if (arg == L"--password" && i + 1 < argc) {
-      if (!PasswordToAnsi(argv[++i], port.Password)) {
-        std::fprintf(stderr, "the password cannot be used\n");
-        return 2;
-      }
-      port.HasPassword = true;
-    } else if (arg == L"--repeat" && i + 1 < argc) {
-      repeat = std::max(1, _wtoi(argv[++i]));
-    } else if (arg.rfind(L"--", 0) == 0) {
-      positional.clear();
-      break;
     } else {
-      positional.push_back(arg);
+      return false;
     }
-  }
-  if (positional.size() != 2) {
+    return true;
+  });
+  if (parsed == 2) return 2;
+  if (parsed != 0 || positional.size() != 2) {
     std::fprintf(stderr,
                  "usage: recover_bench --mode zip [--dirs] [--list-only] [--password P] [--repeat N] ARCHIVE TARGET\n");
     return 2;
@@ -456,38 +463,21 @@ int wmain(int argc, wchar_t** argv) {
   int repeat = 1;
   bool dirMode = false;
   int bakMode = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring arg = argv[i];
-    if (arg == L"--password" && i + 1 < argc) {
-      if (!PasswordToAnsi(argv[++i], port.Password)) {
-        std::fprintf(stderr, "the password cannot be used\n");
-        return 2;
-      }
-      port.HasPassword = true;
-    } else if (arg == L"--repeat" && i + 1 < argc) {
-      repeat = std::max(1, _wtoi(argv[++i]));
-    } else if (arg == L"--mode" && i + 1 < argc) {
+  const int parsed = ParseArguments(argc, argv, port, repeat, positional, [&](const std::wstring& arg, int& i) {
+    if (arg == L"--mode" && i + 1 < argc) {
       const std::wstring mode = argv[++i];
-      if (mode != L"files" && mode != L"dir") {
-        positional.clear();
-        break;
-      }
       dirMode = mode == L"dir";
-    } else if (arg == L"--bak" && i + 1 < argc) {
+      return mode == L"files" || mode == L"dir";
+    }
+    if (arg == L"--bak" && i + 1 < argc) {
       const std::wstring mode = argv[++i];
       bakMode = mode == L"ignore" ? 0 : mode == L"exclude" ? 1 : mode == L"include" ? 2 : -1;
-      if (bakMode < 0) {
-        positional.clear();
-        break;
-      }
-    } else if (arg.rfind(L"--", 0) == 0) {
-      positional.clear();
-      break;
-    } else {
-      positional.push_back(arg);
+      return bakMode >= 0;
     }
-  }
-  if (positional.size() != 2) {
+    return false;
+  });
+  if (parsed == 2) return 2;
+  if (parsed != 0 || positional.size() != 2) {
     std::fprintf(stderr,
                  "usage: recover_bench [--password P] [--repeat N] [--mode files|dir] "
                  "[--bak ignore|exclude|include] SOURCEDIR TARGET\n");

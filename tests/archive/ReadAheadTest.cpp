@@ -71,7 +71,8 @@ TOutcome TakeAll(TStream& Source, int64_t Length, int TransformFailsAt = -1) {
 }
 
 std::vector<uint8_t> Expected(const std::vector<uint8_t>& Data, size_t Blocks) {
-  std::vector<uint8_t> e(Data.begin(), Data.begin() + static_cast<std::ptrdiff_t>(std::min(Data.size(), Blocks * Block)));
+  std::vector<uint8_t> e(Data.begin(),
+                         Data.begin() + static_cast<std::ptrdiff_t>(std::min(Data.size(), Blocks * Block)));
   for (uint8_t& b : e) b = static_cast<uint8_t>((b + 1) ^ 0x5A);
   return e;
 }
@@ -168,7 +169,8 @@ TEST(WriteBehind, BlocksInFlightAreWrittenInOrderOrStopAtTheFirstFailure) {
     const size_t good = failAt < 0 ? 25 : static_cast<size_t>(failAt);
     EXPECT_EQ(result, failAt < 0 ? 0 : ResultCode(sevError, rsWriteFile));
     EXPECT_EQ(reported, static_cast<int64_t>(good * Block));
-    EXPECT_TRUE(dest.Data() == std::vector<uint8_t>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(good * Block)));
+    EXPECT_TRUE(dest.Data() ==
+                std::vector<uint8_t>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(good * Block)));
   }
 }
 

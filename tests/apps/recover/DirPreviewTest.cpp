@@ -18,7 +18,7 @@ void PrintTo(const TPreviewLine& Line, std::ostream* Out) {
 
 namespace {
 
-using dirtest::TScriptPort;
+using recovertest::TRecordingPort;
 using dirtest::WriteFileAt;
 using ziptest::TItem;
 
@@ -89,7 +89,7 @@ protected:
   std::wstring Source = Dir + L"backup\\";
   TRestoreOptions Options;
   TTextFilter Filter{true, true};
-  TScriptPort Port;
+  TRecordingPort Port;
 };
 
 TEST_F(DirPreview, FolderLinesBySecurityCopyMode) {
@@ -133,7 +133,7 @@ TEST_F(DirPreview, FolderLinesBySecurityCopyMode) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    Port = TScriptPort();
+    Port = TRecordingPort();
     Options.BakMode = c.Mode;
     Options.SubDirs = c.SubDirs;
     Preview();
@@ -214,7 +214,7 @@ TEST_F(DirPreview, SourcesThatCannotBeShown) {
   test::WriteBytes(Dir + L"bad.zip", "this is no archive");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    Port = TScriptPort();
+    Port = TRecordingPort();
     Options.Source = c.Source;
     Preview();
     EXPECT_EQ(Port.Previews, 0);

@@ -1,6 +1,6 @@
 #pragma once
-// What the whole-directory tests share: a port that records what the window
-// would show, and backup files with the times a case needs.
+// What the whole-directory tests share: the recording port, and backup
+// files with the times a case needs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,67 +10,13 @@
 #include <vector>
 
 #include "apps/recover/RestorePort.h"
+#include "tests/apps/recover/RecordingPort.h"
 #include "archive/FileUtils.h"
 #include "tests/archive/ZipTestArchive.h"
 #include "tests/support/TestSupport.h"
 
 namespace dirtest {
 
-class TScriptPort : public IRestorePort {
-public:
-  std::vector<std::wstring> Errors, Questions, Summaries, ErrorSummaries;
-  std::vector<std::vector<std::wstring>> Details;
-  bool Answer = true;
-  // The preview dialog's arguments.
-  int Previews = 0;
-  std::wstring PreviewTitle, PreviewBase, PreviewHint;
-  TPreviewOptions PreviewOptions = 0;
-  TPreviewList Preview;
-  std::vector<std::wstring> ScanTitles;
-  int ScanCloses = 0;
-  // ScanCancelled answers true from this call on (0: never).
-  int CancelAt = 0;
-  int ScanChecks = 0;
-
-  // The answer to every password prompt (never Ok: the tests give no password).
-  TPasswordAnswer PasswordAnswer = TPasswordAnswer::Cancel;
-  int Prompts = 0;
-
-  TPasswordAnswer AskPassword(const std::wstring&, bool, std::string&) override {
-    ++Prompts;
-    return PasswordAnswer;
-  }
-  bool ConfirmYesNo(const std::wstring& Text, bool) override {
-    Questions.push_back(Text);
-    return Answer;
-  }
-  void ShowError(const std::wstring& Text) override { Errors.push_back(Text); }
-  void ShowCurrentFile(const std::wstring&) override {}
-  void ShowCount(const std::wstring&) override {}
-  void ShowProgress(int) override {}
-  bool ShowSummary(const std::wstring& Text, bool) override {
-    Summaries.push_back(Text);
-    return false;
-  }
-  void ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& List) override {
-    ErrorSummaries.push_back(Text);
-    Details.push_back(List);
-  }
-  void ShowRestoreLog() override {}
-  void RunStateChanged(TRunState) override {}
-  void ShowScanStatus(const std::wstring& Title) override { ScanTitles.push_back(Title); }
-  bool ScanCancelled() override { return CancelAt > 0 && ++ScanChecks >= CancelAt; }
-  void CloseScanStatus() override { ++ScanCloses; }
-  void ShowPreview(const std::wstring& Title, const std::wstring& Base, const std::wstring& Hint,
-                   TPreviewOptions Options, const TPreviewList& List) override {
-    ++Previews;
-    PreviewTitle = Title;
-    PreviewBase = Base;
-    PreviewHint = Hint;
-    PreviewOptions = Options;
-    Preview = List;
-  }
-};
 
 // A folder of its own for each test.
 inline std::wstring TestDir(const wchar_t* Group) {

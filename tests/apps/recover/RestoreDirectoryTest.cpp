@@ -16,7 +16,7 @@
 namespace {
 
 using dirtest::Names;
-using dirtest::TScriptPort;
+using recovertest::TRecordingPort;
 using dirtest::WriteFileAt;
 using test::ReadBytes;
 using test::WriteBytes;
@@ -48,7 +48,7 @@ protected:
   std::wstring LogName = Dir + L"restore.log";
   TRestoreOptions Options;
   TTextFilter Filter{true, true};
-  TScriptPort Port;
+  TRecordingPort Port;
   TRestoreRun Run{Port, LogName};
 };
 
@@ -96,7 +96,7 @@ TEST_F(RestoreDirectory, SecurityCopiesAndFilter) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     DeleteDirTree(Target, true);
-    Port = TScriptPort();
+    Port = TRecordingPort();
     Options.BakMode = c.Mode;
     Options.SubDirs = c.SubDirs;
     Filter.Reset();
@@ -201,7 +201,7 @@ TEST_F(RestoreDirectory, DamagedFilesAndArchives) {
   // An archive that cannot be read is an error of the run, not an exception.
   const std::wstring archive = Dir + L"broken.zip";
   WriteBytes(archive, "PK this is no archive at all");
-  Port = TScriptPort();
+  Port = TRecordingPort();
   Options.Source = archive;
   Restore();
   EXPECT_TRUE(Port.Errors.empty());
@@ -233,26 +233,26 @@ TEST_F(RestoreDirectory, SkipAndCancelInThePasswordPrompt) {
   WriteFileAt(Source + L"two\\b.txt", "b", Before1);
   struct TCase {
     const char* Name;
-    TPasswordAnswer Answer;
+    const char* Answer;
     std::vector<std::wstring> Restored;
     const wchar_t* Log;
   } cases[] = {
       {"Skip leaves the file out, neither restored nor an error",
-       TPasswordAnswer::Skip,
+       "<skip>",
        {L"one\\deep\\c.txt", L"two\\b.txt"},
        L"2 of 3 files restored (No errors)"},
       {"Cancel ends the folder with its subfolders, the others go on",
-       TPasswordAnswer::Cancel,
+       "<cancel>",
        {L"two\\b.txt"},
        L"1 of 2 files restored (No errors)"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     DeleteDirTree(Target, true);
-    Port = TScriptPort();
-    Port.PasswordAnswer = c.Answer;
+    Port = TRecordingPort();
+    Port.Passwords = {c.Answer};
     Restore();
-    EXPECT_EQ(Port.Prompts, 1);
+    EXPECT_EQ(Port.Prompts.size(), 1u);
     for (const std::wstring& name : c.Restored) EXPECT_EQ(ReadBytes(Target + name), ReadBytes(Source + name));
     EXPECT_EQ(GetFileAttributesW((Target + L"one\\a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(Logged(c.Log)) << Log();
@@ -276,7 +276,7 @@ TEST_F(RestoreDirectory, JunctionsAndLinksAreNotEntered) {
   EXPECT_GT(links.Asked, 0);
 
   // ... nor previewed ...
-  Port = TScriptPort();
+  Port = TRecordingPort();
   PreviewDirectory(Port, Options, Filter);
   ASSERT_EQ(Port.Previews, 1);
   std::vector<std::wstring> rows;
@@ -313,7 +313,7 @@ TEST_F(RestoreDirectory, ChecksBeforeTheRun) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    Port = TScriptPort();
+    Port = TRecordingPort();
     Port.Answer = c.Answer;
     Options.Source = c.Source;
     Options.Target = c.Target;

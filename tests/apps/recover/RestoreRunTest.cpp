@@ -18,10 +18,13 @@
 #include "archive/GzipThreads.h"
 #include "platform/Exceptions.h"
 #include "platform/Threads.h"
+#include "tests/apps/recover/RecordingPort.h"
 #include "tests/archive/ZipTestArchive.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using recovertest::TRecordingPort;
 
 using test::ReadBytes;
 using test::WriteBytes;
@@ -38,49 +41,6 @@ std::string Pattern(size_t size) {
   return s;
 }
 
-// The answers and displays of the window, scripted and recorded.
-class TScriptPort : public IRestorePort {
-public:
-  // Password answers in order; "<cancel>" and "<skip>" press those buttons.
-  std::vector<std::string> Passwords;
-  std::vector<std::wstring> Prompts, Errors, Questions, Summaries, ErrorSummaries;
-  std::vector<std::vector<std::wstring>> Details;
-  std::vector<TRunState> States;
-  bool Answer = true;
-  bool SummaryShowLog = false;
-  int LogViews = 0;
-  std::function<void(int)> OnProgress;
-
-  TPasswordAnswer AskPassword(const std::wstring& Prompt, bool, std::string& Password) override {
-    Prompts.push_back(Prompt);
-    if (Prompts.size() > Passwords.size()) return TPasswordAnswer::Cancel;
-    const std::string& answer = Passwords[Prompts.size() - 1];
-    if (answer == "<cancel>") return TPasswordAnswer::Cancel;
-    if (answer == "<skip>") return TPasswordAnswer::Skip;
-    Password = answer;
-    return TPasswordAnswer::Ok;
-  }
-  bool ConfirmYesNo(const std::wstring& Text, bool) override {
-    Questions.push_back(Text);
-    return Answer;
-  }
-  void ShowError(const std::wstring& Text) override { Errors.push_back(Text); }
-  void ShowCurrentFile(const std::wstring&) override {}
-  void ShowCount(const std::wstring&) override {}
-  void ShowProgress(int Percent) override {
-    if (OnProgress) OnProgress(Percent);
-  }
-  bool ShowSummary(const std::wstring& Text, bool) override {
-    Summaries.push_back(Text);
-    return SummaryShowLog;
-  }
-  void ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& List) override {
-    ErrorSummaries.push_back(Text);
-    Details.push_back(List);
-  }
-  void ShowRestoreLog() override { ++LogViews; }
-  void RunStateChanged(TRunState State) override { States.push_back(State); }
-};
 
 // A folder of its own for each test.
 std::wstring TestDir() {
@@ -168,7 +128,7 @@ protected:
   std::wstring Target = Dir + L"target\\";
   std::wstring LogName = Dir + L"restore.log";
   TRestoreOptions Options;
-  TScriptPort Port;
+  TRecordingPort Port;
   TRestoreRun Run{Port, LogName};
 };
 
@@ -247,7 +207,7 @@ TEST_F(RestoreRun, DestinationsThatStay) {
     SetFileAttributesW((Target + L"a.txt").c_str(), c.DestAttr);
     const DWORD before = GetFileAttributesW((Target + L"a.txt").c_str());
     Options.Protected = c.Protected;
-    Port = TScriptPort();
+    Port = TRecordingPort();
     Port.Passwords = c.Passwords;
     Restore({std::wstring(c.SourceFile.begin(), c.SourceFile.end())});
     EXPECT_EQ(ReadBytes(Target + L"a.txt"), c.Restored ? "new" : "old");
@@ -291,7 +251,7 @@ TEST_F(RestoreRun, HostileStoredNames) {
                                           TItem("..\\evil.txt", "evil"), TItem("sub\\..\\..\\up.txt", "up")})
                           .Bytes);
   DeleteDirTree(Target, false);
-  Port = TScriptPort();
+  Port = TRecordingPort();
   Restore({L"safe.txt", L"CON", L"..\\evil.txt", L"sub\\..\\..\\up.txt"}, archive);
   EXPECT_EQ(Files(Target), std::vector<std::wstring>{L"safe.txt"});
   EXPECT_EQ(Files(Dir), (std::vector<std::wstring>{L"backup", L"restore.log", L"target"}));
@@ -331,7 +291,7 @@ TEST_F(RestoreRun, Passwords) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     DeleteDirTree(Target, false);
-    Port = TScriptPort();
+    Port = TRecordingPort();
     Port.Passwords = c.Answers;
     Restore(c.Files);
     EXPECT_EQ(Port.Prompts.size(), c.Prompts);
@@ -346,7 +306,7 @@ TEST_F(RestoreRun, Passwords) {
   const std::wstring archive = Source + L"aes.zip";
   WriteBytes(archive, ziptest::BuildZip({ziptest::TItem("inner.txt", "aes data", ZipMethodDeflate, 2)}).Bytes);
   DeleteDirTree(Target, false);
-  Port = TScriptPort();
+  Port = TRecordingPort();
   Port.Passwords = {"wrong", ziptest::Password};
   Restore({L"inner.txt"}, archive);
   EXPECT_EQ(Port.Prompts.size(), 2u);
@@ -432,7 +392,7 @@ TEST_F(RestoreRun, TheFrame) {
 
   // No run inside a run; an exception of the mode is logged, the run ends.
   Options.Target = Target;
-  Port = TScriptPort();
+  Port = TRecordingPort();
   EXPECT_TRUE(Run.Execute(Options, [&] {
     Run.SetRestoring(true);
     EXPECT_FALSE(Run.Execute(Options, [&] { ran = true; }));
@@ -446,7 +406,7 @@ TEST_F(RestoreRun, TheFrame) {
 
   // A log that cannot be saved is reported.
   TRestoreRun blocked(Port, Dir);
-  Port = TScriptPort();
+  Port = TRecordingPort();
   EXPECT_TRUE(blocked.Execute(Options, [] {}));
   EXPECT_EQ(Port.Errors.size(), 1u);
 }
@@ -483,7 +443,7 @@ TEST_F(RestoreRun, TheLog) {
   EXPECT_EQ(Port.LogViews, 0) << "the error summary has no log option";
 
   // Without errors: the information box, and the log viewer when asked for.
-  Port = TScriptPort();
+  Port = TRecordingPort();
   Port.SummaryShowLog = true;
   Options.Overwrite = omAlways;
   Restore({L"a.txt"});
@@ -498,12 +458,12 @@ TEST_F(RestoreRun, SourceAndDestinationChecks) {
   Port.Answer = false;
   Restore({L"a.txt"});
   EXPECT_FALSE(test::Exists(Target + L"new"));
-  Port = TScriptPort();
+  Port = TRecordingPort();
   Restore({L"a.txt"});
   EXPECT_EQ(Port.Questions, std::vector<std::wstring>{L"Destination directory not found - create?"});
   EXPECT_EQ(ReadBytes(Target + L"new\\deeper\\a.txt"), "a");
 
-  Port = TScriptPort();
+  Port = TRecordingPort();
   Restore({L"a.txt"}, Dir + L"missing");
   Restore({L"a.txt"}, Dir + L"missing.zip\\sub");
   Restore({}, Source);

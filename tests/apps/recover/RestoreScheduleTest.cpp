@@ -22,10 +22,13 @@
 #include "platform/DateTimeFormat.h"
 #include "platform/Threads.h"
 #include "tests/apps/recover/ReparseDouble.h"
+#include "tests/apps/recover/RecordingPort.h"
 #include "tests/archive/ZipTestArchive.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using recovertest::TRecordingPort;
 
 using test::ReadBytes;
 
@@ -41,62 +44,6 @@ TDateTime Day(int DayOfMarch) {
 }
 constexpr int Monday = 2, Tuesday = 3, Wednesday = 4, Thursday = 5;
 
-class TScriptPort : public IRestorePort {
-public:
-  std::vector<std::string> Passwords;
-  std::vector<std::wstring> Errors, Questions, Summaries, ErrorSummaries, Statuses, Titles;
-  std::vector<std::vector<std::wstring>> Details;
-  std::vector<int> Progress;
-  size_t ProgressAtSummary = 0;  // the bar's values shown before the summary
-  bool Answer = true;
-  int CancelAtCall = 0;  // ScanCancelled is true from this call on (0: never)
-  int CancelCalls = 0;
-  int ScanWindows = 0, ScanCloses = 0;
-  TPreviewList Preview;
-  std::wstring PreviewTitle, PreviewBase, PreviewHint;
-  int Previews = 0;
-
-  TPasswordAnswer AskPassword(const std::wstring&, bool, std::string& Password) override {
-    if (Passwords.empty()) return TPasswordAnswer::Cancel;
-    Password = Passwords.front();
-    Passwords.erase(Passwords.begin());
-    return TPasswordAnswer::Ok;
-  }
-  bool ConfirmYesNo(const std::wstring& Text, bool) override {
-    Questions.push_back(Text);
-    return Answer;
-  }
-  void ShowError(const std::wstring& Text) override { Errors.push_back(Text); }
-  void ShowCurrentFile(const std::wstring&) override {}
-  void ShowCount(const std::wstring&) override {}
-  void ShowProgress(int Percent) override { Progress.push_back(Percent); }
-  bool ShowSummary(const std::wstring& Text, bool) override {
-    Summaries.push_back(Text);
-    ProgressAtSummary = Progress.size();
-    return false;
-  }
-  void ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& List) override {
-    ErrorSummaries.push_back(Text);
-    Details.push_back(List);
-  }
-  void ShowRestoreLog() override {}
-  void RunStateChanged(TRunState) override {}
-  void ShowScanStatus(const std::wstring& Title) override {
-    Titles.push_back(Title);
-    ++ScanWindows;
-  }
-  void ScanStatus(const std::wstring& Status) override { Statuses.push_back(Status); }
-  bool ScanCancelled() override { return CancelAtCall > 0 && ++CancelCalls >= CancelAtCall; }
-  void CloseScanStatus() override { ++ScanCloses; }
-  void ShowPreview(const std::wstring& Title, const std::wstring& Base, const std::wstring& Hint, TPreviewOptions,
-                   const TPreviewList& List) override {
-    ++Previews;
-    PreviewTitle = Title;
-    PreviewBase = Base;
-    PreviewHint = Hint;
-    Preview = List;
-  }
-};
 
 std::wstring TestDir() {
   const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -168,7 +115,7 @@ protected:
   std::wstring LogName = Dir + L"restore.log";
   TRestoreOptions Options;
   TTextFilter Filter{true, true};
-  TScriptPort Port;
+  TRecordingPort Port;
   TRestoreRun Run{Port, LogName};
 };
 
@@ -252,17 +199,17 @@ TEST_F(RestoreSchedule, SetMaskDriveFoldersFilterAndLinks) {
 TEST_F(RestoreSchedule, CancelEndsTheScanWithinOneEntry) {
   for (int i = 0; i < 40; ++i) Put(L"set\\f" + std::to_wstring(i) + L".txt", "x", Monday);
   Options.SchedRestoreDate = static_cast<int>(Day(Tuesday));
-  Port.CancelAtCall = 5;
+  Port.CancelAt = 5;
   TScheduleScan scan(Port, Options, Filter);
   EXPECT_FALSE(scan.Execute());
   EXPECT_TRUE(scan.Cancelled());
   EXPECT_LE(scan.Count(), 4u);
-  EXPECT_EQ(Port.CancelCalls, 5);
+  EXPECT_EQ(Port.ScanChecks, 5);
 
   // The whole mode then neither previews nor restores.
-  Port.CancelCalls = 0;
+  Port.ScanChecks = 0;
   RestoreFromSchedule(Run, Options, Filter, false);
-  EXPECT_EQ(Port.ScanWindows, 1);
+  EXPECT_EQ(Port.ScanTitles.size(), 1u);
   EXPECT_EQ(Port.ScanCloses, 1);
   EXPECT_TRUE(Port.Questions.empty());
   EXPECT_TRUE(Port.Errors.empty());
@@ -292,7 +239,7 @@ TEST_F(RestoreSchedule, RefusalsBeforeAnyScan) {
     Options.Target = c.Target;
     RestoreFromSchedule(Run, Options, Filter, c.Preview);
     EXPECT_EQ(Port.Errors, std::vector<std::wstring>{c.Error});
-    EXPECT_EQ(Port.ScanWindows, 0);
+    EXPECT_TRUE(Port.ScanTitles.empty());
     EXPECT_FALSE(test::Exists(LogName));
   }
   // Nothing found: an error, no preview, no run.
@@ -388,7 +335,7 @@ TEST_F(RestoreSchedule, RestoresTheChosenVersionsWithTheirSummary) {
   for (const int p : Port.Progress) EXPECT_TRUE(p >= 0 && p <= 100) << p;
 
   // With the date Wednesday, Wednesday's versions replace them.
-  Port = TScriptPort();
+  Port = TRecordingPort();
   Port.Passwords = {EncPassword};
   Options.SchedRestoreDate = static_cast<int>(Day(Wednesday));
   RestoreFromSchedule(Run, Options, Filter, false);
@@ -397,7 +344,7 @@ TEST_F(RestoreSchedule, RestoresTheChosenVersionsWithTheirSummary) {
   EXPECT_EQ(ReadBytes(Target + L"\\b.txt"), "packed b");
 
   // No to the question: nothing is restored.
-  Port = TScriptPort();
+  Port = TRecordingPort();
   Port.Answer = false;
   DeleteDirTree(Target, true);
   RestoreFromSchedule(Run, Options, Filter, false);
@@ -434,7 +381,7 @@ TEST_F(RestoreSchedule, OneCandidateAndABadHeader) {
 
   // A gz file that is none: an error of that file, the existing
   // destination stays as it was, the other file is restored.
-  Port = TScriptPort();
+  Port = TRecordingPort();
   Put(L"mon\\bad.txt.gz", "not a gzip stream at all", Monday);
   test::WriteBytes(Target + L"\\bad.txt", "kept");
   RestoreFromSchedule(Run, Options, Filter, false);
@@ -449,7 +396,7 @@ TEST_F(RestoreSchedule, OneCandidateAndABadHeader) {
 
   // A header that cannot be read at all (the file is held open without
   // sharing) is an error of that file as well, not an exception of the run.
-  Port = TScriptPort();
+  Port = TRecordingPort();
   DeleteFileW((Base + L"mon\\bad.txt.gz").c_str());
   PutGz(L"mon\\held.txt.gz", L"held.txt", "held", Monday);
   const HANDLE held =

@@ -22,7 +22,7 @@ namespace {
 using ziptest::BuildZip;
 using ziptest::TItem;
 using ziptest::TSourceFile;
-using ziptest::TZipPort;
+using recovertest::TRecordingPort;
 
 using TTree = std::vector<std::pair<std::wstring, std::string>>;
 
@@ -90,7 +90,7 @@ protected:
   }
 
   std::wstring Dir, Target;
-  TZipPort Port;
+  TRecordingPort Port;
   TRestoreRun Run;
   TRestoreOptions Options;
   TFileTransferList Files;

@@ -19,7 +19,7 @@ namespace {
 
 using ziptest::BuildZip;
 using ziptest::TItem;
-using ziptest::TZipPort;
+using recovertest::TRecordingPort;
 
 std::wstring TestDir() {
   const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -43,7 +43,7 @@ TEST(ZipListing, SingleArchiveFolderLinesFollowTheEntryOrder) {
       BuildZip({TItem("a/x", "1"), TItem("A/w", "22", ZipMethodStored), TItem("b/y", "4"), TItem("a/z", "333"),
                 TItem("top.txt", "5"), TItem("a/", "", ZipMethodStored, 0, FILE_ATTRIBUTE_DIRECTORY)});
   test::WriteBytes(dir + L"a.zip", built.Bytes);
-  TZipPort port;
+  TRecordingPort port;
   TFileTransferList list;
   TZipListing listing(port, list);
   EXPECT_EQ(listing.OpenZipArchive(dir + L"a.zip", false), TZipOpenResult::Listed);
@@ -83,7 +83,7 @@ TEST(ZipListing, FolderEntriesAloneGiveNoFolderLine) {
   test::WriteBytes(dir + L"a.zip", BuildZip({TItem("d/", "", ZipMethodStored, 0, FILE_ATTRIBUTE_DIRECTORY),
                                              TItem("d/e/", "", ZipMethodStored, 0, FILE_ATTRIBUTE_DIRECTORY)})
                                        .Bytes);
-  TZipPort port;
+  TRecordingPort port;
   TFileTransferList list;
   TZipListing listing(port, list);
   EXPECT_EQ(listing.OpenZipArchive(dir + L"a.zip", false), TZipOpenResult::Listed);
@@ -95,7 +95,7 @@ TEST(ZipListing, FolderEntriesAloneGiveNoFolderLine) {
 
 TEST(ZipListing, MissingAndUnreadableArchives) {
   const std::wstring dir = TestDir();
-  TZipPort port;
+  TRecordingPort port;
   TFileTransferList list;
   TZipListing listing(port, list);
   EXPECT_EQ(listing.OpenZipArchive(dir + L"none.zip", false), TZipOpenResult::NoArchive);
@@ -137,7 +137,7 @@ TEST(ZipListing, EncryptedNamesAskBeforeTheListing) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Answers.size());
-    TZipPort port;
+    TRecordingPort port;
     port.Passwords = c.Answers;
     TFileTransferList list;
     TZipListing listing(port, list);
@@ -192,7 +192,7 @@ protected:
 };
 
 TEST_F(DirLayout, ListingPerFolder) {
-  TZipPort port;
+  TRecordingPort port;
   TFileTransferList list;
   TZipListing listing(port, list);
   EXPECT_EQ(listing.OpenZipArchive(Dir + L"a.zip", true), TZipOpenResult::Listed);
@@ -221,7 +221,7 @@ TEST_F(DirLayout, ListingPerFolder) {
 TEST_F(DirLayout, SubRootMarksTheFirstFolderBeforeAnyFile) {
   // A root archive without listable entries: the next folder gets its marker line.
   test::WriteBytes(Dir + L"a.zip", BuildZip({TItem("sub/x.txt", "x")}).Bytes);
-  TZipPort port;
+  TRecordingPort port;
   TFileTransferList list;
   TZipListing listing(port, list);
   EXPECT_EQ(listing.OpenZipArchive(Dir + L"a.zip", true), TZipOpenResult::Listed);
@@ -238,7 +238,7 @@ TEST_F(DirLayout, AnUnreadableArchiveIsReportedAndTheTreeGoesOn) {
   test::WriteBytes(Dir + L"only\\a.zip", std::string(100, 'j'));
   CreateDirectoryW((Dir + L"only\\deeper").c_str(), nullptr);
   test::WriteBytes(Dir + L"only\\deeper\\a.zip", BuildZip({TItem("d.txt", "d")}).Bytes);
-  TZipPort port;
+  TRecordingPort port;
   TFileTransferList list;
   TZipListing listing(port, list);
   EXPECT_EQ(listing.OpenZipArchive(Dir + L"a.zip", true), TZipOpenResult::Listed);
@@ -272,8 +272,8 @@ TEST_F(DirLayout, AnUnreadableArchiveIsReportedAndTheTreeGoesOn) {
 }
 
 TEST_F(DirLayout, CancelInTheStatusWindowListsNothingMore) {
-  TZipPort port;
-  port.CancelAt = 1;
+  TRecordingPort port;
+  port.CancelAt = 2;
   TFileTransferList list;
   TZipListing listing(port, list);
   EXPECT_EQ(listing.OpenZipArchive(Dir + L"a.zip", true), TZipOpenResult::Cancelled);

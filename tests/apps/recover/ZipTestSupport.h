@@ -1,5 +1,5 @@
 #pragma once
-// What the zip page's tests share: a scripted port, archives written by our
+// What the zip page's tests share: the recording port, archives written by our
 // writer from files made on the spot, and the time stamps of entries.
 #include <windows.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/recover/RestorePort.h"
+#include "tests/apps/recover/RecordingPort.h"
 #include "archive/FileUtils.h"
 #include "archive/ZipWrite.h"
 #include "foundation/PathUtils.h"
@@ -20,49 +21,6 @@
 
 namespace ziptest {
 
-// The answers and displays of the window, scripted and recorded.
-class TZipPort : public IRestorePort {
-public:
-  // Password answers in order; "<cancel>" and "<skip>" press those buttons.
-  // Once they run out, the prompt is cancelled.
-  std::vector<std::string> Passwords;
-  std::vector<std::wstring> Prompts, Errors, Summaries, ErrorSummaries, Infos, Statuses;
-  std::vector<std::vector<std::wstring>> Details;
-  std::vector<bool> SkipOffered;
-  bool SummaryShowLog = false;
-  // ScanCancelled answers true from this call on (-1: never).
-  int CancelAt = -1;
-  int ScanChecks = 0;
-
-  TPasswordAnswer AskPassword(const std::wstring& Prompt, bool Skip, std::string& Answer) override {
-    Prompts.push_back(Prompt);
-    SkipOffered.push_back(Skip);
-    if (Prompts.size() > Passwords.size()) return TPasswordAnswer::Cancel;
-    const std::string& answer = Passwords[Prompts.size() - 1];
-    if (answer == "<cancel>") return TPasswordAnswer::Cancel;
-    if (answer == "<skip>") return TPasswordAnswer::Skip;
-    Answer = answer;
-    return TPasswordAnswer::Ok;
-  }
-  bool ConfirmYesNo(const std::wstring&, bool) override { return true; }
-  void ShowError(const std::wstring& Text) override { Errors.push_back(Text); }
-  void ShowCurrentFile(const std::wstring&) override {}
-  void ShowCount(const std::wstring&) override {}
-  void ShowProgress(int) override {}
-  bool ShowSummary(const std::wstring& Text, bool) override {
-    Summaries.push_back(Text);
-    return SummaryShowLog;
-  }
-  void ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& List) override {
-    ErrorSummaries.push_back(Text);
-    Details.push_back(List);
-  }
-  void ShowRestoreLog() override {}
-  void RunStateChanged(TRunState) override {}
-  void ScanStatus(const std::wstring& Status) override { Statuses.push_back(Status); }
-  void ScanInfo(const std::wstring& Info) override { Infos.push_back(Info); }
-  bool ScanCancelled() override { return CancelAt >= 0 && ++ScanChecks > CancelAt; }
-};
 
 // A local DOS date-time of 2026-03-01 at Hour:Minute.
 inline uint32_t DosTime(int Hour, int Minute = 0) {

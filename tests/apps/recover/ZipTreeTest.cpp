@@ -18,7 +18,7 @@ namespace {
 
 using ziptest::BuildZip;
 using ziptest::TItem;
-using ziptest::TZipPort;
+using recovertest::TRecordingPort;
 
 std::wstring TestDir() {
   const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -58,7 +58,7 @@ public:
     Tree.ToggleListItem(Node(Name), Rows.FileIndex(), Row);
   }
 
-  TZipPort Port;
+  TRecordingPort Port;
   TFileTransferList List;
   TZipListing Listing{Port, List};
   TZipTree Tree{List};
