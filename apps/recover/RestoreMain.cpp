@@ -303,7 +303,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       paFolder(&tsBackupDir, {.Width = 952, .Height = 36, .Align = alTop}),
       laFolder(&paFolder, {.Left = 8, .Top = 10, .Width = 130, .Height = 18, .Caption = N_(L"Backup directory:")}),
       edFolder(&paFolder, {.Left = 140, .Top = 6, .Width = 804, .Height = 23, .Anchors = akLeft | akTop | akRight}),
-      paOptions(&tsBackupDir, {.Top = 320, .Width = 952, .Height = 240, .Align = alBottom}),
+      paOptions(this, {.Top = 320, .Width = 952, .Height = 240, .Align = alBottom}),
       gbMode(&paOptions, {.Left = 6, .Top = 2, .Width = 318, .Height = 234, .Caption = N_(L"Restore")}),
       rbFiles(&gbMode, {.Left = 12, .Top = 22, .Width = 296, .Height = 20, .Caption = N_(L"selected files")}),
       rbDirs(&gbMode, {.Left = 12, .Top = 44, .Width = 296, .Height = 20, .Caption = N_(L"whole directory")}),
@@ -894,15 +894,13 @@ void TMainForm::FormShow() {
   }
 
   if (ZipMode) {
-    pcMain.SetActivePage(&tsZipArchive);
+    ShowPage(true);
     bbZipMode.SetDown(true);
-    cbCreationTime.Hide();
     // Once the window shows: the listing asks and reports in boxes of its own.
     FZipStart.SetEnabled(true);
   } else {
-    pcMain.SetActivePage(&tsBackupDir);
+    ShowPage(false);
     bbDirMode.SetDown(true);
-    cbCreationTime.SetVisible(paUnpack.Visible());
   }
   UpdateCaption();
   ArrangeControls();
@@ -972,6 +970,31 @@ void TMainForm::ScaleIconLists(int NewDPI) {
 }
 
 bool TMainForm::OnZipPage() const { return pcMain.ActivePage() == &tsZipArchive; }
+
+void TMainForm::ShowPage(bool Zip) {
+  // The option groups of the folder page (the restore mode, unpacking, the
+  // security copies) have no use on the zip page: hidden there, they come
+  // back as they were. The overwrite options and the destination below
+  // the pages serve both.
+  if (Zip && gbMode.Visible()) {
+    FUnpackShown = paUnpack.Visible();
+    FBakShown = gbBakFiles.Visible();
+    gbMode.Hide();
+    paUnpack.Hide();
+    gbBakFiles.Hide();
+  } else if (!Zip && !gbMode.Visible()) {
+    gbMode.Show();
+    paUnpack.SetVisible(FUnpackShown);
+    gbBakFiles.SetVisible(FBakShown);
+  }
+  cbCreationTime.SetVisible(!Zip && paUnpack.Visible());
+  // On the zip page the overwrite options take the place of the restore
+  // mode, and the panel shrinks to them, leaving the rest to the listing.
+  const int left = Zip ? 6 : 332, top = Zip ? 2 : 118, height = Zip ? 124 : 240;
+  gbOverwrite.SetBounds(ScaleToForm(left, *this), ScaleToForm(top, *this), gbOverwrite.Width(), gbOverwrite.Height());
+  paOptions.SetHeight(ScaleToForm(height, *this));
+  pcMain.SetActivePage(Zip ? &tsZipArchive : &tsBackupDir);
+}
 
 void TMainForm::UpdateCaption() {
   SetCaption((OnZipPage() || (ZipMode && !Visible()) ? _(L"Restore files from zip archive")
@@ -1466,10 +1489,9 @@ void TMainForm::bbDirModeClick() {
     bbZipMode.SetDown(true);
     return;
   }
-  pcMain.SetActivePage(&tsBackupDir);
+  ShowPage(false);
   UpdateCaption();
   ArrangeControls();
-  cbCreationTime.SetVisible(paUnpack.Visible());
 }
 
 void TMainForm::bbZipModeClick() {
@@ -1477,10 +1499,9 @@ void TMainForm::bbZipModeClick() {
     bbDirMode.SetDown(true);
     return;
   }
-  pcMain.SetActivePage(&tsZipArchive);
+  ShowPage(true);
   UpdateCaption();
   ArrangeControls();
-  cbCreationTime.Hide();
   if (rbZipFile.Checked() && !XlFileExists(edZipArchive.Text(), true))
     SelectZipArchive(ZipDirMode);
   else if (!OpenZipArchive(edZipArchive.Text()))

@@ -381,6 +381,8 @@ private:
   void ApplySettings(const TRecoverSettings& S);
   TRecoverSettings CollectSettings() const;
   bool OnZipPage() const;
+  // Shows the zip page or the folder page, with the options that apply.
+  void ShowPage(bool Zip);
   void ShowUnpackFor(const std::wstring& Dir);
   void ShowListButtons(bool Visible);
   // The Restore button on the pages "whole directory" and "files from
@@ -428,6 +430,8 @@ private:
   // Made at start and used for every preview.
   std::unique_ptr<TShowFilePreview> FPreview;
   bool FScanning = false;
+  // What the folder page showed of its option groups when the zip page hid them.
+  bool FUnpackShown = true, FBakShown = false;
   // The window was asked to close during a scan: it closes once the scan ends.
   bool FCloseAfterScan = false;
   TCvTempDir FTempDir;

@@ -370,6 +370,49 @@ TEST_F(RecoverZipApp, TheArchiveOfTheCommandLineIsListedAndCtrlARestoresEveryEnt
   Quit(main);
 }
 
+// The destination and the overwrite options serve both pages; the folder
+// page's own option groups leave with it and come back as they were.
+TEST_F(RecoverZipApp, TheDestinationIsSetOnTheZipPageAndTheFolderOptionsComeBack) {
+  const std::wstring dir = Fresh(L"pages");
+  const std::wstring zip = WriteArchive(dir + L"\\backup.zip", kThreeFolders);
+  SeedSettings(dir + L"\\elsewhere");
+  const TAppWindow main = StartListed(zip);
+  const auto shown = [&](const wchar_t* Name) { return IsWindowVisible(main.Control(Name)) != 0; };
+  for (const wchar_t* name : {L"cbTarget", L"btDest", L"gbOverwrite"}) EXPECT_TRUE(shown(name)) << name;
+  for (const wchar_t* name : {L"gbMode", L"paUnpack", L"gbBakFiles"}) EXPECT_FALSE(shown(name)) << name;
+
+  const std::wstring target = dir + L"\\chosen here";
+  std::filesystem::create_directories(std::filesystem::path(target));
+  main.SetText(L"cbTarget", target);
+  TypeChord(main.Handle(), {VK_CONTROL, 'A'});
+  ASSERT_TRUE(WaitFor([&] { return main.Text(L"lbCount").starts_with(L"4 files selected"); }));
+  main.Click(L"btRestore");
+  EXPECT_EQ(Summary(), L"4 files copied");
+  for (const auto& [name, data] : kThreeFolders)
+    EXPECT_EQ(test::FileSha256(target + L"\\" + name), test::Sha256Hex(data)) << name.c_str();
+
+  // The mode buttons come back once the run has ended.
+  ASSERT_TRUE(WaitFor([&] { return main.Enabled(L"bbDirMode"); }));
+  main.Click(L"bbDirMode");
+  ASSERT_TRUE(WaitFor([&] { return shown(L"gbMode"); }));
+  EXPECT_TRUE(shown(L"paUnpack"));
+  EXPECT_TRUE(shown(L"cbTarget"));
+  main.Click(L"rbDirs");
+  ASSERT_TRUE(WaitFor([&] { return shown(L"gbBakFiles"); }));
+  main.Click(L"bbZipMode");
+  ASSERT_TRUE(WaitFor([&] { return !shown(L"gbMode"); }));
+  EXPECT_FALSE(shown(L"gbBakFiles"));
+  // The archive is listed again; a click while it is listed is ignored.
+  ASSERT_TRUE(WaitFor([&] {
+    if (!shown(L"gbMode")) main.Click(L"bbDirMode");
+    return shown(L"gbMode");
+  }));
+  EXPECT_TRUE(shown(L"gbBakFiles"));
+  EXPECT_TRUE(shown(L"paUnpack"));
+  EXPECT_TRUE(main.Ticked(L"rbDirs"));
+  Quit(main);
+}
+
 TEST_F(RecoverZipApp, SpaceTogglesANodeAndARowAndAHeaderClickSorts) {
   const std::wstring dir = Fresh(L"toggle");
   // In the archive: a (deflated), b (stored), c (deflated), o; sizes 4, 1, 2.
