@@ -71,9 +71,10 @@ DWORD SetMainThread(DWORD ThreadID = GetCurrentThreadId());
 // A call may itself run the message loop or CheckSynchronize again.
 bool CheckSynchronize(DWORD Timeout = 0);
 
-// A manual-reset event that is signalled whenever a call is queued, for the
-// main thread's MsgWaitForMultipleObjectsEx. CheckSynchronize resets it; a
-// call queued after that signals it again, so no wake-up is lost. Lives as
+// An auto-reset event that is signalled whenever a call is queued, for the
+// main thread's MsgWaitForMultipleObjectsEx: the wait that reports it takes
+// the signal, so CheckSynchronize must follow that wait. A call queued after
+// CheckSynchronize looked signals it again, so no wake-up is lost. Lives as
 // long as the process; never close it.
 HANDLE SyncEvent();
 
