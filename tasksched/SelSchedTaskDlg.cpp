@@ -574,12 +574,7 @@ void TSelectSchedTaskDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
     ShowHelpTopic(L"cv-sched.html#tasks");
   } else if (Key == VK_F11) {
     Key = 0;
-    const TControl* focused = TControl::FindControl(GetFocus());
-    if (!focused) return;
-    std::wstring hint = focused->Hint();
-    if (const auto* labelled = dynamic_cast<const TLabeledEdit*>(focused); labelled && hint.empty())
-      hint = labelled->EditLabel.Caption();
-    if (!hint.empty()) MessageDialog(hint, mdtCustom);
+    ShowHintOrLabel(TControl::FindControl(GetFocus()));
   }
 }
 

@@ -1335,14 +1335,7 @@ void TMainForm::btOptionsClick() {
     RemoveRecoverAssociation(HKEY_CURRENT_USER);
 }
 
-void TMainForm::ShowActiveHint() {
-  TControl* control = ActiveControl();
-  if (!control) return;
-  std::wstring text = control->Hint();
-  if (text.empty())
-    if (const auto* edit = dynamic_cast<const TLabeledEdit*>(control)) text = edit->EditLabel.Caption();
-  if (!text.empty()) MessageDialog(text, mdtCustom);
-}
+void TMainForm::ShowActiveHint() { ShowHintOrLabel(ActiveControl()); }
 
 void TMainForm::OpenRestoredFile(const std::wstring& Path) {
   if (!XlFileExists(Path, true)) {

@@ -52,18 +52,8 @@ std::string Describe(const TSchedulePages& P) {
   return s.str();
 }
 
-class SchedulePages : public TFakeServiceTest {
+class SchedulePages : public TCorvaneFolderTest {
 protected:
-  void SetUp() override {
-    Fake.AddFolder(L"\\Corvane");
-    ASSERT_EQ(InitWinTaskScheduler(FScheduler), S_OK);
-    FScheduler->SetPath(L"\\Corvane");
-  }
-  void TearDown() override {
-    FScheduler.reset();
-    TFakeServiceTest::TearDown();
-  }
-  TWinTaskFolder& Folder() { return *FScheduler->TaskFolder(); }
   // A new task with a program, as the wizard makes one.
   std::unique_ptr<TWinTask> NewTask() {
     auto task = FScheduler->NewTask();
@@ -103,7 +93,6 @@ protected:
     Fake.Folder(L"\\Corvane")->Tasks.push_back(task);
   }
 
-  std::unique_ptr<TWinTaskScheduler> FScheduler;
   fake::TFakeTaskSchedSystem FSystem{Fake};
   fake::TSeamScope<ITaskSchedSystem> FScope{SetTaskSchedSystem, &FSystem};
 };

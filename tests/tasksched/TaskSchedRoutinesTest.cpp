@@ -16,18 +16,8 @@ using namespace tasktest;
 
 namespace {
 
-class Routines : public TFakeServiceTest {
+class Routines : public TCorvaneFolderTest {
 protected:
-  void SetUp() override {
-    Fake.AddFolder(L"\\Corvane");
-    ASSERT_EQ(InitWinTaskScheduler(FScheduler), S_OK);
-    FScheduler->SetPath(L"\\Corvane");
-  }
-  void TearDown() override {
-    FScheduler.reset();
-    TFakeServiceTest::TearDown();
-  }
-  TWinTaskFolder& Folder() { return *FScheduler->TaskFolder(); }
   // Registers a task running Program with the Data value Data and two daily
   // triggers; its one-based position in the folder.
   int AddTask(const std::wstring& Name, const std::wstring& Program, const std::wstring& Data = L"",
@@ -48,7 +38,6 @@ protected:
 
   fake::TFakeTaskSchedSystem FSystem{Fake};
   fake::TSeamScope<ITaskSchedSystem> FScope{SetTaskSchedSystem, &FSystem};
-  std::unique_ptr<TWinTaskScheduler> FScheduler;
   TScriptedPrompts Prompts;
 };
 

@@ -4,6 +4,8 @@
 // of fixed rules, and the date-times the tables speak in.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/DateTimeFormat.h"
 #include "platform/Handles.h"
 #include "tasksched/WinTask.h"
@@ -81,6 +83,22 @@ class TFakeServiceTest : public ::testing::Test {
 protected:
   void TearDown() override { EXPECT_EQ(fake::TFakeTaskService::LiveObjects(), 0); }
   fake::TFakeTaskService Fake;
+};
+
+// The fake service with the folder \\Corvane, connected and opened.
+class TCorvaneFolderTest : public TFakeServiceTest {
+protected:
+  void SetUp() override {
+    Fake.AddFolder(L"\\Corvane");
+    ASSERT_EQ(InitWinTaskScheduler(FScheduler), S_OK);
+    FScheduler->SetPath(L"\\Corvane");
+  }
+  void TearDown() override {
+    FScheduler.reset();
+    TFakeServiceTest::TearDown();
+  }
+  TWinTaskFolder& Folder() { return *FScheduler->TaskFolder(); }
+  std::unique_ptr<TWinTaskScheduler> FScheduler;
 };
 
 }  // namespace tasktest
