@@ -41,7 +41,6 @@ std::vector<std::wstring> CommandLineArgs() {
   return args;
 }
 
-
 // Where Corvane.cfg lies after the "ini" and "portable" switches.
 std::wstring MovedCfgFileName(const std::wstring& location, bool portable) {
   if (location.back() == L'\\') return location + ExtractFileName(CfgFileName);
@@ -177,7 +176,7 @@ std::wstring GetLanguageCode(const std::vector<std::wstring>& Args) {
   return code;
 }
 
-std::wstring LangUtilsDetail::CfgFolder(std::wstring_view Folder, std::wstring_view AppData) {
+std::wstring SettingsFolderOf(std::wstring_view Folder, std::wstring_view AppData) {
   const bool relative = (Folder.empty() || Folder[0] != L'\\') && (Folder.size() < 2 || Folder[1] != L':');
   if (!relative) return AddPathDelimiter(Folder);
   // Without an application-data folder the settings stay with the program,
@@ -193,7 +192,7 @@ void InitLanguage(std::wstring_view Folder, std::wstring_view CfgName, const std
 void InitLanguage(std::wstring_view Folder, std::wstring_view CfgName, const std::vector<std::wstring>& Domains,
                   const std::vector<std::wstring>& Args) {
   const std::wstring name = CfgName.empty() ? PrgName + L".cfg" : std::wstring(CfgName);
-  CfgFileName = LangUtilsDetail::CfgFolder(Folder, AppDataFolder()) + name;
+  CfgFileName = SettingsFolderOf(Folder, AppDataFolder()) + name;
   for (const auto& domain : Domains) AddDomainForResourceString(domain);
   UseLanguage(GetLanguageCode(Args));
 }

@@ -58,8 +58,8 @@ void InitLanguage(std::wstring_view Folder, std::wstring_view CfgName, const std
 void InitLanguage(std::wstring_view Folder, std::wstring_view CfgName, const std::vector<std::wstring>& Domains,
                   const std::vector<std::wstring>& Args);
 
-namespace LangUtilsDetail {
-// The settings folder for InitLanguage's Folder, with a trailing backslash,
-// given the application-data folder (empty: unknown).
-std::wstring CfgFolder(std::wstring_view Folder, std::wstring_view AppData);
-}  // namespace LangUtilsDetail
+// The settings folder for Folder (InitLanguage's, or a program's IniPath
+// setting), with a trailing backslash: an absolute Folder as it is, a
+// relative one below the application-data folder AppData (empty: unknown,
+// then the program folder).
+std::wstring SettingsFolderOf(std::wstring_view Folder, std::wstring_view AppData);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/common/ProgramWindow.h"
 #include "apps/recover/DetailInfoDlg.h"
 #include "apps/recover/DirPreview.h"
 #include "apps/recover/FilterDlg.h"
@@ -52,19 +53,6 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-constexpr wchar_t kPerMille = L'\u2030';
-constexpr const wchar_t* kConfig = L"Config";
-
-// The system's own answers.
-class TSystemRecover : public IRecoverSystem {
-public:
-  bool IsUsbDrive(const std::wstring& Path) override { return ::IsUsbDrive(Path); }
-  int MonitorCount() override { return Screen.MonitorCount(); }
-};
-TSystemRecover SystemRecover;
-
-bool SameText(std::wstring_view A, std::wstring_view B) { return LowerCase(A) == LowerCase(B); }
-
 // A folder as the destination box shows it: without its trailing backslash,
 // except a drive's root ("C:\").
 std::wstring ExcludeTrailingPathDelimiter(const std::wstring& Dir) {
@@ -83,155 +71,6 @@ void AddToCombo(TComboBox& Combo, const std::wstring& Text) {
 }
 
 }  // namespace
-
-TReplaceable<IRecoverSystem> RecoverSystem{SystemRecover};
-
-// --- The rules ------------------------------------------------------------------
-
-void ReadRecoverCommandLine(const std::vector<std::wstring>& Args, TRecoverStart& Start) {
-  if (Args.empty()) return;
-  Start.RMode = rmFiles;
-  std::wstring pathDir;
-  bool pathGiven = false;
-  std::vector<std::wstring> files;
-  for (const std::wstring& arg : Args) {
-    if (arg.empty()) continue;
-    if (arg[0] == L'/' || arg[0] == L'-') {
-      const std::wstring s = arg.substr(1);
-      std::wstring valued = s;
-      if (MatchOption(s, L"dir")) {
-        Start.RMode = rmDirs;
-      } else if (MatchOption(s, L"sched")) {
-        Start.RMode = rmSched;
-      } else if (MatchOption(s, L"zip")) {
-        Start.ZipMode = true;
-      } else if (MatchOptionValue(valued, L"path")) {
-        pathDir = valued;
-        pathGiven = true;
-      } else if (MatchOption(s, L"dark")) {
-        Start.UseDarkMode = true;
-      }
-      continue;
-    }
-    files.push_back(files.empty() ? arg : ExtractFileName(arg));
-  }
-  if (!files.empty()) {
-    // The first file decides the page, whatever the switch zip said.
-    Start.ZipMode = SameText(ExtractExt(files.front()), L"zip");
-    std::wstring first = files.front();
-    if (pathGiven && !pathDir.empty()) first = MakeCanonicalPath(pathDir, first);
-    if (Start.ZipMode) {
-      Start.ZipFileMode = true;
-      Start.ZipArchive = first;
-    } else {
-      Start.Source = ExtractFilePath(first);
-      if (Start.RMode == rmFiles)
-        for (const std::wstring& f : files) Start.FileList.push_back(ExtractFileName(f));
-    }
-  } else if (pathGiven && !pathDir.empty() && XlDirectoryExists(pathDir, true)) {
-    if (Start.ZipMode) {
-      Start.ZipFileMode = true;
-      Start.ZipArchive = AddPathDelimiter(pathDir) + L"*.zip";
-    } else {
-      Start.Source = pathDir;
-    }
-  }
-}
-
-int SplitWidth(const std::wstring& Split, int PanelWidth) {
-  int width = -1;
-  if (Split.empty()) {
-    width = 800;
-  } else {
-    const size_t mark = Split.find(kPerMille);
-    int32_t n = 0;
-    if (mark != std::wstring::npos) {
-      if (TryStrToInt(Trim(std::wstring_view(Split).substr(0, mark)), n)) width = MulDiv(n, PanelWidth, 1000);
-    } else if (TryStrToInt(Trim(Split), n)) {
-      width = n;
-    }
-  }
-  if (width < PanelWidth / 2 || width > MulDiv(PanelWidth, 4, 5)) width = MulDiv(PanelWidth, 800, 1000);
-  return width;
-}
-
-std::wstring SplitText(int ListWidth, int PanelWidth) {
-  if (PanelWidth <= 0) return std::wstring();
-  return std::to_wstring(MulDiv(ListWidth, 1000, PanelWidth)) + kPerMille;
-}
-
-TRecoverSettings ReadRecoverSettings(const TMemIniFile& Ini, int DesignTop, int DesignLeft,
-                                     const std::wstring& UserPath, int Today) {
-  TRecoverSettings s;
-  s.Top = Ini.ReadInteger(kConfig, L"Top", DesignTop);
-  s.Left = Ini.ReadInteger(kConfig, L"Left", DesignLeft);
-  s.Height = Ini.ReadInteger(kConfig, L"Height", 0);
-  s.Width = Ini.ReadInteger(kConfig, L"Width", 0);
-  s.Split = Ini.ReadString(kConfig, L"Split", L"");
-  s.Source = Ini.ReadString(kConfig, L"Source", L"");
-  s.Target = Ini.ReadString(kConfig, L"Target", UserPath);
-  s.Mode = std::clamp(Ini.ReadInteger(kConfig, L"Mode", rmDirs), int{rmFiles}, int{rmSched});
-  s.ReadProtected = Ini.ReadBool(kConfig, L"ReadProtected", true);
-  s.ArchiveBit = Ini.ReadBool(kConfig, L"ArchiveBit", false);
-  s.Unpack = Ini.ReadInteger(kConfig, L"Unpack", 0);
-  s.SubDirs = Ini.ReadBool(kConfig, L"SubDirs", true);
-  s.EmptyDirs = Ini.ReadBool(kConfig, L"EmptyDirs", false);
-  // An edited file must not give a tolerance the overwrite rule cannot use.
-  s.Timespan = std::clamp(Ini.ReadInteger(kConfig, L"Timespan", 2), kMinTimespan, kMaxTimespan);
-  s.IgnoreDst = Ini.ReadBool(kConfig, L"IgnoreDst", false);
-  s.BakCopies = Ini.ReadInteger(kConfig, L"BakCopies", 0);
-  if (s.BakCopies < 0 || s.BakCopies > 2) s.BakCopies = 0;
-  s.BakSuffix = Ini.ReadString(kConfig, L"BakSuffix", L"bak-#");
-  s.BakDate = Ini.ReadInteger(kConfig, L"BakDate", Today);
-  s.RestoreDate = Ini.ReadInteger(kConfig, L"RestoreDate", Today);
-  s.SubDirMask = Ini.ReadString(kConfig, L"SubDirMask", L"*.*");
-  s.DriveID = Ini.ReadString(kConfig, L"DriveID", L"");
-  s.FilterMode = Ini.ReadInteger(kConfig, L"FilterMode", 0);
-  s.Filter = Ini.ReadString(kConfig, L"Filter", L"");
-  s.ZipDir = Ini.ReadBool(kConfig, L"ZipDir", false);
-  s.LastZipArchive = Ini.ReadString(kConfig, L"LastZipArchive", L"");
-  return s;
-}
-
-void WriteRecoverSettings(TMemIniFile& Ini, const TRecoverSettings& s) {
-  Ini.WriteInteger(kConfig, L"Top", s.Top);
-  Ini.WriteInteger(kConfig, L"Left", s.Left);
-  Ini.WriteInteger(kConfig, L"Height", s.Height);
-  Ini.WriteInteger(kConfig, L"Width", s.Width);
-  Ini.WriteString(kConfig, L"Split", s.Split);
-  Ini.WriteString(kConfig, L"Source", s.Source);
-  Ini.WriteString(kConfig, L"Target", s.Target);
-  Ini.WriteInteger(kConfig, L"Mode", s.Mode);
-  Ini.WriteBool(kConfig, L"ReadProtected", s.ReadProtected);
-  Ini.WriteBool(kConfig, L"ArchiveBit", s.ArchiveBit);
-  Ini.WriteInteger(kConfig, L"Unpack", s.Unpack);
-  Ini.WriteBool(kConfig, L"SubDirs", s.SubDirs);
-  Ini.WriteBool(kConfig, L"EmptyDirs", s.EmptyDirs);
-  Ini.WriteInteger(kConfig, L"Timespan", s.Timespan);
-  Ini.WriteBool(kConfig, L"IgnoreDst", s.IgnoreDst);
-  Ini.WriteInteger(kConfig, L"BakCopies", s.BakCopies);
-  Ini.WriteString(kConfig, L"BakSuffix", s.BakSuffix);
-  Ini.WriteInteger(kConfig, L"BakDate", s.BakDate);
-  Ini.WriteInteger(kConfig, L"RestoreDate", s.RestoreDate);
-  Ini.WriteString(kConfig, L"SubDirMask", s.SubDirMask);
-  Ini.WriteString(kConfig, L"DriveID", s.DriveID);
-  Ini.WriteInteger(kConfig, L"FilterMode", s.FilterMode);
-  Ini.WriteString(kConfig, L"Filter", s.Filter);
-  Ini.WriteBool(kConfig, L"ZipDir", s.ZipDir);
-  Ini.WriteString(kConfig, L"LastZipArchive", s.LastZipArchive);
-}
-
-std::wstring RecoverSettingsFolder(const std::wstring& AppPath, const std::wstring& ProgramFolder) {
-  if (AppPath.empty() || RecoverSystem.Get().IsUsbDrive(ProgramFolder)) return AddPathDelimiter(ProgramFolder);
-  const std::wstring folder = LangUtilsDetail::CfgFolder(ReadIniPathSetting(AppPath), AppDataFolder());
-  return XlForceDirectories(folder) ? folder : AddPathDelimiter(AppPath);
-}
-
-int TodayNumber() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  return static_cast<int>(std::floor(EncodeSystemTime(now)));
-}
 
 // --- TMainForm --------------------------------------------------------------------
 
@@ -696,29 +535,15 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   DefHeight = ClientHeight();
   DefWidth = ClientWidth();
   GetAppAndUserFolders(AppPath, UserPath);
-  std::wstring title;
   InitProgramInfo(L"CorvaneRecover", L" - Vers. 5.11", L"", 3, ProgVersName, ProgVersDate);
   CvPath = FindEngineProgram();
 
-  const std::wstring settingsFolder = RecoverSettingsFolder(AppPath, PrgPath);
+  const std::wstring settingsFolder = ProgramSettingsFolder(AppPath, PrgPath);
   FEngineIni = settingsFolder + L"Corvane.ini";
   FIniName = settingsFolder + PrgName + L".ini";
-  if (!CopyDefaultSettingsFile(FIniName)) MigrateSettingsFile(AppDataFolder(), FIniName);
-
-  const auto ini = TUnicodeIniFile::CreateForRead(FIniName);
-  const TRecoverSettings settings = ReadRecoverSettings(*ini, Top(), Left(), UserPath, TodayNumber());
-  ReadHistorySection(*ini, L"Source", L"", FSourceHistory, DefaultHistoryCount, false);
-  ReadHistorySection(*ini, L"ZipArchives", L"", FZipHistory, DefaultHistoryCount, false);
-  ReadHistorySection(*ini, L"Destination", L"", FTargetHistory, DefaultHistoryCount, false);
-  ApplySettings(settings);
-
-  // With one monitor a window left where a second one used to be comes
-  // back into view; with several the stored place is the user's choice.
-  if (RecoverSystem.Get().MonitorCount() == 1) {
-    RECT r{Left(), Top(), Left() + Width(), Top() + Height()};
-    const POINT p = FitRectToMonitor(Screen.MonitorFromPoint({r.left, r.top}), r);
-    SetBounds(p.x, p.y, Width(), Height());
-  }
+  PrepareSettingsFile(FIniName);
+  ApplySettings(ReadRecoverSettings(*TUnicodeIniFile::CreateForRead(FIniName), Top(), Left(), UserPath, TodayNumber()));
+  KeepOnMonitor(*this);
   dtpBakDate.SetFormat(L"yyyy-MM-dd");
   dtpRest.SetFormat(L"yyyy-MM-dd");
 
@@ -757,12 +582,7 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
 
   FPrinterSettings = LoadPrinterSettings(FEngineIni, L"Printer");
   FZipBufferSize = ReadIniInteger(FEngineIni, L"Config", L"BufferSize", 4194304);
-  const bool darkMode = ReadIniBool(CfgFileName, L"Config", L"DarkMode", false);
-  SetDarkStyleName(L"Windows10 Dark");
-  if (UseDarkMode)
-    ApplyDarkMode(true);
-  else if (darkMode)
-    FollowSystemDarkMode();
+  ApplyProgramStyle(UseDarkMode);
 }
 
 void TMainForm::ApplySettings(const TRecoverSettings& S) {
@@ -805,6 +625,9 @@ void TMainForm::ApplySettings(const TRecoverSettings& S) {
   ZipDirMode = S.ZipDir;
   (ZipDirMode ? rbZipDir : rbZipFile).SetChecked(true);
   edZipArchive.SetText(S.LastZipArchive);
+  FSourceHistory = S.SourceHistory;
+  FZipHistory = S.ZipHistory;
+  FTargetHistory = S.TargetHistory;
   rbOverwriteOlder.SetChecked(true);
 }
 
@@ -836,6 +659,15 @@ TRecoverSettings TMainForm::CollectSettings() const {
   s.Filter = FileFilter.Filter();
   s.ZipDir = ZipDirMode;
   s.LastZipArchive = edZipArchive.Text();
+  // What the boxes show now is the newest entry of their history.
+  const auto history = [](const TComboBox& Combo) {
+    THistoryTexts items = Combo.Items();
+    InsertHistoryItem(items, Combo.Text(), DefaultHistoryCount);
+    return items;
+  };
+  s.SourceHistory = history(edFolder);
+  s.ZipHistory = history(edZipArchive);
+  s.TargetHistory = history(cbTarget);
   return s;
 }
 
@@ -909,27 +741,7 @@ void TMainForm::FormShow() {
 
 void TMainForm::FormClose() {
   try {
-    const auto ini = TUnicodeIniFile::CreateForWrite(FIniName, false);
-    ini->WriteProgramInfo(L"Program", VersInfo.InternalName.empty() ? PrgName : VersInfo.InternalName);
-    ini->WriteProgramInfo(L"Version", ProgramVersionText(4, L""));
-    WriteRecoverSettings(*ini, CollectSettings());
-    ini->UpdateFile();
-  } catch (const EWriteError& E) {
-    ErrorDialog(E.Message());
-  } catch (const Exception& E) {
-    // The history below goes to the same file: tell the user once, go on.
-    ErrorDialog(E.Message());
-  }
-  try {
-    // What the boxes show now is the newest entry of their history.
-    const auto save = [this](const wchar_t* Section, const TComboBox& Combo) {
-      THistoryTexts items = Combo.Items();
-      InsertHistoryItem(items, Combo.Text(), DefaultHistoryCount);
-      SaveHistory(FIniName, Section, L"", true, items, false);
-    };
-    save(L"Source", edFolder);
-    save(L"ZipArchives", edZipArchive);
-    save(L"Destination", cbTarget);
+    WriteSettingsFile(FIniName, RecoverSettingsTable(), CollectSettings());
   } catch (const Exception& E) {
     ErrorDialog(E.Message());
   }

@@ -6,8 +6,8 @@
 // line only what it shows first: the folder, the files to preselect, the
 // page and the restore mode.
 //
-// The rules it follows (command line, settings file, the zip page's split,
-// where the settings live) are plain functions below, so they are tested
+// The rules it follows (command line, settings file, the zip page's split)
+// are plain functions of RecoverSwitches and RecoverSettings, tested
 // without the window.
 #include <windows.h>
 
@@ -18,6 +18,8 @@
 
 #include "apps/recover/CvFileList.h"
 #include "apps/recover/CvTempDir.h"
+#include "apps/recover/RecoverSettings.h"
+#include "apps/recover/RecoverSwitches.h"
 #include "apps/recover/RestoreOptions.h"
 #include "apps/recover/RestorePort.h"
 #include "apps/recover/TextFilter.h"
@@ -44,96 +46,6 @@ class TShowFilePreview;
 class TStatusWindow;
 class TTimeCompareDialog;
 class TZipListing;
-
-// --- The rules ------------------------------------------------------------------
-
-// Restore modes of the folder page (the key Mode).
-enum TRestoreMode { rmFiles = 0, rmDirs = 1, rmSched = 2 };
-
-// What the command line asks for, over the stored mode and source.
-struct TRecoverStart {
-  int RMode = rmDirs;
-  bool ZipMode = false;
-  bool UseDarkMode = false;
-  std::wstring Source;                 // the folder page's folder
-  std::wstring ZipArchive;             // for edZipArchive; empty: keep the stored one
-  bool ZipFileMode = false;            // rbZipFile is to be selected
-  std::vector<std::wstring> FileList;  // names to preselect in the list
-};
-
-// Reads the program's arguments (without its own name) over Start, which
-// holds the stored mode and source. Switches dir, sched, zip, path:FOLDER
-// and dark, matched by prefix in that order; every other argument names a
-// file: the first one whole, later ones by their name only.
-void ReadRecoverCommandLine(const std::vector<std::wstring>& Args, TRecoverStart& Start);
-
-// The width of the zip page's file list from the stored Split on a panel
-// PanelWidth wide: "NNN‰" is per mille of the panel, a bare integer is
-// pixels, empty gives 800; a result outside half to four fifths of the
-// panel (or a text that is no number) gives 80 % of it.
-int SplitWidth(const std::wstring& Split, int PanelWidth);
-// The Split to store: per mille of the panel followed by "‰".
-std::wstring SplitText(int ListWidth, int PanelWidth);
-
-// The Config section of CorvaneRecover.ini.
-struct TRecoverSettings {
-  int Top = 0, Left = 0, Height = 0, Width = 0;  // client size; 0: as designed
-  std::wstring Split;
-  std::wstring Source;
-  std::wstring Target;
-  int Mode = rmDirs;
-  bool ReadProtected = true;
-  bool ArchiveBit = false;
-  int Unpack = 0;  // the bits below
-  bool SubDirs = true;
-  bool EmptyDirs = false;
-  int Timespan = 2;
-  bool IgnoreDst = false;
-  int BakCopies = 0;
-  std::wstring BakSuffix = L"bak-#";
-  int BakDate = 0;  // day numbers; 0: today
-  int RestoreDate = 0;
-  std::wstring SubDirMask = L"*.*";
-  std::wstring DriveID;
-  int FilterMode = 0;  // mode in bits 0-2, 8 for a regular expression
-  std::wstring Filter;
-  bool ZipDir = false;
-  std::wstring LastZipArchive;
-};
-enum TUnpackBits { ubGz = 1, ubZip = 2, ubCreationTime = 4, ubDecrypt = 8 };
-
-// The time tolerance the overwrite rule accepts, in seconds.
-constexpr int kMinTimespan = 1, kMaxTimespan = 7200;
-
-// Reads the Config keys; a missing key gives the default above (Top and
-// Left: DesignTop and DesignLeft, Target: UserPath, the dates: Today). A
-// Timespan outside 1..7200 is brought into that range, a BakCopies outside
-// 0..2 counts as 0.
-TRecoverSettings ReadRecoverSettings(const TMemIniFile& Ini, int DesignTop, int DesignLeft,
-                                     const std::wstring& UserPath, int Today);
-void WriteRecoverSettings(TMemIniFile& Ini, const TRecoverSettings& Settings);
-
-// A stored client size below the designed one opens at the designed one.
-inline int AtLeastDesigned(int Stored, int Designed) { return Stored < Designed ? Designed : Stored; }
-
-// What Wine cannot show: a program folder on a USB drive, and a second
-// monitor.
-class IRecoverSystem {
-public:
-  virtual ~IRecoverSystem() = default;
-  virtual bool IsUsbDrive(const std::wstring& Path) = 0;
-  virtual int MonitorCount() = 0;
-};
-extern TReplaceable<IRecoverSystem> RecoverSystem;
-
-// The folder of the program's settings file, with a trailing backslash: the
-// program folder when AppPath is empty or the program runs from a USB drive,
-// else the IniPath setting (default AppPath); AppPath when that folder
-// cannot be created.
-std::wstring RecoverSettingsFolder(const std::wstring& AppPath, const std::wstring& ProgramFolder);
-
-// Today as a day number (days since 30 December 1899).
-int TodayNumber();
 
 // --- The window -------------------------------------------------------------------
 

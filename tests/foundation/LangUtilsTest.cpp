@@ -62,9 +62,8 @@ TEST_F(LangUtils, IsAbsolutePath) {
     const wchar_t* S;
     bool Expected;
   } cases[] = {
-      {L"", false},        {L"sub\\x.ini", false}, {L"x.ini", false},        {L"\\x.ini", true},
-      {L"\\\\srv\\s", true}, {L"C:\\x", true},       {L"C:x", true},          {L"sub\\a:b", true},
-      {L"/x", false},
+      {L"", false},     {L"sub\\x.ini", false}, {L"x.ini", false},   {L"\\x.ini", true}, {L"\\\\srv\\s", true},
+      {L"C:\\x", true}, {L"C:x", true},         {L"sub\\a:b", true}, {L"/x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsAbsolutePath(c.S), c.Expected) << testing::PrintToString(std::wstring(c.S));
 }
@@ -119,7 +118,7 @@ TEST_F(LangUtils, LanguageTable) {
   } cases[] = {
       {L"de", 0x0407}, {L"DE", 0x0407}, {L"de-CH", 0x0407}, {L"af", 0x0436}, {L"en-GB", 0x0409},
       {L"es", 0x0C0A}, {L"ga", 0x083C}, {L"zh-TW", 0x0804}, {L"ja", 0x0411}, {L"pt", 0x0416},
-      {L"zu", 0x0435}, {L"fr", 0x040C}, {L"d", 0},          {L"", 0},          {L"xx", 0},
+      {L"zu", 0x0435}, {L"fr", 0x040C}, {L"d", 0},          {L"", 0},        {L"xx", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(FindLangTableId(c.Code), c.Id) << testing::PrintToString(std::wstring(c.Code));
 }
@@ -131,21 +130,21 @@ TEST_F(LangUtils, CodesAndLanguageIds) {
     uint32_t Id;
   } toId[] = {
       {true, L"de-DE", 0x0407}, {true, L"en-US", 0x0409}, {true, L"ja-JP", 0x0411}, {true, L"fr-FR", 0x040C},
-      {true, L"xx-YY", 0},      {true, L"", 0},           {true, L"..\\de", 0},
-      {false, L"de-DE", 0x0407}, {false, L"de", 0x0407},  {false, L"d", 0},         {false, L"", 0},
-      {false, L"xx", 0},
+      {true, L"xx-YY", 0},      {true, L"", 0},           {true, L"..\\de", 0},     {false, L"de-DE", 0x0407},
+      {false, L"de", 0x0407},   {false, L"d", 0},         {false, L"", 0},          {false, L"xx", 0},
   };
   for (const auto& c : toId) {
     UseLocaleNames = c.LocaleNames;
-    EXPECT_EQ(CodeToLangId(c.Code), c.Id) << testing::PrintToString(std::wstring(c.Code)) << " locale names " << c.LocaleNames;
+    EXPECT_EQ(CodeToLangId(c.Code), c.Id)
+        << testing::PrintToString(std::wstring(c.Code)) << " locale names " << c.LocaleNames;
   }
   const struct {
     bool LocaleNames;
     uint32_t Id;
     const wchar_t* Code;
   } toCode[] = {
-      {true, 0x0407, L"de-DE"}, {true, 0x0411, L"ja-JP"}, {true, 0x0C0A, L"es-ES"},
-      {false, 0x0407, L"de"},   {false, 0x0411, L"ja"},   {true, 0x7C7C, L""},     {false, 0x7C7C, L""},
+      {true, 0x0407, L"de-DE"}, {true, 0x0411, L"ja-JP"}, {true, 0x0C0A, L"es-ES"}, {false, 0x0407, L"de"},
+      {false, 0x0411, L"ja"},   {true, 0x7C7C, L""},      {false, 0x7C7C, L""},
   };
   for (const auto& c : toCode) {
     UseLocaleNames = c.LocaleNames;
@@ -229,7 +228,7 @@ TEST_F(LangUtils, CfgFolder) {
       // no application-data folder: the program's own, not the drive's root
       {L"Corvane6\\", L"", L"C:\\Prog\\"},
   };
-  for (const auto& c : cases) EXPECT_EQ(LangUtilsDetail::CfgFolder(c.Folder, c.AppData), c.Expected) << c.Folder;
+  for (const auto& c : cases) EXPECT_EQ(SettingsFolderOf(c.Folder, c.AppData), c.Expected) << c.Folder;
 }
 
 // Which source gives the language: the switch, else Corvane.cfg, else the UI

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/recover/RestoreMain.h"
+#include "apps/common/ProgramWindow.h"
+#include "apps/recover/RecoverSettings.h"
+#include "apps/recover/RecoverSwitches.h"
 #include "archive/IniFileUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/MemIniFile.h"
@@ -165,30 +167,6 @@ TEST(RecoverSettings, DefaultsRangesAndRoundTrip) {
   EXPECT_EQ(r.LastZipArchive, s.LastZipArchive);
   EXPECT_EQ(AtLeastDesigned(400, 960), 960);
   EXPECT_EQ(AtLeastDesigned(1100, 960), 1100);
-}
-
-// The program folder on a USB stick keeps the settings beside the program.
-class TUsbDouble : public IRecoverSystem {
-public:
-  bool Usb = false;
-  bool IsUsbDrive(const std::wstring&) override { return Usb; }
-  int MonitorCount() override { return 1; }
-};
-
-TEST(RecoverSettings, SettingsFolderFollowsTheProgramFolderOnUsb) {
-  TUsbDouble usb;
-  IRecoverSystem* previous = RecoverSystem.Replace(&usb);
-  const std::wstring app = test::OutputDir() + L"\\appdata\\Corvane6\\";
-  const std::wstring prog = test::OutputDir() + L"\\stick";
-  usb.Usb = true;
-  EXPECT_EQ(RecoverSettingsFolder(app, prog), prog + L"\\");
-  usb.Usb = false;
-  EXPECT_EQ(RecoverSettingsFolder(L"", prog), prog + L"\\");
-  // Off the stick the IniPath setting, by default the application folder.
-  const std::wstring folder = RecoverSettingsFolder(app, prog);
-  EXPECT_NE(folder, prog + L"\\");
-  EXPECT_EQ(folder.back(), L'\\');
-  RecoverSystem.Replace(previous);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// How a program's run talks to the user: questions, errors and progress. A
+// window implements it with its boxes; an unattended run with TUnattendedPort,
+// which writes each question and error to its log and answers by itself, so
+// a run without a user never waits for one.
+#include <functional>
+#include <string>
+
+class IProgramPort {
+public:
+  virtual ~IProgramPort() = default;
+  // A Yes/No question; true for Yes.
+  virtual bool ConfirmYesNo(const std::wstring& Text, bool DefaultYes) = 0;
+  // An error box.
+  virtual void ShowError(const std::wstring& Text) = 0;
+  // The progress of the run, 0 to 100; called only when the value changes.
+  virtual void ShowProgress(int Percent) = 0;
+};
+
+class TUnattendedPort : public IProgramPort {
+public:
+  // Log receives each question and error as it comes.
+  explicit TUnattendedPort(std::function<void(const std::wstring& Line)> Log) : FLog(std::move(Log)) {}
+  // Logs the question and takes its default answer.
+  bool ConfirmYesNo(const std::wstring& Text, bool DefaultYes) override;
+  void ShowError(const std::wstring& Text) override;
+  void ShowProgress(int) override {}
+
+private:
+  std::function<void(const std::wstring&)> FLog;
+};

@@ -1,0 +1,92 @@
+#pragma once
+// A program's own settings file as one table: each entry names its section,
+// its key, the member of the program's settings record it fills and the
+// bounds a read value must keep. The same table reads and writes, so a key
+// is spelled once. The record's values before reading are the defaults (a
+// program sets those that depend on the run, such as the designed window
+// position, before it reads).
+//
+// Histories are entries too: a whole section of numbered texts, read and
+// written as the history lists do (foundation/ListUtils).
+#include <climits>
+#include <memory>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "archive/IniFileUtils.h"
+#include "foundation/ListUtils.h"
+#include "platform/MemIniFile.h"
+
+// What a read number outside its bounds becomes.
+enum class TOutOfRange {
+  Clamp,    // the nearer bound
+  Default,  // the record's value before reading
+};
+
+template <typename R>
+struct TSetting {
+  const wchar_t* Section;
+  const wchar_t* Key;  // unused for a history
+  std::variant<int R::*, bool R::*, std::wstring R::*, THistoryTexts R::*> Member;
+  int Min = INT_MIN, Max = INT_MAX;
+  TOutOfRange OutOfRange = TOutOfRange::Clamp;
+};
+
+// One value of a record, as the untyped routines below take it.
+struct TSettingRef {
+  const wchar_t* Section;
+  const wchar_t* Key;
+  std::variant<int*, bool*, std::wstring*, THistoryTexts*> Value;
+  int Min, Max;
+  TOutOfRange OutOfRange;
+};
+template <typename R>
+TSettingRef SettingRef(const TSetting<R>& S, R& Record) {
+  TSettingRef ref{S.Section, S.Key, static_cast<int*>(nullptr), S.Min, S.Max, S.OutOfRange};
+  std::visit([&](auto Member) { ref.Value = &(Record.*Member); }, S.Member);
+  return ref;
+}
+
+void ReadSetting(const TMemIniFile& Ini, const TSettingRef& Setting);
+void WriteSetting(TMemIniFile& Ini, const TSettingRef& Setting);
+
+// Reads every entry of Table into Record; a missing key or section keeps
+// the record's value.
+template <typename R>
+void ReadSettings(const TMemIniFile& Ini, std::span<const TSetting<R>> Table, R& Record) {
+  for (const TSetting<R>& s : Table) ReadSetting(Ini, SettingRef(s, Record));
+}
+
+// Writes every entry of Table from Record, in the table's order.
+template <typename R>
+void WriteSettings(TMemIniFile& Ini, std::span<const TSetting<R>> Table, const R& Record) {
+  // WriteSetting only reads through the reference.
+  for (const TSetting<R>& s : Table) WriteSetting(Ini, SettingRef(s, const_cast<R&>(Record)));
+}
+
+// The folder of a program's settings file, with a trailing backslash: the
+// program folder when AppPath is empty or the program runs from a USB
+// drive, else the IniPath setting (default AppPath); AppPath when that
+// folder cannot be created.
+std::wstring ProgramSettingsFolder(const std::wstring& AppPath, const std::wstring& ProgramFolder);
+
+// Readies the settings file FileName before its first read: a default
+// file shipped beside the program is copied there, else one of an earlier
+// version is taken over from the application-data folder.
+void PrepareSettingsFile(const std::wstring& FileName);
+
+// FileName opened for writing with its entries kept and the program's
+// name and version written into its [Unicode] section.
+std::unique_ptr<TUnicodeIniFile> OpenSettingsForWrite(const std::wstring& FileName);
+
+// Writes Table from Record into FileName, keeping the file's other
+// entries, with the program's name and version in its [Unicode] section.
+// Raises the INI file's error when the file cannot be written; the old
+// file then stays as it was.
+template <typename R>
+void WriteSettingsFile(const std::wstring& FileName, std::span<const TSetting<R>> Table, const R& Record) {
+  const auto ini = OpenSettingsForWrite(FileName);
+  WriteSettings(*ini, Table, Record);
+  ini->UpdateFile();
+}

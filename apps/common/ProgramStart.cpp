@@ -1,0 +1,34 @@
+#include "apps/common/ProgramStart.h"
+
+#include "foundation/CvUtils.h"
+#include "foundation/InitProg.h"
+#include "foundation/LangUtils.h"
+#include "platform/CommandLine.h"
+#include "platform/Forms.h"
+#include "platform/Gettext.h"
+#include "ui/ImageLoader.h"
+#include "ui/ShowMessageDlg.h"
+
+std::vector<std::wstring> ProgramArgs() {
+  std::vector<std::wstring> args;
+  for (int i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
+  return args;
+}
+
+int RunProgram(const TProgramDescription& Program) {
+  try {
+    const std::vector<std::wstring> args = ProgramArgs();
+    InitLanguage(ReadIniPathSetting(L"Corvane6\\"), L"Corvane.cfg", Program.Domains, args);
+    LoadIconSets(PrgPath + L"images", Program.IconSets);
+    ConnectCvUtilsMessages();
+    Application.SetTitle(_(Program.Title));
+    const std::unique_ptr<TForm> form = Program.MainForm(args);
+    if (Program.Unattended)
+      if (const std::optional<int> exitCode = Program.Unattended(*form)) return *exitCode;
+    Application.Run(*form);
+  } catch (...) {
+    Application.HandleException();
+    return 0;
+  }
+  return 0;
+}

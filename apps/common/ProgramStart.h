@@ -1,0 +1,35 @@
+#pragma once
+// The start of every program of the suite: its wWinMain hands a description
+// to RunProgram, which chooses the language, loads the icon sets, names the
+// application, makes the main form, runs the unattended path when the
+// program has one and the command line asks for it, else the window's
+// message loop. No exception leaves it: what escapes is shown as the
+// application shows an error.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TForm;
+
+struct TProgramDescription {
+  // The application's title, a catalogue text.
+  const wchar_t* Title = L"";
+  // Catalogue domains besides the program's own.
+  std::vector<std::wstring> Domains = {L"Units"};
+  // Icon groups of the program folder's "images" besides the default set.
+  std::vector<std::wstring> IconSets = {L"dialogs"};
+  // Makes the main form from the program's arguments (without its name).
+  std::function<std::unique_ptr<TForm>(const std::vector<std::wstring>& Args)> MainForm = {};
+  // The unattended path: runs once the main form exists; an exit code when
+  // it did the program's job (the window is then never shown), nothing when
+  // the window is to run.
+  std::function<std::optional<int>(TForm& MainForm)> Unattended = {};
+};
+
+// The program's arguments without its own name.
+std::vector<std::wstring> ProgramArgs();
+
+// Runs the program; its exit code.
+int RunProgram(const TProgramDescription& Program);

@@ -1,0 +1,18 @@
+#include "apps/common/ProgramSwitches.h"
+
+#include "foundation/StringUtils.h"
+
+int MatchSwitch(std::wstring_view Text, std::span<const TSwitchName> Names, std::wstring& Value) {
+  for (size_t i = 0; i < Names.size(); ++i) {
+    if (!Names[i].HasValue) {
+      if (MatchOption(Text, Names[i].Name)) return static_cast<int>(i);
+      continue;
+    }
+    std::wstring valued(Text);
+    if (MatchOptionValue(valued, Names[i].Name)) {
+      Value = std::move(valued);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// What every main window does with its place and its style at start.
+class TForm;
+
+// With one monitor, a window stored where a second one used to be comes
+// back into view; with several, the stored place is the user's choice.
+void KeepOnMonitor(TForm& Form);
+
+// A stored client size below the designed one opens at the designed one.
+inline int AtLeastDesigned(int Stored, int Designed) { return Stored < Designed ? Designed : Stored; }
+
+// The dark style: always with the switch /dark (UseDarkMode), else the
+// system's choice when the suite file's [Config] DarkMode asks for it.
+void ApplyProgramStyle(bool UseDarkMode);

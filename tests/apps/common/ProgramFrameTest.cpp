@@ -1,0 +1,177 @@
+// The programs' common frame without a window: the settings table, the
+// switch table, the unattended port and where the settings live.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "apps/common/ProgramPort.h"
+#include "apps/common/ProgramSettings.h"
+#include "apps/common/ProgramSwitches.h"
+#include "apps/common/ProgramSystem.h"
+#include "archive/IniFileUtils.h"
+#include "platform/MemIniFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string Narrow(const std::wstring& S) { return std::string(S.begin(), S.end()); }
+
+struct TRecord {
+  int Count = 5;
+  int Level = 1;
+  bool Flag = true;
+  std::wstring Name = L"default";
+  THistoryTexts Recent;
+};
+const TSetting<TRecord> kTable[] = {
+    {L"Config", L"Count", &TRecord::Count, 1, 99}, {L"Config", L"Level", &TRecord::Level, 0, 2, TOutOfRange::Default},
+    {L"Config", L"Flag", &TRecord::Flag},          {L"Config", L"Name", &TRecord::Name},
+    {L"Recent", nullptr, &TRecord::Recent},
+};
+
+std::wstring FreshFile(const wchar_t* Name) {
+  const std::wstring name = test::OutputDir() + L"\\" + Name;
+  DeleteFileW(name.c_str());
+  return name;
+}
+
+TEST(ProgramSettings, MissingKeysKeepTheRecordsValuesAndNumbersKeepTheirBounds) {
+  TMemIniFile empty(FreshFile(L"frame-empty.ini"));
+  TRecord r;
+  r.Name = L"set before reading";
+  ReadSettings<TRecord>(empty, kTable, r);
+  EXPECT_EQ(r.Count, 5);
+  EXPECT_EQ(r.Level, 1);
+  EXPECT_TRUE(r.Flag);
+  EXPECT_EQ(r.Name, L"set before reading");
+  EXPECT_TRUE(r.Recent.empty());
+
+  struct TCase {
+    int StoredCount, Count;  // clamped into 1..99
+    int StoredLevel, Level;  // outside 0..2: the default 1
+  };
+  const TCase cases[] = {{0, 1, -1, 1}, {-7, 1, 3, 1}, {1, 1, 0, 0}, {99, 99, 2, 2}, {100, 99, 7, 1}, {42, 42, 1, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.StoredCount) + "/" + std::to_string(c.StoredLevel));
+    TMemIniFile ini(FreshFile(L"frame-bounds.ini"));
+    ini.WriteInteger(L"Config", L"Count", c.StoredCount);
+    ini.WriteInteger(L"Config", L"Level", c.StoredLevel);
+    TRecord read;
+    ReadSettings<TRecord>(ini, kTable, read);
+    EXPECT_EQ(read.Count, c.Count);
+    EXPECT_EQ(read.Level, c.Level);
+  }
+}
+
+TEST(ProgramSettings, TheSettingsFileKeepsOtherSectionsAndReadsBackWhatWasWritten) {
+  const std::wstring name = FreshFile(L"frame-file.ini");
+  {
+    // A section another part of the program keeps in the same file.
+    const auto ini = TUnicodeIniFile::CreateForWrite(name, true);
+    ini->WriteString(L"Directories", L"Last", L"C:\\kept");
+    ini->WriteString(L"Recent", L"9", L"a stale entry beyond the list");
+    ini->UpdateFile();
+  }
+  TRecord w;
+  w.Count = 12;
+  w.Level = 2;
+  w.Flag = false;
+  w.Name = L"N\u00e4me = with equals";
+  w.Recent = {L"D:\\one", L"E:\\two"};
+  WriteSettingsFile<TRecord>(name, kTable, w);
+
+  const auto ini = TUnicodeIniFile::CreateForRead(name);
+  EXPECT_EQ(ini->ReadString(L"Directories", L"Last", L""), L"C:\\kept");
+  EXPECT_FALSE(ini->ReadString(L"Unicode", L"Program", L"").empty());
+  EXPECT_FALSE(ini->ReadString(L"Unicode", L"Version", L"").empty());
+  TRecord r;
+  ReadSettings<TRecord>(*ini, kTable, r);
+  EXPECT_EQ(r.Count, 12);
+  EXPECT_EQ(r.Level, 2);
+  EXPECT_FALSE(r.Flag);
+  EXPECT_EQ(r.Name, w.Name);
+  // The history's section is written anew: the stale key went with it.
+  EXPECT_EQ(r.Recent, w.Recent);
+}
+
+TEST(ProgramSwitches, FirstMatchInTableOrderByPrefixOrByNameAndValue) {
+  const TSwitchName names[] = {{L"force"}, {L"ini", true}, {L"dark"}, {L"end", true}, {L"dir"}};
+  struct TCase {
+    const wchar_t* Text;
+    int Index;
+    const wchar_t* Value;
+  };
+  const TCase cases[] = {
+      {L"", 0, L""},  // an empty switch is the first flag
+      {L"f", 0, L""},
+      {L"FORCE", 0, L""},
+      {L"forced", -1, L""},                             // longer than the keyword
+      {L"ini:C:\\Cfg\\my.ini", 1, L"C:\\Cfg\\my.ini"},  // split at the first colon
+      {L"i:x", 1, L"x"},
+      {L"ini", -1, L""},  // a value switch needs its colon
+      {L"d", 2, L""},     // dark comes before dir
+      {L"di", 4, L""},
+      {L"e:", 3, L""},
+      {L"End:Lockdown", 3, L"Lockdown"},  // the value as written
+      {L"lang:de", -1, L""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Narrow(c.Text));
+    std::wstring value;
+    EXPECT_EQ(MatchSwitch(c.Text, names, value), c.Index);
+    EXPECT_EQ(value, c.Value);
+  }
+}
+
+TEST(ProgramSwitches, SwitchesAndPositionalParametersApplyInTheirOrder) {
+  struct TStart {
+    std::vector<std::wstring> Seen;
+  };
+  const TSwitch<TStart> table[] = {
+      {{L"alpha"}, [](TStart& S, const std::wstring&) { S.Seen.push_back(L"alpha"); }},
+      {{L"beta", true}, [](TStart& S, const std::wstring& V) { S.Seen.push_back(L"beta=" + V); }},
+  };
+  TStart start;
+  ReadSwitches<TStart>({L"one", L"-A", L"", L"/unknown", L"/b:x y", L"two"}, table, start,
+                       [](TStart& S, const std::wstring& Arg) { S.Seen.push_back(L"[" + Arg + L"]"); });
+  EXPECT_EQ(start.Seen, (std::vector<std::wstring>{L"[one]", L"alpha", L"beta=x y", L"[two]"}));
+}
+
+TEST(UnattendedPort, LogsQuestionsAndErrorsAndAnswersWithTheDefault) {
+  std::vector<std::wstring> log;
+  TUnattendedPort port([&](const std::wstring& Line) { log.push_back(Line); });
+  IProgramPort& p = port;
+  EXPECT_TRUE(p.ConfirmYesNo(L"Overwrite?", true));
+  EXPECT_FALSE(p.ConfirmYesNo(L"Delete?", false));
+  p.ShowError(L"Disk full");
+  p.ShowProgress(50);
+  EXPECT_EQ(log, (std::vector<std::wstring>{L"Overwrite?", L"Delete?", L"Disk full"}));
+}
+
+// The program folder on a USB stick keeps the settings beside the program.
+class TUsbDouble : public IProgramSystem {
+public:
+  bool Usb = false;
+  bool IsUsbDrive(const std::wstring&) override { return Usb; }
+  int MonitorCount() override { return 1; }
+};
+
+TEST(ProgramSettings, SettingsFolderFollowsTheProgramFolderOnUsb) {
+  TUsbDouble usb;
+  IProgramSystem* previous = SetProgramSystem(&usb);
+  const std::wstring app = test::OutputDir() + L"\\appdata\\Corvane6\\";
+  const std::wstring prog = test::OutputDir() + L"\\stick";
+  usb.Usb = true;
+  EXPECT_EQ(ProgramSettingsFolder(app, prog), prog + L"\\");
+  usb.Usb = false;
+  EXPECT_EQ(ProgramSettingsFolder(L"", prog), prog + L"\\");
+  // Off the stick the IniPath setting, by default the application folder.
+  const std::wstring folder = ProgramSettingsFolder(app, prog);
+  EXPECT_NE(folder, prog + L"\\");
+  EXPECT_EQ(folder.back(), L'\\');
+  SetProgramSystem(previous);
+}
+
+}  // namespace
