@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/ProgramPort.h"
 #include "apps/recover/PreviewList.h"
 #include "platform/Threads.h"
 
@@ -23,25 +24,19 @@ enum class TRunState {
 
 enum class TPasswordAnswer { Ok, Skip, Cancel };
 
-class IRestorePort {
+// The questions, errors and progress of IProgramPort: ConfirmYesNo and
+// ShowError are placed by the window, ShowProgress sets the progress bar.
+class IRestorePort : public IProgramPort {
 public:
-  virtual ~IRestorePort() = default;
-
   // The password dialog titled with the window's caption. Prompt is the
   // whole text; Skip offers the Skip button. On Ok, Password holds what was
   // entered (in the ANSI code page, possibly empty); otherwise it is unchanged.
   virtual TPasswordAnswer AskPassword(const std::wstring& Prompt, bool Skip, std::string& Password) = 0;
-  // A Yes/No question placed by the window; true for Yes.
-  virtual bool ConfirmYesNo(const std::wstring& Text, bool DefaultYes) = 0;
-  // An error box placed by the window.
-  virtual void ShowError(const std::wstring& Text) = 0;
 
   // The file under way (empty clears the display); the window shortens it.
   virtual void ShowCurrentFile(const std::wstring& FileName) = 0;
   // The count display ("3 of 10 files restored").
   virtual void ShowCount(const std::wstring& Text) = 0;
-  // The progress bar, 0 to 100; called only when the value changes.
-  virtual void ShowProgress(int Percent) = 0;
 
   // The summary of a run without errors: an information box with Text and
   // the option box "View Restore log", ticked beforehand when ShowLog is
@@ -69,8 +64,8 @@ public:
   virtual bool ScanCancelled() { return false; }
   virtual void CloseScanStatus() {}
   // The preview dialog, modal: what a restore would take.
-  virtual void ShowPreview(const std::wstring& /*Title*/, const std::wstring& /*Base*/,
-                           const std::wstring& /*Hint*/, TPreviewOptions /*Options*/, const TPreviewList& /*List*/) {}
+  virtual void ShowPreview(const std::wstring& /*Title*/, const std::wstring& /*Base*/, const std::wstring& /*Hint*/,
+                           TPreviewOptions /*Options*/, const TPreviewList& /*List*/) {}
 
   // What the run's waits do with window messages that arrive (the contract
   // of WaitForThreadPumping); empty dispatches them all.
