@@ -1,9 +1,9 @@
 # Checks the graph of our libraries as CMake sees it (cmake -P):
 #   -DSOURCE=<checkout> -DSCRATCH=<folder> -DTOOLCHAIN=<file> -DDEPS=<CORVANE_DEPS>
 # It configures the checkout without the tests into SCRATCH with --graphviz
-# and fails when the libraries depend on each other in a cycle, or when a
+# and fails when the libraries depend on each other in a cycle, when a
 # layer below the streams (corvane_base, corvane_foundation) needs zlib or
-# OpenSSL.
+# OpenSSL, or when the mailer (corvane_mail), which packs nothing, needs zlib.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${SCRATCH})
@@ -33,12 +33,15 @@ if(NOT rc EQUAL 0)
 endif()
 
 # What a layer depends on, directly or not: CMake writes one file per target.
-foreach(layer corvane_base corvane_foundation)
+set(forbidden_corvane_base Corvane::zlib Corvane::crypto)
+set(forbidden_corvane_foundation Corvane::zlib Corvane::crypto)
+set(forbidden_corvane_mail Corvane::zlib)
+foreach(layer corvane_base corvane_foundation corvane_mail)
   file(STRINGS ${dot}.${layer} labels REGEX "label = ")
-  foreach(forbidden Corvane::zlib Corvane::crypto)
+  foreach(forbidden IN LISTS forbidden_${layer})
     if(labels MATCHES "label = \"${forbidden}\"")
       message(FATAL_ERROR "${layer} depends on ${forbidden}")
     endif()
   endforeach()
 endforeach()
-message(STATUS "the library graph has no cycle; corvane_base and corvane_foundation need neither zlib nor OpenSSL")
+message(STATUS "the library graph has no cycle; corvane_base and corvane_foundation need neither zlib nor OpenSSL, corvane_mail no zlib")
