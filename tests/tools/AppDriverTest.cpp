@@ -116,18 +116,42 @@ TEST(AppDriver, ReadsAndSelectsTheItemsOfAnOwnerDataList) {
   EXPECT_EQ(ResultLine(), L"1\t" + dir + L"\\sub1\\");
 }
 
+// A list of one selected item and one of several: selecting an item makes
+// it the only one, as the dialog's result shows.
 TEST(AppDriver, ReadsAndSelectsTheItemsOfAListBox) {
-  TAppProcess demo(DemoCommand(L"selectlist first second third"));
-  const TAppWindow dialog = demo.WaitForWindow(L"Filter expressions");
-  EXPECT_EQ(dialog.ListBoxItems(L"lbxStringList"), (std::vector<std::wstring>{L"first", L"second", L"third"}));
-  EXPECT_EQ(dialog.ListBoxSelected(L"lbxStringList"), (std::vector<int>{0}));
-  dialog.ListBoxSelect(L"lbxStringList", 2);
-  EXPECT_EQ(dialog.ListBoxSelected(L"lbxStringList"), (std::vector<int>{2}));
-  EXPECT_THROW(dialog.ListBoxSelect(L"lbxStringList", 3), EAppDriverError);
-  EXPECT_THROW(dialog.ListBoxSelect(L"lbxStringList", -1), EAppDriverError);
-  dialog.Click(L"OKBtn");
-  EXPECT_EQ(demo.WaitForExit(), 0u);
-  EXPECT_EQ(ResultLine(), L"true\tthird\tfirst|second|third");
+  const std::wstring ini = test::OutputFile(L"driver-history.ini");
+  test::WriteBytes(ini, "[Server]\r\nHistory0=first\r\nHistory1=second\r\nHistory2=third\r\n");
+  const struct {
+    const char* Name;
+    std::wstring Arguments, Caption;
+    std::vector<std::wstring> Clicks;
+    std::wstring Line;
+  } cases[] = {
+      {"one selected",
+       L"selectlist first second third",
+       L"Filter expressions",
+       {L"OKBtn"},
+       L"true\tthird\tfirst|second|third"},
+      {"several selected",
+       L"history \"" + ini + L"\" Server",
+       L"Edit list entries",
+       {L"btnDelete", L"OKBtn"},
+       L"1\tfirst|second"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAppProcess demo(DemoCommand(c.Arguments));
+    const TAppWindow dialog = demo.WaitForWindow(c.Caption);
+    EXPECT_EQ(dialog.ListBoxItems(L"lbxStringList"), (std::vector<std::wstring>{L"first", L"second", L"third"}));
+    EXPECT_EQ(dialog.ListBoxSelected(L"lbxStringList"), (std::vector<int>{0}));
+    dialog.ListBoxSelect(L"lbxStringList", 2);
+    EXPECT_EQ(dialog.ListBoxSelected(L"lbxStringList"), (std::vector<int>{2}));
+    EXPECT_THROW(dialog.ListBoxSelect(L"lbxStringList", 3), EAppDriverError);
+    EXPECT_THROW(dialog.ListBoxSelect(L"lbxStringList", -1), EAppDriverError);
+    for (const std::wstring& button : c.Clicks) dialog.Click(button);
+    EXPECT_EQ(demo.WaitForExit(), 0u);
+    EXPECT_EQ(ResultLine(), c.Line);
+  }
 }
 
 // A click on the box moves its state on; the driver clicks until the state
