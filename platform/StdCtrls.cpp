@@ -12,9 +12,7 @@ namespace {
 // A window's device context with a font selected, both given back on exit.
 class TFontDC {
 public:
-  TFontDC(HWND Wnd, HFONT Font) : FWnd(Wnd), FDC(GetDC(Wnd)) {
-    FOldFont = Font ? SelectObject(FDC, Font) : nullptr;
-  }
+  TFontDC(HWND Wnd, HFONT Font) : FWnd(Wnd), FDC(GetDC(Wnd)) { FOldFont = Font ? SelectObject(FDC, Font) : nullptr; }
   ~TFontDC() {
     if (FOldFont) SelectObject(FDC, FOldFont);
     ReleaseDC(FWnd, FDC);
@@ -29,8 +27,8 @@ private:
   HGDIOBJ FOldFont;
 };
 
-const TItemsControl::TMessages kComboMessages{CB_GETCOUNT,     CB_GETLBTEXTLEN, CB_GETLBTEXT,    CB_ADDSTRING,
-                                              CB_RESETCONTENT, CB_GETCURSEL,    CB_SETCURSEL,    CB_SETITEMHEIGHT,
+const TItemsControl::TMessages kComboMessages{CB_GETCOUNT,     CB_GETLBTEXTLEN, CB_GETLBTEXT,   CB_ADDSTRING,
+                                              CB_RESETCONTENT, CB_GETCURSEL,    CB_SETCURSEL,   CB_SETITEMHEIGHT,
                                               CB_INSERTSTRING, CB_DELETESTRING, CB_GETITEMDATA, CB_SETITEMDATA};
 const TItemsControl::TMessages kListMessages{LB_GETCOUNT,     LB_GETTEXTLEN,   LB_GETTEXT,     LB_ADDSTRING,
                                              LB_RESETCONTENT, LB_GETCURSEL,    LB_SETCURSEL,   LB_SETITEMHEIGHT,
@@ -45,9 +43,8 @@ int CompareItemTexts(const std::wstring& A, const std::wstring& B) {
 
 // The text is the beginning of the item, ignoring case.
 bool BeginsWithText(const std::wstring& Item, const std::wstring& Text) {
-  return Item.size() >= Text.size() &&
-         CompareStringOrdinal(Item.c_str(), static_cast<int>(Text.size()), Text.c_str(),
-                              static_cast<int>(Text.size()), TRUE) == CSTR_EQUAL;
+  return Item.size() >= Text.size() && CompareStringOrdinal(Item.c_str(), static_cast<int>(Text.size()), Text.c_str(),
+                                                            static_cast<int>(Text.size()), TRUE) == CSTR_EQUAL;
 }
 
 // The item heights Windows' own drawing of these controls gives the form font, at 96 dpi.
@@ -186,12 +183,9 @@ void TCustomEdit::SetText(const std::wstring& Value) {
 
 DWORD TCustomEdit::AlignmentStyle() const {
   switch (FAlignment) {
-    case taRightJustify:
-      return ES_RIGHT;
-    case taCenter:
-      return ES_CENTER;
-    default:
-      return ES_LEFT;
+    case taRightJustify: return ES_RIGHT;
+    case taCenter: return ES_CENTER;
+    default: return ES_LEFT;
   }
 }
 
@@ -228,9 +222,7 @@ int TCustomEdit::LineIndex(int Line) const {
   return static_cast<int>(SendMessageW(FHandle, EM_LINEINDEX, static_cast<WPARAM>(Line), 0));
 }
 
-void TCustomEdit::ScrollToLine(int Line) {
-  SendMessageW(FHandle, EM_LINESCROLL, 0, Line - FirstVisibleLine());
-}
+void TCustomEdit::ScrollToLine(int Line) { SendMessageW(FHandle, EM_LINESCROLL, 0, Line - FirstVisibleLine()); }
 
 void TCustomEdit::PasteFromClipboard() {
   if (ReadOnly()) return;
@@ -360,6 +352,14 @@ void TButton::Click() {
   if (OnClick) OnClick(this);
 }
 
+void TButton::SetModalResult(TModalResult Value) {
+  FModalResult = Value;
+  if (Value == mrNone)
+    RemovePropW(FHandle, kModalResultProp);
+  else
+    SetPropW(FHandle, kModalResultProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(Value)));
+}
+
 void TButton::SetDefault(bool Value) {
   FDefault = Value;
   SendMessageW(FHandle, BM_SETSTYLE, Value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
@@ -386,12 +386,9 @@ TCheckBox::TCheckBox(TWinControl* AParent, const TCreateArgs& Args) : TWinContro
 
 TCheckBoxState TCheckBox::State() const {
   switch (SendMessageW(FHandle, BM_GETCHECK, 0, 0)) {
-    case BST_CHECKED:
-      return cbChecked;
-    case BST_INDETERMINATE:
-      return cbGrayed;
-    default:
-      return cbUnchecked;
+    case BST_CHECKED: return cbChecked;
+    case BST_INDETERMINATE: return cbGrayed;
+    default: return cbUnchecked;
   }
 }
 
@@ -528,8 +525,8 @@ int TItemsControl::AddObject(const std::wstring& Value, intptr_t Object) {
 
 int TItemsControl::InsertItem(int Index, const std::wstring& Value, intptr_t Object) {
   if (FSorted) Index = SortedPosition(Value);
-  const int index = static_cast<int>(SendMessageW(FHandle, FMessages.Insert, static_cast<WPARAM>(Index),
-                                                  reinterpret_cast<LPARAM>(Value.c_str())));
+  const int index = static_cast<int>(
+      SendMessageW(FHandle, FMessages.Insert, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(Value.c_str())));
   if (index >= 0) SetObjects(index, Object);
   return index;
 }
@@ -702,21 +699,11 @@ void TCustomComboBox::ApplyItemHeight() {
 DWORD TCustomComboBox::WindowStyle() const {
   DWORD style = WS_TABSTOP | WS_VSCROLL | CBS_AUTOHSCROLL;
   switch (FStyle) {
-    case csDropDown:
-      style |= CBS_DROPDOWN;
-      break;
-    case csSimple:
-      style |= CBS_SIMPLE | CBS_NOINTEGRALHEIGHT;
-      break;
-    case csDropDownList:
-      style |= CBS_DROPDOWNLIST;
-      break;
-    case csOwnerDrawFixed:
-      style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
-      break;
-    case csOwnerDrawVariable:
-      style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS;
-      break;
+    case csDropDown: style |= CBS_DROPDOWN; break;
+    case csSimple: style |= CBS_SIMPLE | CBS_NOINTEGRALHEIGHT; break;
+    case csDropDownList: style |= CBS_DROPDOWNLIST; break;
+    case csOwnerDrawFixed: style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS; break;
+    case csOwnerDrawVariable: style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS; break;
   }
   return style;
 }
@@ -797,8 +784,7 @@ bool TCustomComboBox::CommandNotify(WORD Code) {
       if (OnSelect) OnSelect(this);
       if (OnChange) OnChange(this);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -954,7 +940,6 @@ bool TListBox::CommandNotify(WORD Code) {
     case LBN_DBLCLK:
       if (OnDblClick) OnDblClick(this);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }

@@ -160,6 +160,11 @@ private:
   TScrollStyle FScrollBars = ssNone;
 };
 
+// A button with a modal result carries it as this window property, so a
+// program driving the window from outside presses it by the answer it
+// gives rather than by a caption in the user's language.
+inline constexpr wchar_t kModalResultProp[] = L"Corvane.ModalResult";
+
 class TButton : public TWinControl {
 public:
   TButton(TWinControl* AParent, const TCreateArgs& Args);
@@ -171,7 +176,7 @@ public:
   bool Cancel() const { return FCancel; }
   void SetCancel(bool Value) { FCancel = Value; }
   TModalResult ModalResult() const { return FModalResult; }
-  void SetModalResult(TModalResult Value) { FModalResult = Value; }
+  void SetModalResult(TModalResult Value);
   bool DialogKey(WORD Key, bool Focused) override;
 
   TNotifyEvent OnClick;

@@ -479,6 +479,20 @@ TEST_F(FormsTest, AControlIsFoundByItsDesignNameFromItsWindowAndItsForm) {
   EXPECT_NE(GetPropW(form.Kind.Handle(), L"cbOther"), nullptr);
 }
 
+// Read by a driver in another process, which presses a button by its answer.
+TEST_F(FormsTest, AButtonCarriesItsModalResultOnItsWindow) {
+  TSampleForm form;
+  const auto carried = [](const TButton& Button) {
+    return reinterpret_cast<INT_PTR>(GetPropW(Button.Handle(), kModalResultProp));
+  };
+  EXPECT_EQ(carried(form.OkBtn), mrOk);
+  EXPECT_EQ(carried(form.CancelBtn), mrCancel);
+  form.OkBtn.SetModalResult(mrRetry);
+  EXPECT_EQ(carried(form.OkBtn), mrRetry);
+  form.OkBtn.SetModalResult(mrNone);
+  EXPECT_EQ(GetPropW(form.OkBtn.Handle(), kModalResultProp), nullptr);
+}
+
 TEST_F(FormsTest, AnEditableComboBoxKeepsATypedTextThatIsNoItem) {
   TSampleForm form;
   form.Kind.SetItems({L"alpha", L"beta"});

@@ -66,6 +66,15 @@ long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs) {
   return result;
 }
 
+bool WaitFor(const std::function<bool()>& Done, DWORD TimeoutMs) {
+  const ULONGLONG end = GetTickCount64() + TimeoutMs;
+  while (!Done()) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
 std::wstring SaveScreenshot(const std::wstring& name) { return SaveScreenPicture(name); }
 
 std::wstring ReadUtf8File(const std::wstring& path) {

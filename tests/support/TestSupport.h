@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,10 @@ std::wstring SaveScreenshot(const std::wstring& name);
 // Starts a program and waits for it (at most timeoutMs); its exit code, or
 // -1 when it did not start or did not end in time (it is then terminated).
 long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 30000);
+
+// Polls until Done holds, every 50 ms; false once TimeoutMs have passed
+// without it.
+bool WaitFor(const std::function<bool()>& Done, DWORD TimeoutMs = 20000);
 
 // Reads a whole file as UTF-8 text; empty when it cannot be read.
 std::wstring ReadUtf8File(const std::wstring& path);

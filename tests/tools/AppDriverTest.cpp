@@ -116,6 +116,114 @@ TEST(AppDriver, ReadsAndSelectsTheItemsOfAnOwnerDataList) {
   EXPECT_EQ(ResultLine(), L"1\t" + dir + L"\\sub1\\");
 }
 
+// A list of one selected item and one of several: selecting an item makes
+// it the only one, as the dialog's result shows.
+TEST(AppDriver, ReadsAndSelectsTheItemsOfAListBox) {
+  const std::wstring ini = test::OutputFile(L"driver-history.ini");
+  test::WriteBytes(ini, "[Server]\r\nHistory0=first\r\nHistory1=second\r\nHistory2=third\r\n");
+  const struct {
+    const char* Name;
+    std::wstring Arguments, Caption;
+    std::vector<std::wstring> Clicks;
+    std::wstring Line;
+  } cases[] = {
+      {"one selected",
+       L"selectlist first second third",
+       L"Filter expressions",
+       {L"OKBtn"},
+       L"true\tthird\tfirst|second|third"},
+      {"several selected",
+       L"history \"" + ini + L"\" Server",
+       L"Edit list entries",
+       {L"btnDelete", L"OKBtn"},
+       L"1\tfirst|second"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAppProcess demo(DemoCommand(c.Arguments));
+    const TAppWindow dialog = demo.WaitForWindow(c.Caption);
+    EXPECT_EQ(dialog.ListBoxItems(L"lbxStringList"), (std::vector<std::wstring>{L"first", L"second", L"third"}));
+    EXPECT_EQ(dialog.ListBoxSelected(L"lbxStringList"), (std::vector<int>{0}));
+    dialog.ListBoxSelect(L"lbxStringList", 2);
+    EXPECT_EQ(dialog.ListBoxSelected(L"lbxStringList"), (std::vector<int>{2}));
+    EXPECT_THROW(dialog.ListBoxSelect(L"lbxStringList", 3), EAppDriverError);
+    EXPECT_THROW(dialog.ListBoxSelect(L"lbxStringList", -1), EAppDriverError);
+    for (const std::wstring& button : c.Clicks) dialog.Click(button);
+    EXPECT_EQ(demo.WaitForExit(), 0u);
+    EXPECT_EQ(ResultLine(), c.Line);
+  }
+}
+
+// A click on the box moves its state on; the driver clicks until the state
+// it wants has come, which takes one or two clicks here.
+TEST(AppDriver, TicksTheItemsOfACheckListBoxAndPressesKeysOnIt) {
+  TAppProcess demo(DemoCommand(L"checklist \"a,b,c d\" 012"));
+  const TAppWindow form = demo.WaitForWindow(L"Check list box");
+  EXPECT_EQ(form.ListBoxItems(L"clbItems"), (std::vector<std::wstring>{L"a", L"b", L"c d"}));
+  const std::vector<TCheckBoxState> initial{cbUnchecked, cbChecked, cbGrayed};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(form.ListBoxState(L"clbItems", i), initial[i]) << i;
+  EXPECT_TRUE(form.ListBoxSelected(L"clbItems").empty());
+
+  const struct {
+    int Index;
+    TCheckBoxState State;
+  } steps[] = {{0, cbChecked}, {1, cbUnchecked}, {2, cbChecked}, {0, cbGrayed}, {0, cbGrayed}};
+  for (const auto& step : steps) {
+    form.ListBoxSetState(L"clbItems", step.Index, step.State);
+    EXPECT_EQ(form.ListBoxState(L"clbItems", step.Index), step.State) << step.Index;
+  }
+  EXPECT_THROW(form.ListBoxState(L"clbItems", 3), EAppDriverError);
+
+  // Space on the list moves the selected item's tick on; Ctrl+Home, given
+  // through the keyboard, selects the first item.
+  form.ListBoxSelect(L"clbItems", 1);
+  form.PressKey(L"clbItems", VK_SPACE);
+  ASSERT_TRUE(test::WaitFor([&] { return form.ListBoxState(L"clbItems", 1) == cbChecked; }));
+  form.TypeChord({VK_CONTROL, VK_HOME});
+  ASSERT_TRUE(test::WaitFor([&] { return form.ListBoxSelected(L"clbItems") == std::vector<int>{0}; }));
+  form.Close();
+  EXPECT_EQ(demo.WaitForExit(), 0u);
+  EXPECT_EQ(ResultLine(), L"211\t0");
+}
+
+// The message box's buttons are found by the answer they give, in any
+// language and wherever the box puts them.
+TEST(AppDriver, PressesTheMessageBoxButtonsByTheirRole) {
+  const struct {
+    const char* Name;
+    std::wstring Arguments;
+    TModalResult Role;
+    std::wstring Line;
+  } cases[] = {
+      {"confirm: Yes", L"message confirm \"Go on?\"", mrYes, L"6"},
+      {"confirm: No, German", L"/lang:de message confirm \"Weiter?\"", mrNo, L"7"},
+      {"three buttons: Cancel", L"message confirmyesno \"Save|Save the changes?\"", mrCancel, L"2"},
+      {"three buttons: No, German", L"/lang:de message confirmyesno Speichern?", mrNo, L"7"},
+      {"retry, German", L"/lang:de message confirmretry \"Medium fehlt\"", mrRetry, L"4"},
+      {"an error to confirm: its Yes answers OK", L"message confirmerror Failed.", mrOk, L"1"},
+      {"information: Close", L"message information Done.", mrCancel, L"2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAppProcess demo(DemoCommand(c.Arguments));
+    const TAppWindow box = demo.WaitForControl(L"stInfo");
+    box.ClickRole(c.Role);
+    EXPECT_EQ(demo.WaitForExit(), 0u);
+    EXPECT_EQ(ResultLine(), c.Line);
+  }
+
+  // The role, not the caption: the German Yes reads otherwise; an answer
+  // the box does not offer is reported, hidden buttons included.
+  TAppProcess demo(DemoCommand(L"/lang:de message information Fertig."));
+  const TAppWindow box = demo.WaitForControl(L"stInfo");
+  EXPECT_THROW(box.ClickRole(mrYes), EAppDriverError);
+  EXPECT_THROW(box.ButtonByRole(mrOk), EAppDriverError);
+  EXPECT_NE(box.Text(L"btClose"), L"&Close");
+  box.ClickRole(mrCancel);
+  EXPECT_EQ(demo.WaitForExit(), 0u);
+  EXPECT_EQ(ResultLine(), L"2");
+}
+
 TEST(AppDriver, FailuresSayWhatWasLookedForAndTheProgramEndsWithTheDriver) {
   HANDLE watched = nullptr;
   {

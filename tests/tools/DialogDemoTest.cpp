@@ -269,6 +269,8 @@ TEST(DialogDemo, BadArgumentsAreReportedWithoutAWindow) {
   EXPECT_EQ(test::RunAndWait(demo + L"shortcut a b c unlock"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"desktopicon a b"), 2);
   EXPECT_EQ(test::RunAndWait(demo + L"placeholder ptNone"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"message question Why?"), 2);
+  EXPECT_EQ(test::RunAndWait(demo + L"checklist A,B 013"), 2);
 }
 
 TEST(DialogDemo, TheViewerShowsTheLogAndLeavesItAsItWas) {

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "tools/driver/ScreenCapture.h"
 
@@ -141,11 +142,15 @@ struct TChildSearch {
   std::wstring Name;
   bool ByCaption = false;
   HWND Found = nullptr;
+  TModalResult Role = mrNone;
 };
 
 BOOL CALLBACK FindChild(HWND Wnd, LPARAM Param) {
   auto& search = *reinterpret_cast<TChildSearch*>(Param);
-  if (search.ByCaption) {
+  if (search.Role != mrNone) {
+    // A hidden button of a message box may still carry the role it had.
+    if (!IsWindowVisible(Wnd) || reinterpret_cast<INT_PTR>(GetPropW(Wnd, kModalResultProp)) != search.Role) return TRUE;
+  } else if (search.ByCaption) {
     if (!SameTextIgnoringCase(ClassOf(Wnd), L"Button") || !IsWindowVisible(Wnd)) return TRUE;
     if (WithoutMnemonics(WindowText(Wnd)) != WithoutMnemonics(search.Name)) return TRUE;
   } else if (!GetPropW(Wnd, search.Name.c_str())) {
@@ -188,6 +193,16 @@ HWND TAppWindow::ButtonByCaption(const std::wstring& ACaption) const {
   return search.Found;
 }
 
+HWND TAppWindow::ButtonByRole(TModalResult Role) const {
+  TChildSearch search;
+  search.Role = Role;
+  EnumChildWindows(FWnd, FindChild, reinterpret_cast<LPARAM>(&search));
+  if (!search.Found)
+    throw EAppDriverError(L"The window " + Quoted(Caption()) + L" shows no button answering " + std::to_wstring(Role) +
+                          L".");
+  return search.Found;
+}
+
 namespace {
 
 void PostClick(HWND Button, const std::wstring& What) {
@@ -200,6 +215,10 @@ void PostClick(HWND Button, const std::wstring& What) {
 void TAppWindow::Click(const std::wstring& Name) const { PostClick(Control(Name), Name); }
 
 void TAppWindow::ClickCaption(const std::wstring& ACaption) const { PostClick(ButtonByCaption(ACaption), ACaption); }
+
+void TAppWindow::ClickRole(TModalResult Role) const {
+  PostClick(ButtonByRole(Role), L"answering " + std::to_wstring(Role));
+}
 
 bool TAppWindow::Ticked(const std::wstring& Name) const {
   return Send(Control(Name), BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -335,6 +354,130 @@ void TAppWindow::ListClick(const std::wstring& Name, int Index) const { PostList
 
 void TAppWindow::ListDoubleClick(const std::wstring& Name, int Index) const {
   PostListPress(Name, Index, WM_LBUTTONDBLCLK);
+}
+
+namespace {
+
+bool SelectsSeveral(HWND List) {
+  return (GetWindowLongPtrW(List, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+}
+
+int ListBoxCount(HWND List) { return static_cast<int>(Send(List, LB_GETCOUNT, 0, 0)); }
+
+void CheckListBoxIndex(HWND List, const std::wstring& Name, int Index) {
+  const int count = ListBoxCount(List);
+  if (Index < 0 || Index >= count)
+    throw EAppDriverError(L"The list " + Quoted(Name) + L" has no item " + std::to_wstring(Index) + L" (" +
+                          std::to_wstring(count) + L" items).");
+}
+
+// Where a click lands on the item's check box: near the item's left edge,
+// within the box at any DPI, the item scrolled into view first.
+POINT CheckBoxPoint(HWND List, int Index) {
+  // The system copies the rectangle across the process boundary, as for
+  // LB_GETTEXT.
+  RECT item{}, client{};
+  GetClientRect(List, &client);
+  Send(List, LB_GETITEMRECT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item));
+  if (item.top < client.top || item.bottom > client.bottom) {
+    Send(List, LB_SETTOPINDEX, static_cast<WPARAM>(Index), 0);
+    Send(List, LB_GETITEMRECT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item));
+  }
+  return {item.left + (item.bottom - item.top) / 2, (item.top + item.bottom) / 2};
+}
+
+}  // namespace
+
+std::vector<std::wstring> TAppWindow::ListBoxItems(const std::wstring& Name) const {
+  const HWND list = Control(Name);
+  std::vector<std::wstring> items;
+  for (int i = 0, count = ListBoxCount(list); i < count; ++i) {
+    const auto length = Send(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::wstring text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+    const auto copied = Send(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::clamp<LRESULT>(copied, 0, std::max<LRESULT>(length, 0))));
+    items.push_back(text);
+  }
+  return items;
+}
+
+std::vector<int> TAppWindow::ListBoxSelected(const std::wstring& Name) const {
+  const HWND list = Control(Name);
+  std::vector<int> indexes;
+  if (!SelectsSeveral(list)) {
+    if (const auto index = Send(list, LB_GETCURSEL, 0, 0); index >= 0) indexes.push_back(static_cast<int>(index));
+    return indexes;
+  }
+  for (int i = 0, count = ListBoxCount(list); i < count; ++i)
+    if (Send(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) indexes.push_back(i);
+  return indexes;
+}
+
+void TAppWindow::ListBoxSelect(const std::wstring& Name, int Index) const {
+  const HWND list = Control(Name);
+  CheckListBoxIndex(list, Name, Index);
+  if (SelectsSeveral(list)) {
+    Send(list, LB_SETSEL, FALSE, -1);
+    Send(list, LB_SETSEL, TRUE, Index);
+    Send(list, LB_SETCARETINDEX, static_cast<WPARAM>(Index), FALSE);
+  } else {
+    Send(list, LB_SETCURSEL, static_cast<WPARAM>(Index), 0);
+  }
+  NotifyParent(list, LBN_SELCHANGE);
+}
+
+TCheckBoxState TAppWindow::ListBoxState(const std::wstring& Name, int Index) const {
+  const HWND list = Control(Name);
+  CheckListBoxIndex(list, Name, Index);
+  switch (Send(list, LB_GETITEMDATA, static_cast<WPARAM>(Index), 0)) {
+    case cbChecked: return cbChecked;
+    case cbGrayed: return cbGrayed;
+    default: return cbUnchecked;
+  }
+}
+
+void TAppWindow::ListBoxSetState(const std::wstring& Name, int Index, TCheckBoxState State) const {
+  const HWND list = Control(Name);
+  // Three clicks go round every state.
+  for (int click = 0; ListBoxState(Name, Index) != State; ++click) {
+    if (click == 3)
+      throw EAppDriverError(L"The item " + std::to_wstring(Index) + L" of " + Quoted(Name) + L" never took the state " +
+                            std::to_wstring(State) + L".");
+    const TCheckBoxState before = ListBoxState(Name, Index);
+    const POINT at = CheckBoxPoint(list, Index);
+    PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    const ULONGLONG end = GetTickCount64() + kDefaultWait;
+    while (ListBoxState(Name, Index) == before) {
+      if (GetTickCount64() >= end)
+        throw EAppDriverError(L"The item " + std::to_wstring(Index) + L" of " + Quoted(Name) +
+                              L" did not change its state on a click.");
+      Sleep(kPollInterval);
+    }
+  }
+}
+
+void TAppWindow::PressKey(const std::wstring& Name, WORD Key) const {
+  const HWND control = Control(Name);
+  const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(Key, MAPVK_VK_TO_VSC)) << 16;
+  PostMessageW(control, WM_KEYDOWN, Key, scan | 1);
+  PostMessageW(control, WM_KEYUP, Key, scan | 1 | (LPARAM{3} << 30));
+}
+
+void TAppWindow::TypeChord(std::initializer_list<WORD> Keys) const {
+  SetForegroundWindow(FWnd);
+  std::vector<INPUT> inputs;
+  const auto key = [&](WORD Key, DWORD Flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = Key;
+    input.ki.dwFlags = Flags;
+    inputs.push_back(input);
+  };
+  for (const WORD k : Keys) key(k, 0);
+  for (auto it = std::rbegin(Keys); it != std::rend(Keys); ++it) key(*it, KEYEVENTF_KEYUP);
+  if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size())
+    throw EAppDriverError(L"The keys could not be given to the window " + Quoted(Caption()) + L".");
 }
 
 void TAppWindow::Close() const { PostMessageW(FWnd, WM_CLOSE, 0, 0); }

@@ -1,9 +1,10 @@
 #pragma once
 // Drives one of our programs from another process, the way a user would:
 // start it, wait for its windows by caption, find controls by the design
-// name the window carries as a property, click, type, set texts, pick list
-// items, answer its questions and read its exit code. For end-to-end tests
-// and for the demo, which run the real program under Wine.
+// name the window carries as a property, click, type, press keys, set texts,
+// pick list items, answer its questions (a message box's buttons by the
+// answer they give, whatever the language) and read its exit code. For
+// end-to-end tests and for the demo, which run the real program under Wine.
 //
 // Every wait has a time-out and every failure raises EAppDriverError with a
 // message that says what was looked for and what was there instead.
@@ -14,11 +15,14 @@
 // change handler that opens a dialog holds it for two seconds at most).
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/Forms.h"
 #include "platform/Handles.h"
+#include "platform/StdCtrls.h"
 
 namespace driver {
 
@@ -51,9 +55,16 @@ public:
   // "&" mnemonics ignored; raises when there is none.
   HWND ButtonByCaption(const std::wstring& Caption) const;
 
-  // A click on a button, check box or radio button, by name or by caption.
+  // The first visible button whose modal result is Role (mrYes, mrNo, mrOk,
+  // mrCancel, mrRetry, ...): a message box's answer whatever its caption
+  // says in the program's language; raises when there is none.
+  HWND ButtonByRole(TModalResult Role) const;
+
+  // A click on a button, check box or radio button, by name, by caption or
+  // by role.
   void Click(const std::wstring& Name) const;
   void ClickCaption(const std::wstring& Caption) const;
+  void ClickRole(TModalResult Role) const;
   // Ticks or clears a check box by clicking it when its state differs, and
   // waits for the new state.
   void Tick(const std::wstring& Name, bool Ticked) const;
@@ -82,6 +93,29 @@ public:
   void ListClick(const std::wstring& Name, int Index) const;
   // A double click on the item (selected first), posted.
   void ListDoubleClick(const std::wstring& Name, int Index) const;
+
+  // List boxes, also check list boxes and lists of several selected items.
+  std::vector<std::wstring> ListBoxItems(const std::wstring& Name) const;
+  // The selected items' indexes, ascending.
+  std::vector<int> ListBoxSelected(const std::wstring& Name) const;
+  // Selects the item alone, with the notification its parent gets when the
+  // user picks it (LBN_SELCHANGE); raises for an index out of the list.
+  void ListBoxSelect(const std::wstring& Name, int Index) const;
+  // The tick of a check list box's item, read from the item's data where
+  // the list keeps it.
+  TCheckBoxState ListBoxState(const std::wstring& Name, int Index) const;
+  // Clicks the item's check box until it shows that state (a click moves
+  // it on: clear, ticked, grayed where the list allows that, clear), each
+  // click waited for; raises when the state never comes.
+  void ListBoxSetState(const std::wstring& Name, int Index, TCheckBoxState State) const;
+
+  // A key pressed and released on the control, posted as the keyboard
+  // gives it to the focused window.
+  void PressKey(const std::wstring& Name, WORD Key) const;
+  // Keys held down in order and released in reverse ({VK_CONTROL, 'A'}),
+  // through the keyboard input of this window brought to the front; what
+  // the focused control does with them is up to the program.
+  void TypeChord(std::initializer_list<WORD> Keys) const;
 
   // Asks the window to close, as its close box does (posted).
   void Close() const;

@@ -18,6 +18,7 @@ namespace {
 
 using driver::TAppProcess;
 using driver::TAppWindow;
+using test::WaitFor;
 
 std::wstring DemoOut() { return test::OutputFile(L"preview-demo.txt"); }
 
@@ -31,16 +32,6 @@ std::wstring ResultLine() {
   std::wstring line = test::ReadUtf8File(DemoOut());
   while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
   return line;
-}
-
-// Waits until Done holds; false after the time-out.
-bool WaitFor(const std::function<bool()>& Done, DWORD TimeoutMs = 10000) {
-  const ULONGLONG end = GetTickCount64() + TimeoutMs;
-  while (!Done()) {
-    if (GetTickCount64() >= end) return false;
-    Sleep(30);
-  }
-  return true;
 }
 
 // Four folders of two files (the second a report), the third one empty,

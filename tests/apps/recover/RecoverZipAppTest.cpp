@@ -28,6 +28,7 @@ namespace {
 
 using driver::TAppProcess;
 using driver::TAppWindow;
+using test::WaitFor;
 
 const std::wstring kZipCaption = L"Restore files from zip archive";
 const std::wstring kDirCaption = L"Restore files from backup";
@@ -170,28 +171,6 @@ void PostClick(HWND Wnd, POINT At) {
   PostMessageW(Wnd, WM_LBUTTONUP, 0, MAKELPARAM(At.x, At.y));
 }
 
-void PostKey(HWND Wnd, WORD Key) {
-  const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(Key, MAPVK_VK_TO_VSC)) << 16;
-  PostMessageW(Wnd, WM_KEYDOWN, Key, scan | 1);
-  PostMessageW(Wnd, WM_KEYUP, Key, scan | 1 | (LPARAM{3} << 30));
-}
-
-// A key with modifiers as the keyboard gives it, to the foreground window.
-void TypeChord(HWND Window, std::initializer_list<WORD> Keys) {
-  SetForegroundWindow(Window);
-  std::vector<INPUT> inputs;
-  const auto key = [&](WORD Key, DWORD Flags) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = Key;
-    input.ki.dwFlags = Flags;
-    inputs.push_back(input);
-  };
-  for (const WORD k : Keys) key(k, 0);
-  for (auto it = std::rbegin(Keys); it != std::rend(Keys); ++it) key(*it, KEYEVENTF_KEYUP);
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 // Runs reg.exe of this prefix: its output.
 std::wstring RegQuery(const std::wstring& Arguments) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
@@ -219,15 +198,6 @@ std::wstring RegQuery(const std::wstring& Arguments) {
   if (write) CloseHandle(write);
   CloseHandle(read);
   return std::wstring(output.begin(), output.end());
-}
-
-bool WaitFor(const std::function<bool()>& Done, DWORD TimeoutMs = 20000) {
-  const ULONGLONG end = GetTickCount64() + TimeoutMs;
-  while (!Done()) {
-    if (GetTickCount64() >= end) return false;
-    Sleep(50);
-  }
-  return true;
 }
 
 class RecoverZipApp : public testing::Test {
@@ -359,7 +329,7 @@ TEST_F(RecoverZipApp, TheArchiveOfTheCommandLineIsListedAndCtrlARestoresEveryEnt
 
   main.Click(L"btSelNone");
   EXPECT_EQ(main.Text(L"lbCount"), L"No files selected!");
-  TypeChord(main.Handle(), {VK_CONTROL, 'A'});
+  main.TypeChord({VK_CONTROL, 'A'});
   ASSERT_TRUE(WaitFor([&] { return main.Text(L"lbCount").starts_with(L"4 files selected"); }))
       << main.Text(L"lbCount").c_str();
 
@@ -384,7 +354,7 @@ TEST_F(RecoverZipApp, TheDestinationIsSetOnTheZipPageAndTheFolderOptionsComeBack
   const std::wstring target = dir + L"\\chosen here";
   std::filesystem::create_directories(std::filesystem::path(target));
   main.SetText(L"cbTarget", target);
-  TypeChord(main.Handle(), {VK_CONTROL, 'A'});
+  main.TypeChord({VK_CONTROL, 'A'});
   ASSERT_TRUE(WaitFor([&] { return main.Text(L"lbCount").starts_with(L"4 files selected"); }));
   main.Click(L"btRestore");
   EXPECT_EQ(Summary(), L"4 files copied");
@@ -421,7 +391,6 @@ TEST_F(RecoverZipApp, SpaceTogglesANodeAndARowAndAHeaderClickSorts) {
                    {{L"docs\\a.txt", "aaaa"}, {L"docs\\b.txt", "b"}, {L"docs\\c.txt", "cc"}, {L"other\\o.txt", "o"}});
   SeedSettings(dir + L"\\target");
   const TAppWindow main = StartListed(zip);
-  const HWND tree = main.Control(L"tvFiles");
   const HWND list = main.Control(L"lvFiles");
 
   const TNode docs = *NodeNamed(Nodes(main), L"docs");
@@ -431,7 +400,7 @@ TEST_F(RecoverZipApp, SpaceTogglesANodeAndARowAndAHeaderClickSorts) {
   EXPECT_EQ(Marks(main), (std::vector<int>{5, 1, 5})) << "deflated and selected, stored and selected";
 
   // Space on the node: its files and it go, the root becomes partly selected.
-  PostKey(tree, VK_SPACE);
+  main.PressKey(L"tvFiles", VK_SPACE);
   ASSERT_TRUE(WaitFor([&] { return NodeNamed(Nodes(main), L"docs")->Image == 0; }));
   EXPECT_EQ(Nodes(main)[0].Image, 2);
   EXPECT_EQ(Marks(main), (std::vector<int>{4, 0, 4}));
@@ -439,7 +408,7 @@ TEST_F(RecoverZipApp, SpaceTogglesANodeAndARowAndAHeaderClickSorts) {
 
   // Space on a row selects its file again; the folder is partly selected.
   main.ListSelect(L"lvFiles", {1});
-  PostKey(list, VK_SPACE);
+  main.PressKey(L"lvFiles", VK_SPACE);
   ASSERT_TRUE(WaitFor([&] { return Marks(main) == std::vector<int>{4, 1, 4}; }));
   EXPECT_EQ(NodeNamed(Nodes(main), L"docs")->Image, 2);
   EXPECT_EQ(main.Text(L"lbCount").substr(0, 16), L"2 files selected");
@@ -536,7 +505,7 @@ TEST_F(RecoverZipApp, AssociationYesWritesOurKeysAndNoClearsOnlyOurs) {
   const TAppWindow main = Start(L"\"/path:" + dir + L"\"", kDirCaption);
 
   main.Click(L"btOptions");
-  Process->WaitForControl(L"btLeft").Click(L"btLeft");  // Yes
+  Process->WaitForControl(L"stInfo").ClickRole(mrYes);
   ASSERT_TRUE(WaitFor(
       [] { return RegQuery(L"HKCU\\Software\\Classes\\.gze /ve").find(L"CorvaneRecover") != std::wstring::npos; }));
   for (const wchar_t* ext : {L".gz", L".gze", L".enc"})
@@ -552,7 +521,7 @@ TEST_F(RecoverZipApp, AssociationYesWritesOurKeysAndNoClearsOnlyOurs) {
   RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Classes\\.gz", nullptr, REG_SZ, other.c_str(),
                   static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t)));
   main.Click(L"btOptions");
-  Process->WaitForControl(L"btLeft").Click(L"btCenter");  // No
+  Process->WaitForControl(L"stInfo").ClickRole(mrNo);
   ASSERT_TRUE(WaitFor([] {
     return RegQuery(L"HKCU\\Software\\Classes\\CorvaneRecover").find(L"CorvaneRecover\\DefaultIcon") ==
            std::wstring::npos;
@@ -646,12 +615,12 @@ TEST_F(RecoverZipApp, F11TellsAboutTheControlTheNodeAndTheRow) {
   const TAppWindow main = StartListed(zip);
   const TNode docs = *NodeNamed(Nodes(main), L"docs");
   ClickNode(main, docs);
-  PostKey(main.Control(L"tvFiles"), VK_F11);
+  main.PressKey(L"tvFiles", VK_F11);
   EXPECT_EQ(InfoBox(), L"Subdirectory: docs (2) - All files selected!");
 
   ClickRow(main, 1);
-  PostKey(main.Control(L"lvFiles"), VK_SPACE);
-  PostKey(main.Control(L"lvFiles"), VK_F11);
+  main.PressKey(L"lvFiles", VK_SPACE);
+  main.PressKey(L"lvFiles", VK_F11);
   EXPECT_EQ(InfoBox(), L"File: b.txt - Not selected!");
   Quit(main);
 }
