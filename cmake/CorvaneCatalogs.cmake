@@ -184,10 +184,7 @@ endfunction()
 
 # The compiled catalogues beside a program of the build tree.
 function(corvane_catalogs_beside target)
-  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
-  if(NOT dir)
-    get_target_property(dir ${target} BINARY_DIR)
-  endif()
+  corvane_runtime_dir(dir ${target})
   set(copies "")
   foreach(mo IN LISTS CORVANE_CATALOG_FILES)
     file(RELATIVE_PATH rel ${CORVANE_LOCALE_DIR} ${mo})

@@ -70,6 +70,15 @@ function(corvane_executable name)
   endif()
 endfunction()
 
+# The folder a program of the build tree is built into.
+function(corvane_runtime_dir out target)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    get_target_property(dir ${target} BINARY_DIR)
+  endif()
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
 # The Windows form of a path of this machine, as programs under Wine see it.
 function(corvane_wine_path out path)
   string(REPLACE "/" "\\" win "${path}")

@@ -8,6 +8,7 @@
 #include "foundation/StringUtils.h"
 #include "platform/Format.h"
 #include "platform/Handles.h"
+#include "platform/Replaceable.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ struct TFindStreamData {
 };
 using TFindFirstStreamW = HANDLE(WINAPI*)(LPCWSTR, int, LPVOID, DWORD);
 using TFindNextStreamW = BOOL(WINAPI*)(HANDLE, LPVOID);
+using TCreateProcessWithLogonW = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID,
+                                               LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION);
 using TSetSuspendState = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
 using TQueryFullProcessImageNameW = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
 using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
@@ -38,8 +41,8 @@ struct TBound {
 
   TBound() {
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    CreateProcessWithLogon = Bind<TCreateProcessWithLogonW>(GetModuleHandleW(L"advapi32.dll"),
-                                                            "CreateProcessWithLogonW");
+    CreateProcessWithLogon =
+        Bind<TCreateProcessWithLogonW>(GetModuleHandleW(L"advapi32.dll"), "CreateProcessWithLogonW");
     // powrprof.dll stays loaded for the life of the program.
     SetSuspendState = Bind<TSetSuspendState>(LoadLibrarySafe(L"powrprof.dll"), "SetSuspendState");
     FindFirstStream = Bind<TFindFirstStreamW>(kernel, "FindFirstStreamW");
@@ -107,8 +110,59 @@ DWORD FindNextDataStream(TWin32FindStream& Stream) {
   return 0;
 }
 
+namespace {
+
+class TSystemSessionCalls : public ISessionCalls {
+public:
+  BOOLEAN SetSuspendState(BOOLEAN Hibernate, BOOLEAN Force, BOOLEAN DisableWakeEvents) override {
+    if (!Bound().SetSuspendState) return Missing();
+    return Bound().SetSuspendState(Hibernate, Force, DisableWakeEvents);
+  }
+  BOOL LockWorkStation() override { return ::LockWorkStation(); }
+  BOOL CreateProcessWithLogonW(LPCWSTR User, LPCWSTR Domain, LPCWSTR Password, DWORD LogonFlags,
+                               LPCWSTR ApplicationName, LPWSTR CommandLine, DWORD CreationFlags, LPVOID Environment,
+                               LPCWSTR CurrentDirectory, LPSTARTUPINFOW StartupInfo,
+                               LPPROCESS_INFORMATION ProcessInformation) override {
+    if (!Bound().CreateProcessWithLogon) return Missing();
+    return Bound().CreateProcessWithLogon(User, Domain, Password, LogonFlags, ApplicationName, CommandLine,
+                                          CreationFlags, Environment, CurrentDirectory, StartupInfo,
+                                          ProcessInformation);
+  }
+
+private:
+  static BOOL Missing() {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+  }
+};
+
+TSystemSessionCalls GSystemSessionCalls;
+TReplaceable<ISessionCalls> GSessionCalls(GSystemSessionCalls);
+
+const wchar_t* NullWhenEmpty(const std::wstring& Text) { return Text.empty() ? nullptr : Text.c_str(); }
+
+}  // namespace
+
+ISessionCalls* SetSessionCalls(ISessionCalls* Calls) { return GSessionCalls.Replace(Calls); }
+
 bool SystemSuspend(bool Hibernate, bool Force, bool DisableWakeEvents) {
-  return Bound().SetSuspendState && Bound().SetSuspendState(Hibernate, Force, DisableWakeEvents);
+  return GSessionCalls.Get().SetSuspendState(Hibernate, Force, DisableWakeEvents) != FALSE;
+}
+
+bool LockScreen() { return GSessionCalls.Get().LockWorkStation() != FALSE; }
+
+bool TryCreateProcessWithLogon(const TLogonStart& Start, PROCESS_INFORMATION& Process) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = Start.ShowWindow;
+  // The call may write into the command line, so it gets a copy of its own.
+  std::wstring commandLine = Start.CommandLine;
+  Process = PROCESS_INFORMATION{};
+  return GSessionCalls.Get().CreateProcessWithLogonW(Start.User.c_str(), NullWhenEmpty(Start.Domain),
+                                                     Start.Password.c_str(), Start.LogonFlags, nullptr,
+                                                     commandLine.data(), Start.CreationFlags, nullptr,
+                                                     NullWhenEmpty(Start.WorkingFolder), &startup, &Process) != FALSE;
 }
 
 bool DestroyShutdownBlockReason(HWND Wnd) {
@@ -213,16 +267,17 @@ bool ReadFileVersionInfo(const std::wstring& FileName, TFileVersionInfo& Info) {
   if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &len) ||
       len < sizeof(TTranslation))
     return true;  // no translation table: the values cannot be located
-  const std::wstring block =
-      L"\\StringFileInfo\\" + Format(L"%.4X%.4X", {unsigned(translation->Language), unsigned(translation->CodePage)}) + L"\\";
+  const std::wstring block = L"\\StringFileInfo\\" +
+                             Format(L"%.4X%.4X", {unsigned(translation->Language), unsigned(translation->CodePage)}) +
+                             L"\\";
   const struct {
     const wchar_t* Key;
     std::wstring TFileVersionInfo::*Field;
   } keys[] = {
-      {L"CompanyName", &TFileVersionInfo::Company},         {L"FileDescription", &TFileVersionInfo::Description},
-      {L"FileVersion", &TFileVersionInfo::Version},         {L"InternalName", &TFileVersionInfo::InternalName},
-      {L"LegalCopyright", &TFileVersionInfo::Copyright},    {L"Comments", &TFileVersionInfo::Comments},
-      {L"ProductName", &TFileVersionInfo::ProductName},     {L"ProductVersion", &TFileVersionInfo::ProductVersion},
+      {L"CompanyName", &TFileVersionInfo::Company},      {L"FileDescription", &TFileVersionInfo::Description},
+      {L"FileVersion", &TFileVersionInfo::Version},      {L"InternalName", &TFileVersionInfo::InternalName},
+      {L"LegalCopyright", &TFileVersionInfo::Copyright}, {L"Comments", &TFileVersionInfo::Comments},
+      {L"ProductName", &TFileVersionInfo::ProductName},  {L"ProductVersion", &TFileVersionInfo::ProductVersion},
   };
   for (const auto& key : keys) {
     wchar_t* value = nullptr;
@@ -287,5 +342,3 @@ HMODULE LoadLibrarySafe(const std::wstring& Name, UINT ErrorMode) {
   SetErrorMode(oldMode);
   return module;
 }
-
-TCreateProcessWithLogonW CreateProcessWithLogonWEntry() { return Bound().CreateProcessWithLogon; }

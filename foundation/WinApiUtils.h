@@ -16,8 +16,7 @@ struct TWin32FindStream {
 
 // The texts of a file's version resource.
 struct TFileVersionInfo {
-  std::wstring Company, Description, Version, InternalName, Copyright, Comments, ProductName,
-      ProductVersion;
+  std::wstring Company, Description, Version, InternalName, Copyright, Comments, ProductName, ProductVersion;
 };
 
 // 0 and the first stream, or a Windows error code (120 where the system has no
@@ -25,7 +24,47 @@ struct TFileVersionInfo {
 DWORD FindFirstDataStream(const std::wstring& FileName, TWin32FindStream& Stream);
 DWORD FindNextDataStream(TWin32FindStream& Stream);
 
+// --- Suspending, locking, starting under another account ---------------------
+
+// The system calls that suspend or lock the machine or start a process under
+// another account. Tests put recorders in their place: the system's would
+// suspend or lock the test machine, or ask for a real account.
+class ISessionCalls {
+public:
+  virtual ~ISessionCalls() = default;
+  // SetSuspendState of powrprof.dll; FALSE with ERROR_CALL_NOT_IMPLEMENTED where it is missing.
+  virtual BOOLEAN SetSuspendState(BOOLEAN Hibernate, BOOLEAN Force, BOOLEAN DisableWakeEvents) = 0;
+  virtual BOOL LockWorkStation() = 0;
+  // CreateProcessWithLogonW of advapi32.dll; FALSE with ERROR_CALL_NOT_IMPLEMENTED where it is missing.
+  virtual BOOL CreateProcessWithLogonW(LPCWSTR User, LPCWSTR Domain, LPCWSTR Password, DWORD LogonFlags,
+                                       LPCWSTR ApplicationName, LPWSTR CommandLine, DWORD CreationFlags,
+                                       LPVOID Environment, LPCWSTR CurrentDirectory, LPSTARTUPINFOW StartupInfo,
+                                       LPPROCESS_INFORMATION ProcessInformation) = 0;
+};
+
+// Puts calls in place (nullptr: the system's again) and returns those that were.
+ISessionCalls* SetSessionCalls(ISessionCalls* Calls);
+
+// False when the function is missing or fails (the cause in GetLastError).
 bool SystemSuspend(bool Hibernate, bool Force, bool DisableWakeEvents);
+// LockWorkStation; false when it fails (the cause in GetLastError).
+bool LockScreen();
+
+// A process started under another account with that account's password.
+struct TLogonStart {
+  std::wstring User, Domain, Password;  // an empty domain: the user name says it (or the local machine)
+  DWORD LogonFlags = LOGON_WITH_PROFILE;
+  std::wstring CommandLine;
+  DWORD CreationFlags = NORMAL_PRIORITY_CLASS;
+  std::wstring WorkingFolder;  // empty: the new process's default
+  WORD ShowWindow = SW_SHOW;
+};
+// CreateProcessWithLogonW without an application name or environment block;
+// an empty domain or working folder is passed as null. False, with the cause
+// in GetLastError, when the call fails or this Windows lacks it; the caller
+// closes the handles of Process.
+bool TryCreateProcessWithLogon(const TLogonStart& Start, PROCESS_INFORMATION& Process);
+
 bool DestroyShutdownBlockReason(HWND Wnd);
 
 std::wstring GetWindowsFolder();
@@ -56,9 +95,3 @@ bool IsWine();
 // Loads a system library from the System32 folder only, with the given error
 // mode and the floating-point exceptions masked while its initialisation runs.
 HMODULE LoadLibrarySafe(const std::wstring& Name, UINT ErrorMode = SEM_NOOPENFILEERRORBOX);
-
-// CreateProcessWithLogonW where this Windows has it, else null.
-using TCreateProcessWithLogonW = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPCWSTR, LPWSTR,
-                                               DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
-                                               LPPROCESS_INFORMATION);
-TCreateProcessWithLogonW CreateProcessWithLogonWEntry();

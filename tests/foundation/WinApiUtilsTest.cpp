@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "foundation/StringUtils.h"
 #include "foundation/SystemInfo.h"
@@ -127,9 +129,136 @@ TEST(WinApiUtils, LibrariesLoadFromSystem32Only) {
 }
 
 TEST(WinApiUtils, WineAndScreenReader) {
-  EXPECT_TRUE(IsWine());  // these tests run under Wine
+  EXPECT_TRUE(IsWine());                 // these tests run under Wine
   EXPECT_FALSE(IsScreenReaderActive());  // the test prefix turns it off
   EXPECT_FALSE(DestroyShutdownBlockReason(nullptr));
+}
+
+}  // namespace
+
+// --- Suspending, locking, starting under another account ---------------------
+
+namespace {
+
+// Records the calls and answers as told; nothing reaches the system.
+class TSessionCallsDouble : public ISessionCalls {
+public:
+  TSessionCallsDouble() : FPrevious(SetSessionCalls(this)) {}
+  ~TSessionCallsDouble() override { SetSessionCalls(FPrevious); }
+
+  BOOLEAN SetSuspendState(BOOLEAN Hibernate, BOOLEAN Force, BOOLEAN DisableWakeEvents) override {
+    Suspends.push_back({Hibernate != FALSE, Force != FALSE, DisableWakeEvents != FALSE});
+    return Answer();
+  }
+  BOOL LockWorkStation() override {
+    ++Locks;
+    return Answer();
+  }
+  BOOL CreateProcessWithLogonW(LPCWSTR User, LPCWSTR Domain, LPCWSTR Password, DWORD LogonFlags,
+                               LPCWSTR ApplicationName, LPWSTR CommandLine, DWORD CreationFlags, LPVOID Environment,
+                               LPCWSTR CurrentDirectory, LPSTARTUPINFOW StartupInfo,
+                               LPPROCESS_INFORMATION ProcessInformation) override {
+    Start = {User,          Domain ? Domain : L"(null)", Password,
+             LogonFlags,    ApplicationName == nullptr,  CommandLine,
+             CreationFlags, Environment == nullptr,      CurrentDirectory ? CurrentDirectory : L"(null)",
+             *StartupInfo};
+    // The call may write into the command line.
+    CommandLine[0] = L'#';
+    ProcessInformation->dwProcessId = 42;
+    return Answer();
+  }
+
+  struct TSuspend {
+    bool Hibernate, Force, DisableWakeEvents;
+  };
+  struct TStart {
+    std::wstring User, Domain, Password;
+    DWORD LogonFlags;
+    bool NoApplicationName;
+    std::wstring CommandLine;
+    DWORD CreationFlags;
+    bool NoEnvironment;
+    std::wstring CurrentDirectory;
+    STARTUPINFOW StartupInfo;
+  };
+  bool Succeeds = true;
+  std::vector<TSuspend> Suspends;
+  int Locks = 0;
+  TStart Start{};
+
+private:
+  BOOL Answer() {
+    if (!Succeeds) SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+    return Succeeds;
+  }
+  ISessionCalls* FPrevious;
+};
+
+TEST(WinApiUtilsSession, SuspendAndLockPassTheirArgumentsAndResult) {
+  const struct {
+    bool Hibernate, Force, DisableWakeEvents, Succeeds;
+  } cases[] = {
+      {false, false, false, true}, {true, false, false, true}, {false, true, false, true},
+      {false, false, true, true},  {true, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Hibernate << c.Force << c.DisableWakeEvents << c.Succeeds);
+    TSessionCallsDouble calls;
+    calls.Succeeds = c.Succeeds;
+    SetLastError(0);
+    EXPECT_EQ(SystemSuspend(c.Hibernate, c.Force, c.DisableWakeEvents), c.Succeeds);
+    EXPECT_EQ(GetLastError(), c.Succeeds ? 0u : static_cast<DWORD>(ERROR_PRIVILEGE_NOT_HELD));
+    ASSERT_EQ(calls.Suspends.size(), 1u);
+    EXPECT_EQ(calls.Suspends[0].Hibernate, c.Hibernate);
+    EXPECT_EQ(calls.Suspends[0].Force, c.Force);
+    EXPECT_EQ(calls.Suspends[0].DisableWakeEvents, c.DisableWakeEvents);
+    EXPECT_EQ(LockScreen(), c.Succeeds);
+    EXPECT_EQ(calls.Locks, 1);
+  }
+}
+
+TEST(WinApiUtilsSession, LogonStartPassesNullForWhatIsEmpty) {
+  const struct {
+    const char* Name;
+    const wchar_t *Domain, *WorkingFolder;
+    bool Succeeds;
+    const wchar_t *PassedDomain, *PassedFolder;
+  } cases[] = {
+      {"domain and folder given", L"OFFICE", L"C:\\work", true, L"OFFICE", L"C:\\work"},
+      {"both empty", L"", L"", true, L"(null)", L"(null)"},
+      {"the call fails", L"", L"C:\\work", false, L"(null)", L"C:\\work"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSessionCallsDouble calls;
+    calls.Succeeds = c.Succeeds;
+    TLogonStart start;
+    start.User = L"backup";
+    start.Domain = c.Domain;
+    start.Password = L"s3cret";
+    start.CommandLine = L"\"C:\\Corvane\\Corvane.exe\" /startapp:corvanelaunch task.buj";
+    start.WorkingFolder = c.WorkingFolder;
+    PROCESS_INFORMATION process{};
+    process.hProcess = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(TryCreateProcessWithLogon(start, process), c.Succeeds);
+    if (!c.Succeeds) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRIVILEGE_NOT_HELD));
+    }
+    EXPECT_EQ(process.dwProcessId, 42u);
+    EXPECT_EQ(calls.Start.User, L"backup");
+    EXPECT_EQ(calls.Start.Domain, c.PassedDomain);
+    EXPECT_EQ(calls.Start.Password, L"s3cret");
+    EXPECT_EQ(calls.Start.LogonFlags, static_cast<DWORD>(LOGON_WITH_PROFILE));
+    EXPECT_TRUE(calls.Start.NoApplicationName);
+    EXPECT_EQ(calls.Start.CommandLine, start.CommandLine);
+    EXPECT_EQ(start.CommandLine[0], L'"') << "the call writes into a copy";
+    EXPECT_EQ(calls.Start.CreationFlags, static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+    EXPECT_TRUE(calls.Start.NoEnvironment);
+    EXPECT_EQ(calls.Start.CurrentDirectory, c.PassedFolder);
+    EXPECT_EQ(calls.Start.StartupInfo.cb, sizeof(STARTUPINFOW));
+    EXPECT_EQ(calls.Start.StartupInfo.dwFlags, static_cast<DWORD>(STARTF_USESHOWWINDOW));
+    EXPECT_EQ(calls.Start.StartupInfo.wShowWindow, SW_SHOW);
+  }
 }
 
 }  // namespace
