@@ -47,8 +47,9 @@ private:
 // Set once: known folders exist from Windows Vista on.
 const bool VistaOrLater = IsVistaOrLater();
 
-constexpr DWORD RunAsUserFlag = 0x2000;  // SLDF_RUNAS_USER
-constexpr DWORD FofxEarlyFailure = 0x00100000;
+// Copies and moves: no linked HTML folders along, and a wildcard names files
+// only.
+constexpr DWORD FileOpFlags = FOF_NO_CONNECTED_ELEMENTS | FOF_FILESONLY;
 constexpr size_t ShortcutTextSize = 32768;  // arguments may well exceed MAX_PATH
 
 class TShellFileOperations : public WinShellDetail::IFileOperationFactory {
@@ -98,7 +99,7 @@ HRESULT RunFileOperation(IFileOperation* Op, HWND Owner, const std::wstring& Sou
     hr = SHCreateItemFromParsingName(parseName.c_str(), nullptr, IID_PPV_ARGS(&dest));
     if (FAILED(hr)) return hr;
     hr = Operation == WinShellDetail::OpCopy ? Op->CopyItem(source.Get(), dest.Get(), name.c_str(), nullptr)
-                                              : Op->MoveItem(source.Get(), dest.Get(), name.c_str(), nullptr);
+                                             : Op->MoveItem(source.Get(), dest.Get(), name.c_str(), nullptr);
   }
   if (FAILED(hr)) return hr;
   hr = Op->PerformOperations();
@@ -186,8 +187,8 @@ std::wstring GetProgramFilesFolder(int Kind) {
 // ---------------------------------------------------------------- shortcuts
 
 HRESULT CreateShortcutEx(const std::wstring& LinkFile, const std::wstring& Target, const std::wstring& IconFile,
-                         const std::wstring& Arguments, const std::wstring& WorkDir,
-                         const std::wstring& Description, int IconIndex, bool RunAsAdmin) {
+                         const std::wstring& Arguments, const std::wstring& WorkDir, const std::wstring& Description,
+                         int IconIndex, bool RunAsAdmin) {
   TComPtr<IShellLinkW> link;
   HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link));
   if (FAILED(hr)) return hr;
@@ -205,8 +206,8 @@ HRESULT CreateShortcutEx(const std::wstring& LinkFile, const std::wstring& Targe
     DWORD flags = 0;
     hr = LinkFlags(link, data, flags);
     if (FAILED(hr)) return hr;
-    if (!(flags & RunAsUserFlag)) {
-      hr = data->SetFlags(flags | RunAsUserFlag);
+    if (!(flags & SLDF_RUNAS_USER)) {
+      hr = data->SetFlags(flags | SLDF_RUNAS_USER);
       if (FAILED(hr)) return hr;
     }
   }
@@ -253,7 +254,7 @@ HRESULT ReadShortcutEx(const std::wstring& LinkFile, std::wstring& Target, std::
   DWORD flags = 0;
   hr = LinkFlags(link, data, flags);
   if (FAILED(hr)) return hr;
-  RunAsAdmin = (flags & RunAsUserFlag) != 0;
+  RunAsAdmin = (flags & SLDF_RUNAS_USER) != 0;
 
   std::vector<wchar_t> buffer(ShortcutTextSize);
   const int size = static_cast<int>(buffer.size());
@@ -345,33 +346,35 @@ int DoShFileOperation(HWND Owner, const std::wstring& Source, const std::wstring
 using namespace WinShellDetail;
 
 HRESULT FileOpCopy(HWND Owner, const std::wstring& Source, const std::wstring& DestPath, bool Silent) {
-  return DoFileOperation(Owner, Source, DestPath, OpCopy, Silent ? 0x102694 : 0x2080);
+  return DoFileOperation(Owner, Source, DestPath, OpCopy, FileOpFlags | (Silent ? FOF_NO_UI | FOFX_EARLYFAILURE : 0));
 }
 
 HRESULT FileOpMove(HWND Owner, const std::wstring& Source, const std::wstring& DestPath, bool Silent) {
-  return DoFileOperation(Owner, Source, DestPath, OpMove, Silent ? 0x102694 : 0x2080);
+  return DoFileOperation(Owner, Source, DestPath, OpMove, FileOpFlags | (Silent ? FOF_NO_UI | FOFX_EARLYFAILURE : 0));
 }
 
 HRESULT FileOpDelete(HWND Owner, const std::wstring& Dir, bool ToRecycleBin, bool Silent) {
   DWORD flags = FOF_NO_CONNECTED_ELEMENTS;
   if (ToRecycleBin) flags |= FOF_ALLOWUNDO;
-  if (Silent) flags |= FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI | FofxEarlyFailure;
+  if (Silent) flags |= FOF_NO_UI | FOFX_EARLYFAILURE;
   return DoFileOperation(Owner, AddPathDelimiter(Dir), {}, OpDelete, flags);
 }
 
 int ShFileCopy(HWND Owner, const std::wstring& Source, const std::wstring& Dest, const std::wstring& Title,
                bool Silent) {
-  return DoShFileOperation(Owner, Source, Dest, Title, OpCopy, Silent ? 0x2695 : 0x2081);
+  return DoShFileOperation(Owner, Source, Dest, Title, OpCopy,
+                           FileOpFlags | FOF_MULTIDESTFILES | (Silent ? FOF_NO_UI : 0));
 }
 
 int ShFileMove(HWND Owner, const std::wstring& Source, const std::wstring& Dest, const std::wstring& Title,
                bool Silent) {
-  return DoShFileOperation(Owner, Source, Dest, Title, OpMove, Silent ? 0x2695 : 0x2081);
+  return DoShFileOperation(Owner, Source, Dest, Title, OpMove,
+                           FileOpFlags | FOF_MULTIDESTFILES | (Silent ? FOF_NO_UI : 0));
 }
 
 int ShFileDelete(HWND Owner, const std::wstring& Source, const std::wstring& Title, bool ToRecycleBin, bool Silent) {
-  UINT flags = 0x2011;
+  UINT flags = FOF_NO_CONNECTED_ELEMENTS | FOF_NOCONFIRMATION | FOF_MULTIDESTFILES;
   if (ToRecycleBin) flags |= FOF_ALLOWUNDO;
-  if (Silent) flags |= 0x614;
+  if (Silent) flags |= FOF_NO_UI;
   return DoShFileOperation(Owner, Source, {}, Title, OpDelete, flags);
 }

@@ -2,7 +2,9 @@
 // Owners of Win32 handles, COM references and COM-allocated values: one
 // object closes or releases one resource, once.
 #include <windows.h>
+
 #include <objbase.h>
+#include <ole2.h>
 #include <oleauto.h>
 
 #include <cstddef>
@@ -123,6 +125,12 @@ public:
   TComPtr(std::nullptr_t) {}
   // Takes over a reference the caller holds.
   explicit TComPtr(T* Ptr) : FPtr(Ptr) {}
+  // A reference of its own to an object the caller only borrowed (a COM
+  // call's input parameter).
+  static TComPtr Borrow(T* Ptr) {
+    if (Ptr) Ptr->AddRef();
+    return TComPtr(Ptr);
+  }
   TComPtr(const TComPtr& Other) : FPtr(Other.FPtr) {
     if (FPtr) FPtr->AddRef();
   }
@@ -199,13 +207,31 @@ private:
   HRESULT FResult;
 };
 
+// OLE (COM in a single-threaded apartment, the OLE clipboard and drag and
+// drop) on the calling thread for the lifetime of the object. Only a scope
+// whose OleInitialize succeeded uninitialises at its end.
+class TOleInit {
+public:
+  TOleInit() : FResult(OleInitialize(nullptr)) {}
+  ~TOleInit() {
+    if (Initialized()) OleUninitialize();
+  }
+  TOleInit(const TOleInit&) = delete;
+  TOleInit& operator=(const TOleInit&) = delete;
+
+  HRESULT Result() const { return FResult; }
+  bool Initialized() const { return SUCCEEDED(FResult); }
+
+private:
+  HRESULT FResult;
+};
+
 // A BSTR, freed with the object; null is the empty text. The address
 // operator frees what is held and hands the place to a call that fills it.
 class TBStr {
 public:
   TBStr() = default;
-  explicit TBStr(const std::wstring& Text)
-      : FStr(SysAllocStringLen(Text.data(), static_cast<UINT>(Text.size()))) {
+  explicit TBStr(const std::wstring& Text) : FStr(SysAllocStringLen(Text.data(), static_cast<UINT>(Text.size()))) {
     if (!FStr) throw std::bad_alloc();
   }
   ~TBStr() { Reset(); }

@@ -9,7 +9,10 @@
 #include <set>
 #include <unordered_set>
 
+#include "archive/GzFiles.h"
 #include "foundation/PathUtils.h"
+#include "foundation/StringUtils.h"
+#include "foundation/XlFileUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
 #include "platform/Graphics.h"
@@ -18,30 +21,6 @@
 #include "platform/ZipFolders.h"
 
 namespace {
-
-// OLE on the control's thread for the control's life (the shell's copy and
-// paste commands go through the OLE clipboard); false when this call did
-// not initialise it.
-bool InitCom() { return SUCCEEDED(OleInitialize(nullptr)); }
-
-bool EndsWithZip(const std::wstring& Name) {
-  return Name.size() > 4 && CompareStringOrdinal(Name.c_str() + Name.size() - 4, 4, L".zip", 4, TRUE) == CSTR_EQUAL;
-}
-
-bool SameName(const std::wstring& A, const std::wstring& B) {
-  return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(), static_cast<int>(B.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
-bool IsDirectory(const std::wstring& Path) {
-  const DWORD attr = GetFileAttributesW(Path.c_str());
-  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFile(const std::wstring& Path) {
-  const DWORD attr = GetFileAttributesW(Path.c_str());
-  return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 std::wstring WithoutDelimiter(std::wstring Path) {
   // A drive's root keeps its backslash.
@@ -145,14 +124,10 @@ private:
   static bool ForMenu(UINT Msg, LPARAM LParam) {
     switch (Msg) {
       case WM_INITMENUPOPUP:
-      case WM_MENUCHAR:
-        return true;
-      case WM_DRAWITEM:
-        return reinterpret_cast<const DRAWITEMSTRUCT*>(LParam)->CtlType == ODT_MENU;
-      case WM_MEASUREITEM:
-        return reinterpret_cast<const MEASUREITEMSTRUCT*>(LParam)->CtlType == ODT_MENU;
-      default:
-        return false;
+      case WM_MENUCHAR: return true;
+      case WM_DRAWITEM: return reinterpret_cast<const DRAWITEMSTRUCT*>(LParam)->CtlType == ODT_MENU;
+      case WM_MEASUREITEM: return reinterpret_cast<const MEASUREITEMSTRUCT*>(LParam)->CtlType == ODT_MENU;
+      default: return false;
     }
   }
 
@@ -176,14 +151,14 @@ private:
 // Shows the shell's context menu of some children of one folder and runs
 // the chosen command. Rename is left to the control (in-place editing).
 // True when a command ran, so the caller reads the folder again.
-bool ShellContextMenu(HWND Owner, PCIDLIST_ABSOLUTE Parent, const std::vector<PCUITEMID_CHILD>& Children,
-                      POINT Screen, bool CanRename, const std::function<void()>& Rename) {
+bool ShellContextMenu(HWND Owner, PCIDLIST_ABSOLUTE Parent, const std::vector<PCUITEMID_CHILD>& Children, POINT Screen,
+                      bool CanRename, const std::function<void()>& Rename) {
   TComPtr<IShellFolder> folder;
   if (Children.empty() || FAILED(BindFolder(Parent, folder))) return false;
   TComPtr<IContextMenu> menu;
   std::vector<LPCITEMIDLIST> ids(Children.begin(), Children.end());
-  if (FAILED(folder->GetUIObjectOf(Owner, static_cast<UINT>(ids.size()), ids.data(), IID_IContextMenu,
-                                   nullptr, reinterpret_cast<void**>(&menu))))
+  if (FAILED(folder->GetUIObjectOf(Owner, static_cast<UINT>(ids.size()), ids.data(), IID_IContextMenu, nullptr,
+                                   reinterpret_cast<void**>(&menu))))
     return false;
   struct TMenuOwner {
     HMENU Menu = CreatePopupMenu();
@@ -198,8 +173,8 @@ bool ShellContextMenu(HWND Owner, PCIDLIST_ABSOLUTE Parent, const std::vector<PC
   const TMenuMessageForwarder forwarder(Owner, menu);
   const UINT command = TPopupMenu::TrackHook
                            ? TPopupMenu::TrackHook(popup.Menu, Owner)
-                           : static_cast<UINT>(TrackPopupMenuEx(popup.Menu, TPM_RETURNCMD | TPM_RIGHTBUTTON,
-                                                                Screen.x, Screen.y, Owner, nullptr));
+                           : static_cast<UINT>(TrackPopupMenuEx(popup.Menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, Screen.x,
+                                                                Screen.y, Owner, nullptr));
   if (command < kFirst || command > kLast) return false;
   char verb[64] = {};
   if (SUCCEEDED(menu->GetCommandString(command - kFirst, GCS_VERBA, nullptr, verb, sizeof(verb))) &&
@@ -372,10 +347,12 @@ std::vector<std::unique_ptr<TShellFolder>> EnumerateChildren(const TShellFolder&
       const bool virtualItem = fileName.rfind(L"::", 0) == 0;
       if (virtualItem) fileName.clear();
       // A real folder named "x.zip" is a folder.
-      const bool zip = fileSystem && EndsWithZip(fileName) && !(Folders && IsDirectory(JoinPath(parentPath, fileName)));
+      const bool zip =
+          fileSystem && IsZipFile(fileName) && !(Folders && XlDirectoryExists(JoinPath(parentPath, fileName), false));
       if (zip ? Zips == TZipShow::Hide : !(Types & (Folders ? otFolders : otNonFolders))) continue;
       std::wstring name = DisplayNames || fileName.empty() ? NameOf(shell.Get(), id, SHGDN_INFOLDER) : fileName;
-      auto child = TShellAccess::Child(parentId, virtualItem ? nullptr : sharedPath, owned.Detach(), std::move(name), std::move(fileName), Folders);
+      auto child = TShellAccess::Child(parentId, virtualItem ? nullptr : sharedPath, owned.Detach(), std::move(name),
+                                       std::move(fileName), Folders);
       if (zip) TShellAccess::MakeArchive(*child, Zips == TZipShow::AsFolders);
       result.push_back(std::move(child));
     }
@@ -390,7 +367,8 @@ std::vector<std::unique_ptr<TShellFolder>> EnumerateChildren(const TShellFolder&
 
 wchar_t FoldCase(wchar_t C) {
   if (C < 0x80) return C >= L'a' && C <= L'z' ? static_cast<wchar_t>(C - 32) : C;
-  return static_cast<wchar_t>(reinterpret_cast<uintptr_t>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(C)))));
+  return static_cast<wchar_t>(
+      reinterpret_cast<uintptr_t>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(C)))));
 }
 
 bool IsDigit(wchar_t C) { return C >= L'0' && C <= L'9'; }
@@ -502,7 +480,7 @@ bool SplitShellZipPath(const std::wstring& Path, std::wstring& Archive, std::wst
     if (end > Path.size() || CompareStringOrdinal(Path.c_str() + pos, 4, L".zip", 4, TRUE) != CSTR_EQUAL) continue;
     if (end < Path.size() && Path[end] != L'\\') continue;
     const std::wstring archive = Path.substr(0, end);
-    if (!IsFile(archive)) continue;
+    if (!XlFileExists(archive, false)) continue;
     Archive = archive;
     Inner = end < Path.size() ? WithoutDelimiter(Path.substr(end + 1)) : std::wstring();
     if (Inner == L"\\") Inner.clear();
@@ -527,7 +505,6 @@ TTreeViewArgs TreeArgs(const TShellTreeViewArgs& Options) {
 
 TShellTreeView::TShellTreeView(TWinControl* AParent, const TCreateArgs& Args, const TShellTreeViewArgs& Options)
     : TTreeView(AParent, Args, TreeArgs(Options)), FOptions(Options), FObjectTypes(Options.ObjectTypes) {
-  FComInit = InitCom();
   SetImages(SystemSmallImages());
 }
 
@@ -535,7 +512,6 @@ TShellTreeView::~TShellTreeView() {
   if (FListView && FListView->FTreeView == this) FListView->FTreeView = nullptr;
   Clear();
   FFolders.clear();
-  if (FComInit) OleUninitialize();
 }
 
 TShellFolder* TShellTreeView::Folder(const TTreeNode* Node) const {
@@ -658,7 +634,7 @@ bool TShellTreeView::SetPath(const std::wstring& Value) {
   };
   const auto reached = [&](const TShellFolder& F) {
     const std::wstring path = F.PathName();
-    if (!path.empty()) return SameName(WithoutDelimiter(path), target);
+    if (!path.empty()) return SameFileName(WithoutDelimiter(path), target);
     const TItemIdList id = F.AbsoluteID();
     return targetId && id && ILIsEqual(id.Get(), targetId.Get());
   };
@@ -683,7 +659,7 @@ bool TShellTreeView::SetPath(const std::wstring& Value) {
       Populate(node);
       TTreeNode* next = nullptr;
       for (int i = 0; i < node->Count() && !next; ++i)
-        if (SameName(Folder(node->Item(i))->DisplayName(), name)) next = node->Item(i);
+        if (SameFileName(Folder(node->Item(i))->DisplayName(), name)) next = node->Item(i);
       if (!next) return false;
       node = next;
     }
@@ -777,8 +753,9 @@ void TShellTreeView::RightClick() {
   if (!folder || folder->InZipArchive() || !TShellAccess::ParentId(*folder)) return;
   const PCUITEMID_CHILD child = TShellAccess::ChildId(*folder);
   const bool canRename = !FOptions.ReadOnly && (folder->Properties() & fpCanRename);
-  if (ShellContextMenu(Handle(), TShellAccess::ParentId(*folder)->Get(), {child}, screen, canRename,
-                       [this, node] { SendMessageW(Handle(), TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(node->ItemId())); }))
+  if (ShellContextMenu(Handle(), TShellAccess::ParentId(*folder)->Get(), {child}, screen, canRename, [this, node] {
+        SendMessageW(Handle(), TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(node->ItemId()));
+      }))
     Refresh(node->Parent());
 }
 
@@ -831,11 +808,8 @@ bool TShellTreeView::Notify(NMHDR& Header, LRESULT& Result) {
       }
       return true;
     }
-    case TVN_SELCHANGEDW:
-      UpdateList();
-      return TTreeView::Notify(Header, Result);
-    default:
-      return TTreeView::Notify(Header, Result);
+    case TVN_SELCHANGEDW: UpdateList(); return TTreeView::Notify(Header, Result);
+    default: return TTreeView::Notify(Header, Result);
   }
 }
 
@@ -892,7 +866,6 @@ TShellListView::TShellListView(TWinControl* AParent, const TCreateArgs& Args, co
                  .OwnerData = true}),
       FShellOptions(Options),
       FObjectTypes(Options.ObjectTypes) {
-  FComInit = InitCom();
   SendMessageW(FHandle, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(SystemSmallImages()));
   for (const TColumnDesign& column : kColumns)
     AddColumn({_(column.Caption), column.Width, column.Format == LVCFMT_RIGHT ? taRightJustify : taLeftJustify});
@@ -903,7 +876,6 @@ TShellListView::~TShellListView() {
   if (FTreeView && FTreeView->FListView == this) FTreeView->FListView = nullptr;
   FItems.clear();
   FFolder.reset();
-  if (FComInit) OleUninitialize();
 }
 
 void TShellListView::TranslateTexts(TTextTranslation& Translation) {
@@ -1066,7 +1038,7 @@ void TShellListView::RestoreSelection(const TSelectionMemo& Memo) {
   SelectNames(Memo.Names);
   if (Memo.Focused.empty()) return;
   for (int i = 0; i < ItemCount(); ++i)
-    if (SameName(Folders(i)->FileName(), Memo.Focused)) {
+    if (SameFileName(Folders(i)->FileName(), Memo.Focused)) {
       SetListItemState(FHandle, i, LVIS_FOCUSED, LVIS_FOCUSED);
       break;
     }
@@ -1114,7 +1086,7 @@ void TShellListView::Refresh() {
 int TShellListView::IndexOf(const std::wstring& Name) const {
   if (Name.empty()) return -1;
   for (size_t i = 0; i < FItems.size(); ++i)
-    if (SameName(FItems[i]->DisplayName(), Name)) return static_cast<int>(i);
+    if (SameFileName(FItems[i]->DisplayName(), Name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -1139,8 +1111,8 @@ int TShellListView::IconOf(const TShellFolder& Item) {
   std::wstring ext = Item.IsFolder() ? std::wstring() : ExtractExt(Item.DisplayName());
   if (!ext.empty()) CharUpperBuffW(ext.data(), static_cast<DWORD>(ext.size()));
   static const wchar_t* const kOwnIcons[] = {L".EXE", L".ICO", L".LNK", L".CUR", L".ANI", L".URL", L".SCR", L".MSC"};
-  const bool own = ext.empty() || std::any_of(std::begin(kOwnIcons), std::end(kOwnIcons),
-                                              [&](const wchar_t* e) { return ext == e; });
+  const bool own = ext.empty() ||
+                   std::any_of(std::begin(kOwnIcons), std::end(kOwnIcons), [&](const wchar_t* e) { return ext == e; });
   if (own && !Item.InZipArchive()) return SmallIconOf(Item, false);
   const auto known = FIcons.find(ext);
   if (known != FIcons.end()) return known->second;

@@ -14,6 +14,7 @@
 // paths inside are "<archive>\<inner path>". An archive that cannot be read,
 // or one whose names are encrypted, is an empty folder.
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/ComCtrls.h"
+#include "platform/Handles.h"
 #include "platform/Menus.h"
 
 // An owned item-ID list of the shell, freed with the shell's allocator.
@@ -200,7 +202,9 @@ private:
   std::wstring FRootFolder;
   TShellObjectTypes FObjectTypes;
   bool FShowZip = false;
-  bool FComInit = false;
+  // OLE on the control's thread for the control's life: the shell's copy
+  // and paste commands go through the OLE clipboard.
+  TOleInit FOle;
   TShellListView* FListView = nullptr;
 };
 
@@ -301,7 +305,9 @@ private:
   TShellListViewArgs FShellOptions;
   TShellObjectTypes FObjectTypes;
   bool FShowZip = false;
-  bool FComInit = false;
+  // OLE on the control's thread for the control's life: the shell's copy
+  // and paste commands go through the OLE clipboard.
+  TOleInit FOle;
   int FSortColumn = 0;
   bool FSortReverse = false;
   std::unique_ptr<TShellFolder> FFolder;

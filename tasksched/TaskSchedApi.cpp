@@ -65,32 +65,52 @@ public:
 TRealTaskSchedSystem GRealSystem;
 TReplaceable<ITaskSchedSystem> GSystem(GRealSystem);
 
+#ifndef SCHED_E_UNEXPECTEDNODE
+// The Task Scheduler 2.0 codes the toolchain's winerror.h stops short of.
+constexpr HRESULT SCHED_E_UNEXPECTEDNODE = static_cast<HRESULT>(0x80041316);
+constexpr HRESULT SCHED_E_NAMESPACE = static_cast<HRESULT>(0x80041317);
+constexpr HRESULT SCHED_E_INVALIDVALUE = static_cast<HRESULT>(0x80041318);
+constexpr HRESULT SCHED_E_MISSINGNODE = static_cast<HRESULT>(0x80041319);
+constexpr HRESULT SCHED_E_MALFORMEDXML = static_cast<HRESULT>(0x8004131A);
+constexpr HRESULT SCHED_E_TOO_MANY_NODES = static_cast<HRESULT>(0x8004131D);
+constexpr HRESULT SCHED_E_ALREADY_RUNNING = static_cast<HRESULT>(0x8004131F);
+constexpr HRESULT SCHED_E_USER_NOT_LOGGED_ON = static_cast<HRESULT>(0x80041320);
+constexpr HRESULT SCHED_E_SERVICE_NOT_AVAILABLE = static_cast<HRESULT>(0x80041322);
+constexpr HRESULT SCHED_E_SERVICE_TOO_BUSY = static_cast<HRESULT>(0x80041323);
+constexpr HRESULT SCHED_E_TASK_DISABLED = static_cast<HRESULT>(0x80041326);
+constexpr HRESULT SCHED_E_TASK_NOT_V1_COMPAT = static_cast<HRESULT>(0x80041327);
+constexpr HRESULT SCHED_E_START_ON_DEMAND = static_cast<HRESULT>(0x80041328);
+#endif
+
 // Texts of the codes a user meets when a task is registered, run or listed.
-std::wstring SchedText(uint32_t Code) {
+std::wstring SchedText(HRESULT Code) {
   switch (Code) {
-    case 0x8004130C: return _(L"The Task Scheduler service is not installed on this computer.");
-    case 0x8004130D: return _(L"The task object could not be opened.");
-    case 0x8004130E: return _(L"The object is either an invalid task object or is not a task object.");
-    case 0x8004130F: return _(L"No account information could be found for the task.");
-    case 0x80041310: return _(L"The account specified for the task could not be found.");
-    case 0x80041314:
+    case SCHED_E_SERVICE_NOT_INSTALLED: return _(L"The Task Scheduler service is not installed on this computer.");
+    case SCHED_E_CANNOT_OPEN_TASK: return _(L"The task object could not be opened.");
+    case SCHED_E_INVALID_TASK: return _(L"The object is either an invalid task object or is not a task object.");
+    case SCHED_E_ACCOUNT_INFORMATION_NOT_SET: return _(L"No account information could be found for the task.");
+    case SCHED_E_ACCOUNT_NAME_NOT_FOUND: return _(L"The account specified for the task could not be found.");
+    case SCHED_E_UNSUPPORTED_ACCOUNT_OPTION:
       return _(
           L"The task has been configured with an unsupported combination of account settings and run time options.");
-    case 0x80041315: return _(L"The Task Scheduler service is not running.");
-    case 0x80041316: return _(L"The task definition contains an unexpected element.");
-    case 0x80041317: return _(L"The task definition contains an element or attribute from an unexpected namespace.");
-    case 0x80041318: return _(L"The task definition contains a value which is incorrectly formatted or out of range.");
-    case 0x80041319: return _(L"The task definition is missing a required element or attribute.");
-    case 0x8004131A: return _(L"The task definition is malformed.");
-    case 0x8004131D: return _(L"The task definition contains too many elements of the same type.");
-    case 0x8004131F: return _(L"An instance of this task is already running.");
-    case 0x80041320: return _(L"The task will not run because the user is not logged on.");
-    case 0x80041322: return _(L"The Task Scheduler service is not available.");
-    case 0x80041323: return _(L"The Task Scheduler service is too busy to handle the request.");
-    case 0x80041326: return _(L"The task is disabled.");
-    case 0x80041327: return _(L"The task has properties that are not compatible with earlier versions of Windows.");
-    case 0x80041328: return _(L"The task settings do not allow the task to start on demand.");
-    case 0xA0001322: return _(L"Task Scheduler 2.0 is not available on this version of Windows.");
+    case SCHED_E_SERVICE_NOT_RUNNING: return _(L"The Task Scheduler service is not running.");
+    case SCHED_E_UNEXPECTEDNODE: return _(L"The task definition contains an unexpected element.");
+    case SCHED_E_NAMESPACE:
+      return _(L"The task definition contains an element or attribute from an unexpected namespace.");
+    case SCHED_E_INVALIDVALUE:
+      return _(L"The task definition contains a value which is incorrectly formatted or out of range.");
+    case SCHED_E_MISSINGNODE: return _(L"The task definition is missing a required element or attribute.");
+    case SCHED_E_MALFORMEDXML: return _(L"The task definition is malformed.");
+    case SCHED_E_TOO_MANY_NODES: return _(L"The task definition contains too many elements of the same type.");
+    case SCHED_E_ALREADY_RUNNING: return _(L"An instance of this task is already running.");
+    case SCHED_E_USER_NOT_LOGGED_ON: return _(L"The task will not run because the user is not logged on.");
+    case SCHED_E_SERVICE_NOT_AVAILABLE: return _(L"The Task Scheduler service is not available.");
+    case SCHED_E_SERVICE_TOO_BUSY: return _(L"The Task Scheduler service is too busy to handle the request.");
+    case SCHED_E_TASK_DISABLED: return _(L"The task is disabled.");
+    case SCHED_E_TASK_NOT_V1_COMPAT:
+      return _(L"The task has properties that are not compatible with earlier versions of Windows.");
+    case SCHED_E_START_ON_DEMAND: return _(L"The task settings do not allow the task to start on demand.");
+    case SchedNoTaskScheduler2: return _(L"Task Scheduler 2.0 is not available on this version of Windows.");
     default: return {};
   }
 }
@@ -126,6 +146,6 @@ DWORD GetServiceState(const std::wstring& MachineName, const std::wstring& Servi
 std::wstring TaskSchedErrorMessage(HRESULT Code) {
   const auto code = static_cast<uint32_t>(Code);
   if (std::wstring text = SysErrorMessage(code); !text.empty()) return text;
-  if (std::wstring text = SchedText(code); !text.empty()) return text;
+  if (std::wstring text = SchedText(Code); !text.empty()) return text;
   return SysErrorMessageOrCode(code);
 }

@@ -21,19 +21,19 @@
 #include "ui/LmButtons.h"
 #include "ui/NumberEd.h"
 
+// What a run of the wizard ended with: the modal result as RunTaskWizard
+// tells it, and on mrOk the task's index and the trigger written.
+struct TWizardResult {
+  TModalResult Result = mrCancel;
+  int TaskNr = 0, TriggerNr = 0;
+};
+
 class TTaskScheduleDialog : public TForm, public ITaskWizardPages {
 public:
   TTaskScheduleDialog();
 
-  // Above 0 the task at this one-based position of the current folder, 0 a
-  // choice from the task list, below 0 a new task (-2: read from the XML
-  // file ATask). See RunTaskWizard for the results.
-  TModalResult Execute(int AIndex, int ATrgIndex, TCvAction ACvAction, const std::wstring& APath,
-                       const std::wstring& ATask, const std::wstring& AOptions, int& ATaskNr, int& ATrgNr, bool Retry);
-  TModalResult Execute(int AIndex, TCvAction ACvAction, const std::wstring& APath, const std::wstring& ATask,
-                       const std::wstring& AOptions, int& ATaskNr, int& ATrgNr, bool Retry);
-  TModalResult Execute(int AIndex, TCvAction ACvAction, const std::wstring& APath, const std::wstring& ATask,
-                       const std::wstring& AOptions, bool Retry);
+  // Runs the wizard for Call (see TWizardCall and RunTaskWizard).
+  TWizardResult Execute(const TWizardCall& Call);
 
   // The program's scheduler, not owned; nullptr: no scheduled tasks.
   void InitTaskScheduler(TWinTaskScheduler* ATaskSchedule) { TaskSchedule = ATaskSchedule; }

@@ -97,7 +97,7 @@ struct TWizardCall {
   int Index = -1;
   int TriggerIndex = 0;
   TCvAction Action = paBackup;
-  std::wstring Path, Task, Options;
+  std::wstring Path{}, Task{}, Options{};
   bool Retry = false;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
-// The Task Scheduler 2.0 as the programs use it: the time texts of the
-// service, task definitions with their triggers, actions and settings, and
-// the service with its folders and registered tasks.
+// The Task Scheduler 2.0 as the programs use it: task definitions with their
+// triggers, actions and settings, and the service with its folders and
+// registered tasks. The time texts and the trigger descriptions are modules
+// of their own (TaskTimes, TriggerTexts).
 //
 // Every property reads or writes the service's object at the moment it is
 // used; nothing reaches the service before a definition is registered again.
@@ -18,6 +19,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Handles.h"
 #include "tasksched/TaskSchedApi.h"
+#include "tasksched/TaskTimes.h"
+#include "tasksched/TriggerTexts.h"
 #include "tasksched/WinTaskConsts.h"
 
 // An index past a list of the model.
@@ -26,53 +29,10 @@ public:
   using Exception::Exception;
 };
 
-// ---- Time texts -------------------------------------------------------------
+// ---- Compatibility level and program paths -----------------------------------
 
-// The local time zone the time texts are converted in; a test puts a zone of
-// its own in place.
-class ILocalTimeZone {
-public:
-  virtual ~ILocalTimeZone() = default;
-  // The zone's rules for Year; false when they cannot be read.
-  virtual bool ForYear(USHORT Year, TIME_ZONE_INFORMATION& Zone) = 0;
-};
-ILocalTimeZone& LocalTimeZone();
-// Puts Zone in place (nullptr: the system's again); returns the one that was.
-ILocalTimeZone* SetLocalTimeZone(ILocalTimeZone* Zone);
-
-// The next decimal number of Text (its low 16 bits; 0 when there is none);
-// Text then starts with the character after it.
-uint16_t ReadNextNumber(std::wstring& Text);
-
-// An ISO 8601 duration (P1DT2H30M, pt10m, P1W, PT1.5H; a year counts 365 days,
-// a month 30) in seconds, clamped to 32 bits; 0 for the empty text and for
-// anything unreadable.
-uint32_t DurationToSeconds(std::wstring_view Text);
-// The duration text PnDTnHnMnS with the parts that are 0 left out; the empty
-// text for 0.
-std::wstring SecondsToDuration(uint32_t Seconds);
-
-// A time boundary of the service: the local date-time, and whether the text
-// carried a time zone ("Z" or an offset), in which case the time was
-// converted to the local time valid at that date.
-struct TTaskTime {
-  TDateTime DateTime = 0;
-  bool HasZone = false;
-};
-// yyyy-mm-ddThh:nn:ss with an optional fraction of a second and zone; the
-// empty text gives 0. Raises EConvertError when the numbers form no valid
-// date and time.
-TTaskTime TaskTimeToDateTime(std::wstring_view Text);
-// yyyy-mm-ddThh:nn:ss, with WithZone followed by the local offset from UTC
-// valid at that date ("Z", "+01:00"); the empty text for a value below 1.
-std::wstring DateTimeToTaskTime(TDateTime Value, bool WithZone);
-// The date and time for the user; empty before 1 January 2000, the time left
-// out at midnight.
-std::wstring TaskDateToStr(TDateTime Value);
 // The compatibility level a new task gets on this Windows.
 TWinTaskCompatibility SystemCompatibility();
-// The one-line description of a trigger in the current language.
-std::wstring TriggerDescription(ITrigger* Trigger);
 
 // A program path as an exec action holds it, without its enclosing quotes.
 std::wstring DequotePath(std::wstring_view Path);

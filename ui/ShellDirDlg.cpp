@@ -18,6 +18,7 @@
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/MemIniFile.h"
+#include "platform/Replaceable.h"
 #include "platform/Translate.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
@@ -46,10 +47,11 @@ public:
 };
 
 TSystemFolders SystemFolders;
+TReplaceable<IFolderSystem> GFolderSystem(SystemFolders);
 
 bool FolderExists(const std::wstring& Path) {
   if (Path.empty()) return false;
-  if (Path.rfind(L"\\\\", 0) == 0) return FolderSystem.Get().NetworkFolderExists(Path);
+  if (Path.rfind(L"\\\\", 0) == 0) return GFolderSystem.Get().NetworkFolderExists(Path);
   const DWORD attr = GetFileAttributesW(Path.c_str());
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -82,13 +84,12 @@ std::vector<TFound> FolderEntries(const std::wstring& Folder) {
 
 }  // namespace
 
-TReplaceable<IFolderSystem> FolderSystem(SystemFolders);
+IFolderSystem* SetFolderSystem(IFolderSystem* System) { return GFolderSystem.Replace(System); }
 
 void AddDirToHistory(std::vector<std::wstring>& History, const std::wstring& Path) {
   if (Path.empty()) return;
-  const auto found = std::find_if(History.begin(), History.end(), [&](const std::wstring& Entry) {
-    return SameFileName(Entry, Path);
-  });
+  const auto found = std::find_if(History.begin(), History.end(),
+                                  [&](const std::wstring& Entry) { return SameFileName(Entry, Path); });
   if (found == History.end()) {
     if (static_cast<int>(History.size()) >= kDirHistoryMax) History.resize(kDirHistoryMax - 1);
     History.insert(History.begin(), Path);
@@ -144,7 +145,7 @@ void DeleteFolderTree(const std::wstring& Base, const std::wstring& Sub, bool De
   }
   const DWORD attr = GetFileAttributesW(folder.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) return;
-  IFolderSystem& system = FolderSystem.Get();
+  IFolderSystem& system = GFolderSystem.Get();
   if (system.IsReparsePoint(folder, attr)) {
     // Its target belongs to someone else: only the link goes.
     if (DelRoot || !Sub.empty()) ++(system.RemoveLink(folder, true) ? Counts.Folders : Counts.Errors);
@@ -239,23 +240,37 @@ TShellDirDialog::TShellDirDialog()
                     {.ObjectTypes = otNonFolders, .HideSelection = false, .ReadOnly = false, .Sorted = true}),
       PanelLeft(this, {.Width = 408, .Height = 444, .Align = alClient}),
       panRoot(&PanelLeft, {.Width = 96, .Height = 341, .Align = alLeft}),
-      spbDesktop(&panRoot, {.Left = 1, .Top = 0, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Desktop")}),
-      spbMyFiles(&panRoot, {.Left = 1, .Top = 81, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Documents")}),
-      spbComputer(&panRoot, {.Left = 1, .Top = 162, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Computer")}),
-      spbNetwork(&panRoot, {.Left = 1, .Top = 243, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Network")}),
+      spbDesktop(&panRoot,
+                 {.Left = 1, .Top = 0, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Desktop")}),
+      spbMyFiles(&panRoot,
+                 {.Left = 1, .Top = 81, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Documents")}),
+      spbComputer(&panRoot,
+                  {.Left = 1, .Top = 162, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Computer")}),
+      spbNetwork(&panRoot,
+                 {.Left = 1, .Top = 243, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Network")}),
       Panel1(&PanelLeft, {.Top = 341, .Width = 408, .Height = 103, .Align = alBottom}),
       ShellTreeView(&PanelLeft, {.Left = 96, .Width = 312, .Height = 341, .Align = alClient},
                     {.ObjectTypes = otFolders, .HideSelection = false, .ReadOnly = false, .ShowRoot = false}),
       Label1(&Panel1, {.Left = 8, .Top = 14, .Width = 80, .Height = 16, .Caption = DN_(L"dialogs-svg", L"Directory:")}),
-      cbxFiles(&Panel1, {.Left = 96, .Top = 12, .Width = 160, .Height = 20, .Caption = DN_(L"dialogs-svg", L"Show files")}),
+      cbxFiles(&Panel1,
+               {.Left = 96, .Top = 12, .Width = 160, .Height = 20, .Caption = DN_(L"dialogs-svg", L"Show files")}),
       spbHome(&Panel1, {.Left = 298, .Top = 4, .Width = 31, .Height = 31, .Anchors = akRight | akTop}),
       spbNew(&Panel1, {.Left = 333, .Top = 4, .Width = 31, .Height = 31, .Anchors = akRight | akTop}),
       spbUp(&Panel1, {.Left = 368, .Top = 4, .Width = 31, .Height = 31, .Anchors = akRight | akTop}),
-      cbxSelectedDir(&Panel1, {.Left = 8, .Top = 40, .Width = 392, .Height = 23, .Anchors = akLeft | akRight | akBottom}),
+      cbxSelectedDir(&Panel1,
+                     {.Left = 8, .Top = 40, .Width = 392, .Height = 23, .Anchors = akLeft | akRight | akBottom}),
       laVolHint(&Panel1, {.Left = 8, .Top = 76, .Width = 196, .Height = 18, .Anchors = akLeft | akBottom}),
-      btbOK(&Panel1, {.Left = 210, .Top = 68, .Width = 92, .Height = 30, .Caption = DN_(L"dialogs-svg", L"OK"),
+      btbOK(&Panel1, {.Left = 210,
+                      .Top = 68,
+                      .Width = 92,
+                      .Height = 30,
+                      .Caption = DN_(L"dialogs-svg", L"OK"),
                       .Anchors = akRight | akBottom}),
-      btbCancel(&Panel1, {.Left = 308, .Top = 68, .Width = 92, .Height = 30, .Caption = DN_(L"dialogs-svg", L"Cancel"),
+      btbCancel(&Panel1, {.Left = 308,
+                          .Top = 68,
+                          .Width = 92,
+                          .Height = 30,
+                          .Caption = DN_(L"dialogs-svg", L"Cancel"),
                           .Anchors = akRight | akBottom}) {
   PanelRight.SetName(L"PanelRight");
   Splitter.SetName(L"Splitter");
@@ -366,7 +381,9 @@ void TShellDirDialog::FormCreate() {
       [this](TMenuItem* Sender, TCanvas& Canvas, const RECT& Rect, bool Selected) {
         pmiDrawItem(Sender, Canvas, Rect, Selected);
       },
-      [this](TMenuItem* Sender, TCanvas& Canvas, int& Width, int& Height) { pmiMeasureItem(Sender, Canvas, Width, Height); });
+      [this](TMenuItem* Sender, TCanvas& Canvas, int& Width, int& Height) {
+        pmiMeasureItem(Sender, Canvas, Width, Height);
+      });
 }
 
 void TShellDirDialog::LoadFromIni(const std::wstring& IniName, const std::wstring& Section) {
@@ -483,7 +500,7 @@ void TShellDirDialog::FormKeyDown(WORD& Key, TShiftState Shift) {
     const struct {
       WORD Key;
       TLmSpeedButton* Button;
-    } keys[] = {{'C', &spbComputer}, {'D', &spbMyFiles}, {'H', &spbHome}, {'N', &spbNew},
+    } keys[] = {{'C', &spbComputer}, {'D', &spbMyFiles}, {'H', &spbHome},   {'N', &spbNew},
                 {'T', &spbDesktop},  {'U', &spbUp},      {'W', &spbNetwork}};
     for (const auto& k : keys) {
       if (Key != k.Key && Key != k.Key + 0x20) continue;
@@ -679,9 +696,10 @@ void TShellDirDialog::itmDeleteClick() {
     ErrorDialog(SafeFormat(dgettext(L"dialogs-svg", L"A drive or network share cannot be deleted:\r\n%s!"), {path}));
     return;
   }
-  const int answer = ChooseButton(dgettext(L"dialogs-svg", L"Delete directory"),
-                                  SafeFormat(dgettext(L"dialogs-svg", L"Delete \"%s\""), {path}), mtConfirmation, fsBold,
-                                  {dgettext(L"dialogs-svg", L"Definitely"), dgettext(L"dialogs-svg", L"To recycle bin")}, L"", 0, -1);
+  const int answer =
+      ChooseButton(dgettext(L"dialogs-svg", L"Delete directory"),
+                   SafeFormat(dgettext(L"dialogs-svg", L"Delete \"%s\""), {path}), mtConfirmation, fsBold,
+                   {dgettext(L"dialogs-svg", L"Definitely"), dgettext(L"dialogs-svg", L"To recycle bin")}, L"", 0, -1);
   if (answer < 0) return;
   spbUpClick();
   bool failed = false;
@@ -690,7 +708,8 @@ void TShellDirDialog::itmDeleteClick() {
     DeleteFolderTree(path, L"", true, counts);
     failed = counts.Errors > 0;
     if (!failed)
-      InfoDialog(SafeFormat(dgettext(L"dialogs-svg", L"%u directories with %u files deleted!"), {counts.Folders, counts.Files}));
+      InfoDialog(SafeFormat(dgettext(L"dialogs-svg", L"%u directories with %u files deleted!"),
+                            {counts.Folders, counts.Files}));
   } else {
     failed = FAILED(FileOpDelete(Handle(), path, true, false));
     if (!failed) InfoDialog(SafeFormat(dgettext(L"dialogs-svg", L"%s moved to Recycle Bin!"), {path}));

@@ -18,7 +18,6 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
-#include "platform/Replaceable.h"
 #include "platform/ShellCtrls.h"
 #include "platform/StdCtrls.h"
 #include "platform/SvgImageList.h"
@@ -47,7 +46,9 @@ public:
   // Whether a folder given by a "\\server\share..." path exists.
   virtual bool NetworkFolderExists(const std::wstring& Path) = 0;
 };
-extern TReplaceable<IFolderSystem> FolderSystem;
+// Puts a double in the system's place (nullptr: the system's again);
+// returns the one that was.
+IFolderSystem* SetFolderSystem(IFolderSystem* System);
 
 // Where the dialog opens for a start folder (or the default folder when it
 // is empty): the tree's root, the path to select (none: empty) and the root

@@ -8,6 +8,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "platform/Handles.h"
+#include "platform/Replaceable.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ public:
   }
 };
 TSystemRecoverShell SystemRecoverShell;
+TReplaceable<IRecoverShell> GRecoverShell{SystemRecoverShell};
 
 constexpr std::array<const wchar_t*, 14> kCodeTypes = {L"exe", L"com", L"bat", L"cmd", L"scr", L"pif", L"lnk",
                                                        L"msi", L"js",  L"vbs", L"wsf", L"ps1", L"hta", L"cpl"};
@@ -54,7 +56,9 @@ std::wstring DefaultValue(HKEY Key) {
 
 }  // namespace
 
-TReplaceable<IRecoverShell> RecoverShell{SystemRecoverShell};
+IRecoverShell& RecoverShell() { return GRecoverShell.Get(); }
+
+IRecoverShell* SetRecoverShell(IRecoverShell* Replacement) { return GRecoverShell.Replace(Replacement); }
 
 const wchar_t* const RecoverFileClass = L"CorvaneRecover";
 const wchar_t* const RecoverExtensions[3] = {L".gz", L".gze", L".enc"};

@@ -7,8 +7,6 @@
 
 #include <string>
 
-#include "platform/Replaceable.h"
-
 // The shell's start of a file. The product always calls the system; a test
 // puts a recorder in place where no program may be started.
 class IRecoverShell {
@@ -18,7 +16,10 @@ public:
   // of 32 or less is an error).
   virtual INT_PTR OpenFile(const std::wstring& Path) = 0;
 };
-extern TReplaceable<IRecoverShell> RecoverShell;
+IRecoverShell& RecoverShell();
+// Puts a recorder in the system's place (nullptr: the system's again);
+// returns the one that was.
+IRecoverShell* SetRecoverShell(IRecoverShell* Replacement);
 
 // The file's type starts code of its own when opened (a program, a script,
 // a shortcut, an installer): the user is asked before the shell opens it.

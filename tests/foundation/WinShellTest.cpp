@@ -180,8 +180,7 @@ TEST_F(Shortcuts, RoundTrip) {
 TEST_F(Shortcuts, IconLocationIsWritten) {
   const std::wstring dir = FreshDir(L"icon");
   const std::wstring link = dir + L"\\Icon.lnk";
-  ASSERT_EQ(CreateShortcutEx(link, L"C:\\windows\\notepad.exe", L"C:\\windows\\explorer.exe", L"", L"", L"", 3,
-                             false),
+  ASSERT_EQ(CreateShortcutEx(link, L"C:\\windows\\notepad.exe", L"C:\\windows\\explorer.exe", L"", L"", L"", 3, false),
             S_OK);
   TComPtr<IShellLinkW> shellLink;
   ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&shellLink)), S_OK);
@@ -267,8 +266,8 @@ TEST(FileOperations, DeletesReallyDelete) {
     const wchar_t* how;
     bool toRecycleBin;
   };
-  const Case cases[] = {{L"FileOpDelete", false},      {L"FileOpDelete", true},   {L"FileOpDelete\\", false},
-                        {L"ShFileDelete", false},      {L"ShFileDelete", true},   {L"ShFileDelete\\", false},
+  const Case cases[] = {{L"FileOpDelete", false}, {L"FileOpDelete", true}, {L"FileOpDelete\\", false},
+                        {L"ShFileDelete", false}, {L"ShFileDelete", true}, {L"ShFileDelete\\", false},
                         {L"ShFileDelete\\", true}};
   int i = 0;
   for (const auto& c : cases) {
@@ -362,8 +361,7 @@ public:
     TFactory& operator=(const TFactory&) = delete;
     HRESULT Create(IFileOperation** op) override {
       if (!Current) return E_FAIL;
-      Current->AddRef();
-      *op = Current;
+      *op = TComPtr<IFileOperation>::Borrow(Current).Detach();
       return S_OK;
     }
 
@@ -468,20 +466,54 @@ TEST(FileOperations, IFileOperationCallsAndResults) {
     std::vector<std::wstring> calls;
   };
   const Case cases[] = {
-      {L"copy", [&] { return FileOpCopy(owner, a, t.src + L"\\copy.txt", false); }, L"", S_OK, FALSE, S_OK,
+      {L"copy",
+       [&] { return FileOpCopy(owner, a, t.src + L"\\copy.txt", false); },
+       L"",
+       S_OK,
+       FALSE,
+       S_OK,
        {L"flags 0x2080", L"owner", L"copy a.txt into folder as copy.txt", L"perform", L"aborted?"}},
-      {L"silent move", [&] { return FileOpMove(owner, a, t.src + L"\\moved.txt", true); }, L"", S_OK, FALSE, S_OK,
+      {L"silent move",
+       [&] { return FileOpMove(owner, a, t.src + L"\\moved.txt", true); },
+       L"",
+       S_OK,
+       FALSE,
+       S_OK,
        {L"flags 0x102694", L"owner", L"move a.txt into folder as moved.txt", L"perform", L"aborted?"}},
-      {L"cancelled copy", [&] { return FileOpCopy(owner, a, t.src + L"\\copy.txt", false); }, L"", S_OK, TRUE,
-       cancelled, {L"flags 0x2080", L"owner", L"copy a.txt into folder as copy.txt", L"perform", L"aborted?"}},
-      {L"refused item", [&] { return FileOpCopy(owner, a, t.src + L"\\copy.txt", false); }, L"copy",
-       E_ACCESSDENIED, FALSE, E_ACCESSDENIED, {L"flags 0x2080", L"owner", L"copy a.txt into folder as copy.txt"}},
-      {L"failed perform", [&] { return FileOpMove(owner, a, t.src + L"\\moved.txt", false); }, L"perform",
-       E_FAIL, FALSE, E_FAIL,
+      {L"cancelled copy",
+       [&] { return FileOpCopy(owner, a, t.src + L"\\copy.txt", false); },
+       L"",
+       S_OK,
+       TRUE,
+       cancelled,
+       {L"flags 0x2080", L"owner", L"copy a.txt into folder as copy.txt", L"perform", L"aborted?"}},
+      {L"refused item",
+       [&] { return FileOpCopy(owner, a, t.src + L"\\copy.txt", false); },
+       L"copy",
+       E_ACCESSDENIED,
+       FALSE,
+       E_ACCESSDENIED,
+       {L"flags 0x2080", L"owner", L"copy a.txt into folder as copy.txt"}},
+      {L"failed perform",
+       [&] { return FileOpMove(owner, a, t.src + L"\\moved.txt", false); },
+       L"perform",
+       E_FAIL,
+       FALSE,
+       E_FAIL,
        {L"flags 0x2080", L"owner", L"move a.txt into folder as moved.txt", L"perform"}},
-      {L"recycled folder", [&] { return FileOpDelete(owner, sub, true, false); }, L"", S_OK, FALSE, stillThere,
+      {L"recycled folder",
+       [&] { return FileOpDelete(owner, sub, true, false); },
+       L"",
+       S_OK,
+       FALSE,
+       stillThere,
        {L"flags 0x2040", L"owner", L"delete sub", L"perform", L"aborted?"}},
-      {L"silent delete", [&] { return FileOpDelete(owner, sub, false, true); }, L"", S_OK, TRUE, cancelled,
+      {L"silent delete",
+       [&] { return FileOpDelete(owner, sub, false, true); },
+       L"",
+       S_OK,
+       TRUE,
+       cancelled,
        {L"flags 0x102614", L"owner", L"delete sub", L"perform", L"aborted?"}},
   };
   for (const auto& c : cases) {

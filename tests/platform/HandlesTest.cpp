@@ -3,6 +3,7 @@
 #include "platform/Handles.h"
 
 #include <windows.h>
+
 #include <shlobj.h>
 #include <shobjidl.h>
 
@@ -42,33 +43,42 @@ struct TComPtrCase {
 
 TEST(ComPtr, OwnsOneReferenceEach) {
   const TComPtrCase cases[] = {
-      {"owner ends", [](TCounted& a, TCounted&) {
+      {"owner ends",
+       [](TCounted& a, TCounted&) {
          a.AddRef();
          const TComPtr<IUnknown> p(&a);
          EXPECT_EQ(a.Refs, 2u);
-       }, 1, 1},
-      {"copy", [](TCounted& a, TCounted&) {
+       },
+       1, 1},
+      {"copy",
+       [](TCounted& a, TCounted&) {
          a.AddRef();
          const TComPtr<IUnknown> p(&a);
          const TComPtr<IUnknown> q = p;
          EXPECT_EQ(a.Refs, 3u);
-       }, 1, 1},
-      {"move", [](TCounted& a, TCounted&) {
+       },
+       1, 1},
+      {"move",
+       [](TCounted& a, TCounted&) {
          a.AddRef();
          TComPtr<IUnknown> p(&a);
          const TComPtr<IUnknown> q = std::move(p);
          EXPECT_FALSE(p);
          EXPECT_EQ(a.Refs, 2u);
-       }, 1, 1},
-      {"assignment releases the old", [](TCounted& a, TCounted& b) {
+       },
+       1, 1},
+      {"assignment releases the old",
+       [](TCounted& a, TCounted& b) {
          a.AddRef(), b.AddRef();
          TComPtr<IUnknown> p(&a);
          const TComPtr<IUnknown> q(&b);
          p = q;
          EXPECT_EQ(a.Refs, 1u);
          EXPECT_EQ(b.Refs, 3u);
-       }, 1, 1},
-      {"address releases first", [](TCounted& a, TCounted& b) {
+       },
+       1, 1},
+      {"address releases first",
+       [](TCounted& a, TCounted& b) {
          a.AddRef();
          TComPtr<IUnknown> p(&a);
          IUnknown** place = &p;
@@ -76,26 +86,41 @@ TEST(ComPtr, OwnsOneReferenceEach) {
          EXPECT_EQ(*place, nullptr);
          *place = &b;  // a call fills it with a reference of its own
          b.AddRef();
-       }, 1, 1},
-      {"attach takes over, releasing the old", [](TCounted& a, TCounted& b) {
+       },
+       1, 1},
+      {"attach takes over, releasing the old",
+       [](TCounted& a, TCounted& b) {
          a.AddRef(), b.AddRef();
          TComPtr<IUnknown> p(&a);
          p.Attach(&b);
          EXPECT_EQ(a.Refs, 1u);
          EXPECT_EQ(b.Refs, 2u);
-       }, 1, 1},
-      {"detach hands the reference on", [](TCounted& a, TCounted&) {
+       },
+       1, 1},
+      {"detach hands the reference on",
+       [](TCounted& a, TCounted&) {
          a.AddRef();
          TComPtr<IUnknown> p(&a);
          EXPECT_EQ(p.Detach(), &a);
          EXPECT_FALSE(p);
-       }, 2, 1},
-      {"as adds a reference", [](TCounted& a, TCounted&) {
+       },
+       2, 1},
+      {"borrow adds a reference of its own",
+       [](TCounted& a, TCounted&) {
+         const auto p = TComPtr<IUnknown>::Borrow(&a);
+         EXPECT_EQ(p.Get(), &a);
+         EXPECT_EQ(a.Refs, 2u);
+         EXPECT_FALSE(TComPtr<IUnknown>::Borrow(nullptr));
+       },
+       1, 1},
+      {"as adds a reference",
+       [](TCounted& a, TCounted&) {
          a.AddRef();
          const TComPtr<IUnknown> p(&a);
          EXPECT_EQ(p.As<IUnknown>().Get(), &a);
          EXPECT_EQ(a.Refs, 2u);
-       }, 1, 1},
+       },
+       1, 1},
   };
   for (const TComPtrCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -159,6 +184,29 @@ TEST(ComInit, NestsAndToleratesAnotherApartment) {
     EXPECT_EQ(again.Result(), S_OK);
     ASSERT_EQ(ApartmentOf(type), S_OK);
     EXPECT_TRUE(type == APTTYPE_STA || type == APTTYPE_MAINSTA) << type;
+  }).join();
+}
+
+TEST(OleInit, OwnsTheApartmentItOpened) {
+  std::thread([] {
+    APTTYPE type{};
+    {
+      const TOleInit ole;
+      EXPECT_EQ(ole.Result(), S_OK);
+      EXPECT_TRUE(ole.Initialized());
+      ASSERT_EQ(ApartmentOf(type), S_OK);
+      EXPECT_TRUE(type == APTTYPE_STA || type == APTTYPE_MAINSTA) << type;
+    }
+    EXPECT_EQ(ApartmentOf(type), CO_E_NOTINITIALIZED);
+    // A thread in the multithreaded apartment keeps it and has nothing to undo.
+    const TComInit mta(COINIT_MULTITHREADED);
+    {
+      const TOleInit ole;
+      EXPECT_EQ(ole.Result(), RPC_E_CHANGED_MODE);
+      EXPECT_FALSE(ole.Initialized());
+    }
+    ASSERT_EQ(ApartmentOf(type), S_OK);
+    EXPECT_EQ(type, APTTYPE_MTA);
   }).join();
 }
 

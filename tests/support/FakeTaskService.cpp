@@ -227,8 +227,7 @@ protected:
   // Hands out one reference to Interface.
   template <typename TInterface>
   HRESULT Give(TInterface* Interface, void** Target) {
-    Interface->AddRef();
-    *Target = Interface;
+    *Target = TComPtr<TInterface>::Borrow(Interface).Detach();
     return S_OK;
   }
 

@@ -50,8 +50,13 @@ protected:
     };
   }
   TModalResult NewMailTask() {
-    int taskNr = 0, trgNr = 0;
-    return FDialog->Execute(-1, paCorvaneMail, L"C:\\Jobs", L"Default", L"/profile:Default", taskNr, trgNr, false);
+    return FDialog
+        ->Execute({.Index = -1,
+                   .Action = paCorvaneMail,
+                   .Path = L"C:\\Jobs",
+                   .Task = L"Default",
+                   .Options = L"/profile:Default"})
+        .Result;
   }
   fake::TTaskData* Stored(const std::wstring& Name) { return Fake.Task(L"\\" + Name); }
 
@@ -217,10 +222,11 @@ TEST_F(TaskSchedDlg, ALoadedTriggerIsShownOnItsPage) {
   FDialog->ShowMonths(1);
   FDialog->ShowMonths(64);
   EXPECT_EQ(FDialog->MonthsMask(), 64u);
-  int taskNr = -1, trgNr = -1;
-  EXPECT_EQ(FDialog->Execute(1, paCorvaneMail, L"C:\\Jobs", L"Default", L"", taskNr, trgNr, false), mrOk);
-  EXPECT_EQ(taskNr, 0);
-  EXPECT_EQ(trgNr, 0);
+  const TWizardResult run =
+      FDialog->Execute({.Index = 1, .Action = paCorvaneMail, .Path = L"C:\\Jobs", .Task = L"Default"});
+  EXPECT_EQ(run.Result, mrOk);
+  EXPECT_EQ(run.TaskNr, 0);
+  EXPECT_EQ(run.TriggerNr, 0);
   EXPECT_EQ(FDialog->edPwd.Text(), L"");
   const fake::TTriggerData& t = *Stored(L"CorvaneMail-Default")->Definition->Triggers.at(0);
   EXPECT_EQ(t.StartBoundary, L"2026-04-02T08:30:00");
@@ -261,8 +267,8 @@ TEST_F(TaskSchedDlg, TheSettingsPageComesFirstAndTestsTheTaskFiles) {
     arguments = D.paProgram.TaskArguments();
     FormDriver::Click(D.btnNext);
   });
-  int taskNr = -1, trgNr = -1;
-  EXPECT_EQ(FDialog->Execute(-1, paBackup, folder, folder + L"\\daily.buj", L"", taskNr, trgNr, false), mrOk);
+  EXPECT_EQ(FDialog->Execute({.Index = -1, .Action = paBackup, .Path = folder, .Task = folder + L"\\daily.buj"}).Result,
+            mrOk);
   ASSERT_EQ(Prompts.Kinds(), (std::vector<std::wstring>{L"text", L"error"}));
   EXPECT_EQ(Prompts.Asked[1].Text.rfind(L"File not found:", 0), 0u);
   const fake::TTaskData* task = Stored(L"Backup-daily");
@@ -294,8 +300,9 @@ TEST_F(TaskSchedDlg, PicturesOfEveryPage) {
         EXPECT_TRUE(test::SettleAndSave(std::wstring(L"tasksched-wizard-") + page.Name + Look)) << page.Name;
       }
     });
-    int taskNr = -1, trgNr = -1;
-    EXPECT_EQ(FDialog->Execute(-1, paBackup, folder, folder + L"\\daily.buj", L"", taskNr, trgNr, false), mrCancel);
+    EXPECT_EQ(
+        FDialog->Execute({.Index = -1, .Action = paBackup, .Path = folder, .Task = folder + L"\\daily.buj"}).Result,
+        mrCancel);
   });
 }
 

@@ -1,5 +1,6 @@
 // Task definitions through the service's interfaces: what is written where,
-// what the kinds of trigger take, and what reaches the service and what not.
+// what the kinds of trigger take, what reaches the service and what not, and
+// the compatibility level a new task gets.
 #include <gtest/gtest.h>
 
 #include "platform/ComObj.h"
@@ -320,6 +321,25 @@ TEST_F(ExecActions, ProgramPropertiesServeExecActionsOnly) {
     ADD_FAILURE() << "no error";
   } catch (const EOleSysError& e) {
     EXPECT_EQ(e.ErrorCode(), E_NOINTERFACE);
+  }
+}
+
+TEST(Compatibility, FromTheRealWindowsVersion) {
+  fake::TFakeTaskService service;
+  fake::TFakeTaskSchedSystem system(service);
+  fake::TSeamScope<ITaskSchedSystem> scope(SetTaskSchedSystem, &system);
+  const struct {
+    DWORD Platform, Major, Minor;
+    TWinTaskCompatibility Level;
+  } cases[] = {{VER_PLATFORM_WIN32_WINDOWS, 4, 90, tcAT}, {VER_PLATFORM_WIN32_NT, 5, 1, tcXP},
+               {VER_PLATFORM_WIN32_NT, 6, 0, tcVista},    {VER_PLATFORM_WIN32_NT, 6, 1, tcWin7},
+               {VER_PLATFORM_WIN32_NT, 6, 3, tcWin7},     {VER_PLATFORM_WIN32_NT, 10, 0, tcWin10},
+               {VER_PLATFORM_WIN32_NT, 11, 0, tcWin10}};
+  for (const auto& c : cases) {
+    system.PlatformId = c.Platform;
+    system.MajorVersion = c.Major;
+    system.MinorVersion = c.Minor;
+    EXPECT_EQ(SystemCompatibility(), c.Level) << c.Major << "." << c.Minor;
   }
 }
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "archive/SelectDlg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/WinShell.h"
-#include "archive/SelectDlg.h"
 #include "platform/Catalog.h"
-#include "tests/support/FormDriver.h"
 #include "platform/MemIniFile.h"
 #include "platform/Themes.h"
+#include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -55,9 +55,9 @@ protected:
                            strlen(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(fs::path(Dir));
     fs::create_directories(fs::path(Dir));
-    FolderSystem.Replace(&Fake);
+    SetFolderSystem(&Fake);
   }
-  void TearDown() override { FolderSystem.Replace(nullptr); }
+  void TearDown() override { SetFolderSystem(nullptr); }
   TFakeFolders Fake;
   std::wstring Dir;
 };
@@ -103,7 +103,10 @@ TEST_F(DirDlgRules, TheStartFolderDecidesRootPathAndButton) {
       {"an existing folder", Dir, L"", {rfMyComputer, Dir, rbComputer}},
       {"empty: the default folder", L"", Dir, {rfMyComputer, Dir, rbComputer}},
       {"a missing folder: Documents", Dir + L"\\missing", L"", {rfMyComputer, documents, rbComputer}},
-      {"an existing network folder", L"\\\\server\\share\\backup", L"", {rfNetwork, L"\\\\server\\share\\backup", rbNetwork}},
+      {"an existing network folder",
+       L"\\\\server\\share\\backup",
+       L"",
+       {rfNetwork, L"\\\\server\\share\\backup", rbNetwork}},
       {"a missing network folder", L"\\\\server\\share\\gone", L"", {rfMyComputer, documents, rbComputer}},
   };
   for (const TCase& c : cases) {
@@ -179,7 +182,8 @@ TEST_F(DirDlgRules, AFileThatCannotGoKeepsItsFolderAndCountsAnError) {
   fs::create_directories(fs::path(tree + L"\\busy"));
   test::WriteBytes(tree + L"\\busy\\open.txt", "x");
   test::WriteBytes(tree + L"\\free.txt", "y");
-  const HANDLE open = CreateFileW((tree + L"\\busy\\open.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE open =
+      CreateFileW((tree + L"\\busy\\open.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(open, INVALID_HANDLE_VALUE);
   TDeleteCounts counts;
   DeleteFolderTree(tree, L"", true, counts);
@@ -195,8 +199,15 @@ TEST_F(DirDlgRules, DrivesAndSharesAreNeverDeleted) {
     bool Root;
   };
   const TCase cases[] = {
-      {L"C:\\", true}, {L"C:", true}, {L"c:\\\\", true}, {L"\\\\server\\share", true}, {L"\\\\server\\share\\", true},
-      {L"\\\\server", true}, {L"", true}, {L"C:\\data", false}, {L"\\\\server\\share\\dir", false},
+      {L"C:\\", true},
+      {L"C:", true},
+      {L"c:\\\\", true},
+      {L"\\\\server\\share", true},
+      {L"\\\\server\\share\\", true},
+      {L"\\\\server", true},
+      {L"", true},
+      {L"C:\\data", false},
+      {L"\\\\server\\share\\dir", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Text(c.Path));
@@ -214,10 +225,9 @@ TEST_F(DirDlgRules, ANewFolderTakesOneValidNameOnly) {
     bool Valid;
   };
   const TCase cases[] = {
-      {L"Backup", true},      {L"2024 (old)", true}, {L"..\\x", false}, {L"..", false},
-      {L".", false},          {L"a\\b", false},      {L"a/b", false},   {L"C:x", false},
-      {L"C:\\x", false},      {L"", false},          {L"a?", false},    {L"name.", false},
-      {L"name ", false},      {L"a|b", false},
+      {L"Backup", true}, {L"2024 (old)", true}, {L"..\\x", false}, {L"..", false},    {L".", false},
+      {L"a\\b", false},  {L"a/b", false},       {L"C:x", false},   {L"C:\\x", false}, {L"", false},
+      {L"a?", false},    {L"name.", false},     {L"name ", false}, {L"a|b", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Text(c.Name));
@@ -387,11 +397,14 @@ TEST_F(DirDlg, HomeGoesToTheDefaultFolderAndLeavesTheCurrentDirectory) {
   std::wstring folder = Dir + L"\\data";
   std::wstring path;
   bool visible = false;
-  Run(dialog, folder, [&](TShellDirDialog& D) {
-    visible = D.spbHome.Visible();
-    D.spbHome.Click();
-    path = D.ShellTreeView.Path();
-  }, Dir + L"\\home");
+  Run(
+      dialog, folder,
+      [&](TShellDirDialog& D) {
+        visible = D.spbHome.Visible();
+        D.spbHome.Click();
+        path = D.ShellTreeView.Path();
+      },
+      Dir + L"\\home");
   EXPECT_TRUE(visible);
   EXPECT_EQ(path, Dir + L"\\home");
   wchar_t after[MAX_PATH] = {};
@@ -410,7 +423,8 @@ TEST_F(DirDlg, HomeGoesToTheDefaultFolderAndLeavesTheCurrentDirectory) {
   ASSERT_EQ(dialog.History().front(), gone);
   fs::remove(fs::path(gone));
   folder = Dir;
-  Run(dialog, folder, [](TShellDirDialog& D) { D.spbHome.Click(); }, gone);
+  Run(
+      dialog, folder, [](TShellDirDialog& D) { D.spbHome.Click(); }, gone);
   EXPECT_EQ(box, L"Directory not found:\r\n" + gone + L"!");
   EXPECT_EQ(std::count(dialog.History().begin(), dialog.History().end(), gone), 0);
 
@@ -464,8 +478,10 @@ TEST_F(DirDlg, CtrlWithALetterPressesItsButton) {
     TRootFolder Root;
   };
   const TCase cases[] = {
-      {'T', &TShellDirDialog::spbDesktop, rfDesktop},   {'D', &TShellDirDialog::spbMyFiles, rfPersonal},
-      {'W', &TShellDirDialog::spbNetwork, rfNetwork},   {'C', &TShellDirDialog::spbComputer, rfMyComputer},
+      {'T', &TShellDirDialog::spbDesktop, rfDesktop},
+      {'D', &TShellDirDialog::spbMyFiles, rfPersonal},
+      {'W', &TShellDirDialog::spbNetwork, rfNetwork},
+      {'C', &TShellDirDialog::spbComputer, rfMyComputer},
   };
   TShellDirDialog dialog;
   for (const TCase& c : cases) {
@@ -484,13 +500,16 @@ TEST_F(DirDlg, CtrlWithALetterPressesItsButton) {
   }
   // Ctrl+U goes one folder up, Ctrl+H home.
   std::wstring folder = Dir + L"\\data\\one", up, home;
-  Run(dialog, folder, [&](TShellDirDialog& D) {
-    D.ShellTreeView.SetFocus();
-    FormDriver::PressKey('U', ssCtrl);
-    up = D.ShellTreeView.Path();
-    FormDriver::PressKey('H', ssCtrl);
-    home = D.ShellTreeView.Path();
-  }, Dir + L"\\home");
+  Run(
+      dialog, folder,
+      [&](TShellDirDialog& D) {
+        D.ShellTreeView.SetFocus();
+        FormDriver::PressKey('U', ssCtrl);
+        up = D.ShellTreeView.Path();
+        FormDriver::PressKey('H', ssCtrl);
+        home = D.ShellTreeView.Path();
+      },
+      Dir + L"\\home");
   EXPECT_EQ(up, Dir + L"\\data");
   EXPECT_EQ(home, Dir + L"\\home");
 }
@@ -522,11 +541,14 @@ TEST_F(DirDlg, WithoutFileViewTheBoxIsHiddenAndTheFormOnlyAsWideAsTheTree) {
   std::wstring folder = Dir + L"\\data";
   bool box = true;
   int client = 0, left = 0;
-  Run(dialog, folder, [&](TShellDirDialog& D) {
-    box = D.cbxFiles.Visible();
-    client = D.ClientWidth();
-    left = D.PanelLeft.Width();
-  }, L"", false);
+  Run(
+      dialog, folder,
+      [&](TShellDirDialog& D) {
+        box = D.cbxFiles.Visible();
+        client = D.ClientWidth();
+        left = D.PanelLeft.Width();
+      },
+      L"", false);
   EXPECT_FALSE(box);
   EXPECT_EQ(client, left);
 }
@@ -592,13 +614,17 @@ TEST_F(DirDlg, ZipArchivesAreFoldersOfTheTreeOrFilesOfTheListAndHiddenOnesShowWh
     dialog.cbxFiles.SetChecked(true);
     std::vector<std::wstring> tree, list;
     std::wstring folder = Dir + L"\\data";
-    Run(dialog, folder, [&](TShellDirDialog& D) {
-      TTreeNode* node = D.ShellTreeView.Selected();
-      ASSERT_NE(node, nullptr);
-      node->Expand(false);
-      for (int i = 0; i < node->Count(); ++i) tree.push_back(node->Item(i)->Text());
-      for (int i = 0; i < D.ShellListView.ItemCount(); ++i) list.push_back(D.ShellListView.Folders(i)->DisplayName());
-    }, L"", true, c.ZipAsFiles, c.Hidden);
+    Run(
+        dialog, folder,
+        [&](TShellDirDialog& D) {
+          TTreeNode* node = D.ShellTreeView.Selected();
+          ASSERT_NE(node, nullptr);
+          node->Expand(false);
+          for (int i = 0; i < node->Count(); ++i) tree.push_back(node->Item(i)->Text());
+          for (int i = 0; i < D.ShellListView.ItemCount(); ++i)
+            list.push_back(D.ShellListView.Folders(i)->DisplayName());
+        },
+        L"", true, c.ZipAsFiles, c.Hidden);
     EXPECT_EQ(tree, c.Tree);
     EXPECT_EQ(list, c.List);
   }
@@ -611,8 +637,8 @@ TEST_F(DirDlg, EnterEndsARenameInPlaceAndGivesOkOnlyForAFolderThatExists) {
   std::wstring path;
   Run(dialog, folder, [&](TShellDirDialog& D) {
     D.ShellTreeView.SetFocus();
-    const HWND edit = reinterpret_cast<HWND>(SendMessageW(D.ShellTreeView.Handle(), TVM_EDITLABELW, 0,
-        reinterpret_cast<LPARAM>(D.ShellTreeView.Selected()->ItemId())));
+    const HWND edit = reinterpret_cast<HWND>(SendMessageW(
+        D.ShellTreeView.Handle(), TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(D.ShellTreeView.Selected()->ItemId())));
     ASSERT_NE(edit, nullptr);
     SetWindowTextW(edit, L"two");
     FormDriver::PressKey(VK_RETURN);
@@ -658,14 +684,17 @@ TEST_F(DirDlg, ScreenshotsWithTheFileListInBothStylesAtTwoDpisInEnglishAndGerman
         dialog.cbxFiles.SetChecked(true);
         dialog.ChangeDpi(dpi);
         std::wstring folder = Dir + L"\\data";
-        Run(dialog, folder, [&](TShellDirDialog& D) {
-          for (int i = 0; i < 10; ++i) {
-            Application.ProcessMessages();
-            Sleep(10);
-          }
-          EXPECT_TRUE(D.ShellListView.Visible());
-          if (!test::SaveScreenshot(name).empty()) ++saved;
-        }, Dir + L"\\home");
+        Run(
+            dialog, folder,
+            [&](TShellDirDialog& D) {
+              for (int i = 0; i < 10; ++i) {
+                Application.ProcessMessages();
+                Sleep(10);
+              }
+              EXPECT_TRUE(D.ShellListView.Visible());
+              if (!test::SaveScreenshot(name).empty()) ++saved;
+            },
+            Dir + L"\\home");
       }
     }
   }

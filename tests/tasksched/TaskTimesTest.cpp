@@ -1,0 +1,146 @@
+// Durations and time boundaries of the service, converted in a zone of the
+// test's own, and dates as the user reads them.
+#include <gtest/gtest.h>
+
+#include "foundation/BuConsts.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "tasksched/TaskTimes.h"
+#include "tests/tasksched/TaskTestHelpers.h"
+
+using namespace tasktest;
+
+namespace {
+
+TEST(Durations, WrittenInTheFullForm) {
+  const struct {
+    uint32_t Seconds;
+    const wchar_t* Text;
+  } cases[] = {
+      {0, L""},
+      {59, L"PT59S"},
+      {3600, L"PT1H"},
+      {3661, L"PT1H1M1S"},
+      {86399, L"PT23H59M59S"},
+      {86400, L"P1D"},
+      {90061, L"P1DT1H1M1S"},
+      {129600, L"P1DT12H"},
+      {4294967295u, L"P49710DT6H28M15S"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SecondsToDuration(c.Seconds), c.Text) << c.Seconds;
+    // Whatever is written reads back unchanged.
+    EXPECT_EQ(DurationToSeconds(c.Text), c.Seconds) << c.Text;
+  }
+}
+
+TEST(Durations, ReadInEveryFormTheServiceAccepts) {
+  const struct {
+    const wchar_t* Text;
+    uint32_t Seconds;
+  } cases[] = {
+      {L"PT1H30M", 5400},
+      {L"pt10m", 600},
+      {L"P2D", 2 * 86400},
+      {L"P1DT12H", 129600},
+      {L"P1W", 7 * 86400},
+      {L"PT1.5H", 5400},
+      {L"PT0,5M", 30},
+      {L"PT", 0},
+      {L"", 0},
+      {L"garbage", 0},
+      {L"P", 0},
+      {L"PT36H", 129600},
+      {L"P1Y", 365 * 86400},
+      {L"P1M", 30 * 86400},
+      {L"P1MT1M", 30 * 86400 + 60},
+      {L"PT45S", 45},
+      {L"P1DT", 86400},
+      {L"PTxH5M", 300},
+      {L"P200000D", 4294967295u},
+      {L"PT0S", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DurationToSeconds(c.Text), c.Seconds) << c.Text;
+}
+
+TEST(NumberScanner, ReadsTheNextDigitsAndLeavesTheRest) {
+  std::wstring text = L"ab12:34";
+  EXPECT_EQ(ReadNextNumber(text), 12);
+  EXPECT_EQ(text, L":34");
+  EXPECT_EQ(ReadNextNumber(text), 34);
+  EXPECT_EQ(text, L"");
+  EXPECT_EQ(ReadNextNumber(text), 0);
+  text = L"70000x";  // the low 16 bits
+  EXPECT_EQ(ReadNextNumber(text), 70000 & 0xFFFF);
+  EXPECT_EQ(text, L"x");
+}
+
+// Task times read and written in central European time, with summer time.
+class TaskTimes : public ::testing::Test {
+protected:
+  TFixedTimeZone FZone;
+  fake::TSeamScope<ILocalTimeZone> FScope{SetLocalTimeZone, &FZone};
+};
+
+TEST_F(TaskTimes, ZonedTextsBecomeLocalTimeAtTheirDate) {
+  const struct {
+    const wchar_t* Text;
+    TDateTime Local;
+    bool HasZone;
+  } cases[] = {
+      {L"2024-07-01T08:00:00Z", At(2024, 7, 1, 10), true},          // summer: UTC+2
+      {L"2024-01-15T08:00:00+00:00", At(2024, 1, 15, 9), true},     // winter: UTC+1
+      {L"2024-03-01T08:30:00+01:00", At(2024, 3, 1, 8, 30), true},  // already local
+      {L"2024-07-01T08:00:00-05:00", At(2024, 7, 1, 15), true},
+      {L"2024-07-01T08:00:00", At(2024, 7, 1, 8), false},
+      {L"2024-07-01T08:00:00.5", At(2024, 7, 1, 8, 0, 0, 500), false},  // a fraction is no zone
+      {L"2024-07-01T08:00:00.250Z", At(2024, 7, 1, 10, 0, 0, 250), true},
+      {L"", 0, false},
+  };
+  for (const auto& c : cases) {
+    const TTaskTime time = TaskTimeToDateTime(c.Text);
+    EXPECT_NEAR(time.DateTime, c.Local, 1e-8) << c.Text;
+    EXPECT_EQ(time.HasZone, c.HasZone) << c.Text;
+  }
+}
+
+TEST_F(TaskTimes, InvalidDatesRaiseTheConversionError) {
+  for (const wchar_t* text :
+       {L"2024-02-30T08:00:00", L"2024-13-01T00:00:00", L"2024-01-01T24:00:00", L"2024-01-01T10:60:00", L"garbage"})
+    EXPECT_THROW(TaskTimeToDateTime(text), EConvertError) << text;
+}
+
+TEST_F(TaskTimes, WrittenWithTheOffsetValidAtTheirDate) {
+  EXPECT_EQ(DateTimeToTaskTime(At(2024, 1, 15, 10), true), L"2024-01-15T10:00:00+01:00");
+  EXPECT_EQ(DateTimeToTaskTime(At(2024, 7, 15, 10), true), L"2024-07-15T10:00:00+02:00");
+  EXPECT_EQ(DateTimeToTaskTime(At(2024, 7, 15, 10, 5, 9, 700), false), L"2024-07-15T10:05:09");
+  EXPECT_EQ(DateTimeToTaskTime(0.99, true), L"");
+  EXPECT_EQ(DateTimeToTaskTime(0, false), L"");
+}
+
+TEST(TaskTimeZones, UtcAndWestOfUtc) {
+  TFixedTimeZone utc(0, false), west(300, false);
+  {
+    fake::TSeamScope<ILocalTimeZone> scope(SetLocalTimeZone, &utc);
+    EXPECT_EQ(DateTimeToTaskTime(At(2024, 7, 15, 10), true), L"2024-07-15T10:00:00Z");
+  }
+  fake::TSeamScope<ILocalTimeZone> scope(SetLocalTimeZone, &west);
+  EXPECT_EQ(DateTimeToTaskTime(At(2024, 7, 15, 10), true), L"2024-07-15T10:00:00-05:00");
+}
+
+TEST(TaskDates, EmptyBefore2000AndWithoutTimeAtMidnight) {
+  const TFormatSettings saved = SuiteFormatSettings;
+  const std::wstring savedTime = DispTimeFormat;
+  SuiteFormatSettings.ShortDateFormat = L"yyyy/mm/dd";
+  SuiteFormatSettings.DateSeparator = L'-';
+  SuiteFormatSettings.TimeSeparator = L'.';
+  DispTimeFormat = L"hh:nn";
+  EXPECT_EQ(TaskDateToStr(At(1999, 12, 31, 23, 59)), L"");
+  EXPECT_EQ(TaskDateToStr(0), L"");
+  EXPECT_EQ(TaskDateToStr(At(2000, 1, 1)), L"2000-01-01");
+  EXPECT_EQ(TaskDateToStr(At(2024, 3, 5, 17, 8, 9)), L"2024-03-05 17.08.09");
+  SuiteFormatSettings = saved;
+  DispTimeFormat = savedTime;
+}
+
+}  // namespace

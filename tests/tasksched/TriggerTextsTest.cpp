@@ -1,0 +1,190 @@
+// The trigger descriptions in English and German.
+#include <gtest/gtest.h>
+
+#include "foundation/BuConsts.h"
+#include "platform/Catalog.h"
+#include "platform/ComObj.h"
+#include "platform/Format.h"
+#include "tasksched/TriggerTexts.h"
+#include "tests/support/TestSupport.h"
+#include "tests/tasksched/TaskTestHelpers.h"
+
+using namespace tasktest;
+
+namespace {
+
+struct TDescriptionCase {
+  const char* Name;
+  int Type;
+  std::wstring Start;
+  void (*Setup)(const TComPtr<ITrigger>&);
+  const wchar_t* English;
+  const wchar_t* German;
+};
+
+void Repeat(const TComPtr<ITrigger>& Trigger, const wchar_t* Interval, const wchar_t* Duration) {
+  TComPtr<IRepetitionPattern> repetition;
+  ASSERT_EQ(Trigger->get_Repetition(&repetition), S_OK);
+  repetition->put_Interval(TBStr(Interval).Get());
+  repetition->put_Duration(TBStr(Duration).Get());
+}
+
+void Daily(const TComPtr<ITrigger>& Trigger, short Days) { KindOf<IDailyTrigger>(Trigger)->put_DaysInterval(Days); }
+
+const std::wstring kStart = L"2024-03-01T08:30:00";
+
+const TDescriptionCase kDescriptions[] = {
+    {"event", TASK_TRIGGER_EVENT, kStart, nullptr, L"On an event, starting at 08:30 on 2024-03-01",
+     L"Bei einem Ereignis, beginnend um 08:30 am 2024-03-01"},
+    {"event without start", TASK_TRIGGER_EVENT, L"", nullptr, L"On an event", L"Bei einem Ereignis"},
+    {"time", TASK_TRIGGER_TIME, kStart, nullptr, L"At 08:30 on 2024-03-01", L"Um 08:30 am 2024-03-01"},
+    {"daily, repetition left out", TASK_TRIGGER_DAILY, kStart,
+     [](const TComPtr<ITrigger>& t) {
+       Daily(t, 1);
+       Repeat(t, L"PT1H", L"P1D");
+     },
+     L"At 08:30 every day", L"Um 08:30 jeden Tag"},
+    {"daily every second day", TASK_TRIGGER_DAILY, kStart,
+     [](const TComPtr<ITrigger>& t) {
+       Daily(t, 2);
+       Repeat(t, L"PT1H30M", L"P1D");
+     },
+     L"At 08:30 every 2 days - After triggered, repeat every every hour for a duration of every day",
+     L"Um 08:30 alle 2 Tage - Nach dem Auslösen wiederholen alle jede Stunde für die Dauer von jeden Tag"},
+    {"daily, repetition without duration", TASK_TRIGGER_DAILY, kStart,
+     [](const TComPtr<ITrigger>& t) {
+       Daily(t, 3);
+       Repeat(t, L"PT5M", L"");
+     },
+     L"At 08:30 every 3 days - After triggered, repeat every every 5 minutes for a duration of every 0 seconds",
+     L"Um 08:30 alle 3 Tage - Nach dem Auslösen wiederholen alle alle 5 Minuten für die Dauer von alle 0 Sekunden"},
+    {"weekly", TASK_TRIGGER_WEEKLY, kStart,
+     [](const TComPtr<ITrigger>& t) {
+       auto w = KindOf<IWeeklyTrigger>(t);
+       w->put_DaysOfWeek(0x0A);
+       w->put_WeeksInterval(1);
+     },
+     L"At 08:30 every Monday, Wednesday of every week, starting 2024-03-01",
+     L"Um 08:30 jeden Montag, Mittwoch jeder Woche, beginnend 2024-03-01"},
+    {"every third week", TASK_TRIGGER_WEEKLY, kStart,
+     [](const TComPtr<ITrigger>& t) {
+       auto w = KindOf<IWeeklyTrigger>(t);
+       w->put_DaysOfWeek(0x41);
+       w->put_WeeksInterval(3);
+     },
+     L"At 08:30 every Sunday, Saturday of every 3 weeks, starting 2024-03-01",
+     L"Um 08:30 jeden Sonntag, Samstag alle 3 Wochen, beginnend 2024-03-01"},
+    {"monthly with the last day", TASK_TRIGGER_MONTHLY, kStart,
+     [](const TComPtr<ITrigger>& t) {
+       auto m = KindOf<IMonthlyTrigger>(t);
+       m->put_DaysOfMonth(1 | (1 << 14));
+       m->put_RunOnLastDayOfMonth(VARIANT_TRUE);
+       m->put_MonthsOfYear(1 | (1 << 6));
+     },
+     L"At 08:30 on 1, 15, Last of January, July, starting 2024-03-01",
+     L"Um 08:30 am 1, 15, Letzten im Januar, Juli, beginnend 2024-03-01"},
+    {"monthly by weekday", TASK_TRIGGER_MONTHLYDOW, kStart,
+     [](const TComPtr<ITrigger>& t) {
+       auto m = KindOf<IMonthlyDOWTrigger>(t);
+       m->put_WeeksOfMonth(1);
+       m->put_RunOnLastWeekOfMonth(VARIANT_TRUE);
+       m->put_DaysOfWeek(0x20);
+       m->put_MonthsOfYear(0x04);
+     },
+     L"Runs on the First, Last Friday, each March starting 2024-03-01",
+     L"Läuft am Ersten, Letzten Freitag, jeden März beginnend 2024-03-01"},
+    {"idle", TASK_TRIGGER_IDLE, kStart, nullptr, L"When computer is idle", L"Wenn der Computer im Leerlauf ist"},
+    {"registration", TASK_TRIGGER_REGISTRATION, kStart, nullptr, L"When task is created or modified",
+     L"Beim Erstellen oder Ändern der Aufgabe"},
+    {"boot", TASK_TRIGGER_BOOT, kStart, nullptr, L"At system startup, starting at 08:30 on 2024-03-01",
+     L"Beim Systemstart, beginnend um 08:30 am 2024-03-01"},
+    {"logon of anyone", TASK_TRIGGER_LOGON, L"", nullptr, L"At logon of any user",
+     L"Bei Anmeldung eines beliebigen Benutzers"},
+    {"logon of one user", TASK_TRIGGER_LOGON, kStart,
+     [](const TComPtr<ITrigger>& t) { KindOf<ILogonTrigger>(t)->put_UserId(TBStr(L"PC\\anna").Get()); },
+     L"At logon of PC\\anna, starting at 08:30 on 2024-03-01",
+     L"Bei Anmeldung von PC\\anna, beginnend um 08:30 am 2024-03-01"},
+    {"session state change", TASK_TRIGGER_SESSION_STATE_CHANGE, kStart, nullptr, L"Unknown", L"Unbekannt"},
+};
+
+class Descriptions : public TFakeServiceTest {
+protected:
+  void SetUp() override {
+    FSaved = SuiteFormatSettings;
+    FSavedLanguage = GetCurrentLanguage();
+  }
+  void TearDown() override {
+    SuiteFormatSettings = FSaved;
+    UseLanguage(FSavedLanguage);
+    TFakeServiceTest::TearDown();
+  }
+  void UseLocale(const wchar_t* Language, uint32_t Locale) {
+    UseLanguage(Language);
+    SuiteFormatSettings = LocaleFormatSettings(Locale);
+    SuiteFormatSettings.ShortDateFormat = L"yyyy/mm/dd";
+    SuiteFormatSettings.DateSeparator = L'-';
+    SuiteFormatSettings.TimeSeparator = L':';
+  }
+  std::wstring Describe(const TDescriptionCase& c) {
+    const auto definition = NewDefinition(Fake);
+    const auto trigger = NewRawTrigger(definition, c.Type, c.Start);
+    if (c.Setup) c.Setup(trigger);
+    return TriggerDescription(trigger.Get());
+  }
+
+  TFormatSettings FSaved;
+  std::wstring FSavedLanguage;
+};
+
+TEST_F(Descriptions, EveryKindInEnglish) {
+  UseLocale(L"", 0x409);
+  for (const auto& c : kDescriptions) EXPECT_EQ(Describe(c), c.English) << c.Name;
+}
+
+TEST_F(Descriptions, EveryKindInGermanWithTheLocalesNames) {
+  UseLocale(L"de", 0x407);
+  for (const auto& c : kDescriptions) EXPECT_EQ(Describe(c), c.German) << c.Name;
+}
+
+TEST_F(Descriptions, IntervalsTellTheLargestUnitOnly) {
+  UseLocale(L"", 0x409);
+  const auto definition = NewDefinition(Fake);
+  const auto trigger = NewRawTrigger(definition, TASK_TRIGGER_DAILY, kStart);
+  Daily(trigger, 2);
+  Repeat(trigger, L"PT1H30M", L"PT1M");
+  EXPECT_EQ(TriggerDescription(trigger.Get()),
+            L"At 08:30 every 2 days - After triggered, repeat every every hour for a duration of every minute");
+  Repeat(trigger, L"PT1S", L"P3DT5H");
+  EXPECT_EQ(TriggerDescription(trigger.Get()),
+            L"At 08:30 every 2 days - After triggered, repeat every every second for a duration of every 3 days");
+}
+
+TEST_F(Descriptions, ABrokenCataloguePatternShowsAFormatError) {
+  const std::wstring locale = test::OutputDir() + L"\\broken-locale";
+  CreateDirectoryW(locale.c_str(), nullptr);
+  CreateDirectoryW((locale + L"\\de").c_str(), nullptr);
+  CreateDirectoryW((locale + L"\\de\\LC_MESSAGES").c_str(), nullptr);
+  test::WriteBytes(
+      locale + L"\\de\\LC_MESSAGES\\default.mo",
+      test::MoFile({{"", "Content-Type: text/plain; charset=UTF-8\n"}, {"At %0:s on %1:s", "Um %0:s am %3:d"}}));
+  bindtextdomain(L"default", locale);
+  UseLocale(L"de", 0x407);
+  const auto definition = NewDefinition(Fake);
+  const auto trigger = NewRawTrigger(definition, TASK_TRIGGER_TIME, kStart);
+  EXPECT_EQ(TriggerDescription(trigger.Get()), L"Format error: Um %0:s am %3:d");
+  bindtextdomain(L"default", L"");
+}
+
+TEST_F(Descriptions, AFailingReadRaisesTheServicesError) {
+  const auto definition = NewDefinition(Fake);
+  const auto trigger = NewRawTrigger(definition, TASK_TRIGGER_WEEKLY, kStart);
+  Fake.Fail(L"IWeeklyTrigger.get_DaysOfWeek", E_ACCESSDENIED);
+  try {
+    TriggerDescription(trigger.Get());
+    ADD_FAILURE() << "no error";
+  } catch (const EOleSysError& e) {
+    EXPECT_EQ(e.ErrorCode(), E_ACCESSDENIED);
+  }
+}
+
+}  // namespace
