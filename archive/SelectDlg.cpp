@@ -29,19 +29,19 @@ constexpr const wchar_t* kCancel = DN_(L"dialogs-svg", L"Cancel");
 }  // namespace
 
 TSelectDialog::TSelectDialog()
-    : TForm({.ClientWidth = 385, .ClientHeight = 120, .BorderStyle = bsDialog, .BorderIcons = biSystemMenu,
-             .Position = poDesigned, .FormStyle = fsStayOnTop}),
-      imgIcon(this, {.Left = 0, .Top = 0, .Width = 48, .Height = 48}),
-      stCaption(this, {.Left = 50, .Top = 10, .Width = 320, .Height = 30}),
-      cbOption(this, {.Left = 50, .Top = 50, .Width = 320, .Height = 17}) {
-  imgIcon.SetName(L"imgIcon");
-  stCaption.SetName(L"stCaption");
-  cbOption.SetName(L"cbOption");
+    : TForm({.ClientWidth = 385,
+             .ClientHeight = 120,
+             .BorderStyle = bsDialog,
+             .BorderIcons = biSystemMenu,
+             .Position = poDesigned,
+             .FormStyle = fsStayOnTop}),
+      imgIcon(this, {.Name = L"imgIcon", .Left = 0, .Top = 0, .Width = 48, .Height = 48}),
+      stCaption(this, {.Name = L"stCaption", .Left = 50, .Top = 10, .Width = 320, .Height = 30}),
+      cbOption(this, {.Name = L"cbOption", .Left = 50, .Top = 50, .Width = 320, .Height = 17}) {
   imgIcon.SetImageList(&imlIcons);
   // The message is shown as it is: an "&" in it is an ampersand.
   SetWindowLongPtrW(stCaption.Handle(), GWL_STYLE, GetWindowLongPtrW(stCaption.Handle(), GWL_STYLE) | SS_NOPREFIX);
   OnShow = [this](TControl*) { FormShow(); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
 
@@ -52,8 +52,6 @@ void TSelectDialog::FormCreate() {
   imlIcons.DPIChanged(PixelsPerInch());
   ActiveScreenReader = ScreenReaderActive;
 }
-
-void TSelectDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlIcons.DPIChanged(NewDPI); }
 
 int TSelectDialog::Execute(POINT APos, const std::wstring& ATitle, const std::wstring& ACaption, TMsgDlgType DlgType,
                            TFontStyles ACaptionFormat, const TButtonArray& AButtons, const std::wstring& AOption,
@@ -135,8 +133,9 @@ void TSelectDialog::FormShow() {
   FButtonList.clear();
   // Named btChoice0, btChoice1... by their index in the result, the last btCancel.
   const auto makeButton = [&](const std::wstring& Caption, int Left, int Top, int Tag) {
-    auto button = std::make_unique<TButton>(this, TCreateArgs{.Caption = Caption});
-    button->SetName(Tag < 0 || n == 0 ? std::wstring(L"btCancel") : L"btChoice" + std::to_wstring(Tag));
+    auto button = std::make_unique<TButton>(
+        this, TCreateArgs{.Name = Tag < 0 || n == 0 ? std::wstring(L"btCancel") : L"btChoice" + std::to_wstring(Tag),
+                          .Caption = Caption});
     button->SetBounds(Left, Top, FBw, H);
     button->SetModalResult(mrOk);
     button->OnClick = [this, Tag](TControl*) { ButtonClick(Tag); };
@@ -149,8 +148,8 @@ void TSelectDialog::FormShow() {
   }
   // The last row ends in the third column with the cancel button.
   const int rest = n % 3;
-  for (int k = 0; k < rest; ++k) makeButton(FButtons[static_cast<size_t>(fullRows * 3 + k)], column(2 - rest + k), Y,
-                                            fullRows * 3 + k);
+  for (int k = 0; k < rest; ++k)
+    makeButton(FButtons[static_cast<size_t>(fullRows * 3 + k)], column(2 - rest + k), Y, fullRows * 3 + k);
   makeButton(FDefault.empty() ? dgettext(L"dialogs-svg", kCancel) : FDefault, column(2), Y, n > 0 ? -1 : 0);
   TButton& cancel = *FButtonList.back();
   cancel.SetCancel(true);
@@ -184,8 +183,8 @@ int ChooseButtonAt(POINT APos, const std::wstring& ATitle, const std::wstring& A
 }
 
 int ChooseButton(const std::wstring& ATitle, const std::wstring& ACaption, TMsgDlgType DlgType,
-                 TFontStyles ACaptionFormat, const TButtonArray& AButtons, const std::wstring& AOption,
-                 int ButtonWidth, int PreSelection, const std::wstring& DefaultButton) {
+                 TFontStyles ACaptionFormat, const TButtonArray& AButtons, const std::wstring& AOption, int ButtonWidth,
+                 int PreSelection, const std::wstring& DefaultButton) {
   return ChooseButtonAt(DefaultPos, ATitle, ACaption, DlgType, ACaptionFormat, AButtons, AOption, ButtonWidth,
                         PreSelection, DefaultButton);
 }

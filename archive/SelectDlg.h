@@ -43,7 +43,7 @@ public:
   TButton& Button(int Index) { return *FButtonList[static_cast<size_t>(Index)]; }
 
   // Declared before the control that shows its pictures.
-  TSVGIconImageList imlIcons{32};
+  TSVGIconImageList imlIcons{this, 32};
 
   TSVGIconImage imgIcon;
   TStaticText stCaption;
@@ -52,7 +52,6 @@ public:
 private:
   void FormCreate();
   void FormShow();
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void ButtonClick(int Tag);
 
   std::vector<std::unique_ptr<TButton>> FButtonList;

@@ -135,74 +135,62 @@ TMailDialog::TMailDialog()
              .BorderIcons = biSystemMenu,
              .Position = poDesigned,
              .KeyPreview = true}),
-      lbTask(this, {.Left = 8, .Top = 8, .Width = 648, .Height = 20}),
+      lbTask(this, {.Name = L"lbTask", .Left = 8, .Top = 8, .Width = 648, .Height = 20}),
       lbServer(this, {.Left = 8, .Top = 36, .Caption = N_(L"SMTP server:")}),
-      edServer(this, {.Left = 8, .Top = 54, .Width = 236, .Height = 23}),
+      edServer(this, {.Name = L"edServer", .Left = 8, .Top = 54, .Width = 236, .Height = 23}),
       lbPort(this, {.Left = 252, .Top = 36, .Caption = N_(L"Port:")}),
-      edPort(this, {.Left = 252, .Top = 54, .Width = 72, .Height = 23}),
+      edPort(this, {.Name = L"edPort", .Left = 252, .Top = 54, .Width = 72, .Height = 23}),
       lbUsername(this, {.Left = 8, .Top = 84, .Caption = N_(L"User name:")}),
-      edUsername(this, {.Left = 8, .Top = 102, .Width = 316, .Height = 23}),
+      edUsername(this, {.Name = L"edUsername", .Left = 8, .Top = 102, .Width = 316, .Height = 23}),
       lbPassword(this, {.Left = 8, .Top = 132, .Caption = N_(L"Password:")}),
-      edtSmtpPwd(this, {.Left = 8, .Top = 150, .Width = 272, .Height = 23}),
-      bbPassword(this, {.Left = 288, .Top = 146, .Width = 36, .Height = 31}),
-      gbSecure(this, {.Left = 8, .Top = 182, .Width = 316, .Height = 56, .Caption = N_(L"Use secure data connection")}),
-      cbSecure(&gbSecure, {.Left = 12, .Top = 22, .Width = 292, .Height = 23}, csOwnerDrawFixed),
+      edtSmtpPwd(this, {.Name = L"edtSmtpPwd", .Left = 8, .Top = 150, .Width = 272, .Height = 23}),
+      bbPassword(this, {.Name = L"bbPassword", .Left = 288, .Top = 146, .Width = 36, .Height = 31}),
+      gbSecure(this, {.Name = L"gbSecure",
+                      .Left = 8,
+                      .Top = 182,
+                      .Width = 316,
+                      .Height = 56,
+                      .Caption = N_(L"Use secure data connection")}),
+      cbSecure(&gbSecure, {.Name = L"cbSecure", .Left = 12, .Top = 22, .Width = 292, .Height = 23}, csOwnerDrawFixed),
       lbSender(this, {.Left = 8, .Top = 246, .Caption = N_(L"Sender:")}),
-      edSender(this, {.Left = 8, .Top = 264, .Width = 316, .Height = 23}),
+      edSender(this, {.Name = L"edSender", .Left = 8, .Top = 264, .Width = 316, .Height = 23}),
       lbReply(this, {.Left = 8, .Top = 294, .Caption = N_(L"Reply-to address:")}),
-      edReply(this, {.Left = 8, .Top = 312, .Width = 316, .Height = 23}),
+      edReply(this, {.Name = L"edReply", .Left = 8, .Top = 312, .Width = 316, .Height = 23}),
       lbSubject(this, {.Left = 8, .Top = 342, .Caption = N_(L"Subject:")}),
-      edSubject(this, {.Left = 8, .Top = 360, .Width = 272, .Height = 23}),
-      bbPlaceholder(this, {.Left = 288, .Top = 356, .Width = 36, .Height = 31}),
-      rgMode(this, {.Left = 8, .Top = 396, .Width = 316, .Height = 100, .Caption = N_(L"Send mail after action")}),
+      edSubject(this, {.Name = L"edSubject", .Left = 8, .Top = 360, .Width = 272, .Height = 23}),
+      bbPlaceholder(this, {.Name = L"bbPlaceholder", .Left = 288, .Top = 356, .Width = 36, .Height = 31}),
+      rgMode(this, {.Name = L"rgMode",
+                    .Left = 8,
+                    .Top = 396,
+                    .Width = 316,
+                    .Height = 100,
+                    .Caption = N_(L"Send mail after action")}),
       lbRecipientsCaption(this, {.Left = 340, .Top = 36, .Caption = N_(L"Recipients:")}),
-      lbRecipients(this, {.Left = 340, .Top = 54, .Width = 272, .Height = 124}),
-      bbAddRecipient(this, {.Left = 620, .Top = 54, .Width = 36, .Height = 31}),
-      bbRemoveRecipient(this, {.Left = 620, .Top = 90, .Width = 36, .Height = 31}),
-      bbEditRecipient(this, {.Left = 620, .Top = 126, .Width = 36, .Height = 31}),
-      lbNote(this, {.Left = 340,
+      lbRecipients(this, {.Name = L"lbRecipients", .Left = 340, .Top = 54, .Width = 272, .Height = 124}),
+      bbAddRecipient(this, {.Name = L"bbAddRecipient", .Left = 620, .Top = 54, .Width = 36, .Height = 31}),
+      bbRemoveRecipient(this, {.Name = L"bbRemoveRecipient", .Left = 620, .Top = 90, .Width = 36, .Height = 31}),
+      bbEditRecipient(this, {.Name = L"bbEditRecipient", .Left = 620, .Top = 126, .Width = 36, .Height = 31}),
+      lbNote(this, {.Name = L"lbNote",
+                    .Left = 340,
                     .Top = 182,
                     .Width = 316,
                     .Height = 34,
                     .Caption = N_(L"Only recipients with checkmarks will receive a mail in any case")}),
-      rgLog(this, {.Left = 340, .Top = 220, .Width = 154, .Height = 100, .Caption = N_(L"Attach log file")}),
-      rgZip(this, {.Left = 502, .Top = 220, .Width = 154, .Height = 100, .Caption = N_(L"Pack as zip file")}),
+      rgLog(
+          this,
+          {.Name = L"rgLog", .Left = 340, .Top = 220, .Width = 154, .Height = 100, .Caption = N_(L"Attach log file")}),
+      rgZip(
+          this,
+          {.Name = L"rgZip", .Left = 502, .Top = 220, .Width = 154, .Height = 100, .Caption = N_(L"Pack as zip file")}),
       lbAttachCaption(this, {.Left = 340, .Top = 328, .Caption = N_(L"Other attachments:")}),
-      lbAttach(this, {.Left = 340, .Top = 346, .Width = 272, .Height = 150}),
-      bbAddAttachment(this, {.Left = 620, .Top = 346, .Width = 36, .Height = 31}),
-      bbRemoveAttachment(this, {.Left = 620, .Top = 382, .Width = 36, .Height = 31}),
-      bbEditAttachment(this, {.Left = 620, .Top = 418, .Width = 36, .Height = 31}),
-      btnTest(this, {.Left = 8, .Top = 514, .Width = 120, .Height = 36, .Caption = N_(L"Test")}),
-      OKBtn(this, {.Left = 448, .Top = 514, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
-      CancelBtn(this, {.Left = 556, .Top = 514, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
-  lbTask.SetName(L"lbTask");
-  edServer.SetName(L"edServer");
-  edPort.SetName(L"edPort");
-  edUsername.SetName(L"edUsername");
-  edtSmtpPwd.SetName(L"edtSmtpPwd");
-  bbPassword.SetName(L"bbPassword");
-  gbSecure.SetName(L"gbSecure");
-  cbSecure.SetName(L"cbSecure");
-  edSender.SetName(L"edSender");
-  edReply.SetName(L"edReply");
-  edSubject.SetName(L"edSubject");
-  bbPlaceholder.SetName(L"bbPlaceholder");
-  rgMode.SetName(L"rgMode");
-  lbRecipients.SetName(L"lbRecipients");
-  bbAddRecipient.SetName(L"bbAddRecipient");
-  bbRemoveRecipient.SetName(L"bbRemoveRecipient");
-  bbEditRecipient.SetName(L"bbEditRecipient");
-  lbNote.SetName(L"lbNote");
-  rgLog.SetName(L"rgLog");
-  rgZip.SetName(L"rgZip");
-  lbAttach.SetName(L"lbAttach");
-  bbAddAttachment.SetName(L"bbAddAttachment");
-  bbRemoveAttachment.SetName(L"bbRemoveAttachment");
-  bbEditAttachment.SetName(L"bbEditAttachment");
-  btnTest.SetName(L"btnTest");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
-
+      lbAttach(this, {.Name = L"lbAttach", .Left = 340, .Top = 346, .Width = 272, .Height = 150}),
+      bbAddAttachment(this, {.Name = L"bbAddAttachment", .Left = 620, .Top = 346, .Width = 36, .Height = 31}),
+      bbRemoveAttachment(this, {.Name = L"bbRemoveAttachment", .Left = 620, .Top = 382, .Width = 36, .Height = 31}),
+      bbEditAttachment(this, {.Name = L"bbEditAttachment", .Left = 620, .Top = 418, .Width = 36, .Height = 31}),
+      btnTest(this, {.Name = L"btnTest", .Left = 8, .Top = 514, .Width = 120, .Height = 36, .Caption = N_(L"Test")}),
+      OKBtn(this, {.Name = L"OKBtn", .Left = 448, .Top = 514, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
+      CancelBtn(this,
+                {.Name = L"CancelBtn", .Left = 556, .Top = 514, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
   edPort.SetMinValue(0);
   edPort.SetMaxValue(65535);
   edPort.SetValue(kDefaultPort);
@@ -405,10 +393,7 @@ void TMailDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   }
 }
 
-void TMailDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
-  ScaleComboItemHeights(*this, OldDPI, NewDPI);
-}
+void TMailDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleComboItemHeights(*this, OldDPI, NewDPI); }
 
 void TMailDialog::ShowPasswordDots() { edtSmtpPwd.SetText(std::wstring(MailPwd.size(), L'\x25CF')); }
 

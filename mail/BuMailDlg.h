@@ -65,7 +65,7 @@ public:
   const std::string& ZipPassword() const { return CryptPwd; }
 
   // Declared before the controls that show their pictures.
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TLabel lbTask;
   TLabel lbServer;

@@ -53,24 +53,25 @@ TMailTestDialog::TMailTestDialog()
              .BorderIcons = biSystemMenu,
              .Position = poDesigned,
              .KeyPreview = true}),
-      imgIcon(this, {.Left = 10, .Top = 10, .Width = 36, .Height = 36}),
-      lbText(this, {.Left = 56, .Top = 12, .Width = 354, .Height = 40}),
-      gbLog(this, {.Left = 10,
+      imgIcon(this, {.Name = L"imgIcon", .Left = 10, .Top = 10, .Width = 36, .Height = 36}),
+      lbText(this, {.Name = L"lbText", .Left = 56, .Top = 12, .Width = 354, .Height = 40}),
+      gbLog(this, {.Name = L"gbLog",
+                   .Left = 10,
                    .Top = 60,
                    .Width = 400,
                    .Height = 60,
                    .Caption = N_(L"SMTP communication log"),
                    .Anchors = akLeft | akTop | akRight}),
-      bbShow(&gbLog, {.Left = 10, .Top = 20, .Width = 120, .Height = 32, .Caption = N_(L"Show")}),
-      bbDelete(&gbLog, {.Left = 138, .Top = 20, .Width = 120, .Height = 32, .Caption = N_(L"Delete")}),
-      OKBtn(this,
-            {.Left = 310, .Top = 130, .Width = 100, .Height = 32, .Caption = N_(L"OK"), .Anchors = akRight | akTop}) {
-  imgIcon.SetName(L"imgIcon");
-  lbText.SetName(L"lbText");
-  gbLog.SetName(L"gbLog");
-  bbShow.SetName(L"bbShow");
-  bbDelete.SetName(L"bbDelete");
-  OKBtn.SetName(L"OKBtn");
+      bbShow(&gbLog, {.Name = L"bbShow", .Left = 10, .Top = 20, .Width = 120, .Height = 32, .Caption = N_(L"Show")}),
+      bbDelete(&gbLog,
+               {.Name = L"bbDelete", .Left = 138, .Top = 20, .Width = 120, .Height = 32, .Caption = N_(L"Delete")}),
+      OKBtn(this, {.Name = L"OKBtn",
+                   .Left = 310,
+                   .Top = 130,
+                   .Width = 100,
+                   .Height = 32,
+                   .Caption = N_(L"OK"),
+                   .Anchors = akRight | akTop}) {
   imgIcon.SetImageList(&imlIcons);
   // The text is shown as it is: an "&" in an address is no mnemonic.
   SetWindowLongPtrW(lbText.Handle(), GWL_STYLE, GetWindowLongPtrW(lbText.Handle(), GWL_STYLE) | SS_NOPREFIX);
@@ -80,7 +81,6 @@ TMailTestDialog::TMailTestDialog()
   OKBtn.SetCancel(true);
 
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   bbShow.OnClick = [this](TControl*) { bbShowClick(); };
   bbDelete.OnClick = [this](TControl*) { bbDeleteClick(); };
   FormCreate();
@@ -134,11 +134,6 @@ void TMailTestDialog::LayOut(const std::wstring& Text) {
 
 void TMailTestDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key == VK_F11) ShowFocusedHint();
-}
-
-void TMailTestDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
-  imlIcons.DPIChanged(NewDPI);
 }
 
 void TMailTestDialog::bbShowClick() {

@@ -23,8 +23,8 @@ public:
   const std::wstring& LogFile() const { return lfn; }
 
   // Declared before the controls that show their pictures.
-  TSVGIconImageList imlGlyphs{24};
-  TSVGIconImageList imlIcons{32};
+  TSVGIconImageList imlGlyphs{this, 24};
+  TSVGIconImageList imlIcons{this, 32};
   TSVGIconImage imgIcon;
   TStaticText lbText;
   TGroupBox gbLog;
@@ -35,7 +35,6 @@ public:
 private:
   void FormCreate();
   void FormKeyDown(WORD& Key, TShiftState Shift);
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void bbShowClick();
   void bbDeleteClick();
   void LayOut(const std::wstring& Text);

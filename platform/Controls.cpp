@@ -23,9 +23,9 @@ HWND FormHintWindow(HWND Control, bool Create) {
   auto hint = static_cast<HWND>(GetPropW(root, kHintProp));
   if (hint && !IsWindow(hint)) hint = nullptr;
   if (hint || !Create) return hint;
-  hint = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, root, nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
+  hint =
+      CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, root, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!hint) return nullptr;
   // Hints of several lines (a list of files) break at their line ends.
   SendMessageW(hint, TTM_SETMAXTIPWIDTH, 0, ScaleFrom96(400, static_cast<int>(GetDpiForWindow(root))));
@@ -79,7 +79,8 @@ TControl::TControl(TWinControl* AParent, const TCreateArgs& Args)
       FAnchors(Args.Anchors),
       FAlign(Args.Align),
       FInitiallyVisible(Args.Visible),
-      FInitiallyEnabled(Args.Enabled) {
+      FInitiallyEnabled(Args.Enabled),
+      FName(Args.Name) {
   const int ppi = AParent ? AParent->CurrentPPI() : FPixelsPerInch;
   FLeft = ScaleFrom96(Args.Left, ppi);
   FTop = ScaleFrom96(Args.Top, ppi);
@@ -147,8 +148,8 @@ void TControl::Attach(HWND Wnd) {
   FHandle = Wnd;
   SetPropW(Wnd, kControlProp, this);
   if (!FName.empty()) SetPropW(Wnd, FName.c_str(), this);
-  FOldProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindowProc)));
+  FOldProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindowProc)));
 }
 
 void TControl::Detach() {
@@ -174,9 +175,7 @@ TControl* TWinControl::FindChildControl(std::wstring_view Name) const {
   return nullptr;
 }
 
-TControl* TControl::FromHandle(HWND Wnd) {
-  return Wnd ? static_cast<TControl*>(GetPropW(Wnd, kControlProp)) : nullptr;
-}
+TControl* TControl::FromHandle(HWND Wnd) { return Wnd ? static_cast<TControl*>(GetPropW(Wnd, kControlProp)) : nullptr; }
 
 TControl* TControl::FindControl(HWND Wnd) {
   for (; Wnd; Wnd = GetAncestor(Wnd, GA_PARENT)) {
@@ -338,7 +337,7 @@ void TControl::SetTabOrder(int Value) {
   std::vector<HWND> siblings;
   for (HWND w = GetWindow(GetParent(FHandle), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
     if (w != FHandle) siblings.push_back(w);
-  const HWND after = Value <= 0 ? HWND_TOP
+  const HWND after = Value <= 0                                      ? HWND_TOP
                      : static_cast<size_t>(Value) >= siblings.size() ? HWND_BOTTOM
                                                                      : siblings[static_cast<size_t>(Value) - 1];
   SetWindowPos(FHandle, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -421,8 +420,7 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
         return 1;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return DefaultHandler(Msg, WParam, LParam);
 }
@@ -456,7 +454,8 @@ void TControl::SetFont(const TFont& Value) {
 void TControl::SetParentFont() {
   if (!FFont) return;
   const TForm* form = ParentForm();
-  SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(form && form != this ? form->FontHandle() : nullptr), TRUE);
+  SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(form && form != this ? form->FontHandle() : nullptr),
+               TRUE);
   FFont.reset();
 }
 
@@ -520,8 +519,7 @@ void TWinControl::Realign() {
           l = rc.right - w;
           rc.right -= w;
           break;
-        default:
-          break;
+        default: break;
       }
       control->PlaceWindow(l, t, std::max(w, 0), std::max(h, 0));
     }
@@ -600,8 +598,7 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
       if (const TNotifyEvent& event = Msg == WM_SETFOCUS ? OnEnter : OnExit) event(this);
       return result;
     }
-    default:
-      break;
+    default: break;
   }
   return TControl::WndProc(Msg, WParam, LParam);
 }

@@ -73,8 +73,7 @@ struct TTranslatedText {
 // language always starts from the program's own text.
 class TTextTranslation {
 public:
-  TTextTranslation(std::wstring_view Domain, std::vector<TTranslatedText>& Texts)
-      : FDomain(Domain), FTexts(Texts) {}
+  TTextTranslation(std::wstring_view Domain, std::vector<TTranslatedText>& Texts) : FDomain(Domain), FTexts(Texts) {}
   ~TTextTranslation() { FTexts.resize(FIndex); }
   TTextTranslation(const TTextTranslation&) = delete;
   TTextTranslation& operator=(const TTextTranslation&) = delete;
@@ -90,6 +89,8 @@ private:
 // How a control is made: bounds as designed at 96 dpi, the caption or text,
 // and its place in the parent's layout.
 struct TCreateArgs {
+  // The design name (see TControl::Name).
+  std::wstring Name = {};
   int Left = 0, Top = 0, Width = 0, Height = 0;
   std::wstring Caption = {};
   TAnchors Anchors = akLeft | akTop;

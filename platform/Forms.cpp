@@ -9,6 +9,7 @@
 #include "platform/Gettext.h"
 #include "platform/Menus.h"
 #include "platform/Replaceable.h"
+#include "platform/SvgImageList.h"
 #include "platform/TextCodec.h"
 #include "platform/Themes.h"
 
@@ -78,7 +79,7 @@ int TScreen::MonitorCount() const { return static_cast<int>(AllMonitors().size()
 TMonitor TScreen::Monitors(int Index) const {
   const std::vector<HMONITOR> list = AllMonitors();
   return Index >= 0 && static_cast<size_t>(Index) < list.size() ? TMonitor(list[static_cast<size_t>(Index)])
-                                                                  : PrimaryMonitor();
+                                                                : PrimaryMonitor();
 }
 
 TMonitor TScreen::PrimaryMonitor() const { return TMonitor(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)); }
@@ -97,28 +98,21 @@ const wchar_t kFormClass[] = L"CorvaneForm";
 // Posted by ShowModal to itself: the loop runs once it arrives.
 const UINT kModalShown = WM_USER + 1;
 
-
 // Tahoma 8 pt, the forms' design font.
 HFONT MakeFormFont(int Dpi) {
-  return CreateFontW(-MulDiv(8, Dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+  return CreateFontW(-MulDiv(8, Dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 }
 
 DWORD StyleFor(TFormBorderStyle Border, TBorderIcons Icons) {
   DWORD style = WS_CLIPCHILDREN;
   switch (Border) {
-    case bsNone:
-      style |= WS_POPUP;
-      break;
+    case bsNone: style |= WS_POPUP; break;
     case bsSingle:
     case bsDialog:
-    case bsToolWindow:
-      style |= WS_CAPTION;
-      break;
+    case bsToolWindow: style |= WS_CAPTION; break;
     case bsSizeable:
-    case bsSizeToolWin:
-      style |= WS_CAPTION | WS_THICKFRAME;
-      break;
+    case bsSizeToolWin: style |= WS_CAPTION | WS_THICKFRAME; break;
   }
   if (Border != bsNone && (Icons & biSystemMenu)) style |= WS_SYSMENU;
   if (Border == bsSingle || Border == bsSizeable) {
@@ -213,6 +207,7 @@ TForm::~TForm() {
   if (Application.MainForm() == this) Application.SetMainForm(nullptr);
   // A menu that outlives its form no longer tells it anything.
   for (TPopupMenu* menu : std::vector<TPopupMenu*>(FMenus)) menu->FormGone();
+  for (TSVGIconImageList* list : FImageLists) list->FormGone();
 }
 
 void TForm::SetClientSize(int AClientWidth, int AClientHeight) {
@@ -281,7 +276,17 @@ void TForm::AddMenu(TPopupMenu* Menu) {
   if (std::find(FMenus.begin(), FMenus.end(), Menu) == FMenus.end()) FMenus.push_back(Menu);
 }
 
-void TForm::RemoveMenu(TPopupMenu* Menu) { FMenus.erase(std::remove(FMenus.begin(), FMenus.end(), Menu), FMenus.end()); }
+void TForm::RemoveMenu(TPopupMenu* Menu) {
+  FMenus.erase(std::remove(FMenus.begin(), FMenus.end(), Menu), FMenus.end());
+}
+
+void TForm::AddImageList(TSVGIconImageList* List) {
+  if (std::find(FImageLists.begin(), FImageLists.end(), List) == FImageLists.end()) FImageLists.push_back(List);
+}
+
+void TForm::RemoveImageList(TSVGIconImageList* List) {
+  FImageLists.erase(std::remove(FImageLists.begin(), FImageLists.end(), List), FImageLists.end());
+}
 
 TMonitor TForm::CenteringMonitor() const {
   TForm* by = nullptr;
@@ -426,6 +431,7 @@ void TForm::ChangeDpi(int NewDpi, const RECT* Suggested) {
   }
   FScaling = false;
   RealignAll(*this);
+  for (TSVGIconImageList* list : FImageLists) list->DPIChanged(NewDpi);
   if (OnAfterMonitorDpiChanged) OnAfterMonitorDpiChanged(this, oldDpi, NewDpi);
 }
 
@@ -480,9 +486,7 @@ bool TForm::IsFormMessage(MSG& Msg) {
 
 LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
-    case WM_CLOSE:
-      Close();
-      return 0;
+    case WM_CLOSE: Close(); return 0;
     case kModalShown:
       if (Application.OnModalShown) Application.OnModalShown(*this);
       return 0;
@@ -495,9 +499,7 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
         MoveFocus(WParam != 0);
       }
       return 0;
-    case WM_DPICHANGED:
-      ChangeDpi(LOWORD(WParam), reinterpret_cast<const RECT*>(LParam));
-      return 0;
+    case WM_DPICHANGED: ChangeDpi(LOWORD(WParam), reinterpret_cast<const RECT*>(LParam)); return 0;
     case WM_WINDOWPOSCHANGED: {
       RECT rc{};
       GetWindowRect(FHandle, &rc);
@@ -525,8 +527,7 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
       // Already seen through the key preview.
       if (KeyPreview) return DefaultHandler(Msg, WParam, LParam);
       break;
-    default:
-      break;
+    default: break;
   }
   return TWinControl::WndProc(Msg, WParam, LParam);
 }

@@ -13,6 +13,7 @@
 #include "platform/Controls.h"
 
 class TPopupMenu;
+class TSVGIconImageList;
 
 using TModalResult = int;
 constexpr TModalResult mrNone = 0;
@@ -142,6 +143,11 @@ public:
   const std::vector<TPopupMenu*>& Menus() const { return FMenus; }
   void AddMenu(TPopupMenu* Menu);
   void RemoveMenu(TPopupMenu* Menu);
+  // The image lists that belong to the form (they register themselves); a
+  // DPI change rescales them before OnAfterMonitorDpiChanged.
+  const std::vector<TSVGIconImageList*>& ImageLists() const { return FImageLists; }
+  void AddImageList(TSVGIconImageList* List);
+  void RemoveImageList(TSVGIconImageList* List);
 
   // Keyboard handling of a message before it is dispatched: shortcuts, key
   // preview, Enter and Esc, Tab, arrows and mnemonics. True when used.
@@ -179,6 +185,7 @@ private:
   TModalResult FModalResult = mrNone;
   TControl* FActiveControl = nullptr;
   std::vector<TPopupMenu*> FMenus;
+  std::vector<TSVGIconImageList*> FImageLists;
   HWND FLastFocus = nullptr;
   bool FModal = false;
   bool FScaling = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Forms.h"
 #include "platform/Gettext.h"
 #include "platform/Graphics.h"
 
@@ -118,8 +119,8 @@ void TSVGIconItems::Clear() {
 int TSVGIconItems::IndexOf(const std::wstring& IconName) const {
   for (size_t i = 0; i < FItems.size(); ++i) {
     const std::wstring& n = FItems[i]->IconName;
-    if (CompareStringOrdinal(n.c_str(), static_cast<int>(n.size()), IconName.c_str(),
-                             static_cast<int>(IconName.size()), TRUE) == CSTR_EQUAL)
+    if (CompareStringOrdinal(n.c_str(), static_cast<int>(n.size()), IconName.c_str(), static_cast<int>(IconName.size()),
+                             TRUE) == CSTR_EQUAL)
       return static_cast<int>(i);
   }
   return -1;
@@ -142,7 +143,12 @@ void TChangeLink::SetImages(TSVGIconImageList* Value) {
 
 TSVGIconImageList::TSVGIconImageList(int ASize) : FSize(std::max(1, ASize)) {}
 
+TSVGIconImageList::TSVGIconImageList(TForm* AOwner, int ASize) : FOwnerForm(AOwner), FSize(std::max(1, ASize)) {
+  if (FOwnerForm) FOwnerForm->AddImageList(this);
+}
+
 TSVGIconImageList::~TSVGIconImageList() {
+  if (FOwnerForm) FOwnerForm->RemoveImageList(this);
   for (TChangeLink* link : FLinks) link->FImages = nullptr;
   if (FHandle) ImageList_Destroy(FHandle);
 }
@@ -243,7 +249,6 @@ namespace {
 
 const wchar_t kIconImageClass[] = L"CorvaneSVGIconImage";
 
-
 }  // namespace
 
 TSVGIconImage::TSVGIconImage(TWinControl* AParent, const TCreateArgs& Args) : TControl(AParent, Args) {
@@ -274,9 +279,8 @@ void TSVGIconImage::Paint(HDC DC) {
   // the picture over it, composed off screen so it does not flicker.
   TDibDC buffer(w, h);
   if (!buffer.Valid()) return;
-  auto brush = reinterpret_cast<HBRUSH>(
-      SendMessageW(GetParent(FHandle), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(buffer.DC()),
-                   reinterpret_cast<LPARAM>(FHandle)));
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+      GetParent(FHandle), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(buffer.DC()), reinterpret_cast<LPARAM>(FHandle)));
   FillRect(buffer.DC(), &rc, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
   TSVGIconImageList* list = ImageList();
   if (list && FImageIndex >= 0 && FImageIndex < list->Count()) {
@@ -290,21 +294,15 @@ void TSVGIconImage::Paint(HDC DC) {
 
 LRESULT TSVGIconImage::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
-    case WM_ERASEBKGND:
-      return 1;  // WM_PAINT covers every pixel
+    case WM_ERASEBKGND: return 1;  // WM_PAINT covers every pixel
     case WM_PAINT: {
       const TPaintScope paint(FHandle);
       Paint(paint.DC());
       return 0;
     }
-    case WM_PRINTCLIENT:
-      Paint(reinterpret_cast<HDC>(WParam));
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(FHandle, nullptr, TRUE);
-      break;
-    default:
-      break;
+    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(WParam)); return 0;
+    case WM_ENABLE: InvalidateRect(FHandle, nullptr, TRUE); break;
+    default: break;
   }
   return TControl::WndProc(Msg, WParam, LParam);
 }

@@ -5,6 +5,7 @@
 // one. Icon sets replace single pictures by name at run time; the list
 // renders anew whatever changed the next time it is drawn.
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "platform/Controls.h"
 #include "platform/Svg.h"
 
+class TForm;
 class TSVGIconImageList;
 class TSVGIconItems;
 
@@ -80,6 +82,10 @@ class TSVGIconImageList {
 public:
   // Size is the width and height of the pictures in 96-dpi design pixels.
   explicit TSVGIconImageList(int ASize = 16);
+  // A list of a form follows the form's DPI changes by itself, before the
+  // form's OnAfterMonitorDpiChanged runs; the first scale, to the DPI the
+  // form is made at, is the form's to make.
+  TSVGIconImageList(TForm* AOwner, int ASize);
   ~TSVGIconImageList();
   TSVGIconImageList(const TSVGIconImageList&) = delete;
   TSVGIconImageList& operator=(const TSVGIconImageList&) = delete;
@@ -112,6 +118,9 @@ public:
   // Whatever changed is rendered anew on next use, and change links are told.
   void Change();
 
+  // Its form goes before it.
+  void FormGone() { FOwnerForm = nullptr; }
+
 private:
   friend class TSVGIconItems;
   friend class TChangeLink;
@@ -124,6 +133,7 @@ private:
   TSVGIconItems FItems{*this};
   std::vector<TCache> FCache;
   std::vector<TChangeLink*> FLinks;
+  TForm* FOwnerForm = nullptr;
   HIMAGELIST FHandle = nullptr;
   bool FHandleValid = false;
   int FSize;

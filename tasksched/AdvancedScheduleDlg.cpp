@@ -91,81 +91,71 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog()
              .BorderIcons = biSystemMenu,
              .Position = poScreenCenter,
              .KeyPreview = true}),
-      cbExpire(this, {.Left = 8, .Top = 10, .Width = 120, .Height = 19, .Caption = N_(L"Expire:")}),
-      dpExpire(this, {.Left = 132, .Top = 8, .Width = 130, .Height = 23}, dtkDate),
-      dtExpire(this, {.Left = 268, .Top = 8, .Width = 100, .Height = 23}, dtkTime),
-      cbRepeat(this, {.Left = 8, .Top = 44, .Width = 360, .Height = 19, .Caption = N_(L"Repeat task:")}),
-      paRepeat(this, {.Left = 8, .Top = 66, .Width = 372, .Height = 92}),
-      laInterval(&paRepeat, {.Left = 16, .Top = 7, .Caption = N_(L"Every:")}),
-      edInterval(&paRepeat, {.Left = 160, .Top = 3, .Width = 50, .Height = 23}),
-      udInterval(&paRepeat, {.Left = 210, .Top = 3, .Width = 17, .Height = 23}),
-      cbRepUnit(&paRepeat, {.Left = 232, .Top = 3, .Width = 130, .Height = 23}, csDropDownList),
-      laDuration(&paRepeat, {.Left = 16, .Top = 35, .Caption = N_(L"for a duration of:")}),
-      edDuration(&paRepeat, {.Left = 160, .Top = 31, .Width = 50, .Height = 23}),
-      udDuration(&paRepeat, {.Left = 210, .Top = 31, .Width = 17, .Height = 23}),
-      cbDurUnit(&paRepeat, {.Left = 232, .Top = 31, .Width = 130, .Height = 23}, csDropDownList),
-      cbStopAtEnd(&paRepeat, {.Left = 16,
+      cbExpire(this,
+               {.Name = L"cbExpire", .Left = 8, .Top = 10, .Width = 120, .Height = 19, .Caption = N_(L"Expire:")}),
+      dpExpire(this, {.Name = L"dpExpire", .Left = 132, .Top = 8, .Width = 130, .Height = 23}, dtkDate),
+      dtExpire(this, {.Name = L"dtExpire", .Left = 268, .Top = 8, .Width = 100, .Height = 23}, dtkTime),
+      cbRepeat(this,
+               {.Name = L"cbRepeat", .Left = 8, .Top = 44, .Width = 360, .Height = 19, .Caption = N_(L"Repeat task:")}),
+      paRepeat(this, {.Name = L"paRepeat", .Left = 8, .Top = 66, .Width = 372, .Height = 92}),
+      laInterval(&paRepeat, {.Name = L"laInterval", .Left = 16, .Top = 7, .Caption = N_(L"Every:")}),
+      edInterval(&paRepeat, {.Name = L"edInterval", .Left = 160, .Top = 3, .Width = 50, .Height = 23}),
+      udInterval(&paRepeat, {.Name = L"udInterval", .Left = 210, .Top = 3, .Width = 17, .Height = 23}),
+      cbRepUnit(&paRepeat, {.Name = L"cbRepUnit", .Left = 232, .Top = 3, .Width = 130, .Height = 23}, csDropDownList),
+      laDuration(&paRepeat, {.Name = L"laDuration", .Left = 16, .Top = 35, .Caption = N_(L"for a duration of:")}),
+      edDuration(&paRepeat, {.Name = L"edDuration", .Left = 160, .Top = 31, .Width = 50, .Height = 23}),
+      udDuration(&paRepeat, {.Name = L"udDuration", .Left = 210, .Top = 31, .Width = 17, .Height = 23}),
+      cbDurUnit(&paRepeat, {.Name = L"cbDurUnit", .Left = 232, .Top = 31, .Width = 130, .Height = 23}, csDropDownList),
+      cbStopAtEnd(&paRepeat, {.Name = L"cbStopAtEnd",
+                              .Left = 16,
                               .Top = 64,
                               .Width = 352,
                               .Height = 19,
                               .Caption = N_(L"Stop all running tasks at end of repetition duration")}),
-      paLimit(this, {.Left = 8, .Top = 164, .Width = 372, .Height = 62}),
-      cbLimit(&paLimit,
-              {.Left = 0, .Top = 4, .Width = 368, .Height = 19, .Caption = N_(L"Stop task if it runs longer than:")}),
-      edLimit(&paLimit, {.Left = 160, .Top = 30, .Width = 50, .Height = 23}),
-      udLimit(&paLimit, {.Left = 210, .Top = 30, .Width = 17, .Height = 23}),
-      cbLimitUnit(&paLimit, {.Left = 232, .Top = 30, .Width = 130, .Height = 23}, csDropDownList),
-      cbReRun(this, {.Left = 392,
+      paLimit(this, {.Name = L"paLimit", .Left = 8, .Top = 164, .Width = 372, .Height = 62}),
+      cbLimit(&paLimit, {.Name = L"cbLimit",
+                         .Left = 0,
+                         .Top = 4,
+                         .Width = 368,
+                         .Height = 19,
+                         .Caption = N_(L"Stop task if it runs longer than:")}),
+      edLimit(&paLimit, {.Name = L"edLimit", .Left = 160, .Top = 30, .Width = 50, .Height = 23}),
+      udLimit(&paLimit, {.Name = L"udLimit", .Left = 210, .Top = 30, .Width = 17, .Height = 23}),
+      cbLimitUnit(&paLimit, {.Name = L"cbLimitUnit", .Left = 232, .Top = 30, .Width = 130, .Height = 23},
+                  csDropDownList),
+      cbReRun(this, {.Name = L"cbReRun",
+                     .Left = 392,
                      .Top = 10,
                      .Width = 340,
                      .Height = 19,
                      .Caption = N_(L"Run task as soon as possible after a scheduled start is missed")}),
-      cbPower(this, {.Left = 392,
+      cbPower(this, {.Name = L"cbPower",
+                     .Left = 392,
                      .Top = 38,
                      .Width = 340,
                      .Height = 19,
                      .Caption = N_(L"Start the task only if the computer is on AC power")}),
-      cbOnBatteries(this, {.Left = 412,
+      cbOnBatteries(this, {.Name = L"cbOnBatteries",
+                           .Left = 412,
                            .Top = 62,
                            .Width = 320,
                            .Height = 19,
                            .Caption = N_(L"Stop if the computer switches to battery power")}),
-      cbWakeUp(
-          this,
-          {.Left = 392, .Top = 90, .Width = 340, .Height = 19, .Caption = N_(L"Wake the computer to run this task")}),
-      cbNetwork(this, {.Left = 392,
+      cbWakeUp(this, {.Name = L"cbWakeUp",
+                      .Left = 392,
+                      .Top = 90,
+                      .Width = 340,
+                      .Height = 19,
+                      .Caption = N_(L"Wake the computer to run this task")}),
+      cbNetwork(this, {.Name = L"cbNetwork",
+                       .Left = 392,
                        .Top = 118,
                        .Width = 340,
                        .Height = 19,
                        .Caption = N_(L"Start the task only if a network connection is available")}),
-      OKBtn(this, {.Left = 524, .Top = 204, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
-      CancelBtn(this, {.Left = 632, .Top = 204, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
-  cbExpire.SetName(L"cbExpire");
-  dpExpire.SetName(L"dpExpire");
-  dtExpire.SetName(L"dtExpire");
-  cbRepeat.SetName(L"cbRepeat");
-  paRepeat.SetName(L"paRepeat");
-  laInterval.SetName(L"laInterval");
-  edInterval.SetName(L"edInterval");
-  udInterval.SetName(L"udInterval");
-  cbRepUnit.SetName(L"cbRepUnit");
-  laDuration.SetName(L"laDuration");
-  edDuration.SetName(L"edDuration");
-  udDuration.SetName(L"udDuration");
-  cbDurUnit.SetName(L"cbDurUnit");
-  cbStopAtEnd.SetName(L"cbStopAtEnd");
-  paLimit.SetName(L"paLimit");
-  cbLimit.SetName(L"cbLimit");
-  edLimit.SetName(L"edLimit");
-  udLimit.SetName(L"udLimit");
-  cbLimitUnit.SetName(L"cbLimitUnit");
-  cbReRun.SetName(L"cbReRun");
-  cbPower.SetName(L"cbPower");
-  cbOnBatteries.SetName(L"cbOnBatteries");
-  cbWakeUp.SetName(L"cbWakeUp");
-  cbNetwork.SetName(L"cbNetwork");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
+      OKBtn(this, {.Name = L"OKBtn", .Left = 524, .Top = 204, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
+      CancelBtn(this,
+                {.Name = L"CancelBtn", .Left = 632, .Top = 204, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
   paRepeat.SetBevelOuter(bvNone);
   paLimit.SetBevelOuter(bvNone);
   dpExpire.SetHint(N_(L"Select date"));
@@ -190,7 +180,6 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog()
   cbLimitUnit.OnSelect = [this](TControl*) { cbLimitUnitChange(); };
   OnShow = [this](TControl*) { FormShow(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
 
@@ -217,8 +206,6 @@ void TAdvancedScheduleDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (const TControl* focused = TControl::FindControl(GetFocus()); focused && !focused->Hint().empty())
     MessageDialog(focused->Hint(), mdtCustom);
 }
-
-void TAdvancedScheduleDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
 
 void TAdvancedScheduleDialog::ShowUnit(TEdit& Edit, TUpDown& UpDown, TComboBox& Box, const TUnitValue& Value) {
   Box.SetItemIndex(Value.Unit);

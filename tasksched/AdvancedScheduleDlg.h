@@ -63,7 +63,7 @@ public:
   // True on OK, and then AdvSet holds the dialog's values; false leaves it.
   bool Execute(TAdvancedSettings& AdvSet);
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TCheckBox cbExpire;
   TDateTimePicker dpExpire;
@@ -99,7 +99,6 @@ private:
   void FormCreate();
   void FormShow();
   void FormKeyDown(WORD& Key, TShiftState Shift);
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void cbExpireClick();
   void cbPowerClick();
   void cbRepUnitChange();

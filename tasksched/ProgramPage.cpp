@@ -26,52 +26,50 @@ std::wstring ProgramFolder() { return ExtractFilePath(ParamStr(0)); }
 }  // namespace
 
 TProgramPage::TProgramPage(TWinControl* AParent)
-    : TPanel(AParent, {.Width = DesignWidth, .Height = DesignHeight, .Align = alClient}),
-      edTasks(this, {.Left = 8, .Top = 24, .Width = 236, .Height = 23}, L""),
-      btnEditTaskList(this, {.Left = 248, .Top = 23, .Width = 28, .Height = 25}),
-      edIniFile(this, {.Left = 288, .Top = 24, .Width = 264, .Height = 23}, N_(L"Ini file (optional)")),
-      edOptions(this, {.Left = 8, .Top = 72, .Width = 268, .Height = 23}, N_(L"Command line parameters")),
-      edUserOptions(this, {.Left = 288, .Top = 72, .Width = 264, .Height = 23}, N_(L"(optional)")),
-      edWorkDir(this, {.Left = 8, .Top = 120, .Width = 236, .Height = 23}, N_(L"Start in (optional)")),
-      btWorkDir(this, {.Left = 248, .Top = 119, .Width = 28, .Height = 25}),
-      cbHide(this, {.Left = 288, .Top = 110, .Width = 264, .Height = 19, .Caption = N_(L"No splash screen")}),
-      cbParallel(this,
-                 {.Left = 288, .Top = 132, .Width = 264, .Height = 19, .Caption = N_(L"Parallel processing of tasks")}),
-      laPrompt(this, {.Left = 8, .Top = 156, .Caption = N_(L"Status window")}),
-      cbxPrompt(this, {.Left = 8, .Top = 172, .Width = 268, .Height = 23}, csDropDownList),
-      laWait(this, {.Left = 8, .Top = 208, .Caption = N_(L"Close after:")}),
-      reWait(this, {.Left = 140, .Top = 204, .Width = 44, .Height = 23}),
-      udWait(this, {.Left = 184, .Top = 204, .Width = 17, .Height = 23}),
-      laSecond(this, {.Left = 206, .Top = 208, .Caption = N_(L"seconds")}),
-      laLog(this, {.Left = 8, .Top = 236, .Caption = N_(L"Log mode")}),
-      cbLog(this, {.Left = 8, .Top = 252, .Width = 130, .Height = 23}, csDropDownList),
-      laPriority(this, {.Left = 146, .Top = 236, .Caption = N_(L"Process priority")}),
-      cbxPriority(this, {.Left = 146, .Top = 252, .Width = 130, .Height = 23}, csDropDownList),
-      rgEnd(this, {.Left = 288, .Top = 156, .Width = 264, .Height = 112, .Caption = N_(L"Subsequent action")}),
-      bbErrorAction(this, {.Left = 288, .Top = 278, .Width = 264, .Height = 30, .Caption = N_(L"Error handling")}) {
-  SetName(L"paProgram");
+    : TPanel(AParent, {.Name = L"paProgram", .Width = DesignWidth, .Height = DesignHeight, .Align = alClient}),
+      edTasks(this, {.Name = L"edTasks", .Left = 8, .Top = 24, .Width = 236, .Height = 23}, L""),
+      btnEditTaskList(this, {.Name = L"btnEditTaskList", .Left = 248, .Top = 23, .Width = 28, .Height = 25}),
+      edIniFile(this, {.Name = L"edIniFile", .Left = 288, .Top = 24, .Width = 264, .Height = 23},
+                N_(L"Ini file (optional)")),
+      edOptions(this, {.Name = L"edOptions", .Left = 8, .Top = 72, .Width = 268, .Height = 23},
+                N_(L"Command line parameters")),
+      edUserOptions(this, {.Name = L"edUserOptions", .Left = 288, .Top = 72, .Width = 264, .Height = 23},
+                    N_(L"(optional)")),
+      edWorkDir(this, {.Name = L"edWorkDir", .Left = 8, .Top = 120, .Width = 236, .Height = 23},
+                N_(L"Start in (optional)")),
+      btWorkDir(this, {.Name = L"btWorkDir", .Left = 248, .Top = 119, .Width = 28, .Height = 25}),
+      cbHide(
+          this,
+          {.Name = L"cbHide", .Left = 288, .Top = 110, .Width = 264, .Height = 19, .Caption = N_(L"No splash screen")}),
+      cbParallel(this, {.Name = L"cbParallel",
+                        .Left = 288,
+                        .Top = 132,
+                        .Width = 264,
+                        .Height = 19,
+                        .Caption = N_(L"Parallel processing of tasks")}),
+      laPrompt(this, {.Name = L"laPrompt", .Left = 8, .Top = 156, .Caption = N_(L"Status window")}),
+      cbxPrompt(this, {.Name = L"cbxPrompt", .Left = 8, .Top = 172, .Width = 268, .Height = 23}, csDropDownList),
+      laWait(this, {.Name = L"laWait", .Left = 8, .Top = 208, .Caption = N_(L"Close after:")}),
+      reWait(this, {.Name = L"reWait", .Left = 140, .Top = 204, .Width = 44, .Height = 23}),
+      udWait(this, {.Name = L"udWait", .Left = 184, .Top = 204, .Width = 17, .Height = 23}),
+      laSecond(this, {.Name = L"laSecond", .Left = 206, .Top = 208, .Caption = N_(L"seconds")}),
+      laLog(this, {.Name = L"laLog", .Left = 8, .Top = 236, .Caption = N_(L"Log mode")}),
+      cbLog(this, {.Name = L"cbLog", .Left = 8, .Top = 252, .Width = 130, .Height = 23}, csDropDownList),
+      laPriority(this, {.Name = L"laPriority", .Left = 146, .Top = 236, .Caption = N_(L"Process priority")}),
+      cbxPriority(this, {.Name = L"cbxPriority", .Left = 146, .Top = 252, .Width = 130, .Height = 23}, csDropDownList),
+      rgEnd(this, {.Name = L"rgEnd",
+                   .Left = 288,
+                   .Top = 156,
+                   .Width = 264,
+                   .Height = 112,
+                   .Caption = N_(L"Subsequent action")}),
+      bbErrorAction(this, {.Name = L"bbErrorAction",
+                           .Left = 288,
+                           .Top = 278,
+                           .Width = 264,
+                           .Height = 30,
+                           .Caption = N_(L"Error handling")}) {
   SetBevelOuter(bvNone);
-  edTasks.SetName(L"edTasks");
-  btnEditTaskList.SetName(L"btnEditTaskList");
-  edIniFile.SetName(L"edIniFile");
-  edOptions.SetName(L"edOptions");
-  edUserOptions.SetName(L"edUserOptions");
-  edWorkDir.SetName(L"edWorkDir");
-  btWorkDir.SetName(L"btWorkDir");
-  cbHide.SetName(L"cbHide");
-  cbParallel.SetName(L"cbParallel");
-  laPrompt.SetName(L"laPrompt");
-  cbxPrompt.SetName(L"cbxPrompt");
-  laWait.SetName(L"laWait");
-  reWait.SetName(L"reWait");
-  udWait.SetName(L"udWait");
-  laSecond.SetName(L"laSecond");
-  laLog.SetName(L"laLog");
-  cbLog.SetName(L"cbLog");
-  laPriority.SetName(L"laPriority");
-  cbxPriority.SetName(L"cbxPriority");
-  rgEnd.SetName(L"rgEnd");
-  bbErrorAction.SetName(L"bbErrorAction");
 
   btnEditTaskList.SetHint(N_(L"Edit task list"));
   edOptions.SetReadOnly(true);
@@ -110,8 +108,6 @@ TProgramPage::TProgramPage(TWinControl* AParent)
   cbxPrompt.OnSelect = [this](TControl*) { cbxPromptCloseUp(); };
   SetDefaults();
 }
-
-void TProgramPage::DPIChanged(int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
 
 void TProgramPage::SetAction(TCvAction AAction, const std::wstring& AActionText, const std::wstring& TaskLabel,
                              bool EditTaskList, bool ErrorHandling) {

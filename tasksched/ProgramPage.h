@@ -21,8 +21,6 @@ public:
 
   // Fills AParent (alClient).
   explicit TProgramPage(TWinControl* AParent);
-  // The icons at AParent's DPI again, after a change of monitor.
-  void DPIChanged(int NewDPI);
 
   // Per call of the wizard: the action and its texts. TaskLabel is the label
   // of the task box; EditTaskList shows "Edit task list" (and makes the box
@@ -45,7 +43,8 @@ public:
   void ShowTaskFiles();
   void UpdateWaitControls();
 
-  TSVGIconImageList imlGlyphs{16};
+  // Follows the DPI of the form the page sits on.
+  TSVGIconImageList imlGlyphs{ParentForm(), 16};
 
   TLabeledEdit edTasks;
   TLmButton btnEditTaskList;

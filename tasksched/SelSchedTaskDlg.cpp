@@ -131,7 +131,13 @@ TSelectSchedTaskDialog::TSelectSchedTaskDialog()
              .BorderIcons = biSystemMenu | biMaximize,
              .Position = poOwnerFormCenter,
              .KeyPreview = true}),
-      lvTasks(this, {.Left = 8, .Top = 8, .Width = 650, .Height = 166, .Anchors = akLeft | akTop | akRight | akBottom},
+      lvTasks(this,
+              {.Name = L"lvTasks",
+               .Left = 8,
+               .Top = 8,
+               .Width = 650,
+               .Height = 166,
+               .Anchors = akLeft | akTop | akRight | akBottom},
               {.Columns = {{.Caption = N_(L"Name"), .Width = 200},
                            {.Caption = N_(L"Status"), .Width = 80},
                            {.Caption = N_(L"Last run time"), .Width = 150},
@@ -140,62 +146,78 @@ TSelectSchedTaskDialog::TSelectSchedTaskDialog()
                .GridLines = true,
                .HideSelection = false,
                .OwnerDraw = true}),
-      gbDetails(this, {.Left = 8, .Top = 180, .Width = 650, .Height = 196, .Anchors = akLeft | akRight | akBottom}),
-      edApplication(&gbDetails, {.Left = 10, .Top = 38, .Width = 305, .Height = 23, .Anchors = akLeft | akTop},
-                    N_(L"Application:")),
+      gbDetails(this, {.Name = L"gbDetails",
+                       .Left = 8,
+                       .Top = 180,
+                       .Width = 650,
+                       .Height = 196,
+                       .Anchors = akLeft | akRight | akBottom}),
+      edApplication(
+          &gbDetails,
+          {.Name = L"edApplication", .Left = 10, .Top = 38, .Width = 305, .Height = 23, .Anchors = akLeft | akTop},
+          N_(L"Application:")),
       edParameters(&gbDetails,
-                   {.Left = 330, .Top = 38, .Width = 310, .Height = 23, .Anchors = akLeft | akTop | akRight},
+                   {.Name = L"edParameters",
+                    .Left = 330,
+                    .Top = 38,
+                    .Width = 310,
+                    .Height = 23,
+                    .Anchors = akLeft | akTop | akRight},
                    N_(L"Command line parameters:")),
-      edWorkDir(&gbDetails, {.Left = 10, .Top = 84, .Width = 305, .Height = 23}, N_(L"Start in (optional):")),
-      edComment(&gbDetails, {.Left = 330, .Top = 84, .Width = 310, .Height = 23, .Anchors = akLeft | akTop | akRight},
+      edWorkDir(&gbDetails, {.Name = L"edWorkDir", .Left = 10, .Top = 84, .Width = 305, .Height = 23},
+                N_(L"Start in (optional):")),
+      edComment(&gbDetails,
+                {.Name = L"edComment",
+                 .Left = 330,
+                 .Top = 84,
+                 .Width = 310,
+                 .Height = 23,
+                 .Anchors = akLeft | akTop | akRight},
                 N_(L"Description:")),
-      edCreator(&gbDetails, {.Left = 10, .Top = 130, .Width = 150, .Height = 23}, N_(L"Creator:")),
-      edStatus(&gbDetails, {.Left = 165, .Top = 130, .Width = 150, .Height = 23}, N_(L"Created:")),
+      edCreator(&gbDetails, {.Name = L"edCreator", .Left = 10, .Top = 130, .Width = 150, .Height = 23},
+                N_(L"Creator:")),
+      edStatus(&gbDetails, {.Name = L"edStatus", .Left = 165, .Top = 130, .Width = 150, .Height = 23}, N_(L"Created:")),
       edUserAccount(&gbDetails,
-                    {.Left = 330, .Top = 130, .Width = 310, .Height = 23, .Anchors = akLeft | akTop | akRight},
+                    {.Name = L"edUserAccount",
+                     .Left = 330,
+                     .Top = 130,
+                     .Width = 310,
+                     .Height = 23,
+                     .Anchors = akLeft | akTop | akRight},
                     N_(L"User account:")),
-      laEnabled(&gbDetails, {.Left = 10, .Top = 166, .Caption = N_(L"Enabled:")}),
-      tsStatus(&gbDetails, {.Left = 100, .Top = 162, .Width = 100, .Height = 24}),
-      laSchedule(&gbDetails, {.Left = 210, .Top = 166, .Caption = N_(L"Time schedule:")}),
-      lbTriggers(&gbDetails,
-                 {.Left = 330, .Top = 160, .Width = 310, .Height = 28, .Anchors = akLeft | akTop | akRight}),
-      btbEdit(this, {.Left = 8,
+      laEnabled(&gbDetails, {.Name = L"laEnabled", .Left = 10, .Top = 166, .Caption = N_(L"Enabled:")}),
+      tsStatus(&gbDetails, {.Name = L"tsStatus", .Left = 100, .Top = 162, .Width = 100, .Height = 24}),
+      laSchedule(&gbDetails, {.Name = L"laSchedule", .Left = 210, .Top = 166, .Caption = N_(L"Time schedule:")}),
+      lbTriggers(&gbDetails, {.Name = L"lbTriggers",
+                              .Left = 330,
+                              .Top = 160,
+                              .Width = 310,
+                              .Height = 28,
+                              .Anchors = akLeft | akTop | akRight}),
+      btbEdit(this, {.Name = L"btbEdit",
+                     .Left = 8,
                      .Top = 384,
                      .Width = 130,
                      .Height = 30,
                      .Caption = N_(L"Edit task"),
                      .Anchors = akLeft | akBottom}),
-      btnDelete(this, {.Left = 146,
+      btnDelete(this, {.Name = L"btnDelete",
+                       .Left = 146,
                        .Top = 384,
                        .Width = 130,
                        .Height = 30,
                        .Caption = N_(L"Delete task"),
                        .Anchors = akLeft | akBottom}),
-      btbRun(this, {.Left = 284, .Top = 384, .Width = 40, .Height = 30, .Anchors = akLeft | akBottom}),
-      btbCancel(this, {.Left = 528,
+      btbRun(this,
+             {.Name = L"btbRun", .Left = 284, .Top = 384, .Width = 40, .Height = 30, .Anchors = akLeft | akBottom}),
+      btbCancel(this, {.Name = L"btbCancel",
+                       .Left = 528,
                        .Top = 384,
                        .Width = 130,
                        .Height = 30,
                        .Caption = N_(L"Close"),
                        .Anchors = akRight | akBottom}),
       bhSchedule(this) {
-  lvTasks.SetName(L"lvTasks");
-  gbDetails.SetName(L"gbDetails");
-  edApplication.SetName(L"edApplication");
-  edParameters.SetName(L"edParameters");
-  edWorkDir.SetName(L"edWorkDir");
-  edComment.SetName(L"edComment");
-  edCreator.SetName(L"edCreator");
-  edStatus.SetName(L"edStatus");
-  edUserAccount.SetName(L"edUserAccount");
-  laEnabled.SetName(L"laEnabled");
-  tsStatus.SetName(L"tsStatus");
-  laSchedule.SetName(L"laSchedule");
-  lbTriggers.SetName(L"lbTriggers");
-  btbEdit.SetName(L"btbEdit");
-  btnDelete.SetName(L"btnDelete");
-  btbRun.SetName(L"btbRun");
-  btbCancel.SetName(L"btbCancel");
   for (TLabeledEdit* edit :
        {&edApplication, &edParameters, &edWorkDir, &edComment, &edCreator, &edStatus, &edUserAccount})
     edit->SetReadOnly(true);
@@ -256,13 +278,17 @@ TSelectSchedTaskDialog::~TSelectSchedTaskDialog() {
 void TSelectSchedTaskDialog::ScaleImages(int OldDPI, int NewDPI) {
   if (OldDPI == NewDPI) return;
   for (TSVGIconImageList* list : {&imlGlyphs, &imlHeader, &imlStat, &imlDummy}) list->DPIChanged(NewDPI);
+  SetViewImages();
+}
+
+void TSelectSchedTaskDialog::SetViewImages() {
   // Given again, so that the rows and the header follow the new size.
   lvTasks.SetImages(imlHeader.Handle());
   lvTasks.SetStateImages(imlDummy.Handle());
 }
 
-void TSelectSchedTaskDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
-  ScaleImages(OldDPI, NewDPI);
+void TSelectSchedTaskDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int /*NewDPI*/) {
+  SetViewImages();
   FormResize();
 }
 

@@ -85,11 +85,11 @@ public:
   bool Changed() const { return FChanged; }
 
   // Declared before the controls, which show their pictures.
-  TSVGIconImageList imlGlyphs{24};
-  TSVGIconImageList imlHeader{16};
-  TSVGIconImageList imlStat{16};
+  TSVGIconImageList imlGlyphs{this, 24};
+  TSVGIconImageList imlHeader{this, 16};
+  TSVGIconImageList imlStat{this, 16};
   // Only its height counts: the rows are as high as its pictures.
-  TSVGIconImageList imlDummy{20};
+  TSVGIconImageList imlDummy{this, 20};
 
   TListView lvTasks;
   TGroupBox gbDetails;
@@ -120,6 +120,7 @@ private:
   void FormKeyDown(WORD& Key, TShiftState Shift);
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void ScaleImages(int OldDPI, int NewDPI);
+  void SetViewImages();
   void ShowTaskDetails(int ItemIndex);
   void ShowField(TLabeledEdit& Edit, const std::wstring& Text);
   void ShowEnabledState(TWinTaskStatus Status);

@@ -75,7 +75,7 @@ public:
   TWizardState State;
   TWinTaskScheduler* TaskSchedule = nullptr;
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TLabeledEdit edJobName;
   TPageControl pcWizard;

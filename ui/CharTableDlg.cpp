@@ -28,18 +28,29 @@ TCharTableDialog::TCharTableDialog()
              .ClientWidth = 401,
              .ClientHeight = 255,
              .BorderIcons = biSystemMenu}),
-      CharGrid(this, {.Left = 8, .Top = 8, .Width = 385, .Height = 193,
+      CharGrid(this, {.Name = L"CharGrid",
+                      .Left = 8,
+                      .Top = 8,
+                      .Width = 385,
+                      .Height = 193,
                       .Anchors = akLeft | akTop | akRight | akBottom}),
-      leValue(this, {.Left = 10, .Top = 224, .Width = 60, .Height = 23, .Anchors = akLeft | akBottom},
+      leValue(this,
+              {.Name = L"leValue", .Left = 10, .Top = 224, .Width = 60, .Height = 23, .Anchors = akLeft | akBottom},
               DN_(L"dialogs-svg", L"Hex value:")),
-      OKBtn(this, {.Left = 179, .Top = 216, .Width = 101, .Height = 33, .Caption = DN_(L"dialogs-svg", L"Select"),
+      OKBtn(this, {.Name = L"OKBtn",
+                   .Left = 179,
+                   .Top = 216,
+                   .Width = 101,
+                   .Height = 33,
+                   .Caption = DN_(L"dialogs-svg", L"Select"),
                    .Anchors = akRight | akBottom}),
-      CancelBtn(this, {.Left = 294, .Top = 216, .Width = 101, .Height = 33,
-                       .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akRight | akBottom}) {
-  CharGrid.SetName(L"CharGrid");
-  leValue.SetName(L"leValue");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
+      CancelBtn(this, {.Name = L"CancelBtn",
+                       .Left = 294,
+                       .Top = 216,
+                       .Width = 101,
+                       .Height = 33,
+                       .Caption = DN_(L"dialogs-svg", L"Cancel"),
+                       .Anchors = akRight | akBottom}) {
   CharGrid.SetColCount(17);
   CharGrid.SetRowCount(17);
   CharGrid.SetFixedCols(1);
@@ -56,7 +67,6 @@ TCharTableDialog::TCharTableDialog()
   CharGrid.OnDblClick = [this](TControl*) { CharGridDblClick(); };
   leValue.OnChange = [this](TControl*) { leValueChange(); };
   OnShow = [this](TControl*) { FormShow(); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
 
@@ -71,8 +81,6 @@ void TCharTableDialog::FormCreate() {
 }
 
 void TCharTableDialog::FormShow() { FitFormToWorkArea(*this); }
-
-void TCharTableDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
 
 void TCharTableDialog::CharGridDrawCell(int ACol, int ARow, const RECT& Rect) {
   TCanvas& canvas = CharGrid.Canvas();

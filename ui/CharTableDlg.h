@@ -18,7 +18,7 @@ public:
   // The code of the current cell.
   int CharCode() const { return (CharGrid.Row() - 1) * 16 + CharGrid.Col() - 1; }
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TDrawGrid CharGrid;
   TLabeledEdit leValue;
@@ -32,7 +32,6 @@ public:
 private:
   void FormCreate();
   void FormShow();
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void CharGridDrawCell(int ACol, int ARow, const RECT& Rect);
   void CharGridDblClick();
   void leValueChange();

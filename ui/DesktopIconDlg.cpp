@@ -127,55 +127,81 @@ TDesktopIconDialog::TDesktopIconDialog()
              .BorderIcons = biSystemMenu,
              .Position = poOwnerFormCenter,
              .KeyPreview = true}),
-      edShortcut(this, {.Left = 8, .Top = 26, .Width = 270, .Height = 23}, N_(L"Name of desktop shortcut:")),
-      edDescription(this, {.Left = 8, .Top = 74, .Width = 560, .Height = 23}, N_(L"Description:")),
-      edTasks(this, {.Left = 8, .Top = 122, .Width = 516, .Height = 23}, N_(L"Tasks to be executed:")),
-      btAutoTask(this, {.Left = 532, .Top = 115, .Width = 36, .Height = 36}),
-      cbAutoTask(this, {.Left = 323, .Top = 148, .Width = 201, .Height = 23}, csDropDownList),
-      gbAction(this, {.Left = 8, .Top = 156, .Width = 290, .Height = 128, .Caption = N_(L"Action after backup")}),
-      rbNone(&gbAction, {.Left = 12, .Top = 20, .Width = 112, .Height = 19, .Caption = N_(L"None")}),
-      rbStandby(&gbAction, {.Left = 12, .Top = 42, .Width = 112, .Height = 19, .Caption = N_(L"Standby")}),
-      rbHibernate(&gbAction, {.Left = 12, .Top = 64, .Width = 112, .Height = 19, .Caption = N_(L"Hibernate")}),
-      rbLogoff(&gbAction, {.Left = 12, .Top = 86, .Width = 112, .Height = 19, .Caption = N_(L"Logoff")}),
-      rbRestart(&gbAction, {.Left = 130, .Top = 20, .Width = 152, .Height = 19, .Caption = N_(L"Restart")}),
-      rbShutdown(&gbAction, {.Left = 130, .Top = 42, .Width = 152, .Height = 19, .Caption = N_(L"Shutdown")}),
-      rbLockDown(&gbAction, {.Left = 130, .Top = 64, .Width = 152, .Height = 19, .Caption = N_(L"Lock and shutdown")}),
-      rbHybridDown(&gbAction, {.Left = 130, .Top = 86, .Width = 152, .Height = 19, .Caption = N_(L"Hybrid shutdown")}),
-      cbAction(&gbAction,
-               {.Left = 12, .Top = 106, .Width = 270, .Height = 17, .Caption = N_(L"Action changeable by user")}),
-      bbErrorAction(this,
-                    {.Left = 8, .Top = 290, .Width = 290, .Height = 30, .Caption = N_(L"Action handling on errors")}),
-      rgStatus(this, {.Left = 306, .Top = 178, .Width = 262, .Height = 106, .Caption = N_(L"Status window")}),
-      cbSplash(this, {.Left = 306, .Top = 292, .Width = 262, .Height = 17, .Caption = N_(L"No splash screen")}),
-      cbParallel(this,
-                 {.Left = 306, .Top = 312, .Width = 262, .Height = 17, .Caption = N_(L"Parallel processing of tasks")}),
-      cbRunAs(this, {.Left = 8, .Top = 330, .Width = 290, .Height = 17, .Caption = N_(L"Run as administrator")}),
-      OKBtn(this, {.Left = 356, .Top = 338, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
-      CancelBtn(this, {.Left = 468, .Top = 338, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
-  for (auto [control, name] :
-       std::initializer_list<std::pair<TControl*, const wchar_t*>>{{&edShortcut, L"edShortcut"},
-                                                                   {&edDescription, L"edDescription"},
-                                                                   {&edTasks, L"edTasks"},
-                                                                   {&btAutoTask, L"btAutoTask"},
-                                                                   {&cbAutoTask, L"cbAutoTask"},
-                                                                   {&gbAction, L"gbAction"},
-                                                                   {&rbNone, L"rbNone"},
-                                                                   {&rbStandby, L"rbStandby"},
-                                                                   {&rbHibernate, L"rbHibernate"},
-                                                                   {&rbLogoff, L"rbLogoff"},
-                                                                   {&rbRestart, L"rbRestart"},
-                                                                   {&rbShutdown, L"rbShutdown"},
-                                                                   {&rbLockDown, L"rbLockDown"},
-                                                                   {&rbHybridDown, L"rbHybridDown"},
-                                                                   {&cbAction, L"cbAction"},
-                                                                   {&bbErrorAction, L"bbErrorAction"},
-                                                                   {&rgStatus, L"rgStatus"},
-                                                                   {&cbSplash, L"cbSplash"},
-                                                                   {&cbParallel, L"cbParallel"},
-                                                                   {&cbRunAs, L"cbRunAs"},
-                                                                   {&OKBtn, L"OKBtn"},
-                                                                   {&CancelBtn, L"CancelBtn"}})
-    control->SetName(name);
+      edShortcut(this, {.Name = L"edShortcut", .Left = 8, .Top = 26, .Width = 270, .Height = 23},
+                 N_(L"Name of desktop shortcut:")),
+      edDescription(this, {.Name = L"edDescription", .Left = 8, .Top = 74, .Width = 560, .Height = 23},
+                    N_(L"Description:")),
+      edTasks(this, {.Name = L"edTasks", .Left = 8, .Top = 122, .Width = 516, .Height = 23},
+              N_(L"Tasks to be executed:")),
+      btAutoTask(this, {.Name = L"btAutoTask", .Left = 532, .Top = 115, .Width = 36, .Height = 36}),
+      cbAutoTask(this, {.Name = L"cbAutoTask", .Left = 323, .Top = 148, .Width = 201, .Height = 23}, csDropDownList),
+      gbAction(this, {.Name = L"gbAction",
+                      .Left = 8,
+                      .Top = 156,
+                      .Width = 290,
+                      .Height = 128,
+                      .Caption = N_(L"Action after backup")}),
+      rbNone(&gbAction, {.Name = L"rbNone", .Left = 12, .Top = 20, .Width = 112, .Height = 19, .Caption = N_(L"None")}),
+      rbStandby(&gbAction,
+                {.Name = L"rbStandby", .Left = 12, .Top = 42, .Width = 112, .Height = 19, .Caption = N_(L"Standby")}),
+      rbHibernate(
+          &gbAction,
+          {.Name = L"rbHibernate", .Left = 12, .Top = 64, .Width = 112, .Height = 19, .Caption = N_(L"Hibernate")}),
+      rbLogoff(&gbAction,
+               {.Name = L"rbLogoff", .Left = 12, .Top = 86, .Width = 112, .Height = 19, .Caption = N_(L"Logoff")}),
+      rbRestart(&gbAction,
+                {.Name = L"rbRestart", .Left = 130, .Top = 20, .Width = 152, .Height = 19, .Caption = N_(L"Restart")}),
+      rbShutdown(
+          &gbAction,
+          {.Name = L"rbShutdown", .Left = 130, .Top = 42, .Width = 152, .Height = 19, .Caption = N_(L"Shutdown")}),
+      rbLockDown(&gbAction, {.Name = L"rbLockDown",
+                             .Left = 130,
+                             .Top = 64,
+                             .Width = 152,
+                             .Height = 19,
+                             .Caption = N_(L"Lock and shutdown")}),
+      rbHybridDown(&gbAction, {.Name = L"rbHybridDown",
+                               .Left = 130,
+                               .Top = 86,
+                               .Width = 152,
+                               .Height = 19,
+                               .Caption = N_(L"Hybrid shutdown")}),
+      cbAction(&gbAction, {.Name = L"cbAction",
+                           .Left = 12,
+                           .Top = 106,
+                           .Width = 270,
+                           .Height = 17,
+                           .Caption = N_(L"Action changeable by user")}),
+      bbErrorAction(this, {.Name = L"bbErrorAction",
+                           .Left = 8,
+                           .Top = 290,
+                           .Width = 290,
+                           .Height = 30,
+                           .Caption = N_(L"Action handling on errors")}),
+      rgStatus(
+          this,
+          {.Name = L"rgStatus", .Left = 306, .Top = 178, .Width = 262, .Height = 106, .Caption = N_(L"Status window")}),
+      cbSplash(this, {.Name = L"cbSplash",
+                      .Left = 306,
+                      .Top = 292,
+                      .Width = 262,
+                      .Height = 17,
+                      .Caption = N_(L"No splash screen")}),
+      cbParallel(this, {.Name = L"cbParallel",
+                        .Left = 306,
+                        .Top = 312,
+                        .Width = 262,
+                        .Height = 17,
+                        .Caption = N_(L"Parallel processing of tasks")}),
+      cbRunAs(this, {.Name = L"cbRunAs",
+                     .Left = 8,
+                     .Top = 330,
+                     .Width = 290,
+                     .Height = 17,
+                     .Caption = N_(L"Run as administrator")}),
+      OKBtn(this, {.Name = L"OKBtn", .Left = 356, .Top = 338, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
+      CancelBtn(this,
+                {.Name = L"CancelBtn", .Left = 468, .Top = 338, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
   edTasks.SetReadOnly(true);
   edTasks.SetShowHint(true);
   btAutoTask.SetHint(N_(L"Select automatic task"));
@@ -199,7 +225,6 @@ TDesktopIconDialog::TDesktopIconDialog()
   cbAutoTask.OnSelect = [this](TControl*) { cbAutoTaskCloseUp(); };
   cbParallel.OnClick = [this](TControl*) { cbParallelClick(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
 
@@ -210,8 +235,6 @@ void TDesktopIconDialog::FormCreate() {
   SetReadOnlyTabStops(*this, ScreenReaderActive);
   imlGlyphs.DPIChanged(PixelsPerInch());
 }
-
-void TDesktopIconDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
 
 void TDesktopIconDialog::FormHelp() { ShowHelpTopic(L"cv-dlink.html"); }
 

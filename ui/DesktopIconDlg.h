@@ -57,7 +57,7 @@ public:
                std::wstring& Shortcut, std::wstring& Description, std::wstring& Options, int& RunAsStat, int& AutoTask);
   TDesktopOptions OptionsShown() const;
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TLabeledEdit edShortcut;
   TLabeledEdit edDescription;
@@ -84,7 +84,6 @@ public:
 
 private:
   void FormCreate();
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void FormHelp();
   void FormKeyDown(WORD& Key, TShiftState Shift);
   void rbActionClick(TRadioButton& Button);

@@ -21,40 +21,65 @@ enum TGlyph { giOk, giCancel, giUp, giDown, giAdd, giEdit, giRemove, giRemoveAll
 
 TEditFileListDialog::TEditFileListDialog()
     : TForm({.Caption = DN_(L"dialogs-svg", L"Edit items from list"), .ClientWidth = 326, .ClientHeight = 331}),
-      lbDesc(this, {.Left = 8, .Top = 8, .Width = 200, .Height = 15, .Anchors = akLeft | akTop | akRight}),
-      lbxStringList(this, {.Left = 8, .Top = 26, .Width = 200, .Height = 297,
+      lbDesc(this,
+             {.Name = L"lbDesc", .Left = 8, .Top = 8, .Width = 200, .Height = 15, .Anchors = akLeft | akTop | akRight}),
+      lbxStringList(this, {.Name = L"lbxStringList",
+                           .Left = 8,
+                           .Top = 26,
+                           .Width = 200,
+                           .Height = 297,
                            .Anchors = akLeft | akTop | akRight | akBottom}),
-      btnAdd(this, {.Left = 216, .Top = 26, .Width = 102, .Height = 30, .Caption = DN_(L"dialogs-svg", L"Add"),
+      btnAdd(this, {.Name = L"btnAdd",
+                    .Left = 216,
+                    .Top = 26,
+                    .Width = 102,
+                    .Height = 30,
+                    .Caption = DN_(L"dialogs-svg", L"Add"),
                     .Anchors = akTop | akRight}),
-      btnEdit(this, {.Left = 216, .Top = 61, .Width = 102, .Height = 30, .Caption = DN_(L"dialogs-svg", L"Edit"),
+      btnEdit(this, {.Name = L"btnEdit",
+                     .Left = 216,
+                     .Top = 61,
+                     .Width = 102,
+                     .Height = 30,
+                     .Caption = DN_(L"dialogs-svg", L"Edit"),
                      .Anchors = akTop | akRight}),
-      btnDelete(this, {.Left = 216, .Top = 96, .Width = 102, .Height = 30, .Caption = DN_(L"dialogs-svg", L"Remove"),
+      btnDelete(this, {.Name = L"btnDelete",
+                       .Left = 216,
+                       .Top = 96,
+                       .Width = 102,
+                       .Height = 30,
+                       .Caption = DN_(L"dialogs-svg", L"Remove"),
                        .Anchors = akTop | akRight}),
-      gbxMove(this, {.Left = 216, .Top = 132, .Width = 102, .Height = 62,
-                     .Caption = DN_(L"dialogs-svg", L"Move item"), .Anchors = akTop | akRight}),
-      UpBtn(&gbxMove, {.Left = 8, .Top = 20, .Width = 40, .Height = 32}),
-      DownBtn(&gbxMove, {.Left = 54, .Top = 20, .Width = 40, .Height = 32}),
-      BitBtn1(this, {.Left = 216, .Top = 200, .Width = 102, .Height = 30,
-                     .Caption = DN_(L"dialogs-svg", L"Remove all"), .Anchors = akTop | akRight}),
-      OKBtn(this, {.Left = 216, .Top = 257, .Width = 102, .Height = 30, .Caption = DN_(L"dialogs-svg", L"OK"),
+      gbxMove(this, {.Name = L"gbxMove",
+                     .Left = 216,
+                     .Top = 132,
+                     .Width = 102,
+                     .Height = 62,
+                     .Caption = DN_(L"dialogs-svg", L"Move item"),
+                     .Anchors = akTop | akRight}),
+      UpBtn(&gbxMove, {.Name = L"UpBtn", .Left = 8, .Top = 20, .Width = 40, .Height = 32}),
+      DownBtn(&gbxMove, {.Name = L"DownBtn", .Left = 54, .Top = 20, .Width = 40, .Height = 32}),
+      BitBtn1(this, {.Name = L"BitBtn1",
+                     .Left = 216,
+                     .Top = 200,
+                     .Width = 102,
+                     .Height = 30,
+                     .Caption = DN_(L"dialogs-svg", L"Remove all"),
+                     .Anchors = akTop | akRight}),
+      OKBtn(this, {.Name = L"OKBtn",
+                   .Left = 216,
+                   .Top = 257,
+                   .Width = 102,
+                   .Height = 30,
+                   .Caption = DN_(L"dialogs-svg", L"OK"),
                    .Anchors = akRight | akBottom}),
-      CancelBtn(this, {.Left = 216,
+      CancelBtn(this, {.Name = L"CancelBtn",
+                       .Left = 216,
                        .Top = 293,
                        .Width = 102,
                        .Height = 30,
                        .Caption = DN_(L"dialogs-svg", L"Cancel"),
                        .Anchors = akRight | akBottom}) {
-  lbDesc.SetName(L"lbDesc");
-  lbxStringList.SetName(L"lbxStringList");
-  btnAdd.SetName(L"btnAdd");
-  btnEdit.SetName(L"btnEdit");
-  btnDelete.SetName(L"btnDelete");
-  gbxMove.SetName(L"gbxMove");
-  UpBtn.SetName(L"UpBtn");
-  DownBtn.SetName(L"DownBtn");
-  BitBtn1.SetName(L"BitBtn1");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
   SetButtonGlyphs(imlGlyphs, {{&btnAdd, giAdd},
                               {&btnEdit, giEdit},
                               {&btnDelete, giRemove},
@@ -77,7 +102,6 @@ TEditFileListDialog::TEditFileListDialog()
   BitBtn1.OnClick = [this](TControl*) { BitBtn1Click(); };
   UpBtn.OnClick = [this](TControl*) { UpBtnClick(); };
   DownBtn.OnClick = [this](TControl*) { DownBtnClick(); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
 
@@ -87,8 +111,6 @@ void TEditFileListDialog::FormCreate() {
   LoadIcons(L"dialogs", {&imlGlyphs.SVGIconItems()});
   imlGlyphs.DPIChanged(PixelsPerInch());
 }
-
-void TEditFileListDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
 
 bool TEditFileListDialog::Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc,
                                   const std::wstring& Prompt, const std::wstring& Dir, const std::wstring& Ext,

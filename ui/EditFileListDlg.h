@@ -38,7 +38,7 @@ public:
   bool Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc, const std::wstring& Prompt,
                const std::wstring& Dir, const std::wstring& Ext, TEntryList& SList, TEditOptions Options);
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TLabel lbDesc;
   TListBox lbxStringList;
@@ -55,7 +55,6 @@ public:
 
 private:
   void FormCreate();
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void btnAddClick();
   void btnEditClick();
   void btnDeleteClick();

@@ -26,50 +26,51 @@ TEditHistListDialog::TEditHistListDialog()
              .BorderStyle = bsSizeToolWin,
              .BorderIcons = biSystemMenu,
              .KeyPreview = true}),
-      lbDesc(this, {.Left = 8, .Top = 8, .Width = 200, .Height = 15, .Anchors = akLeft | akTop | akRight}),
-      lbxStringList(
-          this, {.Left = 8, .Top = 26, .Width = 200, .Height = 262, .Anchors = akLeft | akTop | akRight | akBottom}),
-      btnEdit(this, {.Left = 216,
+      lbDesc(this,
+             {.Name = L"lbDesc", .Left = 8, .Top = 8, .Width = 200, .Height = 15, .Anchors = akLeft | akTop | akRight}),
+      lbxStringList(this, {.Name = L"lbxStringList",
+                           .Left = 8,
+                           .Top = 26,
+                           .Width = 200,
+                           .Height = 262,
+                           .Anchors = akLeft | akTop | akRight | akBottom}),
+      btnEdit(this, {.Name = L"btnEdit",
+                     .Left = 216,
                      .Top = 26,
                      .Width = 102,
                      .Height = 30,
                      .Caption = DN_(L"dialogs-svg", L"Edit"),
                      .Anchors = akTop | akRight}),
-      btnDelete(this, {.Left = 216,
+      btnDelete(this, {.Name = L"btnDelete",
+                       .Left = 216,
                        .Top = 61,
                        .Width = 102,
                        .Height = 30,
                        .Caption = DN_(L"dialogs-svg", L"Remove"),
                        .Anchors = akTop | akRight}),
-      gbxMove(this, {.Left = 216,
+      gbxMove(this, {.Name = L"gbxMove",
+                     .Left = 216,
                      .Top = 97,
                      .Width = 102,
                      .Height = 62,
                      .Caption = DN_(L"dialogs-svg", L"Move entry"),
                      .Anchors = akTop | akRight}),
-      UpBtn(&gbxMove, {.Left = 8, .Top = 20, .Width = 40, .Height = 32}),
-      DownBtn(&gbxMove, {.Left = 54, .Top = 20, .Width = 40, .Height = 32}),
-      OKBtn(this, {.Left = 216,
+      UpBtn(&gbxMove, {.Name = L"UpBtn", .Left = 8, .Top = 20, .Width = 40, .Height = 32}),
+      DownBtn(&gbxMove, {.Name = L"DownBtn", .Left = 54, .Top = 20, .Width = 40, .Height = 32}),
+      OKBtn(this, {.Name = L"OKBtn",
+                   .Left = 216,
                    .Top = 222,
                    .Width = 102,
                    .Height = 30,
                    .Caption = DN_(L"dialogs-svg", L"OK"),
                    .Anchors = akRight | akBottom}),
-      CancelBtn(this, {.Left = 216,
+      CancelBtn(this, {.Name = L"CancelBtn",
+                       .Left = 216,
                        .Top = 258,
                        .Width = 102,
                        .Height = 30,
                        .Caption = DN_(L"dialogs-svg", L"Cancel"),
                        .Anchors = akRight | akBottom}) {
-  lbDesc.SetName(L"lbDesc");
-  lbxStringList.SetName(L"lbxStringList");
-  btnEdit.SetName(L"btnEdit");
-  btnDelete.SetName(L"btnDelete");
-  gbxMove.SetName(L"gbxMove");
-  UpBtn.SetName(L"UpBtn");
-  DownBtn.SetName(L"DownBtn");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
   lbxStringList.SetMultiSelect(true);
   SetButtonGlyphs(imlGlyphs, {{&btnEdit, giEdit},
                               {&btnDelete, giRemove},
@@ -104,7 +105,6 @@ void TEditHistListDialog::FormCreate() {
 }
 
 void TEditHistListDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
   FMinWidth = MulDiv(FMinWidth, NewDPI, OldDPI);
 }
 

@@ -26,7 +26,7 @@ public:
   bool Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc, TEntryList& HList, bool ADelete,
                bool AEdit, int& AIndex);
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TLabel lbDesc;
   TListBox lbxStringList;

@@ -24,31 +24,44 @@ TErrorActionDialog::TErrorActionDialog()
              .BorderStyle = bsDialog,
              .BorderIcons = biSystemMenu,
              .Position = poDesigned}),
-      gbSettings(this, {.Left = 5, .Top = 5, .Width = 316, .Height = 126}),
-      cbErr1(&gbSettings, {.Left = 12, .Top = 22, .Width = 292, .Height = 17, .Caption = N_(L"Task file not found")}),
-      cbErr2(&gbSettings,
-             {.Left = 12, .Top = 42, .Width = 292, .Height = 17, .Caption = N_(L"Destination not accessible")}),
-      cbErr4(&gbSettings,
-             {.Left = 12, .Top = 62, .Width = 292, .Height = 17, .Caption = N_(L"Source directory not found")}),
-      cbErr8(&gbSettings,
-             {.Left = 12, .Top = 82, .Width = 292, .Height = 17, .Caption = N_(L"Invalid task configuration")}),
-      cbErr16(&gbSettings,
-              {.Left = 12, .Top = 102, .Width = 292, .Height = 17, .Caption = N_(L"Other errors during backup")}),
-      OKBtn(this, {.Left = 113, .Top = 139, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
-      CancelBtn(this, {.Left = 221, .Top = 139, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
-  gbSettings.SetName(L"gbSettings");
-  cbErr1.SetName(L"cbErr1");
-  cbErr2.SetName(L"cbErr2");
-  cbErr4.SetName(L"cbErr4");
-  cbErr8.SetName(L"cbErr8");
-  cbErr16.SetName(L"cbErr16");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
+      gbSettings(this, {.Name = L"gbSettings", .Left = 5, .Top = 5, .Width = 316, .Height = 126}),
+      cbErr1(&gbSettings, {.Name = L"cbErr1",
+                           .Left = 12,
+                           .Top = 22,
+                           .Width = 292,
+                           .Height = 17,
+                           .Caption = N_(L"Task file not found")}),
+      cbErr2(&gbSettings, {.Name = L"cbErr2",
+                           .Left = 12,
+                           .Top = 42,
+                           .Width = 292,
+                           .Height = 17,
+                           .Caption = N_(L"Destination not accessible")}),
+      cbErr4(&gbSettings, {.Name = L"cbErr4",
+                           .Left = 12,
+                           .Top = 62,
+                           .Width = 292,
+                           .Height = 17,
+                           .Caption = N_(L"Source directory not found")}),
+      cbErr8(&gbSettings, {.Name = L"cbErr8",
+                           .Left = 12,
+                           .Top = 82,
+                           .Width = 292,
+                           .Height = 17,
+                           .Caption = N_(L"Invalid task configuration")}),
+      cbErr16(&gbSettings, {.Name = L"cbErr16",
+                            .Left = 12,
+                            .Top = 102,
+                            .Width = 292,
+                            .Height = 17,
+                            .Caption = N_(L"Other errors during backup")}),
+      OKBtn(this, {.Name = L"OKBtn", .Left = 113, .Top = 139, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
+      CancelBtn(this,
+                {.Name = L"CancelBtn", .Left = 221, .Top = 139, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
   SetButtonGlyphs(imlGlyphs, {{&OKBtn, giOk}, {&CancelBtn, giCancel}});
   SetOkCancel(OKBtn, CancelBtn);
   SetActiveControl(&cbErr1);
   OnShow = [this](TControl*) { FormShow(); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
 
@@ -60,8 +73,6 @@ void TErrorActionDialog::FormCreate() {
 }
 
 void TErrorActionDialog::FormShow() { FitFormToWorkArea(*this); }
-
-void TErrorActionDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
 
 bool TErrorActionDialog::Execute(POINT APos, const std::wstring& SubAction, int& CheckMask) {
   PlaceForm(*this, APos, false);

@@ -20,7 +20,7 @@ public:
   // a box are cleared).
   bool Execute(POINT APos, const std::wstring& SubAction, int& CheckMask);
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TGroupBox gbSettings;
   TCheckBox cbErr1;
@@ -34,7 +34,6 @@ public:
 private:
   void FormCreate();
   void FormShow();
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
 };
 
 // The dialog being shown by SelectErrorAction, or null.

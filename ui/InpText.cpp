@@ -1,6 +1,5 @@
 #include "ui/InpText.h"
 
-
 #include "foundation/ControlUtils.h"
 #include "foundation/ListUtils.h"
 #include "platform/Gettext.h"
@@ -31,18 +30,31 @@ TInputTextDialog::TInputTextDialog()
              .BorderStyle = bsDialog,
              .BorderIcons = biSystemMenu,
              .KeyPreview = true}),
-      Descriptor(this, {.Left = 10, .Top = 10, .Width = 291, .Height = 17, .Anchors = akLeft | akTop | akRight}),
-      TextFeld(this, {.Left = 10, .Top = 30, .Width = 291, .Height = 23, .Anchors = akLeft | akTop | akRight},
-               csSimple),
-      CharTabBtn(this, {.Left = 10, .Top = 65, .Width = 121, .Height = 33,
+      Descriptor(this, {.Name = L"Descriptor",
+                        .Left = 10,
+                        .Top = 10,
+                        .Width = 291,
+                        .Height = 17,
+                        .Anchors = akLeft | akTop | akRight}),
+      TextFeld(
+          this,
+          {.Name = L"TextFeld", .Left = 10, .Top = 30, .Width = 291, .Height = 23, .Anchors = akLeft | akTop | akRight},
+          csSimple),
+      CharTabBtn(this, {.Name = L"CharTabBtn",
+                        .Left = 10,
+                        .Top = 65,
+                        .Width = 121,
+                        .Height = 33,
                         .Caption = DN_(L"dialogs-svg", L"Character table")}),
-      OKBtn(this, {.Left = 135, .Top = 65, .Width = 66, .Height = 33, .Caption = DN_(L"dialogs-svg", L"OK")}),
-      CancelBtn(this, {.Left = 205, .Top = 65, .Width = 96, .Height = 33, .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
-  Descriptor.SetName(L"Descriptor");
-  TextFeld.SetName(L"TextFeld");
-  CharTabBtn.SetName(L"CharTabBtn");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
+      OKBtn(
+          this,
+          {.Name = L"OKBtn", .Left = 135, .Top = 65, .Width = 66, .Height = 33, .Caption = DN_(L"dialogs-svg", L"OK")}),
+      CancelBtn(this, {.Name = L"CancelBtn",
+                       .Left = 205,
+                       .Top = 65,
+                       .Width = 96,
+                       .Height = 33,
+                       .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
   SetButtonGlyphs(imlGlyphs, {{&CharTabBtn, giTable}, {&OKBtn, giOk}, {&CancelBtn, giCancel}});
   SetOkCancel(OKBtn, CancelBtn);
   TextFeld.SetDropDownCount(15);
@@ -121,7 +133,6 @@ void TInputTextDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
 }
 
 void TInputTextDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
   // The design width is a width on the monitor the form is on.
   defWidth = MulDiv(defWidth, NewDPI, OldDPI);
 }

@@ -28,7 +28,7 @@ public:
   // when the dialog goes. Empty names tie it to none.
   void LoadFromIni(const std::wstring& AIniName, const std::wstring& AIniSection);
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TStaticText Descriptor;
   TComboBox TextFeld;

@@ -1,6 +1,5 @@
 #include "ui/InputString.h"
 
-
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
 #include "ui/Icons.h"
@@ -17,14 +16,27 @@ TInputStringDialog::TInputStringDialog()
              .BorderStyle = bsDialog,
              .BorderIcons = biSystemMenu,
              .KeyPreview = true}),
-      Descriptor(this, {.Left = 10, .Top = 10, .Width = 291, .Height = 17, .Anchors = akLeft | akTop | akRight}),
-      TextFeld(this, {.Left = 10, .Top = 30, .Width = 291, .Height = 23, .Anchors = akLeft | akTop | akRight}),
-      OKBtn(this, {.Left = 135, .Top = 65, .Width = 66, .Height = 33, .Caption = DN_(L"dialogs-svg", L"OK")}),
-      CancelBtn(this, {.Left = 205, .Top = 65, .Width = 96, .Height = 33, .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
-  Descriptor.SetName(L"Descriptor");
-  TextFeld.SetName(L"TextFeld");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
+      Descriptor(this, {.Name = L"Descriptor",
+                        .Left = 10,
+                        .Top = 10,
+                        .Width = 291,
+                        .Height = 17,
+                        .Anchors = akLeft | akTop | akRight}),
+      TextFeld(this, {.Name = L"TextFeld",
+                      .Left = 10,
+                      .Top = 30,
+                      .Width = 291,
+                      .Height = 23,
+                      .Anchors = akLeft | akTop | akRight}),
+      OKBtn(
+          this,
+          {.Name = L"OKBtn", .Left = 135, .Top = 65, .Width = 66, .Height = 33, .Caption = DN_(L"dialogs-svg", L"OK")}),
+      CancelBtn(this, {.Name = L"CancelBtn",
+                       .Left = 205,
+                       .Top = 65,
+                       .Width = 96,
+                       .Height = 33,
+                       .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
   SetButtonGlyphs(imlGlyphs, {{&OKBtn, 0}, {&CancelBtn, 1}});
   SetOkCancel(OKBtn, CancelBtn);
   TextFeld.SetShowHint(true);
@@ -43,8 +55,7 @@ void TInputStringDialog::FormCreate() {
   defWidth = ClientWidth();
 }
 
-bool TInputStringDialog::Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc,
-                                 std::wstring& AText) {
+bool TInputStringDialog::Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText) {
   PlaceForm(*this, APos, false);
   if (!Titel.empty()) SetCaption(Titel);
   Descriptor.SetCaption(Desc);
@@ -68,7 +79,6 @@ void TInputStringDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
 }
 
 void TInputStringDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
   // The design width is a width on the monitor the form is on.
   defWidth = MulDiv(defWidth, NewDPI, OldDPI);
 }

@@ -17,7 +17,7 @@ public:
   // not empty) and Desc above the field; true on OK with AText changed.
   bool Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText);
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TStaticText Descriptor;
   TEdit TextFeld;

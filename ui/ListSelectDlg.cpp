@@ -24,8 +24,7 @@ SIZE ListSelectClientSize(int WidestText, int Count, int MinWidth, int AHeight, 
 
 TListSelectDialog::TListSelectDialog()
     : TPopupForm({.ClientWidth = 150, .ClientHeight = 100}),
-      lbSelect(this, {.Align = alClient}, lbOwnerDrawVariable) {
-  lbSelect.SetName(L"lbSelect");
+      lbSelect(this, {.Name = L"lbSelect", .Align = alClient}, lbOwnerDrawVariable) {
   lbSelect.SetItemHeight(EntryHeight());
   lbSelect.OnMeasureItem = [this](TWinControl*, int, int& Height) { Height = EntryHeight(); };
   lbSelect.OnDrawItem = [this](TWinControl*, int Index, const RECT& Rect, TOwnerDrawState State) {

@@ -18,20 +18,29 @@ TMemoDialog::TMemoDialog()
              .ClientHeight = 151,
              .BorderIcons = 0,
              .KeyPreview = true}),
-      paTop(this, {.Height = 21, .Align = alTop}),
-      Descriptor(&paTop, {.Left = 5, .Top = 3, .Width = 291, .Height = 17, .Anchors = akLeft | akTop | akRight}),
-      Memo(this, {.Align = alClient}),
-      paBottom(this, {.Height = 46, .Align = alBottom}),
-      OKBtn(&paBottom, {.Left = 119, .Top = 7, .Width = 76, .Height = 33, .Caption = DN_(L"dialogs-svg", L"OK"),
+      paTop(this, {.Name = L"paTop", .Height = 21, .Align = alTop}),
+      Descriptor(&paTop, {.Name = L"Descriptor",
+                          .Left = 5,
+                          .Top = 3,
+                          .Width = 291,
+                          .Height = 17,
+                          .Anchors = akLeft | akTop | akRight}),
+      Memo(this, {.Name = L"Memo", .Align = alClient}),
+      paBottom(this, {.Name = L"paBottom", .Height = 46, .Align = alBottom}),
+      OKBtn(&paBottom, {.Name = L"OKBtn",
+                        .Left = 119,
+                        .Top = 7,
+                        .Width = 76,
+                        .Height = 33,
+                        .Caption = DN_(L"dialogs-svg", L"OK"),
                         .Anchors = akTop | akRight}),
-      CancelBtn(&paBottom, {.Left = 200, .Top = 7, .Width = 96, .Height = 33,
-                            .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akTop | akRight}) {
-  paTop.SetName(L"paTop");
-  Descriptor.SetName(L"Descriptor");
-  Memo.SetName(L"Memo");
-  paBottom.SetName(L"paBottom");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
+      CancelBtn(&paBottom, {.Name = L"CancelBtn",
+                            .Left = 200,
+                            .Top = 7,
+                            .Width = 96,
+                            .Height = 33,
+                            .Caption = DN_(L"dialogs-svg", L"Cancel"),
+                            .Anchors = akTop | akRight}) {
   paTop.SetBevelOuter(bvNone);
   paBottom.SetBevelOuter(bvNone);
   // A screen reader reaches the description before the text.
@@ -43,7 +52,6 @@ TMemoDialog::TMemoDialog()
 
   OnShow = [this](TControl*) { FormShow(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
 
@@ -86,8 +94,6 @@ void TMemoDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   for (TControl* control : std::initializer_list<TControl*>{&Memo, &Descriptor, &OKBtn, &CancelBtn})
     if (control->Focused() && !control->Hint().empty()) MessageDialog(control->Hint(), mdtCustom);
 }
-
-void TMemoDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
 
 bool EditMemoText(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText) {
   return WithFreshDialog(MemoDialog,

@@ -18,10 +18,9 @@ public:
   // Shows AText (with UseCommaText: the items of the comma-separated list
   // AText, one per line) at APos; true on OK with AText changed (joined the
   // same way again with UseCommaText).
-  bool Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText,
-               bool UseCommaText);
+  bool Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText, bool UseCommaText);
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TPanel paTop;
   TStaticText Descriptor;
@@ -34,7 +33,6 @@ private:
   void FormCreate();
   void FormShow();
   void FormKeyDown(WORD& Key, TShiftState Shift);
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
 };
 
 // The dialog being shown by EditMemoText, or null.

@@ -64,30 +64,46 @@ TNewPwdDialog::TNewPwdDialog()
              .BorderIcons = 0,
              .Position = poDesigned,
              .KeyPreview = true}),
-      paPwd(this, {.Height = 51, .Align = alTop}),
-      edtPwd(&paPwd, {.Left = 10, .Top = 22, .Width = 422, .Height = 23, .Anchors = akLeft | akTop | akRight},
-             DN_(L"dialogs-svg", L"Enter password:")),
-      btnShow(&paPwd, {.Left = 440, .Top = 10, .Width = 36, .Height = 36, .Anchors = akTop | akRight}),
-      paBottom(this, {.Height = 46, .Align = alBottom}),
-      Label1(&paBottom, {.Left = 10, .Top = 16, .Width = 50, .Height = 15, .Caption = DN_(L"dialogs-svg", L"Quality:")}),
-      imgBar(&paBottom, {.Left = 64, .Top = 12, .Width = 236, .Height = 21, .Anchors = akLeft | akTop | akRight}),
-      OKBtn(&paBottom, {.Left = 306, .Top = 5, .Width = 85, .Height = 36, .Caption = DN_(L"dialogs-svg", L"OK"),
+      paPwd(this, {.Name = L"paPwd", .Height = 51, .Align = alTop}),
+      edtPwd(
+          &paPwd,
+          {.Name = L"edtPwd", .Left = 10, .Top = 22, .Width = 422, .Height = 23, .Anchors = akLeft | akTop | akRight},
+          DN_(L"dialogs-svg", L"Enter password:")),
+      btnShow(&paPwd,
+              {.Name = L"btnShow", .Left = 440, .Top = 10, .Width = 36, .Height = 36, .Anchors = akTop | akRight}),
+      paBottom(this, {.Name = L"paBottom", .Height = 46, .Align = alBottom}),
+      Label1(&paBottom, {.Name = L"Label1",
+                         .Left = 10,
+                         .Top = 16,
+                         .Width = 50,
+                         .Height = 15,
+                         .Caption = DN_(L"dialogs-svg", L"Quality:")}),
+      imgBar(
+          &paBottom,
+          {.Name = L"imgBar", .Left = 64, .Top = 12, .Width = 236, .Height = 21, .Anchors = akLeft | akTop | akRight}),
+      OKBtn(&paBottom, {.Name = L"OKBtn",
+                        .Left = 306,
+                        .Top = 5,
+                        .Width = 85,
+                        .Height = 36,
+                        .Caption = DN_(L"dialogs-svg", L"OK"),
                         .Anchors = akTop | akRight}),
-      CancelBtn(&paBottom, {.Left = 395, .Top = 5, .Width = 85, .Height = 36,
-                            .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akTop | akRight}),
-      paConfirm(this, {.Height = 44, .Align = alClient}),
-      edtRepPwd(&paConfirm, {.Left = 10, .Top = 17, .Width = 466, .Height = 23, .Anchors = akLeft | akTop | akRight},
+      CancelBtn(&paBottom, {.Name = L"CancelBtn",
+                            .Left = 395,
+                            .Top = 5,
+                            .Width = 85,
+                            .Height = 36,
+                            .Caption = DN_(L"dialogs-svg", L"Cancel"),
+                            .Anchors = akTop | akRight}),
+      paConfirm(this, {.Name = L"paConfirm", .Height = 44, .Align = alClient}),
+      edtRepPwd(&paConfirm,
+                {.Name = L"edtRepPwd",
+                 .Left = 10,
+                 .Top = 17,
+                 .Width = 466,
+                 .Height = 23,
+                 .Anchors = akLeft | akTop | akRight},
                 DN_(L"dialogs-svg", L"Repeat password:")) {
-  paPwd.SetName(L"paPwd");
-  edtPwd.SetName(L"edtPwd");
-  btnShow.SetName(L"btnShow");
-  paBottom.SetName(L"paBottom");
-  Label1.SetName(L"Label1");
-  imgBar.SetName(L"imgBar");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
-  paConfirm.SetName(L"paConfirm");
-  edtRepPwd.SetName(L"edtRepPwd");
   for (TPanel* panel : {&paPwd, &paBottom, &paConfirm}) panel->SetBevelOuter(bvNone);
   SetWindowLongPtrW(Label1.Handle(), GWL_STYLE, GetWindowLongPtrW(Label1.Handle(), GWL_STYLE) | SS_RIGHT);
   for (TEdit* edit : {static_cast<TEdit*>(&edtPwd), static_cast<TEdit*>(&edtRepPwd)}) edit->SetPasswordChar(L'*');
@@ -127,7 +143,6 @@ void TNewPwdDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
 }
 
 void TNewPwdDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
   // The repeat field's room grows with the DPI, or it is cut off.
   hgt = MulDiv(hgt, NewDPI, OldDPI);
   ShowStrength(edtPwd.Text());

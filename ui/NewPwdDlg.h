@@ -36,7 +36,7 @@ public:
   int Strength() const { return FStrength; }
 
   // Declared before the controls that show its pictures.
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TPanel paPwd;
   TLabeledEdit edtPwd;

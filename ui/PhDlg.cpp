@@ -126,37 +126,33 @@ TPlaceHolderDialog::TPlaceHolderDialog()
              .BorderStyle = bsDialog,
              .BorderIcons = biSystemMenu,
              .Position = poDesigned}),
-      PageControl(this, {.Align = alClient}, tsButtons),
-      pnBottom(this, {.Height = 51, .Align = alBottom}),
-      OKBtn(&pnBottom, {.Left = 30, .Top = 8, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
-      CancelBtn(&pnBottom, {.Left = 138, .Top = 8, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
-  PageControl.SetName(L"PageControl");
-  pnBottom.SetName(L"pnBottom");
+      PageControl(this, {.Name = L"PageControl", .Align = alClient}, tsButtons),
+      pnBottom(this, {.Name = L"pnBottom", .Height = 51, .Align = alBottom}),
+      OKBtn(&pnBottom, {.Name = L"OKBtn", .Left = 30, .Top = 8, .Width = 100, .Height = 36, .Caption = N_(L"OK")}),
+      CancelBtn(&pnBottom,
+                {.Name = L"CancelBtn", .Left = 138, .Top = 8, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
   pnBottom.SetBevelOuter(bvNone);
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
   const std::vector<TSheetDef>& defs = Sheets();
   for (int i = 0; i < kPhSheetCount; ++i) {
     const TSheetDef& def = defs[static_cast<size_t>(i)];
-    FSheets[i] = std::make_unique<TTabSheet>(&PageControl, TCreateArgs{.Caption = def.Caption});
-    FSheets[i]->SetName(def.SheetName);
+    FSheets[i] = std::make_unique<TTabSheet>(&PageControl, TCreateArgs{.Name = def.SheetName, .Caption = def.Caption});
     FSheets[i]->SetTabVisible(false);
     const int height = static_cast<int>(def.Entries.size()) * kEntryHeight + 26;
-    FGroups[i] = std::make_unique<TRadioGroup>(
-        FSheets[i].get(),
-        TCreateArgs{.Left = 4, .Top = 2, .Width = 236, .Height = height, .Caption = N_(L"Placeholder for")});
-    FGroups[i]->SetName(def.GroupName);
+    FGroups[i] = std::make_unique<TRadioGroup>(FSheets[i].get(), TCreateArgs{.Name = def.GroupName,
+                                                                             .Left = 4,
+                                                                             .Top = 2,
+                                                                             .Width = 236,
+                                                                             .Height = height,
+                                                                             .Caption = N_(L"Placeholder for")});
     FGroups[i]->SetItems(std::vector<std::wstring>(def.Entries.begin(), def.Entries.end()));
     FGroups[i]->SetItemIndex(def.Selected);
   }
-  reCycle = std::make_unique<TRangeEdit>(FSheets[psTime].get(),
-                                         TCreateArgs{.Left = 150, .Top = 0, .Width = 27, .Height = 21});
-  reCycle->SetName(L"reCycle");
+  reCycle = std::make_unique<TRangeEdit>(
+      FSheets[psTime].get(), TCreateArgs{.Name = L"reCycle", .Left = 150, .Top = 0, .Width = 27, .Height = 21});
   reCycle->SetMinValue(2);
   reCycle->SetMaxValue(99);
   reCycle->SetValue(2);
-  udCycle = std::make_unique<TNumUpDown>(FSheets[psTime].get(), TCreateArgs{});
-  udCycle->SetName(L"udCycle");
+  udCycle = std::make_unique<TNumUpDown>(FSheets[psTime].get(), TCreateArgs{.Name = L"udCycle"});
   udCycle->SetAssociate(reCycle.get());
   reCycle->Hide();
   udCycle->Hide();
@@ -169,7 +165,6 @@ TPlaceHolderDialog::TPlaceHolderDialog()
   FGroups[psPreExec]->OnClick = [this](TControl*) { ExPlaceHolderRGClick(psPreExec); };
   FGroups[psPostExec]->OnClick = [this](TControl*) { ExPlaceHolderRGClick(psPostExec); };
   OnShow = [this](TControl*) { FormShow(); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
 
@@ -181,8 +176,6 @@ void TPlaceHolderDialog::FormCreate() {
 }
 
 void TPlaceHolderDialog::FormShow() { FitFormToWorkArea(*this); }
-
-void TPlaceHolderDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
 
 TPhSheet TPlaceHolderDialog::ActiveSheet() const {
   for (int i = 0; i < kPhSheetCount; ++i)

@@ -35,7 +35,7 @@ public:
   TRadioGroup& Group(TPhSheet Index) { return *FGroups[Index]; }
   TPhSheet ActiveSheet() const;
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TPageControl PageControl;
   TPanel pnBottom;
@@ -45,7 +45,6 @@ public:
 private:
   void FormCreate();
   void FormShow();
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void FitSheet(TPhSheet Index);
   void DaPlaceHolderRGClick();
   void TmPlaceHolderRGClick();

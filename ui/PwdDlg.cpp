@@ -62,40 +62,59 @@ TPasswordDialog::TPasswordDialog()
              .BorderIcons = 0,
              .Position = poDesigned,
              .KeyPreview = true}),
-      pnTop(this, {.Height = 31, .Align = alTop}),
-      lblPrompt(&pnTop, {.Left = 10, .Top = 3, .Width = 500, .Height = 20}),
-      pnInput(this, {.Height = 55, .Align = alTop}),
-      Label1(&pnInput, {.Left = 10, .Top = 4, .Caption = DN_(L"dialogs-svg", L"Password:")}),
-      edtPwd(&pnInput, {.Left = 10, .Top = 22, .Width = 455, .Height = 23, .Anchors = akLeft | akTop | akRight}),
-      bbPaste(&pnInput, {.Left = 475, .Top = 17, .Width = 35, .Height = 33, .Anchors = akTop | akRight}),
-      gbEncrypt(this, {.Height = 49, .Caption = DN_(L"dialogs-svg", L"AES encryption depth:"), .Align = alClient}),
-      rbEncAuto(&gbEncrypt, {.Left = 15, .Top = 20, .Width = 130, .Height = 19,
+      pnTop(this, {.Name = L"pnTop", .Height = 31, .Align = alTop}),
+      lblPrompt(&pnTop, {.Name = L"lblPrompt", .Left = 10, .Top = 3, .Width = 500, .Height = 20}),
+      pnInput(this, {.Name = L"pnInput", .Height = 55, .Align = alTop}),
+      Label1(&pnInput, {.Name = L"Label1", .Left = 10, .Top = 4, .Caption = DN_(L"dialogs-svg", L"Password:")}),
+      edtPwd(
+          &pnInput,
+          {.Name = L"edtPwd", .Left = 10, .Top = 22, .Width = 455, .Height = 23, .Anchors = akLeft | akTop | akRight}),
+      bbPaste(&pnInput,
+              {.Name = L"bbPaste", .Left = 475, .Top = 17, .Width = 35, .Height = 33, .Anchors = akTop | akRight}),
+      gbEncrypt(this, {.Name = L"gbEncrypt",
+                       .Height = 49,
+                       .Caption = DN_(L"dialogs-svg", L"AES encryption depth:"),
+                       .Align = alClient}),
+      rbEncAuto(&gbEncrypt, {.Name = L"rbEncAuto",
+                             .Left = 15,
+                             .Top = 20,
+                             .Width = 130,
+                             .Height = 19,
                              .Caption = DN_(L"dialogs-svg", L"Automatic")}),
-      rbEnc128(&gbEncrypt, {.Left = 160, .Top = 20, .Width = 130, .Height = 19,
+      rbEnc128(&gbEncrypt, {.Name = L"rbEnc128",
+                            .Left = 160,
+                            .Top = 20,
+                            .Width = 130,
+                            .Height = 19,
                             .Caption = DN_(L"dialogs-svg", L"128 bit")}),
-      rbEnc256(&gbEncrypt, {.Left = 305, .Top = 20, .Width = 130, .Height = 19,
+      rbEnc256(&gbEncrypt, {.Name = L"rbEnc256",
+                            .Left = 305,
+                            .Top = 20,
+                            .Width = 130,
+                            .Height = 19,
                             .Caption = DN_(L"dialogs-svg", L"256 bit")}),
-      pnBottom(this, {.Height = 46, .Align = alBottom}),
-      OKBtn(&pnBottom, {.Left = 212, .Top = 5, .Width = 100, .Height = 36, .Caption = DN_(L"dialogs-svg", L"OK"),
+      pnBottom(this, {.Name = L"pnBottom", .Height = 46, .Align = alBottom}),
+      OKBtn(&pnBottom, {.Name = L"OKBtn",
+                        .Left = 212,
+                        .Top = 5,
+                        .Width = 100,
+                        .Height = 36,
+                        .Caption = DN_(L"dialogs-svg", L"OK"),
                         .Anchors = akTop | akRight}),
-      btnSkip(&pnBottom, {.Left = 317, .Top = 5, .Width = 100, .Height = 36, .Caption = DN_(L"dialogs-svg", L"Skip"),
+      btnSkip(&pnBottom, {.Name = L"btnSkip",
+                          .Left = 317,
+                          .Top = 5,
+                          .Width = 100,
+                          .Height = 36,
+                          .Caption = DN_(L"dialogs-svg", L"Skip"),
                           .Anchors = akTop | akRight}),
-      CancelBtn(&pnBottom, {.Left = 422, .Top = 5, .Width = 100, .Height = 36,
-                            .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akTop | akRight}) {
-  pnTop.SetName(L"pnTop");
-  lblPrompt.SetName(L"lblPrompt");
-  pnInput.SetName(L"pnInput");
-  Label1.SetName(L"Label1");
-  edtPwd.SetName(L"edtPwd");
-  bbPaste.SetName(L"bbPaste");
-  gbEncrypt.SetName(L"gbEncrypt");
-  rbEncAuto.SetName(L"rbEncAuto");
-  rbEnc128.SetName(L"rbEnc128");
-  rbEnc256.SetName(L"rbEnc256");
-  pnBottom.SetName(L"pnBottom");
-  OKBtn.SetName(L"OKBtn");
-  btnSkip.SetName(L"btnSkip");
-  CancelBtn.SetName(L"CancelBtn");
+      CancelBtn(&pnBottom, {.Name = L"CancelBtn",
+                            .Left = 422,
+                            .Top = 5,
+                            .Width = 100,
+                            .Height = 36,
+                            .Caption = DN_(L"dialogs-svg", L"Cancel"),
+                            .Anchors = akTop | akRight}) {
   pnTop.SetBevelOuter(bvNone);
   pnInput.SetBevelOuter(bvNone);
   pnBottom.SetBevelOuter(bvNone);
@@ -136,10 +155,7 @@ void TPasswordDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key == VK_F11) ShowFocusedHint();
 }
 
-void TPasswordDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
-  Hgt = MulDiv(Hgt, NewDPI, OldDPI);
-}
+void TPasswordDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { Hgt = MulDiv(Hgt, NewDPI, OldDPI); }
 
 void TPasswordDialog::FormCloseQuery(bool& CanClose) {
   if (FAnsi && ModalResult() == mrOk && !AnsiPasswordAccepted(edtPwd)) CanClose = false;

@@ -43,7 +43,7 @@ public:
   TModalResult Execute(POINT APos, const std::wstring& Title, const std::wstring& Prompt, bool Skip, std::string& Pwd);
 
   // Declared before the buttons that show its pictures.
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TPanel pnTop;
   TStaticText lblPrompt;
@@ -67,8 +67,7 @@ private:
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void FormCloseQuery(bool& CanClose);
   void bbPasteClick();
-  TModalResult Run(POINT APos, const std::wstring& Title, const std::wstring& Prompt, bool Skip, bool Enc,
-                   int EncMode);
+  TModalResult Run(POINT APos, const std::wstring& Title, const std::wstring& Prompt, bool Skip, bool Enc, int EncMode);
 
   // The height the key-length group adds, in pixels of the current DPI.
   int Hgt = 0;

@@ -29,46 +29,82 @@ TSelectFromListDialog::TSelectFromListDialog()
              .ClientWidth = 356,
              .ClientHeight = 426,
              .KeyPreview = true}),
-      paList(this, {.Align = alClient}),
-      lbDesc(&paList, {.Left = 5, .Top = 5, .Width = 346, .Height = 17, .Anchors = akLeft | akTop | akRight}),
-      lbxStringList(&paList, {.Left = 5, .Top = 24, .Width = 346, .Height = 397,
+      paList(this, {.Name = L"paList", .Align = alClient}),
+      lbDesc(&paList,
+             {.Name = L"lbDesc", .Left = 5, .Top = 5, .Width = 346, .Height = 17, .Anchors = akLeft | akTop | akRight}),
+      lbxStringList(&paList, {.Name = L"lbxStringList",
+                              .Left = 5,
+                              .Top = 24,
+                              .Width = 346,
+                              .Height = 397,
                               .Anchors = akLeft | akTop | akRight | akBottom}),
-      paEdit(this, {.Width = 141, .Align = alRight}),
-      gbxEdit(&paEdit, {.Left = 5, .Top = 5, .Width = 131, .Height = 197, .Caption = DN_(L"dialogs-svg", L"Edit items")}),
-      btnInsert(&gbxEdit, {.Left = 8, .Top = 20, .Width = 115, .Height = 30, .Caption = DN_(L"dialogs-svg", L"Add")}),
-      btnDelete(&gbxEdit, {.Left = 8, .Top = 54, .Width = 115, .Height = 30, .Caption = DN_(L"dialogs-svg", L"Remove")}),
-      btnEdit(&gbxEdit, {.Left = 8, .Top = 88, .Width = 115, .Height = 30, .Caption = DN_(L"dialogs-svg", L"Change")}),
-      btnDefault(&gbxEdit,
-                 {.Left = 8, .Top = 122, .Width = 115, .Height = 30, .Caption = DN_(L"dialogs-svg", L"Default")}),
-      btnDelAll(&gbxEdit,
-                {.Left = 8, .Top = 157, .Width = 115, .Height = 30, .Caption = DN_(L"dialogs-svg", L"Remove all")}),
-      gbxMove(&paEdit, {.Left = 5, .Top = 207, .Width = 131, .Height = 62, .Caption = DN_(L"dialogs-svg", L"Move item")}),
-      UpBtn(&gbxMove, {.Left = 8, .Top = 22, .Width = 55, .Height = 32}),
-      DownBtn(&gbxMove, {.Left = 68, .Top = 22, .Width = 55, .Height = 32}),
-      lbHint(&paEdit, {.Left = 5, .Top = 279, .Width = 131, .Height = 40}),
-      btnPrompt(&paEdit, {.Left = 5, .Top = 324, .Width = 131, .Height = 30,
-                          .Caption = DN_(L"dialogs-svg", L"Prompt"), .Anchors = akLeft | akBottom}),
-      OKBtn(&paEdit, {.Left = 5, .Top = 358, .Width = 131, .Height = 30, .Caption = DN_(L"dialogs-svg", L"OK"),
+      paEdit(this, {.Name = L"paEdit", .Width = 141, .Align = alRight}),
+      gbxEdit(&paEdit, {.Name = L"gbxEdit",
+                        .Left = 5,
+                        .Top = 5,
+                        .Width = 131,
+                        .Height = 197,
+                        .Caption = DN_(L"dialogs-svg", L"Edit items")}),
+      btnInsert(&gbxEdit, {.Name = L"btnInsert",
+                           .Left = 8,
+                           .Top = 20,
+                           .Width = 115,
+                           .Height = 30,
+                           .Caption = DN_(L"dialogs-svg", L"Add")}),
+      btnDelete(&gbxEdit, {.Name = L"btnDelete",
+                           .Left = 8,
+                           .Top = 54,
+                           .Width = 115,
+                           .Height = 30,
+                           .Caption = DN_(L"dialogs-svg", L"Remove")}),
+      btnEdit(&gbxEdit, {.Name = L"btnEdit",
+                         .Left = 8,
+                         .Top = 88,
+                         .Width = 115,
+                         .Height = 30,
+                         .Caption = DN_(L"dialogs-svg", L"Change")}),
+      btnDefault(&gbxEdit, {.Name = L"btnDefault",
+                            .Left = 8,
+                            .Top = 122,
+                            .Width = 115,
+                            .Height = 30,
+                            .Caption = DN_(L"dialogs-svg", L"Default")}),
+      btnDelAll(&gbxEdit, {.Name = L"btnDelAll",
+                           .Left = 8,
+                           .Top = 157,
+                           .Width = 115,
+                           .Height = 30,
+                           .Caption = DN_(L"dialogs-svg", L"Remove all")}),
+      gbxMove(&paEdit, {.Name = L"gbxMove",
+                        .Left = 5,
+                        .Top = 207,
+                        .Width = 131,
+                        .Height = 62,
+                        .Caption = DN_(L"dialogs-svg", L"Move item")}),
+      UpBtn(&gbxMove, {.Name = L"UpBtn", .Left = 8, .Top = 22, .Width = 55, .Height = 32}),
+      DownBtn(&gbxMove, {.Name = L"DownBtn", .Left = 68, .Top = 22, .Width = 55, .Height = 32}),
+      lbHint(&paEdit, {.Name = L"lbHint", .Left = 5, .Top = 279, .Width = 131, .Height = 40}),
+      btnPrompt(&paEdit, {.Name = L"btnPrompt",
+                          .Left = 5,
+                          .Top = 324,
+                          .Width = 131,
+                          .Height = 30,
+                          .Caption = DN_(L"dialogs-svg", L"Prompt"),
+                          .Anchors = akLeft | akBottom}),
+      OKBtn(&paEdit, {.Name = L"OKBtn",
+                      .Left = 5,
+                      .Top = 358,
+                      .Width = 131,
+                      .Height = 30,
+                      .Caption = DN_(L"dialogs-svg", L"OK"),
                       .Anchors = akLeft | akBottom}),
-      CancelBtn(&paEdit, {.Left = 5, .Top = 392, .Width = 131, .Height = 30,
-                          .Caption = DN_(L"dialogs-svg", L"Cancel"), .Anchors = akLeft | akBottom}) {
-  paList.SetName(L"paList");
-  lbDesc.SetName(L"lbDesc");
-  lbxStringList.SetName(L"lbxStringList");
-  paEdit.SetName(L"paEdit");
-  gbxEdit.SetName(L"gbxEdit");
-  btnInsert.SetName(L"btnInsert");
-  btnDelete.SetName(L"btnDelete");
-  btnEdit.SetName(L"btnEdit");
-  btnDefault.SetName(L"btnDefault");
-  btnDelAll.SetName(L"btnDelAll");
-  gbxMove.SetName(L"gbxMove");
-  UpBtn.SetName(L"UpBtn");
-  DownBtn.SetName(L"DownBtn");
-  lbHint.SetName(L"lbHint");
-  btnPrompt.SetName(L"btnPrompt");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
+      CancelBtn(&paEdit, {.Name = L"CancelBtn",
+                          .Left = 5,
+                          .Top = 392,
+                          .Width = 131,
+                          .Height = 30,
+                          .Caption = DN_(L"dialogs-svg", L"Cancel"),
+                          .Anchors = akLeft | akBottom}) {
   paList.SetBevelOuter(bvNone);
   paEdit.SetBevelOuter(bvNone);
   lbDesc.SetTabStop(true);
@@ -124,7 +160,6 @@ void TSelectFromListDialog::FormCreate() {
 }
 
 void TSelectFromListDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
   dist = MulDiv(dist, NewDPI, OldDPI);
   hh = MulDiv(hh, NewDPI, OldDPI);
 }
@@ -217,16 +252,15 @@ TModalResult TSelectFromListDialog::Execute(POINT APos, const std::wstring& Tite
 
 bool TSelectFromListDialog::Select(POINT APos, const std::wstring& Titel, const std::wstring& Desc,
                                    const std::wstring& Hint, TSelectOptions Options, int ACols, TTextChange Convert,
-                                   const std::wstring& Default, std::vector<std::wstring>& SList,
-                                   std::wstring& AText, bool ShowCancel, const TCheckEntry& CheckEntry) {
+                                   const std::wstring& Default, std::vector<std::wstring>& SList, std::wstring& AText,
+                                   bool ShowCancel, const TCheckEntry& CheckEntry) {
   return Execute(APos, Titel, Desc, Hint, Options, ACols, Convert, Default, SList, AText, ShowCancel, CheckEntry) !=
          mrCancel;
 }
 
 bool TSelectFromListDialog::Select(POINT APos, const std::wstring& Titel, const std::wstring& Desc,
                                    const std::wstring& Hint, int ACols, TTextChange Convert,
-                                   const std::wstring& Default, std::wstring& ListText, wchar_t ADel,
-                                   wchar_t AQuote) {
+                                   const std::wstring& Default, std::wstring& ListText, wchar_t ADel, wchar_t AQuote) {
   std::vector<std::wstring> list = SplitDelimitedText(ListText, ADel, AQuote);
   std::stable_sort(list.begin(), list.end(), [](const std::wstring& A, const std::wstring& B) {
     return CompareStringEx(LOCALE_NAME_USER_DEFAULT, LINGUISTIC_IGNORECASE, A.c_str(), static_cast<int>(A.size()),
@@ -240,7 +274,8 @@ bool TSelectFromListDialog::Select(POINT APos, const std::wstring& Titel, const 
 TModalResult TSelectFromListDialog::Select(POINT APos, const std::wstring& Titel, const std::wstring& Desc,
                                            const std::wstring& Hint, bool Prompt, std::vector<std::wstring>& SList,
                                            std::wstring& AText) {
-  return Execute(APos, Titel, Desc, Hint, Prompt ? unsigned{soPrompt} : 0u, 0, tcNone, L"", SList, AText, true, nullptr);
+  return Execute(APos, Titel, Desc, Hint, Prompt ? unsigned{soPrompt} : 0u, 0, tcNone, L"", SList, AText, true,
+                 nullptr);
 }
 
 void TSelectFromListDialog::Show(POINT APos, const std::wstring& Titel, const std::wstring& Desc,
@@ -249,7 +284,9 @@ void TSelectFromListDialog::Show(POINT APos, const std::wstring& Titel, const st
   Execute(APos, Titel, Desc, Hint, 0, ACols, tcNone, L"", SList, text, false, nullptr);
 }
 
-POINT TSelectFromListDialog::SubDialogPos(const TControl& Sender) const { return BottomLeftPosOffset(Sender, -100, 10); }
+POINT TSelectFromListDialog::SubDialogPos(const TControl& Sender) const {
+  return BottomLeftPosOffset(Sender, -100, 10);
+}
 
 bool TSelectFromListDialog::Confirmed(const TControl& Sender, const std::wstring& Question) const {
   return FNoConfirm || ConfirmDialogAt(SubDialogPos(Sender), Question, mbYes, dmActiveForm);

@@ -50,8 +50,7 @@ public:
   // at and pick from; ListText comes back sorted, joined the same way, also
   // when cancelled. True unless cancelled.
   bool Select(POINT APos, const std::wstring& Titel, const std::wstring& Desc, const std::wstring& Hint, int ACols,
-              TTextChange Convert, const std::wstring& Default, std::wstring& ListText, wchar_t ADel,
-              wchar_t AQuote);
+              TTextChange Convert, const std::wstring& Default, std::wstring& ListText, wchar_t ADel, wchar_t AQuote);
   // Picks one entry, with a "Prompt" button when Prompt.
   TModalResult Select(POINT APos, const std::wstring& Titel, const std::wstring& Desc, const std::wstring& Hint,
                       bool Prompt, std::vector<std::wstring>& SList, std::wstring& AText);
@@ -59,7 +58,7 @@ public:
   void Show(POINT APos, const std::wstring& Titel, const std::wstring& Desc, const std::wstring& Hint, int ACols,
             std::vector<std::wstring>& SList);
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TPanel paList;
   TStaticText lbDesc;

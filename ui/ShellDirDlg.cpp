@@ -234,64 +234,78 @@ TShellDirDialog::TShellDirDialog()
              .BorderIcons = biSystemMenu,
              .Position = poDesigned,
              .KeyPreview = true}),
-      PanelRight(this, {.Left = 411, .Width = 390, .Height = 444, .Align = alRight}),
-      Splitter(this, {.Left = 408, .Width = 3, .Height = 444, .Align = alRight}),
-      ShellListView(&PanelRight, {.Width = 390, .Height = 444, .Align = alClient},
+      PanelRight(this, {.Name = L"PanelRight", .Left = 411, .Width = 390, .Height = 444, .Align = alRight}),
+      Splitter(this, {.Name = L"Splitter", .Left = 408, .Width = 3, .Height = 444, .Align = alRight}),
+      ShellListView(&PanelRight, {.Name = L"ShellListView", .Width = 390, .Height = 444, .Align = alClient},
                     {.ObjectTypes = otNonFolders, .HideSelection = false, .ReadOnly = false, .Sorted = true}),
-      PanelLeft(this, {.Width = 408, .Height = 444, .Align = alClient}),
-      panRoot(&PanelLeft, {.Width = 96, .Height = 341, .Align = alLeft}),
-      spbDesktop(&panRoot,
-                 {.Left = 1, .Top = 0, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Desktop")}),
-      spbMyFiles(&panRoot,
-                 {.Left = 1, .Top = 81, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Documents")}),
-      spbComputer(&panRoot,
-                  {.Left = 1, .Top = 162, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Computer")}),
-      spbNetwork(&panRoot,
-                 {.Left = 1, .Top = 243, .Width = 94, .Height = 81, .Caption = DN_(L"dialogs-svg", L"Network")}),
-      Panel1(&PanelLeft, {.Top = 341, .Width = 408, .Height = 103, .Align = alBottom}),
-      ShellTreeView(&PanelLeft, {.Left = 96, .Width = 312, .Height = 341, .Align = alClient},
+      PanelLeft(this, {.Name = L"PanelLeft", .Width = 408, .Height = 444, .Align = alClient}),
+      panRoot(&PanelLeft, {.Name = L"panRoot", .Width = 96, .Height = 341, .Align = alLeft}),
+      spbDesktop(&panRoot, {.Name = L"spbDesktop",
+                            .Left = 1,
+                            .Top = 0,
+                            .Width = 94,
+                            .Height = 81,
+                            .Caption = DN_(L"dialogs-svg", L"Desktop")}),
+      spbMyFiles(&panRoot, {.Name = L"spbMyFiles",
+                            .Left = 1,
+                            .Top = 81,
+                            .Width = 94,
+                            .Height = 81,
+                            .Caption = DN_(L"dialogs-svg", L"Documents")}),
+      spbComputer(&panRoot, {.Name = L"spbComputer",
+                             .Left = 1,
+                             .Top = 162,
+                             .Width = 94,
+                             .Height = 81,
+                             .Caption = DN_(L"dialogs-svg", L"Computer")}),
+      spbNetwork(&panRoot, {.Name = L"spbNetwork",
+                            .Left = 1,
+                            .Top = 243,
+                            .Width = 94,
+                            .Height = 81,
+                            .Caption = DN_(L"dialogs-svg", L"Network")}),
+      Panel1(&PanelLeft, {.Name = L"Panel1", .Top = 341, .Width = 408, .Height = 103, .Align = alBottom}),
+      ShellTreeView(&PanelLeft, {.Name = L"ShellTreeView", .Left = 96, .Width = 312, .Height = 341, .Align = alClient},
                     {.ObjectTypes = otFolders, .HideSelection = false, .ReadOnly = false, .ShowRoot = false}),
-      Label1(&Panel1, {.Left = 8, .Top = 14, .Width = 80, .Height = 16, .Caption = DN_(L"dialogs-svg", L"Directory:")}),
-      cbxFiles(&Panel1,
-               {.Left = 96, .Top = 12, .Width = 160, .Height = 20, .Caption = DN_(L"dialogs-svg", L"Show files")}),
-      spbHome(&Panel1, {.Left = 298, .Top = 4, .Width = 31, .Height = 31, .Anchors = akRight | akTop}),
-      spbNew(&Panel1, {.Left = 333, .Top = 4, .Width = 31, .Height = 31, .Anchors = akRight | akTop}),
-      spbUp(&Panel1, {.Left = 368, .Top = 4, .Width = 31, .Height = 31, .Anchors = akRight | akTop}),
-      cbxSelectedDir(&Panel1,
-                     {.Left = 8, .Top = 40, .Width = 392, .Height = 23, .Anchors = akLeft | akRight | akBottom}),
-      laVolHint(&Panel1, {.Left = 8, .Top = 76, .Width = 196, .Height = 18, .Anchors = akLeft | akBottom}),
-      btbOK(&Panel1, {.Left = 210,
+      Label1(&Panel1, {.Name = L"Label1",
+                       .Left = 8,
+                       .Top = 14,
+                       .Width = 80,
+                       .Height = 16,
+                       .Caption = DN_(L"dialogs-svg", L"Directory:")}),
+      cbxFiles(&Panel1, {.Name = L"cbxFiles",
+                         .Left = 96,
+                         .Top = 12,
+                         .Width = 160,
+                         .Height = 20,
+                         .Caption = DN_(L"dialogs-svg", L"Show files")}),
+      spbHome(&Panel1,
+              {.Name = L"spbHome", .Left = 298, .Top = 4, .Width = 31, .Height = 31, .Anchors = akRight | akTop}),
+      spbNew(&Panel1,
+             {.Name = L"spbNew", .Left = 333, .Top = 4, .Width = 31, .Height = 31, .Anchors = akRight | akTop}),
+      spbUp(&Panel1, {.Name = L"spbUp", .Left = 368, .Top = 4, .Width = 31, .Height = 31, .Anchors = akRight | akTop}),
+      cbxSelectedDir(&Panel1, {.Name = L"cbxSelectedDir",
+                               .Left = 8,
+                               .Top = 40,
+                               .Width = 392,
+                               .Height = 23,
+                               .Anchors = akLeft | akRight | akBottom}),
+      laVolHint(&Panel1,
+                {.Name = L"laVolHint", .Left = 8, .Top = 76, .Width = 196, .Height = 18, .Anchors = akLeft | akBottom}),
+      btbOK(&Panel1, {.Name = L"btbOK",
+                      .Left = 210,
                       .Top = 68,
                       .Width = 92,
                       .Height = 30,
                       .Caption = DN_(L"dialogs-svg", L"OK"),
                       .Anchors = akRight | akBottom}),
-      btbCancel(&Panel1, {.Left = 308,
+      btbCancel(&Panel1, {.Name = L"btbCancel",
+                          .Left = 308,
                           .Top = 68,
                           .Width = 92,
                           .Height = 30,
                           .Caption = DN_(L"dialogs-svg", L"Cancel"),
                           .Anchors = akRight | akBottom}) {
-  PanelRight.SetName(L"PanelRight");
-  Splitter.SetName(L"Splitter");
-  ShellListView.SetName(L"ShellListView");
-  PanelLeft.SetName(L"PanelLeft");
-  panRoot.SetName(L"panRoot");
-  spbDesktop.SetName(L"spbDesktop");
-  spbMyFiles.SetName(L"spbMyFiles");
-  spbComputer.SetName(L"spbComputer");
-  spbNetwork.SetName(L"spbNetwork");
-  Panel1.SetName(L"Panel1");
-  ShellTreeView.SetName(L"ShellTreeView");
-  Label1.SetName(L"Label1");
-  cbxFiles.SetName(L"cbxFiles");
-  spbHome.SetName(L"spbHome");
-  spbNew.SetName(L"spbNew");
-  spbUp.SetName(L"spbUp");
-  cbxSelectedDir.SetName(L"cbxSelectedDir");
-  laVolHint.SetName(L"laVolHint");
-  btbOK.SetName(L"btbOK");
-  btbCancel.SetName(L"btbCancel");
   for (TPanel* panel : {&PanelLeft, &panRoot, &Panel1, &PanelRight}) panel->SetBevelOuter(bvNone);
   const struct {
     TLmSpeedButton& Button;
@@ -351,7 +365,6 @@ TShellDirDialog::TShellDirDialog()
   OnResize = [this](TControl*) { FormResize(); };
   OnClose = [this](TControl*, TCloseAction&) { FormClose(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   spbUp.OnClick = [this](TControl*) { spbUpClick(); };
   spbHome.OnClick = [this](TControl*) { spbHomeClick(); };
   spbNew.OnClick = [this](TControl*) { spbNewClick(); };
@@ -520,11 +533,6 @@ void TShellDirDialog::FormKeyDown(WORD& Key, TShiftState Shift) {
     }
     Key = 0;
   }
-}
-
-void TShellDirDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) {
-  SVGImgLst24.DPIChanged(NewDPI);
-  SVGImgLst48.DPIChanged(NewDPI);
 }
 
 void TShellDirDialog::pmiMeasureItem(TMenuItem* Sender, TCanvas& Canvas, int& Width, int& Height) {

@@ -118,8 +118,8 @@ public:
   const std::vector<std::wstring>& History() const { return DirList; }
 
   // Declared before the controls that show their pictures.
-  TSVGIconImageList SVGImgLst24{24};
-  TSVGIconImageList SVGImgLst48{48};
+  TSVGIconImageList SVGImgLst24{this, 24};
+  TSVGIconImageList SVGImgLst48{this, 48};
 
   // The right-hand panel first: the left one, which takes the rest, is
   // then made at its own width and its controls keep their anchors.
@@ -151,7 +151,6 @@ private:
   void FormClose();
   void FormResize();
   void FormKeyDown(WORD& Key, TShiftState Shift);
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void pmiDrawItem(TMenuItem* Sender, TCanvas& Canvas, const RECT& Rect, bool Selected);
   void pmiMeasureItem(TMenuItem* Sender, TCanvas& Canvas, int& Width, int& Height);
   void spbUpClick();

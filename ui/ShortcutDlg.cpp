@@ -108,64 +108,71 @@ TShortcutDialog::TShortcutDialog()
              .BorderStyle = bsDialog,
              .BorderIcons = biSystemMenu,
              .Position = poScreenCenter}),
-      Label2(this, {.Left = 8,
+      Label2(this, {.Name = L"Label2",
+                    .Left = 8,
                     .Top = 8,
                     .Width = 435,
                     .Height = 15,
                     .Caption = N_(L"Settings to start backups as different user")}),
-      Label1(this, {.Left = 8, .Top = 28, .Caption = N_(L"Select backup groups")}),
-      lbConfigs(this,
-                {.Left = 8, .Top = 46, .Width = 200, .Height = 150, .Anchors = akLeft | akTop | akRight | akBottom}),
-      rgAction(this, {.Left = 216,
+      Label1(this, {.Name = L"Label1", .Left = 8, .Top = 28, .Caption = N_(L"Select backup groups")}),
+      lbConfigs(this, {.Name = L"lbConfigs",
+                       .Left = 8,
+                       .Top = 46,
+                       .Width = 200,
+                       .Height = 150,
+                       .Anchors = akLeft | akTop | akRight | akBottom}),
+      rgAction(this, {.Name = L"rgAction",
+                      .Left = 216,
                       .Top = 40,
                       .Width = 227,
                       .Height = 110,
                       .Caption = N_(L"Action after backups"),
                       .Anchors = akTop | akRight}),
-      cbWritelog(this, {.Left = 216,
+      cbWritelog(this, {.Name = L"cbWritelog",
+                        .Left = 216,
                         .Top = 156,
                         .Width = 227,
                         .Height = 17,
                         .Caption = N_(L"Write log file"),
                         .Anchors = akTop | akRight}),
-      cbLockScreen(this, {.Left = 216,
+      cbLockScreen(this, {.Name = L"cbLockScreen",
+                          .Left = 216,
                           .Top = 178,
                           .Width = 227,
                           .Height = 17,
                           .Caption = N_(L"Lock screen during backup"),
                           .Anchors = akTop | akRight}),
-      cbTerm(this, {.Left = 8,
+      cbTerm(this, {.Name = L"cbTerm",
+                    .Left = 8,
                     .Top = 204,
                     .Width = 435,
                     .Height = 17,
                     .Caption = N_(L"Terminate all running programs before starting backups"),
                     .Anchors = akLeft | akBottom}),
-      Label3(this, {.Left = 8, .Top = 228, .Caption = N_(L"Path for settings and log:"), .Anchors = akLeft | akBottom}),
-      lbIniPath(this, {.Left = 8, .Top = 246, .Width = 435, .Height = 15, .Anchors = akLeft | akBottom}),
-      edName(this, {.Left = 8, .Top = 300, .Width = 200, .Height = 23, .Anchors = akLeft | akBottom},
+      Label3(this, {.Name = L"Label3",
+                    .Left = 8,
+                    .Top = 228,
+                    .Caption = N_(L"Path for settings and log:"),
+                    .Anchors = akLeft | akBottom}),
+      lbIniPath(
+          this,
+          {.Name = L"lbIniPath", .Left = 8, .Top = 246, .Width = 435, .Height = 15, .Anchors = akLeft | akBottom}),
+      edName(this, {.Name = L"edName", .Left = 8, .Top = 300, .Width = 200, .Height = 23, .Anchors = akLeft | akBottom},
              N_(L"Name of shortcut:")),
-      OKBtn(this,
-            {.Left = 226, .Top = 318, .Width = 105, .Height = 36, .Caption = N_(L"OK"), .Anchors = akRight | akBottom}),
-      CancelBtn(this, {.Left = 338,
+      OKBtn(this, {.Name = L"OKBtn",
+                   .Left = 226,
+                   .Top = 318,
+                   .Width = 105,
+                   .Height = 36,
+                   .Caption = N_(L"OK"),
+                   .Anchors = akRight | akBottom}),
+      CancelBtn(this, {.Name = L"CancelBtn",
+                       .Left = 338,
                        .Top = 318,
                        .Width = 105,
                        .Height = 36,
                        .Caption = N_(L"Cancel"),
                        .Anchors = akRight | akBottom}) {
-  for (auto [control, name] :
-       std::initializer_list<std::pair<TControl*, const wchar_t*>>{{&Label2, L"Label2"},
-                                                                   {&Label1, L"Label1"},
-                                                                   {&lbConfigs, L"lbConfigs"},
-                                                                   {&rgAction, L"rgAction"},
-                                                                   {&cbWritelog, L"cbWritelog"},
-                                                                   {&cbLockScreen, L"cbLockScreen"},
-                                                                   {&cbTerm, L"cbTerm"},
-                                                                   {&Label3, L"Label3"},
-                                                                   {&lbIniPath, L"lbIniPath"},
-                                                                   {&edName, L"edName"},
-                                                                   {&OKBtn, L"OKBtn"},
-                                                                   {&CancelBtn, L"CancelBtn"}})
-    control->SetName(name);
   lbConfigs.SetMultiSelect(true);
   rgAction.SetColumns(2);
   rgAction.SetItems(
@@ -176,7 +183,6 @@ TShortcutDialog::TShortcutDialog()
   SetActiveControl(&edName);
   rgAction.OnClick = [this](TControl*) { rgActionClick(); };
   OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
 
@@ -188,8 +194,6 @@ void TShortcutDialog::FormCreate() {
                 CancelBtn.Top() + CancelBtn.Height() + ScaleFrom96(5, PixelsPerInch()));
   imlGlyphs.DPIChanged(PixelsPerInch());
 }
-
-void TShortcutDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
 
 TLaunchOptions TShortcutDialog::Options() const {
   TLaunchOptions options;

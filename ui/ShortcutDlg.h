@@ -57,7 +57,7 @@ public:
   TLaunchOptions Options() const;
   std::wstring BuildOptions() const { return BuildLaunchOptions(Options()); }
 
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TLabel Label2;
   TLabel Label1;
@@ -74,7 +74,6 @@ public:
 
 private:
   void FormCreate();
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void FormCloseQuery(bool& CanClose);
   void rgActionClick();
   void ReadOptions(const std::wstring& CmdLine);

@@ -31,8 +31,19 @@ const wchar_t kView[] = L"View";
 
 // Indexes into imlGlyphs, in the order the list is filled.
 enum TGlyph {
-  giOpen, giRefresh, giDelete, giPrinter, giSearch, giPrevSect, giNextSect, giPrevError, giNextError,
-  giFont, giCodePage, giExport, giClose
+  giOpen,
+  giRefresh,
+  giDelete,
+  giPrinter,
+  giSearch,
+  giPrevSect,
+  giNextSect,
+  giPrevError,
+  giNextError,
+  giFont,
+  giCodePage,
+  giExport,
+  giClose
 };
 
 // Button widths at 96 dpi: with a caption, without one, and the Close button.
@@ -49,7 +60,9 @@ int CountLines(const std::wstring& Text) {
   return Text.ends_with(L"\r\n") ? breaks : breaks + 1;
 }
 
-TFontStyles StyleOf(int32_t Mask) { return static_cast<TFontStyles>(Mask) & (fsBold | fsItalic | fsUnderline | fsStrikeOut); }
+TFontStyles StyleOf(int32_t Mask) {
+  return static_cast<TFontStyles>(Mask) & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
+}
 
 }  // namespace
 
@@ -61,43 +74,48 @@ TShowTextDialog::TShowTextDialog()
              .BorderStyle = bsSizeable,
              .Position = poMainFormCenter,
              .KeyPreview = true}),
-      TopPanel(this, {.Height = 51, .Align = alTop}),
-      OpenBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kCaptionWidth, .Height = 46,
+      TopPanel(this, {.Name = L"TopPanel", .Height = 51, .Align = alTop}),
+      OpenBtn(&TopPanel, {.Name = L"OpenBtn",
+                          .Left = 2,
+                          .Top = 2,
+                          .Width = kCaptionWidth,
+                          .Height = 46,
                           .Caption = DN_(L"dialogs-svg", L"&Open")}),
-      ExportBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
-      UpdateBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
-      FontBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
-      EncBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
-      PrintBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kCaptionWidth, .Height = 46,
+      ExportBtn(&TopPanel, {.Name = L"ExportBtn", .Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
+      UpdateBtn(&TopPanel, {.Name = L"UpdateBtn", .Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
+      FontBtn(&TopPanel, {.Name = L"FontBtn", .Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
+      EncBtn(&TopPanel, {.Name = L"EncBtn", .Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
+      PrintBtn(&TopPanel, {.Name = L"PrintBtn",
+                           .Left = 2,
+                           .Top = 2,
+                           .Width = kCaptionWidth,
+                           .Height = 46,
                            .Caption = DN_(L"dialogs-svg", L"&Print")}),
-      DeleteBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kCaptionWidth, .Height = 46,
+      DeleteBtn(&TopPanel, {.Name = L"DeleteBtn",
+                            .Left = 2,
+                            .Top = 2,
+                            .Width = kCaptionWidth,
+                            .Height = 46,
                             .Caption = DN_(L"dialogs-svg", L"&Delete")}),
-      SearchBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kCaptionWidth, .Height = 46,
+      SearchBtn(&TopPanel, {.Name = L"SearchBtn",
+                            .Left = 2,
+                            .Top = 2,
+                            .Width = kCaptionWidth,
+                            .Height = 46,
                             .Caption = DN_(L"dialogs-svg", L"&Search")}),
-      PrevSectBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
-      NextSectBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
-      PrevErrBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
-      NextErrBtn(&TopPanel, {.Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
-      EndeBtn(&TopPanel, {.Left = 973 - kCloseWidth - 2, .Top = 2, .Width = kCloseWidth, .Height = 46,
-                          .Caption = DN_(L"dialogs-svg", L"Close"), .Anchors = akTop | akRight}),
-      StatusBar(this, {}),
-      Memo(this, {.Align = alClient}) {
-  TopPanel.SetName(L"TopPanel");
-  OpenBtn.SetName(L"OpenBtn");
-  ExportBtn.SetName(L"ExportBtn");
-  UpdateBtn.SetName(L"UpdateBtn");
-  FontBtn.SetName(L"FontBtn");
-  EncBtn.SetName(L"EncBtn");
-  PrintBtn.SetName(L"PrintBtn");
-  DeleteBtn.SetName(L"DeleteBtn");
-  SearchBtn.SetName(L"SearchBtn");
-  PrevSectBtn.SetName(L"PrevSectBtn");
-  NextSectBtn.SetName(L"NextSectBtn");
-  PrevErrBtn.SetName(L"PrevErrBtn");
-  NextErrBtn.SetName(L"NextErrBtn");
-  EndeBtn.SetName(L"EndeBtn");
-  StatusBar.SetName(L"StatusBar");
-  Memo.SetName(L"Memo");
+      PrevSectBtn(&TopPanel, {.Name = L"PrevSectBtn", .Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
+      NextSectBtn(&TopPanel, {.Name = L"NextSectBtn", .Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
+      PrevErrBtn(&TopPanel, {.Name = L"PrevErrBtn", .Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
+      NextErrBtn(&TopPanel, {.Name = L"NextErrBtn", .Left = 2, .Top = 2, .Width = kGlyphWidth, .Height = 46}),
+      EndeBtn(&TopPanel, {.Name = L"EndeBtn",
+                          .Left = 973 - kCloseWidth - 2,
+                          .Top = 2,
+                          .Width = kCloseWidth,
+                          .Height = 46,
+                          .Caption = DN_(L"dialogs-svg", L"Close"),
+                          .Anchors = akTop | akRight}),
+      StatusBar(this, {.Name = L"StatusBar"}),
+      Memo(this, {.Name = L"Memo", .Align = alClient}) {
   TopPanel.SetBevelOuter(bvNone);
   const struct {
     TLmButton* Button;
@@ -150,7 +168,6 @@ TShowTextDialog::TShowTextDialog()
   OnActivate = [this](TControl*) { FormActivate(); };
   OnClose = [this](TControl*, TCloseAction&) { FLWidth = Width(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int, int NewDPI) { FormAfterMonitorDpiChanged(NewDPI); };
   OpenBtn.OnClick = [this](TControl*) { OpenBtnClick(); };
   UpdateBtn.OnClick = [this](TControl*) { UpdateBtnClick(); };
   ExportBtn.OnClick = [this](TControl*) { ExportBtnClick(); };
@@ -184,9 +201,9 @@ TShowTextDialog::~TShowTextDialog() {
 
 void TShowTextDialog::FormCreate() {
   TranslateComponent(*this, L"dialogs-svg");
-  AddIcons(imlGlyphs, {L"doc-open", L"refresh", L"doc-delete", L"printer", L"doc-view", L"goto-prev-sect",
-                       L"goto-next-sect", L"goto-prev-error", L"goto-next-error", L"font", L"codepage",
-                       L"doc-save-zip", L"close"});
+  AddIcons(imlGlyphs,
+           {L"doc-open", L"refresh", L"doc-delete", L"printer", L"doc-view", L"goto-prev-sect", L"goto-next-sect",
+            L"goto-prev-error", L"goto-next-error", L"font", L"codepage", L"doc-save-zip", L"close"});
   LoadIcons(L"dialogs", {&imlGlyphs.SVGIconItems()});
   FPrinterSettings.Init();
   FLWidth = Width();
@@ -232,21 +249,19 @@ void TShowTextDialog::LoadViewSettings(const std::wstring& AIniName) {
 }
 
 void TShowTextDialog::Execute(const std::wstring& Title, const std::wstring& TextDatei, const std::wstring& PrevCap1,
-                              const std::wstring& NextCap1, const std::wstring& SrchText1,
-                              const std::wstring& PrevCap2, const std::wstring& NextCap2,
-                              const std::wstring& SrchText2, const std::wstring& Filter, POINT APos, int Line,
-                              TShowDlgType DlgType, TShowDlgButtons Buttons, const TPrinterSettings& PrtSettings,
-                              int CodePage) {
+                              const std::wstring& NextCap1, const std::wstring& SrchText1, const std::wstring& PrevCap2,
+                              const std::wstring& NextCap2, const std::wstring& SrchText2, const std::wstring& Filter,
+                              POINT APos, int Line, TShowDlgType DlgType, TShowDlgButtons Buttons,
+                              const TPrinterSettings& PrtSettings, int CodePage) {
   FPrinterSettings = PrtSettings;
-  Execute(Title, TextDatei, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2, SrchText2, Filter, APos, Line,
-          DlgType, Buttons, CodePage);
+  Execute(Title, TextDatei, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2, SrchText2, Filter, APos, Line, DlgType,
+          Buttons, CodePage);
 }
 
 void TShowTextDialog::Execute(const std::wstring& Title, const std::wstring& TextDatei, const std::wstring& PrevCap1,
-                              const std::wstring& NextCap1, const std::wstring& SrchText1,
-                              const std::wstring& PrevCap2, const std::wstring& NextCap2,
-                              const std::wstring& SrchText2, const std::wstring& Filter, POINT APos, int Line,
-                              TShowDlgType DlgType, TShowDlgButtons Buttons, int CodePage) {
+                              const std::wstring& NextCap1, const std::wstring& SrchText1, const std::wstring& PrevCap2,
+                              const std::wstring& NextCap2, const std::wstring& SrchText2, const std::wstring& Filter,
+                              POINT APos, int Line, TShowDlgType DlgType, TShowDlgButtons Buttons, int CodePage) {
   if (Visible()) {
     // A non-modal viewer from an earlier call shows the new file where it is.
     if (XlFileExists(TextDatei, true)) ShowFile(TextDatei);
@@ -261,11 +276,13 @@ void TShowTextDialog::Execute(const std::wstring& Title, const std::wstring& Tex
   FSectText = SrchText1;
   FErrText = SrchText2;
   LayoutButtons(Buttons, PrevCap1, NextCap1, PrevCap2, NextCap2);
-  if ((Buttons & sbCodepage) && FCodePageList.empty()) GetCodePageList(FCodePageList, dgettext(L"dialogs-svg", L"Automatic"));
+  if ((Buttons & sbCodepage) && FCodePageList.empty())
+    GetCodePageList(FCodePageList, dgettext(L"dialogs-svg", L"Automatic"));
   if (FCodePage == 0) FCodePage = CodePage;
   FDlgType = DlgType;
   if (!XlFileExists(TextDatei, true)) {
-    ErrorDialog(dgettext(L"dialogs-svg", L"File: ") + Format(dgettext(L"dialogs-svg", L"\"%s\" not found!"), {TextDatei}));
+    ErrorDialog(dgettext(L"dialogs-svg", L"File: ") +
+                Format(dgettext(L"dialogs-svg", L"\"%s\" not found!"), {TextDatei}));
     return;
   }
   FTextName = TextDatei;
@@ -276,9 +293,8 @@ void TShowTextDialog::Execute(const std::wstring& Title, const std::wstring& Tex
   }
 }
 
-void TShowTextDialog::LayoutButtons(TShowDlgButtons Buttons, const std::wstring& PrevCap1,
-                                    const std::wstring& NextCap1, const std::wstring& PrevCap2,
-                                    const std::wstring& NextCap2) {
+void TShowTextDialog::LayoutButtons(TShowDlgButtons Buttons, const std::wstring& PrevCap1, const std::wstring& NextCap1,
+                                    const std::wstring& PrevCap2, const std::wstring& NextCap2) {
   int x = ScaleFrom96(2, PixelsPerInch());
   const auto place = [&](TLmButton& Button, bool Shown) {
     Button.SetVisible(Shown);
@@ -290,7 +306,7 @@ void TShowTextDialog::LayoutButtons(TShowDlgButtons Buttons, const std::wstring&
   const struct {
     TLmButton* Button;
     TShowDlgBtn Member;
-  } row[] = {{&OpenBtn, sbOpen},    {&ExportBtn, sbExport}, {&UpdateBtn, sbOpen},   {&FontBtn, sbFont},
+  } row[] = {{&OpenBtn, sbOpen},    {&ExportBtn, sbExport}, {&UpdateBtn, sbOpen},  {&FontBtn, sbFont},
              {&EncBtn, sbCodepage}, {&PrintBtn, sbPrint},   {&DeleteBtn, sbErase}, {&SearchBtn, sbSearch}};
   for (const auto& r : row) place(*r.Button, (Buttons & r.Member) != 0);
   place(PrevSectBtn, (Buttons & sbSection) != 0);
@@ -331,14 +347,13 @@ void TShowTextDialog::FormShow() {
 
 void TShowTextDialog::FormActivate() { Memo.SetFocus(); }
 
-void TShowTextDialog::FormAfterMonitorDpiChanged(int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
-
 bool TShowTextDialog::Load(const std::wstring& FileName, std::wstring& Reason) {
   if (!FileName.empty()) FTextName = FileName;
   std::string bytes;
   const DWORD error = ReadTextFileBytes(FTextName, bytes);
   if (error) {
-    Reason = error == ERROR_FILE_TOO_LARGE ? dgettext(L"dialogs-svg", L"The file is larger than 2 GB.") : SysErrorMessage(error);
+    Reason = error == ERROR_FILE_TOO_LARGE ? dgettext(L"dialogs-svg", L"The file is larger than 2 GB.")
+                                           : SysErrorMessage(error);
     return false;
   }
   std::wstring text;
@@ -359,8 +374,10 @@ void TShowTextDialog::ShowFile(const std::wstring& FileName) {
   std::wstring reason;
   if (!Load(FileName, reason)) {
     FLineCount = 1;
-    Memo.SetText(L"*** " + Format(dgettext(L"dialogs-svg", L"Error loading file: \"%s\""), {FileName.empty() ? FTextName : FileName}) +
-                 L" - " + reason);
+    Memo.SetText(
+        L"*** " +
+        Format(dgettext(L"dialogs-svg", L"Error loading file: \"%s\""), {FileName.empty() ? FTextName : FileName}) +
+        L" - " + reason);
     StatusBar.SetPanelText(1, L"");
     UpdateStatus();
     return;
@@ -383,7 +400,8 @@ void TShowTextDialog::ReloadText() {
 }
 
 void TShowTextDialog::UpdateStatus() {
-  StatusBar.SetPanelText(0, Format(dgettext(L"dialogs-svg", L" Line: %u of %u"), {Memo.CaretLine() + 1, FLineCount + 1}));
+  StatusBar.SetPanelText(0,
+                         Format(dgettext(L"dialogs-svg", L" Line: %u of %u"), {Memo.CaretLine() + 1, FLineCount + 1}));
 }
 
 bool TShowTextDialog::SearchMemo(bool ScrollMore, const std::wstring& Text, TFindOptions Options, bool Reverse) {
@@ -394,8 +412,8 @@ bool TShowTextDialog::SearchMemo(bool ScrollMore, const std::wstring& Text, TFin
   if (((Options & frDown) != 0) != Reverse) options |= soDown;
   if (Options & frMatchCase) options |= soMatchCase;
   if (Options & frWholeWord) options |= soWholeWord;
-  const size_t found = SearchBuf(buffer, static_cast<size_t>(Memo.SelStart()), static_cast<size_t>(Memo.SelLength()),
-                                 Text, options);
+  const size_t found =
+      SearchBuf(buffer, static_cast<size_t>(Memo.SelStart()), static_cast<size_t>(Memo.SelLength()), Text, options);
   if (found == std::wstring::npos) return false;
   Memo.SetSelStart(static_cast<int>(found));
   Memo.SetSelLength(static_cast<int>(Text.size()));
@@ -449,9 +467,13 @@ void TShowTextDialog::Jump(const std::wstring& Marker, bool Next, const std::wst
   UpdateStatus();
 }
 
-void TShowTextDialog::SectionClick(bool Next) { Jump(FSectText, Next, dgettext(L"dialogs-svg", L"No further sections!"), true); }
+void TShowTextDialog::SectionClick(bool Next) {
+  Jump(FSectText, Next, dgettext(L"dialogs-svg", L"No further sections!"), true);
+}
 
-void TShowTextDialog::ErrorClick(bool Next) { Jump(FErrText, Next, dgettext(L"dialogs-svg", L"No further errors!"), false); }
+void TShowTextDialog::ErrorClick(bool Next) {
+  Jump(FErrText, Next, dgettext(L"dialogs-svg", L"No further errors!"), false);
+}
 
 void TShowTextDialog::CodePageSelect(int AIndex) {
   FCodePage = AIndex;
@@ -539,7 +561,9 @@ void TShowTextDialog::PrintBtnClick() {
   Memo.SetFocus();
 }
 
-POINT TShowTextDialog::ConfirmPos() const { return {Left() + ScaleFrom96(200, PixelsPerInch()), Top() + ScaleFrom96(100, PixelsPerInch())}; }
+POINT TShowTextDialog::ConfirmPos() const {
+  return {Left() + ScaleFrom96(200, PixelsPerInch()), Top() + ScaleFrom96(100, PixelsPerInch())};
+}
 
 void TShowTextDialog::DeleteSelection() {
   if (!ConfirmDialogAt(ConfirmPos(), dgettext(L"dialogs-svg", L"Delete selected text?"), mbYes)) return;
@@ -568,7 +592,8 @@ void TShowTextDialog::DeleteBtnClick() {
       Memo.SetText(L"");
       FLineCount = 0;
     } else {
-      ErrorDialog(Format(dgettext(L"dialogs-svg", L"Error deleting \"%s\""), {FTextName}) + L"\r\n" + SysErrorMessage(GetLastError()));
+      ErrorDialog(Format(dgettext(L"dialogs-svg", L"Error deleting \"%s\""), {FTextName}) + L"\r\n" +
+                  SysErrorMessage(GetLastError()));
     }
   }
   SetModalResult(mrCancel);
@@ -625,8 +650,8 @@ void ShowLogFile(const std::wstring& Title, const std::wstring& TextDatei, const
 
 void ShowTextFile(const std::wstring& Title, const std::wstring& TextDatei, POINT APos, TShowDlgType DlgType,
                   TShowDlgButtons Buttons, const TPrinterSettings& PrtSettings, bool AtEnd, int CodePage) {
-  ShowLogFile(Title, TextDatei, L"", L"", L"", L"", L"", L"", L"", APos, AtEnd ? -1 : 1, DlgType, Buttons,
-              PrtSettings, CodePage);
+  ShowLogFile(Title, TextDatei, L"", L"", L"", L"", L"", L"", L"", APos, AtEnd ? -1 : 1, DlgType, Buttons, PrtSettings,
+              CodePage);
 }
 
 void FreeShowTextDialog() {

@@ -19,8 +19,8 @@
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/SvgImageList.h"
-#include "ui/LmButtons.h"
 #include "ui/ListSelectDlg.h"
+#include "ui/LmButtons.h"
 #include "ui/TextFileCodec.h"
 #include "ui/WinUtils.h"
 
@@ -83,7 +83,7 @@ public:
   const TPrinterSettings& PrinterSettings() const { return FPrinterSettings; }
 
   // Declared before the buttons that show its pictures.
-  TSVGIconImageList imlGlyphs{32};
+  TSVGIconImageList imlGlyphs{this, 32};
 
   TPanel TopPanel;
   TLmButton OpenBtn;
@@ -115,7 +115,6 @@ private:
   void FormDestroy();
   void FormActivate();
   void FormKeyDown(WORD& Key, TShiftState Shift);
-  void FormAfterMonitorDpiChanged(int NewDPI);
   void OpenBtnClick();
   void UpdateBtnClick();
   void ExportBtnClick();

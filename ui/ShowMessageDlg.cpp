@@ -111,19 +111,31 @@ TShowMsgDialog::TShowMsgDialog()
              .BorderIcons = biSystemMenu,
              .Position = poDesigned,
              .KeyPreview = true}),
-      imgIcon(this, {.Left = 5, .Top = 10, .Width = 36, .Height = 36}),
-      stInfo(this, {.Left = 50, .Top = 15, .Width = 486, .Height = 66, .Anchors = akLeft | akTop | akRight}),
-      btClose(this, {.Left = 427, .Top = 90, .Width = 112, .Height = 36, .Caption = kClose,
+      imgIcon(this, {.Name = L"imgIcon", .Left = 5, .Top = 10, .Width = 36, .Height = 36}),
+      stInfo(
+          this,
+          {.Name = L"stInfo", .Left = 50, .Top = 15, .Width = 486, .Height = 66, .Anchors = akLeft | akTop | akRight}),
+      btClose(this, {.Name = L"btClose",
+                     .Left = 427,
+                     .Top = 90,
+                     .Width = 112,
+                     .Height = 36,
+                     .Caption = kClose,
                      .Anchors = akRight | akBottom}),
-      btCenter(this, {.Left = 337, .Top = 90, .Width = 87, .Height = 36, .Caption = kYes,
+      btCenter(this, {.Name = L"btCenter",
+                      .Left = 337,
+                      .Top = 90,
+                      .Width = 87,
+                      .Height = 36,
+                      .Caption = kYes,
                       .Anchors = akRight | akBottom}),
-      btLeft(this, {.Left = 247, .Top = 90, .Width = 87, .Height = 36, .Caption = DN_(L"dialogs-svg", L"No"),
+      btLeft(this, {.Name = L"btLeft",
+                    .Left = 247,
+                    .Top = 90,
+                    .Width = 87,
+                    .Height = 36,
+                    .Caption = DN_(L"dialogs-svg", L"No"),
                     .Anchors = akRight | akBottom}) {
-  imgIcon.SetName(L"imgIcon");
-  stInfo.SetName(L"stInfo");
-  btClose.SetName(L"btClose");
-  btCenter.SetName(L"btCenter");
-  btLeft.SetName(L"btLeft");
   imgIcon.SetImageList(&imlIcons);
   // A screen reader reads the text first; it is shown as it is, so an "&"
   // in a message is an ampersand, not a mnemonic.
@@ -140,7 +152,6 @@ TShowMsgDialog::TShowMsgDialog()
 
   OnShow = [this](TControl*) { FormShow(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   Timer.OnTimer = [this](TTimer*) { TimerTimer(); };
   FormCreate();
 }
@@ -235,11 +246,6 @@ void TShowMsgDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
     SetModalResult(mrCancel);
     Key = 0;
   }
-}
-
-void TShowMsgDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
-  imlIcons.DPIChanged(NewDPI);
 }
 
 void TShowMsgDialog::TimerTimer() { SetModalResult(mrCancel); }

@@ -54,8 +54,8 @@ public:
   const std::wstring& MessageText() const { return FCaption; }
 
   // Declared before the controls, which show their pictures.
-  TSVGIconImageList imlGlyphs{24};
-  TSVGIconImageList imlIcons{32};
+  TSVGIconImageList imlGlyphs{this, 24};
+  TSVGIconImageList imlIcons{this, 32};
 
   TSVGIconImage imgIcon;
   TStaticText stInfo;
@@ -68,7 +68,6 @@ private:
   void FormCreate();
   void FormShow();
   void FormKeyDown(WORD& Key, TShiftState Shift);
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void TimerTimer();
 
   bool FRunTimer = false;

@@ -24,14 +24,30 @@ TStatusWindow::TStatusWindow()
              .BorderIcons = 0,
              .Position = poDesigned,
              .KeyPreview = true}),
-      StatusLabel(this, {.Left = 10, .Top = 10, .Width = 421, .Height = 15, .Anchors = akLeft | akTop | akRight}),
-      ProgLabel(this, {.Left = 10, .Top = 28, .Width = 421, .Height = 15, .Anchors = akLeft | akTop | akRight}),
-      ProgressBar(this, {.Left = 10, .Top = 45, .Width = 421, .Height = 11, .Anchors = akLeft | akTop | akRight}),
-      btnCancel(this, {.Left = 165, .Top = 70, .Width = 96, .Height = 36, .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
-  StatusLabel.SetName(L"StatusLabel");
-  ProgLabel.SetName(L"ProgLabel");
-  ProgressBar.SetName(L"ProgressBar");
-  btnCancel.SetName(L"btnCancel");
+      StatusLabel(this, {.Name = L"StatusLabel",
+                         .Left = 10,
+                         .Top = 10,
+                         .Width = 421,
+                         .Height = 15,
+                         .Anchors = akLeft | akTop | akRight}),
+      ProgLabel(this, {.Name = L"ProgLabel",
+                       .Left = 10,
+                       .Top = 28,
+                       .Width = 421,
+                       .Height = 15,
+                       .Anchors = akLeft | akTop | akRight}),
+      ProgressBar(this, {.Name = L"ProgressBar",
+                         .Left = 10,
+                         .Top = 45,
+                         .Width = 421,
+                         .Height = 11,
+                         .Anchors = akLeft | akTop | akRight}),
+      btnCancel(this, {.Name = L"btnCancel",
+                       .Left = 165,
+                       .Top = 70,
+                       .Width = 96,
+                       .Height = 36,
+                       .Caption = DN_(L"dialogs-svg", L"Cancel")}) {
   // Paths and file names are shown as they are: an "&" is an ampersand.
   for (TLabel* label : {&StatusLabel, &ProgLabel})
     SetWindowLongPtrW(label->Handle(), GWL_STYLE, GetWindowLongPtrW(label->Handle(), GWL_STYLE) | SS_NOPREFIX);
@@ -59,14 +75,9 @@ void TStatusWindow::FormCreate() {
 
 void TStatusWindow::FormShow() { FitFormToWorkArea(*this); }
 
-void TStatusWindow::FormResize() {
-  btnCancel.SetLeft((ClientWidth() - btnCancel.Width()) / 2);
-}
+void TStatusWindow::FormResize() { btnCancel.SetLeft((ClientWidth() - btnCancel.Width()) / 2); }
 
-void TStatusWindow::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
-  FormResize();
-}
+void TStatusWindow::FormAfterMonitorDpiChanged(int /*OldDPI*/, int /*NewDPI*/) { FormResize(); }
 
 void TStatusWindow::btnCancelClick() { Stopped = true; }
 

@@ -34,7 +34,7 @@ public:
   bool Stopped = false;
 
   // Declared before the button that shows its pictures.
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TLabel StatusLabel;
   TLabel ProgLabel;

@@ -22,25 +22,25 @@ TDetailInfoDialog::TDetailInfoDialog()
              .BorderStyle = bsDialog,
              .BorderIcons = 0,
              .KeyPreview = true}),
-      pnTop(this, {.Height = 96, .Align = alTop}),
-      laInfo(&pnTop, {.Left = 56, .Top = 10, .Width = 414, .Height = 40, .Anchors = akLeft | akTop | akRight}),
-      imIcon(&pnTop, {.Left = 10, .Top = 10, .Width = 36, .Height = 36}),
-      btDetails(&pnTop,
-                {.Left = 10, .Top = 54, .Width = 120, .Height = 36, .Caption = DN_(L"dialogs-svg", L"Details")}),
-      OKBtn(&pnTop, {.Left = 370,
+      pnTop(this, {.Name = L"pnTop", .Height = 96, .Align = alTop}),
+      laInfo(
+          &pnTop,
+          {.Name = L"laInfo", .Left = 56, .Top = 10, .Width = 414, .Height = 40, .Anchors = akLeft | akTop | akRight}),
+      imIcon(&pnTop, {.Name = L"imIcon", .Left = 10, .Top = 10, .Width = 36, .Height = 36}),
+      btDetails(&pnTop, {.Name = L"btDetails",
+                         .Left = 10,
+                         .Top = 54,
+                         .Width = 120,
+                         .Height = 36,
+                         .Caption = DN_(L"dialogs-svg", L"Details")}),
+      OKBtn(&pnTop, {.Name = L"OKBtn",
+                     .Left = 370,
                      .Top = 54,
                      .Width = 100,
                      .Height = 36,
                      .Caption = DN_(L"dialogs-svg", L"OK"),
                      .Anchors = akTop | akRight}),
-      lbDetails(this, {.Height = 200, .Align = alClient}) {
-  pnTop.SetName(L"pnTop");
-  laInfo.SetName(L"laInfo");
-  imIcon.SetName(L"imIcon");
-  btDetails.SetName(L"btDetails");
-  OKBtn.SetName(L"OKBtn");
-  lbDetails.SetName(L"lbDetails");
-
+      lbDetails(this, {.Name = L"lbDetails", .Height = 200, .Align = alClient}) {
   pnTop.SetBevelOuter(bvNone);
   laInfo.SetAutoSize(false);
   // Paths and file names are shown as they are: an "&" is an ampersand.
@@ -69,11 +69,7 @@ void TDetailInfoDialog::FormCreate() {
 
 void TDetailInfoDialog::FormShow() { FitFormToWorkArea(*this); }
 
-void TDetailInfoDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
-  imlIcons.DPIChanged(NewDPI);
-  Hgt = MulDiv(Hgt, NewDPI, OldDPI);
-}
+void TDetailInfoDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { Hgt = MulDiv(Hgt, NewDPI, OldDPI); }
 
 void TDetailInfoDialog::Execute(POINT APos, const std::wstring& Title, const std::wstring& Info, TInfoIcon InfoIcon,
                                 const std::vector<std::wstring>& Details) {

@@ -26,8 +26,8 @@ public:
   bool DetailsShown() const { return ShowDetails; }
 
   // Declared before the controls that show their pictures.
-  TSVGIconImageList imlGlyphs{24};
-  TSVGIconImageList imlIcons{32};
+  TSVGIconImageList imlGlyphs{this, 24};
+  TSVGIconImageList imlIcons{this, 32};
 
   TPanel pnTop;
   TLabel laInfo;

@@ -40,58 +40,74 @@ TFilterDialog::TFilterDialog()
              .BorderStyle = bsDialog,
              .BorderIcons = biSystemMenu,
              .KeyPreview = true}),
-      gbFilter(this, {.Left = 8, .Top = 6, .Width = 444, .Height = 234, .Anchors = akLeft | akTop | akRight}),
-      NoMaskBtn(&gbFilter, {.Left = 16, .Top = 22, .Width = 410, .Height = 19, .Caption = DN_(L"dialogs-svg", L"All")}),
-      IncMaskBtn(&gbFilter,
-                 {.Left = 16, .Top = 44, .Width = 410, .Height = 19, .Caption = DN_(L"dialogs-svg", L"All matching")}),
-      ExcMaskBtn(
-          &gbFilter,
-          {.Left = 16, .Top = 66, .Width = 410, .Height = 19, .Caption = DN_(L"dialogs-svg", L"All not matching")}),
-      lbMask(
-          &gbFilter,
-          {.Left = 16, .Top = 94, .Width = 410, .Height = 17, .Caption = DN_(L"dialogs-svg", L"Filter expressions:")}),
-      cbFilter(&gbFilter, {.Left = 16, .Top = 112, .Width = 412, .Height = 23, .Anchors = akLeft | akTop | akRight},
+      gbFilter(
+          this,
+          {.Name = L"gbFilter", .Left = 8, .Top = 6, .Width = 444, .Height = 234, .Anchors = akLeft | akTop | akRight}),
+      NoMaskBtn(&gbFilter, {.Name = L"NoMaskBtn",
+                            .Left = 16,
+                            .Top = 22,
+                            .Width = 410,
+                            .Height = 19,
+                            .Caption = DN_(L"dialogs-svg", L"All")}),
+      IncMaskBtn(&gbFilter, {.Name = L"IncMaskBtn",
+                             .Left = 16,
+                             .Top = 44,
+                             .Width = 410,
+                             .Height = 19,
+                             .Caption = DN_(L"dialogs-svg", L"All matching")}),
+      ExcMaskBtn(&gbFilter, {.Name = L"ExcMaskBtn",
+                             .Left = 16,
+                             .Top = 66,
+                             .Width = 410,
+                             .Height = 19,
+                             .Caption = DN_(L"dialogs-svg", L"All not matching")}),
+      lbMask(&gbFilter, {.Name = L"lbMask",
+                         .Left = 16,
+                         .Top = 94,
+                         .Width = 410,
+                         .Height = 17,
+                         .Caption = DN_(L"dialogs-svg", L"Filter expressions:")}),
+      cbFilter(&gbFilter,
+               {.Name = L"cbFilter",
+                .Left = 16,
+                .Top = 112,
+                .Width = 412,
+                .Height = 23,
+                .Anchors = akLeft | akTop | akRight},
                csSimple),
-      rgEval(&gbFilter, {.Left = 16,
+      rgEval(&gbFilter, {.Name = L"rgEval",
+                         .Left = 16,
                          .Top = 146,
                          .Width = 246,
                          .Height = 76,
                          .Caption = DN_(L"dialogs-svg", L"Evaluate multiple expressions by")}),
-      btnEditMask(&gbFilter, {.Left = 270,
+      btnEditMask(&gbFilter, {.Name = L"btnEditMask",
+                              .Left = 270,
                               .Top = 170,
                               .Width = 158,
                               .Height = 36,
                               .Caption = DN_(L"dialogs-svg", L"Edit expressions"),
                               .Anchors = akTop | akRight}),
-      RegExpCB(this, {.Left = 14,
+      RegExpCB(this, {.Name = L"RegExpCB",
+                      .Left = 14,
                       .Top = 256,
                       .Width = 222,
                       .Height = 19,
                       .Caption = DN_(L"dialogs-svg", L"Use regular expressions")}),
-      OKBtn(this, {.Left = 244,
+      OKBtn(this, {.Name = L"OKBtn",
+                   .Left = 244,
                    .Top = 250,
                    .Width = 100,
                    .Height = 36,
                    .Caption = DN_(L"dialogs-svg", L"OK"),
                    .Anchors = akTop | akRight}),
-      CancelBtn(this, {.Left = 350,
+      CancelBtn(this, {.Name = L"CancelBtn",
+                       .Left = 350,
                        .Top = 250,
                        .Width = 100,
                        .Height = 36,
                        .Caption = DN_(L"dialogs-svg", L"Cancel"),
                        .Anchors = akTop | akRight}) {
-  gbFilter.SetName(L"gbFilter");
-  NoMaskBtn.SetName(L"NoMaskBtn");
-  IncMaskBtn.SetName(L"IncMaskBtn");
-  ExcMaskBtn.SetName(L"ExcMaskBtn");
-  lbMask.SetName(L"lbMask");
-  cbFilter.SetName(L"cbFilter");
-  rgEval.SetName(L"rgEval");
-  btnEditMask.SetName(L"btnEditMask");
-  RegExpCB.SetName(L"RegExpCB");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
-
   NoMaskBtn.SetChecked(true);
   cbFilter.SetHint(DN_(L"dialogs-svg", L"Filter expressions:"));
   cbFilter.SetShowHint(true);
@@ -104,7 +120,6 @@ TFilterDialog::TFilterDialog()
   OnShow = [this](TControl*) { FormShow(); };
   OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   for (TRadioButton* button : {&NoMaskBtn, &IncMaskBtn, &ExcMaskBtn})
     button->OnClick = [this](TControl*) { NoMaskBtnClick(); };
   RegExpCB.OnClick = [this](TControl*) { RegExpCBClick(); };
@@ -267,5 +282,3 @@ void TFilterDialog::FormCloseQuery(bool& CanClose) {
 void TFilterDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key == VK_F11) ShowFocusedHint();
 }
-
-void TFilterDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }

@@ -30,7 +30,7 @@ public:
   void LoadFromIni(const std::wstring& IniName, const std::wstring& IniSection);
 
   // Declared before the buttons that show its pictures.
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TGroupBox gbFilter;
   TRadioButton NoMaskBtn;
@@ -50,7 +50,6 @@ private:
   void FormCloseQuery(bool& CanClose);
   void FormDestroy();
   void FormKeyDown(WORD& Key, TShiftState Shift);
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void NoMaskBtnClick();
   void RegExpCBClick();
   void rgEvalClick();

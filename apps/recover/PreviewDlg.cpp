@@ -96,32 +96,36 @@ TShowFilePreview::TShowFilePreview()
              .BorderIcons = biSystemMenu | biMaximize,
              .Position = poOwnerFormCenter,
              .KeyPreview = true}),
-      lblBase(this, {.Height = 21, .Align = alTop}),
-      Panel1(this, {.Height = 150, .Align = alBottom}),
-      lblHinweis1(&Panel1, {.Left = 8, .Top = 6, .Width = 544, .Height = 18, .Anchors = akLeft | akTop | akRight}),
-      rgDirs(&Panel1, {.Left = 8, .Top = 28, .Width = 420, .Height = 46, .Caption = N_(L"Show directories")}),
-      edSearch(&Panel1, {.Left = 8, .Top = 110, .Width = 200, .Height = 23},
+      lblBase(this, {.Name = L"lblBase", .Height = 21, .Align = alTop}),
+      Panel1(this, {.Name = L"Panel1", .Height = 150, .Align = alBottom}),
+      lblHinweis1(&Panel1, {.Name = L"lblHinweis1",
+                            .Left = 8,
+                            .Top = 6,
+                            .Width = 544,
+                            .Height = 18,
+                            .Anchors = akLeft | akTop | akRight}),
+      rgDirs(&Panel1,
+             {.Name = L"rgDirs", .Left = 8, .Top = 28, .Width = 420, .Height = 46, .Caption = N_(L"Show directories")}),
+      edSearch(&Panel1, {.Name = L"edSearch", .Left = 8, .Top = 110, .Width = 200, .Height = 23},
                N_(L"Search for matching file or directory")),
-      btSearch(&Panel1, {.Left = 216, .Top = 103, .Width = 100, .Height = 36, .Caption = N_(L"Find")}),
-      btSearchNext(&Panel1, {.Left = 322, .Top = 103, .Width = 120, .Height = 36, .Caption = N_(L"Find next")}),
-      OKBtn(&Panel1,
-            {.Left = 452, .Top = 103, .Width = 100, .Height = 36, .Caption = N_(L"OK"), .Anchors = akTop | akRight}),
-      lvwFiles(this, {.Align = alClient},
+      btSearch(&Panel1,
+               {.Name = L"btSearch", .Left = 216, .Top = 103, .Width = 100, .Height = 36, .Caption = N_(L"Find")}),
+      btSearchNext(
+          &Panel1,
+          {.Name = L"btSearchNext", .Left = 322, .Top = 103, .Width = 120, .Height = 36, .Caption = N_(L"Find next")}),
+      OKBtn(&Panel1, {.Name = L"OKBtn",
+                      .Left = 452,
+                      .Top = 103,
+                      .Width = 100,
+                      .Height = 36,
+                      .Caption = N_(L"OK"),
+                      .Anchors = akTop | akRight}),
+      lvwFiles(this, {.Name = L"lvwFiles", .Align = alClient},
                {.Columns = {{N_(L"Name"), 170}, {N_(L"Modified"), 120}, {N_(L"Size"), 70, taRightJustify}},
                 .RowSelect = true,
                 .HideSelection = false,
                 .ReadOnly = true,
                 .OwnerData = true}) {
-  lblBase.SetName(L"lblBase");
-  lvwFiles.SetName(L"lvwFiles");
-  Panel1.SetName(L"Panel1");
-  lblHinweis1.SetName(L"lblHinweis1");
-  rgDirs.SetName(L"rgDirs");
-  edSearch.SetName(L"edSearch");
-  btSearch.SetName(L"btSearch");
-  btSearchNext.SetName(L"btSearchNext");
-  OKBtn.SetName(L"OKBtn");
-
   // Paths and hints are shown as they are: an "&" is an ampersand.
   SetWindowLongPtrW(lblBase.Handle(), GWL_STYLE,
                     GetWindowLongPtrW(lblBase.Handle(), GWL_STYLE) | SS_NOPREFIX | SS_SUNKEN | SS_CENTERIMAGE);
@@ -204,9 +208,7 @@ void TShowFilePreview::FormShow() {
 
 void TShowFilePreview::FormResize() { ArrangeColumns(); }
 
-void TShowFilePreview::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) {
-  imlSmall.DPIChanged(NewDPI);
-  imlGlyphs.DPIChanged(NewDPI);
+void TShowFilePreview::FormAfterMonitorDpiChanged(int /*OldDPI*/, int /*NewDPI*/) {
   // The rows take the new size of the pictures.
   lvwFiles.SetImages(imlSmall.Handle());
 }

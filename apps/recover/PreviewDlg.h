@@ -73,8 +73,8 @@ public:
   int ShownCount() const { return FileCount; }
 
   // Declared before the controls that show their pictures.
-  TSVGIconImageList imlSmall{16};
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlSmall{this, 16};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TStaticText lblBase;
   TPanel Panel1;

@@ -62,7 +62,7 @@ public:
   const std::wstring& LogName() const { return FLogName; }
 
   // Declared before the controls that show their pictures.
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   // Bottom bar: progress and the commands of a run.
   TPanel paBottom;
@@ -150,9 +150,9 @@ public:
 
   // Zip page: the archive on top, its folders and the files of the chosen
   // folder below, the selection's commands under them.
-  TSVGIconImageList imlTree{16};
-  TSVGIconImageList imlFileView{16};
-  TSVGIconImageList imlHeader{16};
+  TSVGIconImageList imlTree{this, 16};
+  TSVGIconImageList imlFileView{this, 16};
+  TSVGIconImageList imlHeader{this, 16};
   TPanel paZipTop;
   TRadioButton rbZipFile;
   TRadioButton rbZipDir;
@@ -321,6 +321,7 @@ private:
   // The model's node behind a node of the tree, -1 for none.
   int ModelNode(const TTreeNode* Node) const;
   void ScaleIconLists(int NewDPI);
+  void SetViewImages();
   void ShowHeaderMarks();
   // Opens the archive of edZipArchive, or the archive selection when there
   // is none or it cannot be listed.

@@ -24,70 +24,70 @@ TTimeCompareDialog::TTimeCompareDialog()
              .BorderStyle = bsDialog,
              .BorderIcons = biSystemMenu,
              .KeyPreview = true}),
-      pnTop(this, {.Height = 130, .Align = alTop}),
-      gbMode(&pnTop, {.Left = 8,
+      pnTop(this, {.Name = L"pnTop", .Height = 130, .Align = alTop}),
+      gbMode(&pnTop, {.Name = L"gbMode",
+                      .Left = 8,
                       .Top = 6,
                       .Width = 454,
                       .Height = 118,
                       .Caption = N_(L"Compare mode"),
                       .Anchors = akLeft | akTop | akRight | akBottom}),
-      rbNewer(&gbMode, {.Left = 14,
+      rbNewer(&gbMode, {.Name = L"rbNewer",
+                        .Left = 14,
                         .Top = 22,
                         .Width = 430,
                         .Height = 19,
                         .Caption = N_(L"Backup only files with newer timestamps")}),
-      rbExact(&gbMode, {.Left = 14,
+      rbExact(&gbMode, {.Name = L"rbExact",
+                        .Left = 14,
                         .Top = 44,
                         .Width = 430,
                         .Height = 19,
                         .Caption = N_(L"Backup all files with differing timestamps")}),
-      rbTimeSize(&gbMode, {.Left = 14,
+      rbTimeSize(&gbMode, {.Name = L"rbTimeSize",
+                           .Left = 14,
                            .Top = 66,
                            .Width = 430,
                            .Height = 19,
                            .Caption = N_(L"Backup all files with differing timestamps or differing sizes")}),
-      rbSizeOnly(&gbMode, {.Left = 14,
+      rbSizeOnly(&gbMode, {.Name = L"rbSizeOnly",
+                           .Left = 14,
                            .Top = 88,
                            .Width = 430,
                            .Height = 19,
                            .Caption = N_(L"Backup all files with differing sizes, ignore timsteamps")}),
-      pnCenter(this, {.Height = 92, .Align = alTop}),
-      gbTime(&pnCenter, {.Left = 8,
+      pnCenter(this, {.Name = L"pnCenter", .Height = 92, .Align = alTop}),
+      gbTime(&pnCenter, {.Name = L"gbTime",
+                         .Left = 8,
                          .Top = 4,
                          .Width = 454,
                          .Height = 82,
                          .Caption = N_(L"Timestamp comparison"),
                          .Anchors = akLeft | akTop | akRight}),
-      Label5(&gbTime, {.Left = 14, .Top = 24, .Caption = N_(L"Time comparison tolerance in s:")}),
-      reTimeDiff(&gbTime, {.Left = 350, .Top = 20, .Width = 64, .Height = 23}),
-      udTimeDiff(&gbTime, {.Left = 414, .Top = 20}),
-      cbDstIgnore(&gbTime, {.Left = 14,
+      Label5(&gbTime, {.Name = L"Label5", .Left = 14, .Top = 24, .Caption = N_(L"Time comparison tolerance in s:")}),
+      reTimeDiff(&gbTime, {.Name = L"reTimeDiff", .Left = 350, .Top = 20, .Width = 64, .Height = 23}),
+      udTimeDiff(&gbTime, {.Name = L"udTimeDiff", .Left = 414, .Top = 20}),
+      cbDstIgnore(&gbTime, {.Name = L"cbDstIgnore",
+                            .Left = 14,
                             .Top = 52,
                             .Width = 430,
                             .Height = 19,
                             .Caption = N_(L"Ignore 1 hour winter/summer time difference")}),
-      pnBottom(this, {.Height = 48, .Align = alBottom}),
-      OKBtn(&pnBottom,
-            {.Left = 256, .Top = 6, .Width = 100, .Height = 36, .Caption = N_(L"OK"), .Anchors = akTop | akRight}),
-      CancelBtn(
-          &pnBottom,
-          {.Left = 362, .Top = 6, .Width = 100, .Height = 36, .Caption = N_(L"Cancel"), .Anchors = akTop | akRight}) {
-  pnTop.SetName(L"pnTop");
-  gbMode.SetName(L"gbMode");
-  rbNewer.SetName(L"rbNewer");
-  rbExact.SetName(L"rbExact");
-  rbTimeSize.SetName(L"rbTimeSize");
-  rbSizeOnly.SetName(L"rbSizeOnly");
-  pnCenter.SetName(L"pnCenter");
-  gbTime.SetName(L"gbTime");
-  Label5.SetName(L"Label5");
-  reTimeDiff.SetName(L"reTimeDiff");
-  udTimeDiff.SetName(L"udTimeDiff");
-  cbDstIgnore.SetName(L"cbDstIgnore");
-  pnBottom.SetName(L"pnBottom");
-  OKBtn.SetName(L"OKBtn");
-  CancelBtn.SetName(L"CancelBtn");
-
+      pnBottom(this, {.Name = L"pnBottom", .Height = 48, .Align = alBottom}),
+      OKBtn(&pnBottom, {.Name = L"OKBtn",
+                        .Left = 256,
+                        .Top = 6,
+                        .Width = 100,
+                        .Height = 36,
+                        .Caption = N_(L"OK"),
+                        .Anchors = akTop | akRight}),
+      CancelBtn(&pnBottom, {.Name = L"CancelBtn",
+                            .Left = 362,
+                            .Top = 6,
+                            .Width = 100,
+                            .Height = 36,
+                            .Caption = N_(L"Cancel"),
+                            .Anchors = akTop | akRight}) {
   for (TPanel* panel : {&pnTop, &pnCenter, &pnBottom}) panel->SetBevelOuter(bvNone);
   rbNewer.SetChecked(true);
   reTimeDiff.SetMinValue(1);
@@ -123,7 +123,6 @@ void TTimeCompareDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
 }
 
 void TTimeCompareDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
   BHeight = MulDiv(BHeight, NewDPI, OldDPI);
 }
 

@@ -29,7 +29,7 @@ public:
   bool Execute(POINT APos, int& ADiff, bool& ADlSt);
 
   // Declared before the buttons that show its pictures.
-  TSVGIconImageList imlGlyphs{24};
+  TSVGIconImageList imlGlyphs{this, 24};
 
   TPanel pnTop;
   TGroupBox gbMode;

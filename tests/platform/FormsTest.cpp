@@ -477,6 +477,12 @@ TEST_F(FormsTest, AControlIsFoundByItsDesignNameFromItsWindowAndItsForm) {
   form.Kind.SetName(L"cbOther");
   EXPECT_EQ(GetPropW(form.Kind.Handle(), L"cbKind"), nullptr);
   EXPECT_NE(GetPropW(form.Kind.Handle(), L"cbOther"), nullptr);
+
+  // A control named where it is made carries its name from its first window.
+  TButton named(&form, {.Name = L"btNamed", .Left = 10, .Top = 10, .Width = 75, .Height = 25});
+  EXPECT_EQ(named.Name(), L"btNamed");
+  EXPECT_EQ(form.FindChildControl(L"btNamed"), &named);
+  EXPECT_EQ(GetPropW(named.Handle(), L"btNamed"), static_cast<TControl*>(&named));
 }
 
 // Read by a driver in another process, which presses a button by its answer.

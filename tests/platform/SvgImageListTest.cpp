@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,10 @@ std::vector<uint8_t> Bytes(const std::string& S) { return {S.begin(), S.end()}; 
 // --- icons -------------------------------------------------------------------------
 
 std::string Square(const char* Color) {
-  return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><rect x=\"1\" y=\"1\" width=\"6\" "
-                     "height=\"6\" fill=\"") + Color + "\"/></svg>";
+  return std::string(
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><rect x=\"1\" y=\"1\" width=\"6\" "
+             "height=\"6\" fill=\"") +
+         Color + "\"/></svg>";
 }
 
 // A list as a dialog designs it.
@@ -197,9 +200,7 @@ TEST(SvgImageList, ScalesWithTheDpi) {
   AddDesigned(list);
   const HIMAGELIST handle = list.Handle();
   ASSERT_NE(handle, nullptr);
-  const struct {
-    int Dpi, Pixels;
-  } cases[] = {{96, 24}, {144, 36}, {120, 30}, {192, 48}, {96, 24}};
+  const struct { int Dpi, Pixels; } cases[] = {{96, 24}, {144, 36}, {120, 30}, {192, 48}, {96, 24}};
   for (const auto& c : cases) {
     list.DPIChanged(c.Dpi);
     EXPECT_EQ(list.Width(), c.Pixels) << c.Dpi;
@@ -212,6 +213,34 @@ TEST(SvgImageList, ScalesWithTheDpi) {
     EXPECT_EQ(cy, c.Pixels) << c.Dpi;
     EXPECT_EQ(ImageList_GetImageCount(handle), list.Count()) << c.Dpi;
   }
+}
+
+TEST(SvgImageList, AFormsListFollowsItsDpiChangeBeforeTheFormsHandler) {
+  std::unique_ptr<TSVGIconImageList> outliving;
+  {
+    TForm form({.Caption = L"Icons", .ClientWidth = 200, .ClientHeight = 100});
+    const int start = form.PixelsPerInch();
+    const int target = start == 144 ? 192 : 144;
+    TSVGIconImageList owned(&form, 24);
+    // Made with the form, the list is not scaled until the form says so.
+    EXPECT_EQ(owned.PixelsPerInch(), 96);
+    owned.DPIChanged(start);
+    AddDesigned(owned);
+    // A list that goes first leaves the form.
+    std::make_unique<TSVGIconImageList>(&form, 16).reset();
+    outliving = std::make_unique<TSVGIconImageList>(&form, 16);
+    std::vector<int> seenInHandler;
+    form.OnAfterMonitorDpiChanged = [&](TControl*, int, int) { seenInHandler.push_back(owned.Width()); };
+    RECT suggested{40, 40, 40, 40};
+    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(target, target), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(owned.PixelsPerInch(), target);
+    EXPECT_EQ(seenInHandler, std::vector<int>{MulDiv(24, target, 96)});
+    EXPECT_EQ(owned.Pixels(0).size(), static_cast<size_t>(owned.Width() * owned.Width()));
+    EXPECT_EQ(outliving->PixelsPerInch(), target);
+    EXPECT_EQ(form.ImageLists(), (std::vector<TSVGIconImageList*>{&owned, outliving.get()}));
+  }
+  // The form went first: the list goes later without telling it anything.
+  outliving.reset();
 }
 
 TEST(SvgImageList, ChangesReachLinksAndTheWin32List) {
@@ -291,15 +320,16 @@ private:
 
 TEST(SvgImageList, DrawsWithAlpha) {
   TSVGIconImageList list(16);
-  list.SVGIconItems().Add(L"half", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\">"
-                                   "<rect width=\"8\" height=\"16\" fill=\"red\"/>"
-                                   "<rect x=\"8\" width=\"8\" height=\"16\" fill=\"blue\" opacity=\"0.5\"/></svg>");
+  list.SVGIconItems().Add(L"half",
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\">"
+                          "<rect width=\"8\" height=\"16\" fill=\"red\"/>"
+                          "<rect x=\"8\" width=\"8\" height=\"16\" fill=\"blue\" opacity=\"0.5\"/></svg>");
   TCanvasBitmap canvas(40, 20);
   list.Draw(canvas.DC(), 10, 2, 0);
-  list.Draw(canvas.DC(), 10, 2, 5);  // out of range: nothing
-  EXPECT_EQ(canvas.At(5, 5), 0xFFFFFFu);     // beside the picture
-  EXPECT_EQ(canvas.At(12, 5), 0xFF0000u);    // opaque red
-  const uint32_t mixed = canvas.At(22, 5);   // half blue over white
+  list.Draw(canvas.DC(), 10, 2, 5);         // out of range: nothing
+  EXPECT_EQ(canvas.At(5, 5), 0xFFFFFFu);    // beside the picture
+  EXPECT_EQ(canvas.At(12, 5), 0xFF0000u);   // opaque red
+  const uint32_t mixed = canvas.At(22, 5);  // half blue over white
   EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 255, 2);
   EXPECT_NEAR(static_cast<int>((mixed >> 16) & 0xFF), 127, 3);
 }
@@ -343,7 +373,9 @@ TEST(MemZip, FindsAndReadsEntries) {
   const std::string big(100000, 'a');
   const TMemZip zip(Bytes(MakeZip({{"Icons/OK.svg", "stored", false},
                                    {"deflated.svg", big},
-                                   {"\xC3\x9C" "ber.svg", "umlaut"},
+                                   {"\xC3\x9C"
+                                    "ber.svg",
+                                    "umlaut"},
                                    {"empty.svg", "", true},
                                    {"empty-stored.svg", "", false}})));
   ASSERT_EQ(zip.Count(), 5);

@@ -31,7 +31,6 @@ public:
                .Position = poScreenCenter}),
         Page(this) {
     TranslateComponent(*this);
-    OnAfterMonitorDpiChanged = [this](TControl*, int, int NewDPI) { Page.DPIChanged(NewDPI); };
   }
   TProgramPage Page;
 };

@@ -16,10 +16,9 @@ namespace {
 class TCheckComboForm : public TForm {
 public:
   TCheckComboForm() : TForm({.Caption = L"Check combo box", .ClientWidth = 260, .ClientHeight = 60}) {
-    Combo.SetName(L"cbDays");
     Combo.SetDefaultIndex(0);
   }
-  TCheckComboBox Combo{this, {.Left = 10, .Top = 15, .Width = 240, .Height = 23}};
+  TCheckComboBox Combo{this, {.Name = L"cbDays", .Left = 10, .Top = 15, .Width = 240, .Height = 23}};
 };
 
 std::vector<std::wstring> RunCheckCombo(const std::vector<std::wstring>& Args) {
