@@ -9,13 +9,13 @@
 
 #include "archive/ExtFileTools.h"
 #include "archive/FilePropUtils.h"
-#include "archive/FileUtils.h"
 #include "archive/StageClock.h"
 #include "archive/WriteBehind.h"
 #include "archive/ZipFormat.h"
+#include "files/FileUtils.h"
+#include "files/XlFileUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinShell.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/Handles.h"
 
 namespace {
@@ -262,8 +262,7 @@ int TCopyThread::CommitDestination() {
       oldAttr = INVALID_FILE_ATTRIBUTES;
     }
   }
-  if (!MoveFileExW(FTempDestXL.c_str(), DestNameXL.c_str(), flags)) {
-    const DWORD error = GetLastError();
+  if (const DWORD error = XlMoveFileEx(FTempDestXL, DestNameXL, flags); error != 0) {
     if (oldAttr != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(DestNameXL.c_str(), oldAttr);
     SetSysError(static_cast<int>(error));
     return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? ResultCode(sevError, rsCreateFile)
@@ -276,7 +275,7 @@ int TCopyThread::CommitDestination() {
 void TCopyThread::DiscardDestination() {
   if (FTempDestXL.empty()) return;
   SetFileAttributesW(FTempDestXL.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(FTempDestXL.c_str());
+  XlDeleteFile(FTempDestXL, false);
   FTempDestXL.clear();
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "archive/FileUtils.h"
 #include "archive/WriteBehind.h"
+#include "files/FileUtils.h"
 
 TDecryptThread::TDecryptThread(const std::wstring& ASourceName, const std::wstring& ADestName, TEncryption* AEncryption,
                                bool ASuspend, int ABufSize, TThreadPriority APriority)

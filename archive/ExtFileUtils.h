@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/FileUtils.h"
 #include "archive/IStreamApi.h"
+#include "files/FileUtils.h"
 #include "platform/Handles.h"
 
 struct TFileStreamData {

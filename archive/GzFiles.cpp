@@ -9,8 +9,8 @@
 
 #include "archive/FileErrors.h"
 #include "archive/ZLibEx.h"
+#include "files/XlFileUtils.h"
 #include "foundation/StringUtils.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/TextCodec.h"
 

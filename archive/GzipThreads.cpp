@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/FileUtils.h"
 #include "archive/GzFiles.h"
 #include "archive/WriteBehind.h"
+#include "files/FileUtils.h"
 #include "platform/Gettext.h"
 
 namespace {

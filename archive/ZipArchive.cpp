@@ -7,9 +7,9 @@
 
 #include "archive/CopyThread.h"
 #include "archive/ZLibEx.h"
+#include "files/XlFileUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinExecute.h"
-#include "foundation/XlFileUtils.h"
 
 TPkHeader::TPkHeader(const std::string& Fn, const TByteBuffer& Eb, uint16_t Al, uint32_t Ts, uint32_t Chk,
                      uint16_t AA, uint16_t AV, uint16_t AF, uint16_t AM, uint16_t EV, uint16_t ED, uint16_t EM,

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <type_traits>
 
+#include "files/XlFileUtils.h"
 #include "foundation/PathUtils.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/TextCodec.h"
 
 using namespace ZipBytes;

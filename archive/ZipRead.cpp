@@ -6,12 +6,12 @@
 #include <ctime>
 
 #include "archive/ExtFileTools.h"
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
+#include "files/XlFileUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinExecute.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/Gettext.h"
 
 namespace {

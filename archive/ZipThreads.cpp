@@ -1,7 +1,7 @@
 #include "archive/ZipThreads.h"
 
 #include "archive/WriteBehind.h"
-#include "foundation/XlFileUtils.h"
+#include "files/XlFileUtils.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <atomic>
 
 #include "archive/ExtFileTools.h"
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
+#include "files/XlFileUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/Gettext.h"
 
 namespace {
@@ -103,7 +103,7 @@ TZipWrite::TZipWrite(const std::wstring& ZipName, const std::wstring& BasicDirec
       FStream->WriteBuffer(marker, 4);
     } catch (const Exception& E) {
       FStream.reset();
-      DeleteFileW(FTempName.c_str());
+      XlDeleteFile(FTempName, false);
       throw EZipError(SafeFormat(_(L"Error creating \"%s\""), {ZipName}), ResultCode(sevError, rsCreateFile),
                       E.Message());
     }
@@ -126,8 +126,8 @@ TZipWrite::~TZipWrite() {
   }
   if (FCommitted) return;
   // An archive that never got its end records is of no use: its pieces go.
-  if (!FTempName.empty()) DeleteFileW(FTempName.c_str());
-  for (int i = 0; i < FCurSeg; ++i) DeleteFileW(SegmentFileName(ZName, i).c_str());
+  if (!FTempName.empty()) XlDeleteFile(FTempName, false);
+  for (int i = 0; i < FCurSeg; ++i) XlDeleteFile(SegmentFileName(ZName, i), false);
 }
 
 void TZipWrite::SetTempDir(const std::wstring& Value) {
@@ -173,7 +173,7 @@ int TZipWrite::NewSegment() {
   if (result == 0 && static_cast<uint32_t>(FCurSeg) + 1 > ZipMaxSegmentIndex) result = rsNewZipSegment;
   if (result == 0) {
     const std::wstring segment = SegmentFileName(ZName, FCurSeg);
-    if (!MoveFileExW(FTempName.c_str(), segment.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+    if (XlMoveFileEx(FTempName, segment, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0) {
       result = rsNewZipSegment;
     } else {
       FTempName.clear();
@@ -189,10 +189,10 @@ void TZipWrite::CutBack(int Segment, int64_t Offset) {
   try {
     if (Segment != FCurSeg) {
       FStream.reset();
-      if (!FTempName.empty()) DeleteFileW(FTempName.c_str());
-      for (int i = Segment + 1; i < FCurSeg; ++i) DeleteFileW(SegmentFileName(ZName, i).c_str());
+      if (!FTempName.empty()) XlDeleteFile(FTempName, false);
+      for (int i = Segment + 1; i < FCurSeg; ++i) XlDeleteFile(SegmentFileName(ZName, i), false);
       FTempName = NewTempName();
-      if (!MoveFileExW(SegmentFileName(ZName, Segment).c_str(), FTempName.c_str(), 0)) {
+      if (XlMoveFileEx(SegmentFileName(ZName, Segment), FTempName, 0) != 0) {
         FTempName.clear();
         FCurSeg = FNumSeg = Segment;
         return;
@@ -731,10 +731,10 @@ void TZipWrite::WriteDirectory() {
   FNumSeg = FCurSeg;
   // Complete: now the archive takes the target's place.
   FStream.reset();
-  if (!MoveFileExW(FTempName.c_str(), PrefixLongPath(ZName).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
-    const std::wstring text = LastSysErrorText();
-    throw EZipError(endText, ResultCode(sevError, rsWriteFile), text);
+  if (const DWORD error =
+          XlMoveFileEx(FTempName, ZName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH);
+      error != 0) {
+    throw EZipError(endText, ResultCode(sevError, rsWriteFile), SysErrorText(static_cast<int32_t>(error)));
   }
   FTempName.clear();
   FCommitted = true;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "archive/FileUtils.h"
 #include "archive/NumberUtils.h"
+#include "files/FileUtils.h"
 #include "foundation/BuConsts.h"
 #include "foundation/EngineApi.h"
 #include "foundation/ExtSysUtils.h"

@@ -12,13 +12,6 @@
 
 namespace {
 
-// WIN32_FIND_STREAM_DATA, declared here because the entry points are bound at run time.
-struct TFindStreamData {
-  LARGE_INTEGER StreamSize;
-  WCHAR cStreamName[MAX_PATH + 36];
-};
-using TFindFirstStreamW = HANDLE(WINAPI*)(LPCWSTR, int, LPVOID, DWORD);
-using TFindNextStreamW = BOOL(WINAPI*)(HANDLE, LPVOID);
 using TCreateProcessWithLogonW = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID,
                                                LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION);
 using TSetSuspendState = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
@@ -34,8 +27,6 @@ T Bind(HMODULE module, const char* name) {
 struct TBound {
   TCreateProcessWithLogonW CreateProcessWithLogon = nullptr;
   TSetSuspendState SetSuspendState = nullptr;
-  TFindFirstStreamW FindFirstStream = nullptr;
-  TFindNextStreamW FindNextStream = nullptr;
   TQueryFullProcessImageNameW QueryFullProcessImageName = nullptr;
   DWORD MajorVersion = 0;
 
@@ -45,8 +36,6 @@ struct TBound {
         Bind<TCreateProcessWithLogonW>(GetModuleHandleW(L"advapi32.dll"), "CreateProcessWithLogonW");
     // powrprof.dll stays loaded for the life of the program.
     SetSuspendState = Bind<TSetSuspendState>(LoadLibrarySafe(L"powrprof.dll"), "SetSuspendState");
-    FindFirstStream = Bind<TFindFirstStreamW>(kernel, "FindFirstStreamW");
-    FindNextStream = Bind<TFindNextStreamW>(kernel, "FindNextStreamW");
     QueryFullProcessImageName = Bind<TQueryFullProcessImageNameW>(kernel, "QueryFullProcessImageNameW");
     // The true version: RtlGetVersion does not depend on the manifest.
     OSVERSIONINFOW info{};
@@ -82,35 +71,6 @@ std::wstring ExpandEnv(const wchar_t* text, bool& ok) {
   buf.resize(len - 1);
   return buf;
 }
-
-void TakeStream(const TFindStreamData& data, TWin32FindStream& stream) {
-  stream.Size = data.StreamSize.QuadPart;
-  stream.Name.assign(data.cStreamName, wcsnlen(data.cStreamName, MAX_PATH + 36));
-}
-
-}  // namespace
-
-DWORD FindFirstDataStream(const std::wstring& FileName, TWin32FindStream& Stream) {
-  Stream.Size = 0;
-  Stream.Name.clear();
-  Stream.FindHandle = INVALID_HANDLE_VALUE;
-  if (!Bound().FindFirstStream) return ERROR_CALL_NOT_IMPLEMENTED;
-  TFindStreamData data{};
-  Stream.FindHandle = Bound().FindFirstStream(FileName.c_str(), 0 /* FindStreamInfoStandard */, &data, 0);
-  if (Stream.FindHandle == INVALID_HANDLE_VALUE) return GetLastError();
-  TakeStream(data, Stream);
-  return 0;
-}
-
-DWORD FindNextDataStream(TWin32FindStream& Stream) {
-  if (!Bound().FindNextStream) return ERROR_CALL_NOT_IMPLEMENTED;
-  TFindStreamData data{};
-  if (!Bound().FindNextStream(Stream.FindHandle, &data)) return GetLastError();
-  TakeStream(data, Stream);
-  return 0;
-}
-
-namespace {
 
 class TSystemSessionCalls : public ISessionCalls {
 public:

@@ -7,22 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// The state of a search for the alternate data streams of one file.
-struct TWin32FindStream {
-  HANDLE FindHandle = INVALID_HANDLE_VALUE;
-  int64_t Size = 0;
-  std::wstring Name;  // ":name:$DATA"
-};
-
 // The texts of a file's version resource.
 struct TFileVersionInfo {
   std::wstring Company, Description, Version, InternalName, Copyright, Comments, ProductName, ProductVersion;
 };
-
-// 0 and the first stream, or a Windows error code (120 where the system has no
-// stream search). The caller closes FindHandle with FindClose.
-DWORD FindFirstDataStream(const std::wstring& FileName, TWin32FindStream& Stream);
-DWORD FindNextDataStream(TWin32FindStream& Stream);
 
 // --- Suspending, locking, starting under another account ---------------------
 

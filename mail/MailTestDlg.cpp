@@ -4,9 +4,9 @@
 #include <iterator>
 #include <memory>
 
+#include "files/XlFileUtils.h"
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/DateTimeFormat.h"

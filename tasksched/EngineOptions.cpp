@@ -2,12 +2,12 @@
 
 #include <iterator>
 
+#include "files/XlFileUtils.h"
 #include "foundation/CvUtils.h"
 #include "foundation/EngineApi.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/Gettext.h"
 #include "platform/SysUtils.h"
 #include "tasksched/CvActions.h"

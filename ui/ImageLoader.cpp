@@ -1,9 +1,9 @@
 #include "ui/ImageLoader.h"
 
+#include "files/XlFileUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/CommandLine.h"
 #include "platform/MemIniFile.h"
 

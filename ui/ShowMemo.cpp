@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "files/XlFileUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/PathUtils.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/MemIniFile.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"

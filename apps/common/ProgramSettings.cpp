@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "apps/common/ProgramSystem.h"
+#include "files/XlFileUtils.h"
 #include "foundation/CvUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/PathUtils.h"
-#include "foundation/XlFileUtils.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
+#include "files/XlFileUtils.h"
 #include "foundation/PathUtils.h"
-#include "foundation/XlFileUtils.h"
 
 namespace {
 

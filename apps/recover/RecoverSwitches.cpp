@@ -1,9 +1,9 @@
 #include "apps/recover/RecoverSwitches.h"
 
 #include "apps/common/ProgramSwitches.h"
+#include "files/XlFileUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/SysUtils.h"
 
 namespace {

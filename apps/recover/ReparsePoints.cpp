@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "foundation/XlFileUtils.h"
+#include "files/XlFileUtils.h"
 #include "platform/Replaceable.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include "apps/recover/ZipPaths.h"
 #include "archive/ExtFileTools.h"
 #include "archive/FileErrors.h"
-#include "archive/FileUtils.h"
 #include "archive/GzFiles.h"
 #include "archive/ZipRead.h"
+#include "files/FileUtils.h"
+#include "files/XlFileUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinExecute.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/Gettext.h"
 
 namespace {

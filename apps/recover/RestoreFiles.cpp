@@ -6,10 +6,10 @@
 #include "archive/ExtFileTools.h"
 #include "archive/FileErrors.h"
 #include "archive/ZipRead.h"
+#include "files/XlFileUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/Gettext.h"
 
 namespace {

@@ -9,12 +9,12 @@
 
 #include "apps/recover/ReparsePoints.h"
 #include "archive/FileErrors.h"
-#include "archive/FileUtils.h"
 #include "archive/ZipRead.h"
+#include "files/FileUtils.h"
+#include "files/XlFileUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/Gettext.h"
 #include "platform/TextCodec.h"
 

@@ -14,7 +14,7 @@
 // Wine cannot produce (a set that does not open, a value that cannot be
 // read, a failing write or commit) comes from a property storage double.
 #include "archive/FilePropUtils.h"
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/DataStreams.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/Handles.h"
 #include "tests/support/TestSupport.h"

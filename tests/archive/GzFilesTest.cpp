@@ -12,7 +12,7 @@
 #include "archive/EncFiles.h"
 #include "archive/FileErrors.h"
 #include "archive/ZLibEx.h"
-#include "foundation/XlFileUtils.h"
+#include "files/XlFileUtils.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -14,11 +14,11 @@
 
 #include "archive/AesLib.h"
 #include "archive/FileErrors.h"
-#include "archive/FileUtils.h"
 #include "archive/ZipFormat.h"
 #include "archive/ZipRead.h"
 #include "archive/ZipThreads.h"
-#include "foundation/XlFileUtils.h"
+#include "files/FileUtils.h"
+#include "files/XlFileUtils.h"
 #include "platform/TextCodec.h"
 #include "platform/Threads.h"
 #include "tests/archive/ZipTestArchive.h"

@@ -14,10 +14,10 @@
 
 #include "archive/AesLib.h"
 #include "archive/FileErrors.h"
-#include "archive/FileUtils.h"
 #include "archive/WriteBehind.h"
 #include "archive/ZLibEx.h"
 #include "archive/ZipFormat.h"
+#include "files/FileUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "tests/archive/ZipTestArchive.h"
 #include "tests/support/TestSupport.h"

@@ -12,11 +12,11 @@
 
 #include "archive/AesLib.h"
 #include "archive/FileErrors.h"
-#include "archive/FileUtils.h"
 #include "archive/WriteBehind.h"
 #include "archive/ZLibEx.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipFormat.h"
+#include "files/FileUtils.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

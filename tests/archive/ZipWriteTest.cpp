@@ -15,10 +15,10 @@
 
 #include "archive/AesLib.h"
 #include "archive/FileErrors.h"
-#include "archive/FileUtils.h"
 #include "archive/ZLibEx.h"
 #include "archive/ZipFormat.h"
 #include "archive/ZipRead.h"
+#include "files/FileUtils.h"
 #include "tests/archive/ZipTestArchive.h"
 #include "tests/support/TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
 #include "foundation/BuConsts.h"
 #include "foundation/ControlUtils.h"
 #include "foundation/InitProg.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
 #include "foundation/BuConsts.h"
 #include "foundation/CvUtils.h"
 #include "foundation/InitProg.h"

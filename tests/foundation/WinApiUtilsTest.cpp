@@ -82,26 +82,6 @@ TEST(WinApiUtils, ProcessesByNameAndPath) {
   EXPECT_FALSE(IsProcessRunning(L"no-such-program-here.exe", false));
 }
 
-TEST(WinApiUtils, DataStreamSearchReportsFailureWithoutAHandle) {
-  // Wine keeps no alternate streams; Windows lists at least "::$DATA".
-  const std::wstring file = test::OutputDir() + L"\\streams.txt";
-  std::ofstream(std::filesystem::path(file)) << "data";
-  TWin32FindStream stream;
-  stream.Name = L"stale";
-  DWORD result = FindFirstDataStream(file, stream);
-  if (result == 0) {
-    EXPECT_EQ(stream.Name, L"::$DATA");
-    EXPECT_EQ(stream.Size, 4);
-    EXPECT_NE(FindNextDataStream(stream), 0u);
-    FindClose(stream.FindHandle);
-  } else {
-    EXPECT_EQ(stream.FindHandle, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(stream.Name, L"");
-  }
-  EXPECT_NE(FindFirstDataStream(test::OutputDir() + L"\\missing.txt", stream), 0u);
-  EXPECT_EQ(stream.FindHandle, INVALID_HANDLE_VALUE);
-}
-
 TEST(WinApiUtils, LibrariesLoadFromSystem32Only) {
   // A DLL of a system library's name in the current folder is never taken.
   const std::wstring dir = test::OutputDir() + L"\\planted";

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "archive/FileUtils.h"
 #include "archive/IniFileUtils.h"
 #include "archive/NumberUtils.h"
+#include "files/FileUtils.h"
 #include "platform/Exceptions.h"
 
 int wmain(int argc, wchar_t** argv) {

@@ -12,7 +12,7 @@
 #include "archive/GzipThreads.h"
 #include "archive/ZipRead.h"
 #include "archive/ZipThreads.h"
-#include "foundation/XlFileUtils.h"
+#include "files/XlFileUtils.h"
 #include "platform/Threads.h"
 #include "tools/fuzz/Targets.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "apps/recover/RestorePort.h"
+#include "files/FileUtils.h"
 #include "tests/apps/recover/RecordingPort.h"
-#include "archive/FileUtils.h"
 #include "tests/archive/ZipTestArchive.h"
 #include "tests/support/TestSupport.h"
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/FileUtils.h"
 #include "archive/IniFileUtils.h"
+#include "files/FileUtils.h"
+#include "files/XlFileUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/PathUtils.h"
-#include "foundation/XlFileUtils.h"
 #include "platform/DateTimeFormat.h"
 #include "tests/support/TestSupport.h"
 #include "tools/driver/AppDriver.h"

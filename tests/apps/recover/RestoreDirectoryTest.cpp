@@ -9,7 +9,7 @@
 
 #include "apps/recover/DirPreview.h"
 #include "apps/recover/RestoreDirectory.h"
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
 #include "tests/apps/recover/DirTestSupport.h"
 #include "tests/apps/recover/ReparseDouble.h"
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "apps/recover/RestorePort.h"
-#include "tests/apps/recover/RecordingPort.h"
-#include "archive/FileUtils.h"
 #include "archive/ZipWrite.h"
+#include "files/FileUtils.h"
+#include "files/XlFileUtils.h"
 #include "foundation/PathUtils.h"
-#include "foundation/XlFileUtils.h"
+#include "tests/apps/recover/RecordingPort.h"
 #include "tests/archive/ZipTestArchive.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/XlFileUtils.h"
+#include "files/XlFileUtils.h"
 
 #include "platform/SysUtils.h"
 
@@ -99,6 +99,10 @@ DWORD XlDeleteExistingFile(const std::wstring& Path, bool ClearReadOnly) {
 
 DWORD XlRenameFile(const std::wstring& OldPath, const std::wstring& NewPath) {
   return MoveFileW(PrefixLongPath(OldPath).c_str(), PrefixLongPath(NewPath).c_str()) ? 0 : LastError();
+}
+
+DWORD XlMoveFileEx(const std::wstring& OldPath, const std::wstring& NewPath, DWORD Flags) {
+  return MoveFileExW(PrefixLongPath(OldPath).c_str(), PrefixLongPath(NewPath).c_str(), Flags) ? 0 : LastError();
 }
 
 bool XlFindFileData(const std::wstring& Path, WIN32_FIND_DATAW& Data) {

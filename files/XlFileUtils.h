@@ -2,7 +2,7 @@
 // File operations on paths that may exceed the classic Windows path limit.
 // Every routine hands each path through PrefixLongPath, the one place where
 // the extended-length form is made, and then calls the operation (mostly the
-// file layer of archive/FileUtils.h).
+// file layer of files/FileUtils.h).
 //
 // Results: 0 or the Windows error code; attributes or -1 for a missing file;
 // false for a failed test. Nothing here raises, and nothing keeps state, so
@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
 #include "platform/DateTimeFormat.h"
 
 // Paths from this length on get the extended-length prefix.
@@ -37,6 +37,10 @@ DWORD XlDeleteFile(const std::wstring& Path, bool ClearReadOnly);
 DWORD XlDeleteExistingFile(const std::wstring& Path, bool ClearReadOnly);
 // Never replaces an existing NewPath.
 DWORD XlRenameFile(const std::wstring& OldPath, const std::wstring& NewPath);
+// MoveFileExW with its MOVEFILE_* Flags: replaces an existing NewPath only
+// with MOVEFILE_REPLACE_EXISTING, crosses volumes only with
+// MOVEFILE_COPY_ALLOWED.
+DWORD XlMoveFileEx(const std::wstring& OldPath, const std::wstring& NewPath, DWORD Flags);
 // The path's directory entry; true only for a file.
 bool XlFindFileData(const std::wstring& Path, WIN32_FIND_DATAW& Data);
 int32_t XlFileGetAttr(const std::wstring& Path, bool FollowLink);

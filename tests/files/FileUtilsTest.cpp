@@ -1,4 +1,4 @@
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
 
 #include <windows.h>
 
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/ExtFileUtils.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -292,27 +291,6 @@ TEST(FileInfo, TimesSizesAndAttributes) {
   EXPECT_EQ(ChangeFileAttr(missing, FILE_ATTRIBUTE_READONLY, false, true), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(ChangeFileAttr(OutputFile(L"no-such-dir\\x"), FILE_ATTRIBUTE_READONLY, false, false),
             static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-}
-
-TEST(FileInfo, GetFileData) {
-  const std::wstring file = OutputFile(L"data.bin");
-  WriteBytes(file, "12345");
-  ASSERT_EQ(SetFileWriteTime(file, MakeFileTime(2022, 1, 2), false), 0u);
-  TFileData data;
-  data.FullPath = L"stale";
-  ASSERT_TRUE(GetFileData(file, data));
-  EXPECT_EQ(data.FileName, L"data.bin");
-  EXPECT_EQ(data.FullPath, L"");
-  EXPECT_EQ(data.FileSize, 5);
-  EXPECT_TRUE(data.TimeStamps.Valid);
-  EXPECT_EQ(Ticks(data.TimeStamps.LastWriteTime), Ticks(MakeFileTime(2022, 1, 2)));
-  EXPECT_EQ(data.FileAttr, GetFileAttributesW(file.c_str()));
-
-  EXPECT_FALSE(GetFileData(OutputFile(L"missing.bin"), data));
-  EXPECT_EQ(data.FileName, L"missing.bin");
-  EXPECT_EQ(data.FileSize, 0);
-  EXPECT_EQ(data.FileAttr, static_cast<uint32_t>(FILE_ATTRIBUTE_ARCHIVE));
-  EXPECT_FALSE(data.TimeStamps.Valid);
 }
 
 TEST(ExtFileStream, OpenModesAndErrors) {

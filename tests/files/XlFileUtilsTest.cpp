@@ -1,4 +1,4 @@
-#include "foundation/XlFileUtils.h"
+#include "files/XlFileUtils.h"
 
 #include <windows.h>
 
@@ -185,6 +185,35 @@ TEST_F(LongPathFiles, DeleteAndRename) {
   EXPECT_EQ(XlDeleteFile(other, true), 2u);
   EXPECT_EQ(XlDeleteFile(other, false), 2u);
   EXPECT_EQ(XlDeleteExistingFile(other, true), 0u);
+}
+
+// The move the workers commit a finished temporary file with: only
+// MOVEFILE_REPLACE_EXISTING lets it take an existing file's place, and a
+// refused move leaves both files as they were.
+TEST_F(LongPathFiles, MoveWithFlags) {
+  const std::wstring source = FDir + L"\\source.bin", target = FDir + L"\\target.bin";
+  const struct {
+    const wchar_t* Name;
+    bool SourceExists, TargetExists;
+    DWORD Flags, Result;
+    std::string TargetAfter;
+  } cases[] = {
+      {L"to a new name", true, false, 0, 0, "new"},
+      {L"over a file, refused", true, true, MOVEFILE_COPY_ALLOWED, ERROR_ALREADY_EXISTS, "old"},
+      {L"over a file, replacing", true, true, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED, 0, "new"},
+      {L"with write-through", true, true, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, 0, "new"},
+      {L"missing source", false, true, MOVEFILE_REPLACE_EXISTING, ERROR_FILE_NOT_FOUND, "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    XlDeleteExistingFile(source, false);
+    XlDeleteExistingFile(target, false);
+    if (c.SourceExists) WriteFile(source, "new");
+    if (c.TargetExists) WriteFile(target, "old");
+    EXPECT_EQ(XlMoveFileEx(source, target, c.Flags), c.Result);
+    EXPECT_EQ(test::ReadBytes(PrefixLongPath(target)), c.TargetAfter);
+    EXPECT_EQ(XlFileExists(source, false), c.SourceExists && c.Result != 0);
+  }
 }
 
 TEST_F(LongPathFiles, FoldersAndSearches) {

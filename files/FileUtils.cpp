@@ -1,4 +1,4 @@
-#include "archive/FileUtils.h"
+#include "files/FileUtils.h"
 
 #include <algorithm>
 #include <atomic>

@@ -185,7 +185,7 @@ void CopyFileTimeAttr(const std::wstring& Source, const std::wstring& Dest, int3
 // both operations leave the destination's data as it was.
 #include <accctrl.h>
 
-#include "foundation/WinApiUtils.h"
+#include "files/DataStreams.h"
 
 // Gives Dest the discretionary access-control list of Source, and the
 // source's choice whether that list inherits from the parent folder: 0 or the
@@ -206,7 +206,7 @@ namespace FileUtilsDetail {
 class IFileMetadataCalls {
 public:
   virtual ~IFileMetadataCalls() = default;
-  // The stream search of WinApiUtils and the close of its handle.
+  // The stream search of DataStreams and the close of its handle.
   virtual DWORD FindFirstStream(const std::wstring& FileName, TWin32FindStream& Stream) = 0;
   virtual DWORD FindNextStream(TWin32FindStream& Stream) = 0;
   virtual BOOL CloseStreamSearch(HANDLE FindHandle) = 0;
