@@ -12,7 +12,7 @@
 #include "archive/GzFiles.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
-#include "foundation/XlFileUtils.h"
+#include "files/XlFileUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
 #include "platform/Graphics.h"
