@@ -19,6 +19,7 @@
 #include "platform/Gettext.h"
 #include "platform/MemIniFile.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -474,8 +475,7 @@ void TShellDirDialog::FormKeyDown(WORD& Key, TShiftState Shift) {
     return;
   }
   if (Key == VK_F11) {
-    const TControl* focused = TControl::FindControl(GetFocus());
-    if (focused && !focused->Hint().empty()) MessageDialog(focused->Hint(), mdtCustom);
+    ShowHintOrLabel(TControl::FindControl(GetFocus()));
     Key = 0;
     return;
   }
