@@ -155,6 +155,13 @@ void TButtonDraw::DrawCaption(TCanvas& Canvas, const RECT& Bounds, const std::ws
 
 TButtonGlyph::TButtonGlyph() {
   FImageChangeLink.OnChange = [this] { GlyphChanged(); };
+  FCanvas.Font.SetColor(clBtnText);
+}
+
+void TButtonGlyph::SetCaptionFont(HFONT Font) {
+  const TColor color = FCanvas.Font.Color();
+  FCanvas.Font.AssignHandle(Font);
+  FCanvas.Font.SetColor(color);
 }
 
 void TButtonGlyph::SetImages(TSVGIconImageList* Value) {
@@ -197,8 +204,7 @@ RECT TButtonGlyph::DrawGlyph(TCanvas& Canvas, const RECT& Client, POINT Offset, 
 // --- TLmButton --------------------------------------------------------------
 
 TLmButton::TLmButton(TWinControl* AParent, const TCreateArgs& Args) : TButton(AParent, Args, BS_OWNERDRAW) {
-  FCanvas.Font.AssignHandle(reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
-  FCanvas.Font.SetColor(clBtnText);
+  SetCaptionFont(reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
 }
 
 void TLmButton::SetWordWrap(bool Value) {
@@ -226,9 +232,7 @@ void TLmButton::SetButtonStyle(bool ADefault) {
 
 void TLmButton::FontChanged(HFONT Font) {
   TButton::FontChanged(Font);
-  const TColor color = FCanvas.Font.Color();
-  FCanvas.Font.AssignHandle(Font);
-  FCanvas.Font.SetColor(color);
+  SetCaptionFont(Font);
   Invalidate();
 }
 
@@ -462,8 +466,7 @@ TLmSpeedButton::TLmSpeedButton(TWinControl* AParent, const TCreateArgs& Args) : 
   // No background brush: WM_PAINT draws every pixel.
   RegisterWindowClass(kSpeedButtonClass, CS_DBLCLKS, nullptr);
   CreateHandle(kSpeedButtonClass, 0, 0);
-  FCanvas.Font.AssignHandle(reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
-  FCanvas.Font.SetColor(clBtnText);
+  SetCaptionFont(reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
 }
 
 void TLmSpeedButton::Click() {
@@ -516,10 +519,8 @@ void TLmSpeedButton::SetText(const std::wstring& Value) {
 }
 
 void TLmSpeedButton::FontChanged(HFONT Font) {
-  TControl::FontChanged(Font);
-  const TColor color = FCanvas.Font.Color();
-  FCanvas.Font.AssignHandle(Font);
-  FCanvas.Font.SetColor(color);
+  TCustomPaintControl::FontChanged(Font);
+  SetCaptionFont(Font);
   Invalidate();
 }
 

@@ -73,7 +73,8 @@ private:
 };
 
 // The picture part both buttons share: the picture (a list and an index),
-// where it goes beside the caption, and the painter of the two.
+// where it goes beside the caption, the painter of the two and the canvas
+// with the caption's font.
 class TButtonGlyph {
 public:
   TButtonGlyph(const TButtonGlyph&) = delete;
@@ -101,7 +102,10 @@ protected:
   // the caption's rectangle.
   RECT DrawGlyph(TCanvas& Canvas, const RECT& Client, POINT Offset, const std::wstring& Caption, TButtonState State,
                  UINT BiDiFlags);
+  // The caption's font from now on, in the colour it had.
+  void SetCaptionFont(HFONT Font);
 
+  TCanvas FCanvas;
   TButtonDraw FButtonDraw;
 
 private:
@@ -157,7 +161,6 @@ private:
   void UpdateDefaultLooks(HWND Focus);
   void MouseLeft();
 
-  TCanvas FCanvas;
   bool FDefaultLook = false;
   bool FMouseInside = false;
   bool FWordWrap = false;
@@ -240,7 +243,6 @@ private:
   void TellGroup();
   void GroupButtonPressed(int Group, TLmSpeedButton& Sender);
 
-  TCanvas FCanvas;
   TButtonState FState = bsUp;
   int FGroupIndex = 0;
   bool FAllowAllUp = false;
