@@ -15,6 +15,7 @@
 #include "platform/Gettext.h"
 #include "platform/SysUtils.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/InpText.h"
@@ -385,7 +386,7 @@ bool TMailDialog::CheckSettings() {
 
 void TMailDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key == VK_F11) {
-    ShowFocusedHint();
+    ShowHintOrLabel(TControl::FindControl(GetFocus()));
     Key = 0;
   } else if (Key == VK_F1) {
     ShowHelpTopic(kHelpTopic);

@@ -10,9 +10,9 @@
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
-#include "ui/PwdDlg.h"
 #include "ui/ShowMemo.h"
 #include "ui/WinUtils.h"
 
@@ -133,7 +133,7 @@ void TMailTestDialog::LayOut(const std::wstring& Text) {
 }
 
 void TMailTestDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowFocusedHint();
+  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 void TMailTestDialog::bbShowClick() {

@@ -240,6 +240,19 @@ void TControl::TranslateTexts(TTextTranslation& Translation) {
   TranslateHint(Translation);
 }
 
+LRESULT TCustomPaintControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  switch (Msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      const TPaintScope paint(FHandle);
+      Paint(paint.DC());
+      return 0;
+    }
+    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(WParam)); return 0;
+    default: return TControl::WndProc(Msg, WParam, LParam);
+  }
+}
+
 void RegisterWindowClass(const wchar_t* Name, UINT Style, HBRUSH Background, WNDPROC Proc) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);

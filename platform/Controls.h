@@ -303,6 +303,17 @@ private:
   std::vector<TControl*> FControls;
 };
 
+// A control of our own window class that paints every pixel itself: the
+// background is never erased apart (no flicker), and both a paint and a
+// print of the client area (WM_PRINTCLIENT) come to Paint with the device
+// context to draw into.
+class TCustomPaintControl : public TControl {
+protected:
+  using TControl::TControl;
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+  virtual void Paint(HDC DC) = 0;
+};
+
 // Registers a window class of ours once (a class already there is left as it
 // is): the button-face background for containers that Windows erases, none
 // for those that paint every pixel or are never shown.

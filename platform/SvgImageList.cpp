@@ -251,7 +251,7 @@ const wchar_t kIconImageClass[] = L"CorvaneSVGIconImage";
 
 }  // namespace
 
-TSVGIconImage::TSVGIconImage(TWinControl* AParent, const TCreateArgs& Args) : TControl(AParent, Args) {
+TSVGIconImage::TSVGIconImage(TWinControl* AParent, const TCreateArgs& Args) : TCustomPaintControl(AParent, Args) {
   RegisterWindowClass(kIconImageClass, CS_HREDRAW | CS_VREDRAW, nullptr);
   CreateHandle(kIconImageClass, WS_CLIPSIBLINGS, 0);
   FLink.OnChange = [this] {
@@ -293,16 +293,6 @@ void TSVGIconImage::Paint(HDC DC) {
 }
 
 LRESULT TSVGIconImage::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
-  switch (Msg) {
-    case WM_ERASEBKGND: return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT: {
-      const TPaintScope paint(FHandle);
-      Paint(paint.DC());
-      return 0;
-    }
-    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(WParam)); return 0;
-    case WM_ENABLE: InvalidateRect(FHandle, nullptr, TRUE); break;
-    default: break;
-  }
-  return TControl::WndProc(Msg, WParam, LParam);
+  if (Msg == WM_ENABLE) InvalidateRect(FHandle, nullptr, TRUE);
+  return TCustomPaintControl::WndProc(Msg, WParam, LParam);
 }

@@ -142,7 +142,7 @@ private:
 
 // A control that shows one picture of an image list, scaled to fit its
 // bounds and centred, drawn with alpha over the parent's background.
-class TSVGIconImage : public TControl {
+class TSVGIconImage : public TCustomPaintControl {
 public:
   TSVGIconImage(TWinControl* AParent, const TCreateArgs& Args);
   TSVGIconImageList* ImageList() const { return FLink.Images(); }
@@ -153,8 +153,9 @@ public:
 protected:
   LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 
+  void Paint(HDC DC) override;
+
 private:
-  void Paint(HDC DC);
   TChangeLink FLink;
   int FImageIndex = -1;
 };

@@ -6,6 +6,7 @@
 #include "foundation/BuConsts.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -203,8 +204,7 @@ void TAdvancedScheduleDialog::FormShow() {
 void TAdvancedScheduleDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key != VK_F11) return;
   Key = 0;
-  if (const TControl* focused = TControl::FindControl(GetFocus()); focused && !focused->Hint().empty())
-    MessageDialog(focused->Hint(), mdtCustom);
+  ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 void TAdvancedScheduleDialog::ShowUnit(TEdit& Edit, TUpDown& UpDown, TComboBox& Box, const TUnitValue& Value) {

@@ -10,6 +10,7 @@
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
 #include "tasksched/TaskSchedPrompts.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"

@@ -5,6 +5,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/InpText.h"
@@ -117,8 +118,7 @@ void TEditHistListDialog::FormShow() {
 void TEditHistListDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key != VK_F11) return;
   Key = 0;
-  if (const TControl* focused = TControl::FindControl(GetFocus()); focused && !focused->Hint().empty())
-    MessageDialog(focused->Hint(), mdtCustom);
+  ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 bool TEditHistListDialog::Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc, TEntryList& HList,

@@ -5,6 +5,7 @@
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
 #include "ui/CharTableDlg.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -128,7 +129,7 @@ void TInputTextDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
     Key = 0;
   } else if (Key == VK_F11) {
     Key = 0;
-    if (TextFeld.Focused() && !TextFeld.Hint().empty()) MessageDialog(TextFeld.Hint(), mdtCustom);
+    ShowHintOrLabel(TControl::FindControl(GetFocus()));
   }
 }
 

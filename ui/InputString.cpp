@@ -2,6 +2,7 @@
 
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -75,7 +76,7 @@ void TInputStringDialog::FormShow() { FitFormToWorkArea(*this); }
 void TInputStringDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key != VK_F11) return;
   Key = 0;
-  if (TextFeld.Focused() && !TextFeld.Hint().empty()) MessageDialog(TextFeld.Hint(), mdtCustom);
+  ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 void TInputStringDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {

@@ -151,40 +151,60 @@ void TButtonDraw::DrawCaption(TCanvas& Canvas, const RECT& Bounds, const std::ws
   Canvas.Font.SetColor(fontColor);
 }
 
-// --- TLmButton --------------------------------------------------------------
+// --- TButtonGlyph ----------------------------------------------------------
 
-TLmButton::TLmButton(TWinControl* AParent, const TCreateArgs& Args) : TButton(AParent, Args, BS_OWNERDRAW) {
-  FImageChangeLink.OnChange = [this] { UpdateImages(); };
-  FCanvas.Font.AssignHandle(reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
+TButtonGlyph::TButtonGlyph() {
+  FImageChangeLink.OnChange = [this] { GlyphChanged(); };
   FCanvas.Font.SetColor(clBtnText);
 }
 
-void TLmButton::SetLayout(TButtonLayout Value) {
-  if (FLayout == Value) return;
-  FLayout = Value;
-  Invalidate();
+void TButtonGlyph::SetCaptionFont(HFONT Font) {
+  const TColor color = FCanvas.Font.Color();
+  FCanvas.Font.AssignHandle(Font);
+  FCanvas.Font.SetColor(color);
 }
 
-void TLmButton::SetMargin(int Value) {
+void TButtonGlyph::SetImages(TSVGIconImageList* Value) {
+  FImageChangeLink.SetImages(Value);
+  GlyphChanged();
+}
+
+void TButtonGlyph::SetImageIndex(int Value) {
+  if (Value == FImageIndex) return;
+  FImageIndex = Value;
+  GlyphChanged();
+}
+
+void TButtonGlyph::SetLayout(TButtonLayout Value) {
+  if (Value == FLayout) return;
+  FLayout = Value;
+  GlyphChanged();
+}
+
+void TButtonGlyph::SetMargin(int Value) {
   if (Value == FMargin || Value < -1) return;
   FMargin = Value;
-  Invalidate();
+  GlyphChanged();
 }
 
-void TLmButton::SetSpacing(int Value) {
-  if (FSpacing == Value) return;
+void TButtonGlyph::SetSpacing(int Value) {
+  if (Value == FSpacing) return;
   FSpacing = Value;
-  Invalidate();
+  GlyphChanged();
 }
 
-void TLmButton::SetImages(TSVGIconImageList* Value) {
-  FImageChangeLink.SetImages(Value);
-  UpdateImageList();
+RECT TButtonGlyph::DrawGlyph(TCanvas& Canvas, const RECT& Client, POINT Offset, const std::wstring& Caption,
+                             TButtonState State, UINT BiDiFlags) {
+  // A list that has gone since has cleared the link; the painter must not keep it.
+  FButtonDraw.Images = FImageChangeLink.Images();
+  FButtonDraw.ImageIndex = FImageIndex;
+  return FButtonDraw.Draw(Canvas, Client, Offset, Caption, FLayout, FMargin, FSpacing, State, BiDiFlags);
 }
 
-void TLmButton::SetImageIndex(int Value) {
-  FImageIndex = Value;
-  UpdateImages();
+// --- TLmButton --------------------------------------------------------------
+
+TLmButton::TLmButton(TWinControl* AParent, const TCreateArgs& Args) : TButton(AParent, Args, BS_OWNERDRAW) {
+  SetCaptionFont(reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
 }
 
 void TLmButton::SetWordWrap(bool Value) {
@@ -210,19 +230,9 @@ void TLmButton::SetButtonStyle(bool ADefault) {
   Invalidate();
 }
 
-void TLmButton::UpdateImages() {
-  FButtonDraw.Images = FImageChangeLink.Images();
-  FButtonDraw.ImageIndex = FImageIndex;
-  Invalidate();
-}
-
-void TLmButton::UpdateImageList() { UpdateImages(); }
-
 void TLmButton::FontChanged(HFONT Font) {
   TButton::FontChanged(Font);
-  const TColor color = FCanvas.Font.Color();
-  FCanvas.Font.AssignHandle(Font);
-  FCanvas.Font.SetColor(color);
+  SetCaptionFont(Font);
   Invalidate();
 }
 
@@ -307,9 +317,6 @@ void TLmButton::Paint(HDC DC, const RECT& Rect, UINT ItemState) {
   // Windows hides the mnemonics' underlines until the keyboard is used.
   if (ItemState & ODS_NOACCEL) flags |= DT_HIDEPREFIX;
   FButtonDraw.StyleFontColor = (FStyleElements & seFont) != 0;
-  // A list that has gone since has cleared the link; the painter must not keep it.
-  FButtonDraw.Images = FImageChangeLink.Images();
-  FButtonDraw.ImageIndex = FImageIndex;
 
   const TCustomStyleServices& style = StyleServices();
   if (!style.IsSystemStyle()) {
@@ -342,7 +349,7 @@ void TLmButton::PaintThemed(const RECT& Rect, UINT ItemState, TButtonState State
 
   FButtonDraw.Details = details;
   FButtonDraw.Themed = style.Enabled();
-  FButtonDraw.Draw(FCanvas, content, {0, 0}, Caption(), FLayout, FMargin, FSpacing, State, Flags);
+  DrawGlyph(FCanvas, content, {0, 0}, Caption(), State, Flags);
 
   if (FDefaultLook && focused && style.IsSystemStyle()) {
     FCanvas.Pen.SetColor(clWindowFrame);
@@ -382,7 +389,7 @@ void TLmButton::PaintClassic(const RECT& Rect, UINT ItemState, TButtonState Stat
   if (pressed) OffsetRect(&rc, 1, 1);
 
   FButtonDraw.Themed = StyleServices().Enabled();
-  FButtonDraw.Draw(FCanvas, rc, {0, 0}, Caption(), FLayout, FMargin, FSpacing, State, Flags);
+  DrawGlyph(FCanvas, rc, {0, 0}, Caption(), State, Flags);
 
   if (FDefaultLook && focused) {
     RECT focus = Rect;
@@ -421,8 +428,7 @@ void TLmButtonStyleHook::DrawButton(TCanvas& Canvas, const RECT& Rect, UINT Item
   painter.Details = details;
   painter.Themed = true;
   painter.StyleFontColor = (FControl.StyleElements() & seFont) != 0;
-  painter.Draw(Canvas, Rect, {0, 0}, FControl.Caption(), FControl.Layout(), FControl.Margin(), FControl.Spacing(),
-               state, flags);
+  FControl.DrawGlyph(Canvas, Rect, {0, 0}, FControl.Caption(), state, flags);
 }
 
 // --- TLmSpeedButton ---------------------------------------------------------
@@ -456,13 +462,11 @@ private:
 
 }  // namespace
 
-TLmSpeedButton::TLmSpeedButton(TWinControl* AParent, const TCreateArgs& Args) : TControl(AParent, Args) {
+TLmSpeedButton::TLmSpeedButton(TWinControl* AParent, const TCreateArgs& Args) : TCustomPaintControl(AParent, Args) {
   // No background brush: WM_PAINT draws every pixel.
   RegisterWindowClass(kSpeedButtonClass, CS_DBLCLKS, nullptr);
   CreateHandle(kSpeedButtonClass, 0, 0);
-  FImageChangeLink.OnChange = [this] { UpdateImages(); };
-  FCanvas.Font.AssignHandle(reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
-  FCanvas.Font.SetColor(clBtnText);
+  SetCaptionFont(reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
 }
 
 void TLmSpeedButton::Click() {
@@ -509,51 +513,14 @@ void TLmSpeedButton::SetTransparent(bool Value) {
   Invalidate();
 }
 
-void TLmSpeedButton::SetImages(TSVGIconImageList* Value) {
-  FImageChangeLink.SetImages(Value);
-  UpdateImages();
-}
-
-void TLmSpeedButton::SetImageIndex(int Value) {
-  if (Value == FImageIndex) return;
-  FImageIndex = Value;
-  UpdateImages();
-}
-
-void TLmSpeedButton::UpdateImages() {
-  FButtonDraw.Images = FImageChangeLink.Images();
-  FButtonDraw.ImageIndex = FImageIndex;
-  Invalidate();
-}
-
-void TLmSpeedButton::SetLayout(TButtonLayout Value) {
-  if (Value == FLayout) return;
-  FLayout = Value;
-  Invalidate();
-}
-
-void TLmSpeedButton::SetMargin(int Value) {
-  if (Value == FMargin || Value < -1) return;
-  FMargin = Value;
-  Invalidate();
-}
-
-void TLmSpeedButton::SetSpacing(int Value) {
-  if (Value == FSpacing) return;
-  FSpacing = Value;
-  Invalidate();
-}
-
 void TLmSpeedButton::SetText(const std::wstring& Value) {
   TControl::SetText(Value);
   Invalidate();
 }
 
 void TLmSpeedButton::FontChanged(HFONT Font) {
-  TControl::FontChanged(Font);
-  const TColor color = FCanvas.Font.Color();
-  FCanvas.Font.AssignHandle(Font);
-  FCanvas.Font.SetColor(color);
+  TCustomPaintControl::FontChanged(Font);
+  SetCaptionFont(Font);
   Invalidate();
 }
 
@@ -659,34 +626,24 @@ void TLmSpeedButton::MouseLeft() {
 LRESULT TLmSpeedButton::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   const int x = static_cast<short>(LOWORD(LParam)), y = static_cast<short>(HIWORD(LParam));
   switch (Msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      const TPaintScope paint(FHandle);
-      Paint(paint.DC());
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      Paint(reinterpret_cast<HDC>(WParam));
-      return 0;
     case WM_LBUTTONDOWN:
-      TControl::WndProc(Msg, WParam, LParam);
+      TCustomPaintControl::WndProc(Msg, WParam, LParam);
       MouseDown();
       return 0;
     case WM_LBUTTONDBLCLK:
       // The second click of a double click presses the button as the first did.
-      TControl::WndProc(Msg, WParam, LParam);
+      TCustomPaintControl::WndProc(Msg, WParam, LParam);
       MouseDown();
       if (FDown && OnDblClick) OnDblClick(this);
       return 0;
     case WM_MOUSEMOVE:
-      TControl::WndProc(Msg, WParam, LParam);
+      TCustomPaintControl::WndProc(Msg, WParam, LParam);
       MouseMove(x, y);
       return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      TControl::WndProc(Msg, WParam, LParam);
+      TCustomPaintControl::WndProc(Msg, WParam, LParam);
       MouseUp(x, y);
       return 0;
     case WM_CAPTURECHANGED:
@@ -701,7 +658,7 @@ LRESULT TLmSpeedButton::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
       MouseLeft();
       return 0;
     case WM_ENABLE: {
-      const LRESULT result = TControl::WndProc(Msg, WParam, LParam);
+      const LRESULT result = TCustomPaintControl::WndProc(Msg, WParam, LParam);
       POINT cursor{};
       GetCursorPos(&cursor);
       UpdateTracking(WindowFromPoint(cursor) == FHandle);
@@ -721,7 +678,7 @@ LRESULT TLmSpeedButton::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     default:
       break;
   }
-  return TControl::WndProc(Msg, WParam, LParam);
+  return TCustomPaintControl::WndProc(Msg, WParam, LParam);
 }
 
 void TLmSpeedButton::Paint(HDC DC) {
@@ -735,9 +692,6 @@ void TLmSpeedButton::Paint(HDC DC) {
   } else if (FState == bsDisabled) {
     FState = FDown && FGroupIndex != 0 ? bsExclusive : bsUp;
   }
-  // A list that has gone since has cleared the link; the painter must not keep it.
-  FButtonDraw.Images = FImageChangeLink.Images();
-  FButtonDraw.ImageIndex = FImageIndex;
   FButtonDraw.StyleFontColor = true;
   const UINT flags = 0;
   if (StyleServices().Enabled()) {
@@ -778,7 +732,7 @@ void TLmSpeedButton::PaintThemed(RECT Rect, UINT Flags) {
   if (pressed && FFlat) offset = {1, 0};
   FButtonDraw.Details = details;
   FButtonDraw.Themed = true;
-  FButtonDraw.Draw(FCanvas, content, offset, Caption(), FLayout, FMargin, FSpacing, FState, Flags);
+  DrawGlyph(FCanvas, content, offset, Caption(), FState, Flags);
 }
 
 void TLmSpeedButton::PaintClassic(RECT Rect, UINT Flags) {
@@ -808,7 +762,7 @@ void TLmSpeedButton::PaintClassic(RECT Rect, UINT Flags) {
     offset = {1, 1};
   }
   FButtonDraw.Themed = false;
-  FButtonDraw.Draw(FCanvas, Rect, offset, Caption(), FLayout, FMargin, FSpacing, FState, Flags);
+  DrawGlyph(FCanvas, Rect, offset, Caption(), FState, Flags);
 }
 
 // --- A dialog's buttons ---------------------------------------------------------

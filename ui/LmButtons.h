@@ -72,11 +72,19 @@ private:
   SIZE FGlyphSize{0, 0};
 };
 
-// The push button of the suite's dialogs and main windows.
-class TLmButton : public TButton {
+// The picture part both buttons share: the picture (a list and an index),
+// where it goes beside the caption, the painter of the two and the canvas
+// with the caption's font.
+class TButtonGlyph {
 public:
-  TLmButton(TWinControl* AParent, const TCreateArgs& Args);
+  TButtonGlyph(const TButtonGlyph&) = delete;
+  TButtonGlyph& operator=(const TButtonGlyph&) = delete;
 
+  TSVGIconImageList* Images() const { return FImageChangeLink.Images(); }
+  // The list is not owned; a list destroyed first leaves the button without.
+  void SetImages(TSVGIconImageList* Value);
+  int ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int Value);
   TButtonLayout Layout() const { return FLayout; }
   void SetLayout(TButtonLayout Value);
   int Margin() const { return FMargin; }
@@ -84,10 +92,35 @@ public:
   void SetMargin(int Value);
   int Spacing() const { return FSpacing; }
   void SetSpacing(int Value);
-  TSVGIconImageList* Images() const { return FImageChangeLink.Images(); }
-  void SetImages(TSVGIconImageList* Value);
-  int ImageIndex() const { return FImageIndex; }
-  void SetImageIndex(int Value);
+
+protected:
+  TButtonGlyph();
+  ~TButtonGlyph() = default;
+  // Something the face shows has changed.
+  virtual void GlyphChanged() = 0;
+  // Draws picture and caption into Client with the button's layout; returns
+  // the caption's rectangle.
+  RECT DrawGlyph(TCanvas& Canvas, const RECT& Client, POINT Offset, const std::wstring& Caption, TButtonState State,
+                 UINT BiDiFlags);
+  // The caption's font from now on, in the colour it had.
+  void SetCaptionFont(HFONT Font);
+
+  TCanvas FCanvas;
+  TButtonDraw FButtonDraw;
+
+private:
+  TChangeLink FImageChangeLink;
+  TButtonLayout FLayout = blGlyphTop;
+  int FSpacing = 4;
+  int FMargin = -1;
+  int FImageIndex = -1;
+};
+
+// The push button of the suite's dialogs and main windows.
+class TLmButton : public TButton, public TButtonGlyph {
+public:
+  TLmButton(TWinControl* AParent, const TCreateArgs& Args);
+
   // The caption wraps within the button's width.
   bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool Value);
@@ -116,9 +149,7 @@ protected:
   void FontChanged(HFONT Font) override;
   // Whether the button is now to look like the default button of its form.
   void SetButtonStyle(bool ADefault);
-  // Copies Images and ImageIndex into the painter.
-  void UpdateImages();
-  void UpdateImageList();
+  void GlyphChanged() override { Invalidate(); }
 
 private:
   friend class TLmButtonStyleHook;
@@ -130,15 +161,8 @@ private:
   void UpdateDefaultLooks(HWND Focus);
   void MouseLeft();
 
-  TCanvas FCanvas;
-  TButtonDraw FButtonDraw;
-  TChangeLink FImageChangeLink;
-  TButtonLayout FLayout = blGlyphTop;
-  int FSpacing = 4;
-  int FMargin = -1;
   bool FDefaultLook = false;
   bool FMouseInside = false;
-  int FImageIndex = -1;
   bool FWordWrap = false;
   TBiDiMode FBiDiMode = bdLeftToRight;
   TStyleElements FStyleElements = seFont | seClient | seBorder;
@@ -161,7 +185,7 @@ private:
 // Unlike a push button it never takes the focus and answers the mouse
 // itself; it is a window of its own all the same (hints, screen readers,
 // tests that post mouse messages to it).
-class TLmSpeedButton : public TControl {
+class TLmSpeedButton : public TCustomPaintControl, public TButtonGlyph {
 public:
   TLmSpeedButton(TWinControl* AParent, const TCreateArgs& Args);
 
@@ -185,18 +209,6 @@ public:
   // The parent shows through the face.
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool Value);
-  TSVGIconImageList* Images() const { return FImageChangeLink.Images(); }
-  // The list is not owned; a list destroyed first leaves the button without.
-  void SetImages(TSVGIconImageList* Value);
-  int ImageIndex() const { return FImageIndex; }
-  void SetImageIndex(int Value);
-  TButtonLayout Layout() const { return FLayout; }
-  void SetLayout(TButtonLayout Value);
-  int Margin() const { return FMargin; }
-  // Values below -1 are ignored.
-  void SetMargin(int Value);
-  int Spacing() const { return FSpacing; }
-  void SetSpacing(int Value);
   void SetText(const std::wstring& Value) override;
 
   // The face: bsUp, bsDown (pressed while the mouse holds it), bsExclusive
@@ -214,9 +226,10 @@ public:
 protected:
   LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
   void FontChanged(HFONT Font) override;
+  void Paint(HDC DC) override;
+  void GlyphChanged() override { Invalidate(); }
 
 private:
-  void Paint(HDC DC);
   void PaintThemed(RECT Rect, UINT Flags);
   void PaintClassic(RECT Rect, UINT Flags);
   bool InsideClient(int X, int Y) const;
@@ -229,16 +242,8 @@ private:
   void MouseLeft();
   void TellGroup();
   void GroupButtonPressed(int Group, TLmSpeedButton& Sender);
-  void UpdateImages();
 
-  TCanvas FCanvas;
-  TButtonDraw FButtonDraw;
-  TChangeLink FImageChangeLink;
   TButtonState FState = bsUp;
-  TButtonLayout FLayout = blGlyphTop;
-  int FSpacing = 4;
-  int FMargin = -1;
-  int FImageIndex = -1;
   int FGroupIndex = 0;
   bool FAllowAllUp = false;
   bool FDown = false;

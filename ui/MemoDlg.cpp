@@ -5,6 +5,7 @@
 #include "foundation/StringUtils.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -91,8 +92,7 @@ void TMemoDialog::FormShow() { FitFormToWorkArea(*this); }
 void TMemoDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key != VK_F11) return;
   Key = 0;
-  for (TControl* control : std::initializer_list<TControl*>{&Memo, &Descriptor, &OKBtn, &CancelBtn})
-    if (control->Focused() && !control->Hint().empty()) MessageDialog(control->Hint(), mdtCustom);
+  ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 bool EditMemoText(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText) {

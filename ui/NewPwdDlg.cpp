@@ -8,6 +8,7 @@
 #include "platform/Gettext.h"
 #include "platform/Themes.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/PwdDlg.h"
@@ -139,7 +140,7 @@ void TNewPwdDialog::FormCreate() {
 void TNewPwdDialog::FormShow() { FitFormToWorkArea(*this); }
 
 void TNewPwdDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowFocusedHint();
+  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 void TNewPwdDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {

@@ -363,7 +363,8 @@ TCreateArgs SpinDesignSize(TCreateArgs Args) {
 
 }  // namespace
 
-TNumUpDown::TNumUpDown(TWinControl* AParent, const TCreateArgs& Args) : TControl(AParent, SpinDesignSize(Args)) {
+TNumUpDown::TNumUpDown(TWinControl* AParent, const TCreateArgs& Args)
+    : TCustomPaintControl(AParent, SpinDesignSize(Args)) {
   RegisterWindowClass(kUpDownClass, 0, nullptr);
   CreateHandle(kUpDownClass, 0, 0);
 }
@@ -442,13 +443,6 @@ void TNumUpDown::Paint(HDC DC) {
 LRESULT TNumUpDown::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   const POINT point{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
   switch (Msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      const TPaintScope paint(FHandle);
-      Paint(paint.DC());
-      return 0;
-    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (!Enabled()) break;
@@ -493,5 +487,5 @@ LRESULT TNumUpDown::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     default:
       break;
   }
-  return TControl::WndProc(Msg, WParam, LParam);
+  return TCustomPaintControl::WndProc(Msg, WParam, LParam);
 }

@@ -133,7 +133,7 @@ enum TUDAlignButton { udLeft, udRight };
 
 // Two arrows that step the number edit beside them; also its plus and
 // minus keys while it has the focus.
-class TNumUpDown : public TControl {
+class TNumUpDown : public TCustomPaintControl {
 public:
   // The design size is 16 x 21 unless Args gives one.
   TNumUpDown(TWinControl* AParent, const TCreateArgs& Args);
@@ -158,9 +158,9 @@ public:
 
 protected:
   LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+  void Paint(HDC DC) override;
 
 private:
-  void Paint(HDC DC);
   void PlaceBesideAssociate();
   TCustomNumEdit* FAssociate = nullptr;
   TUDAlignButton FAlignButton = udRight;

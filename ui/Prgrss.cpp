@@ -20,7 +20,7 @@ TCreateArgs WithDesignSize(TCreateArgs Args, int Width, int Height) {
 // --- TCustomProgress ----------------------------------------------------------
 
 TCustomProgress::TCustomProgress(TWinControl* AParent, const TCreateArgs& Args)
-    : TControl(AParent, WithDesignSize(Args, 150, 14)) {
+    : TCustomPaintControl(AParent, WithDesignSize(Args, 150, 14)) {
   // No background brush: the control paints every pixel.
   RegisterWindowClass(kProgressClass, 0, nullptr);
   CreateHandle(kProgressClass, 0, 0);
@@ -72,23 +72,10 @@ void TCustomProgress::PaintTo(HDC DC) {
   Paint(canvas);
 }
 
-LRESULT TCustomProgress::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
-  switch (Msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      const TPaintScope paint(FHandle);
-      const RECT rc{0, 0, Width(), Height()};
-      TDoubleBuffer buffer(paint.DC(), rc);
-      PaintTo(buffer.DC());
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      PaintTo(reinterpret_cast<HDC>(WParam));
-      return 0;
-    default:
-      return TControl::WndProc(Msg, WParam, LParam);
-  }
+void TCustomProgress::Paint(HDC DC) {
+  const RECT rc{0, 0, Width(), Height()};
+  TDoubleBuffer buffer(DC, rc);
+  PaintTo(buffer.DC());
 }
 
 void TCustomProgress::Paint(TCanvas& Canvas) {

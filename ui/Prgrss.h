@@ -15,7 +15,7 @@ enum TProgressStatus {
   psNudge,  // no timer: the program's nudges advance the animation
 };
 
-class TCustomProgress : public TControl {
+class TCustomProgress : public TCustomPaintControl {
 public:
   // The design size is 150 x 14 unless Args gives one.
   TCustomProgress(TWinControl* AParent, const TCreateArgs& Args);
@@ -51,7 +51,8 @@ public:
   TNotifyEvent OnIncrement;
 
 protected:
-  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+  // Drawn in memory first, so that the moving block does not flicker.
+  void Paint(HDC DC) override;
   virtual void Paint(TCanvas& Canvas);
   // One step of the animation.
   void Step();
@@ -105,6 +106,7 @@ public:
   void Reset();
 
 protected:
+  using TCustomProgress::Paint;
   void Paint(TCanvas& Canvas) override;
 
 private:

@@ -4,6 +4,7 @@
 
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -36,15 +37,6 @@ bool PasswordToAnsi(const std::wstring& Password, std::string& Ansi) {
   if (defaulted) return false;
   Ansi = std::move(text);
   return true;
-}
-
-void ShowFocusedHint() {
-  const TControl* focused = TControl::FindControl(GetFocus());
-  if (!focused) return;
-  std::wstring text = focused->Hint();
-  if (const auto* edit = dynamic_cast<const TEdit*>(focused); edit && !edit->TextHint().empty())
-    text = edit->TextHint();
-  if (!text.empty()) MessageDialog(text, mdtCustom);
 }
 
 bool AnsiPasswordAccepted(TEdit& Field) {
@@ -152,7 +144,7 @@ void TPasswordDialog::FormCreate() {
 void TPasswordDialog::FormShow() { FitFormToWorkArea(*this); }
 
 void TPasswordDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowFocusedHint();
+  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 void TPasswordDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { Hgt = MulDiv(Hgt, NewDPI, OldDPI); }

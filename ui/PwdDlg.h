@@ -20,11 +20,9 @@
 // character has no exact counterpart there.
 bool PasswordToAnsi(const std::wstring& Password, std::string& Ansi);
 
-// What both password questions do. On F11: a message with the focused
-// control's hint (an edit's text hint first), for a screen reader.
-void ShowFocusedHint();
-// False, after an error that says so and with the field focused again, when
-// the field's password has characters the ANSI code page cannot hold.
+// What both password questions do: false, after an error that says so and
+// with the field focused again, when the field's password has characters the
+// ANSI code page cannot hold.
 bool AnsiPasswordAccepted(TEdit& Field);
 
 // The key lengths of EncMode: chosen from the password, AES-128, AES-256.

@@ -5,6 +5,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/InputString.h"
@@ -169,9 +170,7 @@ void TSelectFromListDialog::FormShow() { FitFormToWorkArea(*this); }
 void TSelectFromListDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key != VK_F11) return;
   Key = 0;
-  for (TControl* control : std::initializer_list<TControl*>{&lbxStringList, &lbDesc, &lbHint, &btnInsert, &btnDelete,
-                                                            &btnEdit, &btnDefault, &btnDelAll, &UpBtn, &DownBtn})
-    if (control->Focused() && !control->Hint().empty()) MessageDialog(control->Hint(), mdtCustom);
+  ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 void TSelectFromListDialog::ArrangeEditPanel() {

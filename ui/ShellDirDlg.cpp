@@ -20,6 +20,7 @@
 #include "platform/MemIniFile.h"
 #include "platform/Replaceable.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -504,8 +505,7 @@ void TShellDirDialog::FormKeyDown(WORD& Key, TShiftState Shift) {
     return;
   }
   if (Key == VK_F11) {
-    const TControl* focused = TControl::FindControl(GetFocus());
-    if (focused && !focused->Hint().empty()) MessageDialog(focused->Hint(), mdtCustom);
+    ShowHintOrLabel(TControl::FindControl(GetFocus()));
     Key = 0;
     return;
   }

@@ -13,6 +13,7 @@
 #include "platform/StrUtils.h"
 #include "platform/SysUtils.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -617,8 +618,7 @@ void TShowTextDialog::FormKeyDown(WORD& Key, TShiftState Shift) {
     SearchAgain(Shift == ssShift);
     Key = 0;
   } else if (Key == VK_F11 && Shift == 0) {
-    if (TControl* focused = TControl::FindControl(GetFocus()); focused && !focused->Hint().empty())
-      MessageDialog(focused->Hint(), mdtCustom);
+    ShowHintOrLabel(TControl::FindControl(GetFocus()));
     Key = 0;
   } else if (Key == VK_ESCAPE && !Modal()) {
     Close();

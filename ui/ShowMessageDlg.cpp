@@ -264,14 +264,6 @@ TModalResult MessageDialog(const std::wstring& AHint, TMsgDialogType DlgType) {
   return MessageDialogAt(DefaultPos, AHint, 0, DlgType, mbYes, dmActiveForm);
 }
 
-void ShowHintOrLabel(const TControl* Control) {
-  if (!Control) return;
-  std::wstring text = Control->Hint();
-  if (const auto* labelled = dynamic_cast<const TLabeledEdit*>(Control); labelled && text.empty())
-    text = labelled->EditLabel.Caption();
-  if (!text.empty()) MessageDialog(text, mdtCustom);
-}
-
 TModalResult ErrorDialog(const std::wstring& AHint, int Delay) {
   return MessageDialogAt(DefaultPos, AHint, Delay, mdtError, mbYes, dmActiveForm);
 }

@@ -83,10 +83,6 @@ extern TShowMsgDialog* ShowMsgDialog;
 TModalResult MessageDialogAt(POINT APos, const std::wstring& AHint, int Delay, TMsgDialogType DlgType,
                              TMsgDlgBtn DefaultButton, TDefaultMonitor AMonitor);
 TModalResult MessageDialog(const std::wstring& AHint, TMsgDialogType DlgType);
-// F11 of the windows that tell a screen reader what a control is for: a
-// message with Control's hint, or for a labelled edit without one its
-// label's caption; nothing without a control or a text.
-void ShowHintOrLabel(const TControl* Control);
 TModalResult ErrorDialog(const std::wstring& AHint, int Delay = 0);
 TModalResult ErrorDialogAt(POINT APos, const std::wstring& AHint, TDefaultMonitor AMonitor = dmActiveForm);
 TModalResult InfoDialog(const std::wstring& AHint, int Delay = 0);

@@ -7,9 +7,9 @@
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
-#include "ui/PwdDlg.h"
 #include "ui/SelectFromListDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
@@ -280,5 +280,5 @@ void TFilterDialog::FormCloseQuery(bool& CanClose) {
 }
 
 void TFilterDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowFocusedHint();
+  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }

@@ -40,6 +40,7 @@
 #include "platform/MemIniFile.h"
 #include "platform/SysUtils.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/PwdDlg.h"
@@ -804,7 +805,7 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
     Key = 0;
   } else if (Key == VK_F11 && Shift == 0 && !tvFiles.Focused() && !lvFiles.Focused()) {
     // The tree and the list tell about their node or row themselves.
-    ShowActiveHint();
+    ShowHintOrLabel(ActiveControl());
     Key = 0;
   }
 }
@@ -1188,8 +1189,6 @@ void TMainForm::btOptionsClick() {
   else if (answer == mrNo)
     RemoveRecoverAssociation(HKEY_CURRENT_USER);
 }
-
-void TMainForm::ShowActiveHint() { ShowHintOrLabel(ActiveControl()); }
 
 void TMainForm::OpenRestoredFile(const std::wstring& Path) {
   if (!XlFileExists(Path, true)) {

@@ -284,9 +284,6 @@ private:
   void FormCloseQuery(bool& CanClose);
   void FormKeyDown(WORD& Key, TShiftState Shift);
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
-  // F11: the active control's hint (a labelled edit without one: its
-  // label's caption) in a box without icon.
-  void ShowActiveHint();
   // Opens a restored copy in CvTempDir with its program; a type that runs
   // code asks first.
   void OpenRestoredFile(const std::wstring& Path);

@@ -2,9 +2,9 @@
 
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
+#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
-#include "ui/PwdDlg.h"
 #include "ui/WinUtils.h"
 
 namespace {
@@ -119,7 +119,7 @@ void TTimeCompareDialog::FormCreate() {
 void TTimeCompareDialog::FormShow() { FitFormToWorkArea(*this); }
 
 void TTimeCompareDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowFocusedHint();
+  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 void TTimeCompareDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {

@@ -1,0 +1,87 @@
+// The base of the controls that paint every pixel themselves: erasing
+// leaves the pixels alone, a print and a paint both come to Paint, and a
+// paint validates the window, so that it is not asked to paint again.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/Handles.h"
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kWhite = RGB(255, 255, 255);
+
+// Paints its client area red and counts its paints.
+class TSwatch : public TCustomPaintControl {
+public:
+  TSwatch(TWinControl* AParent, const TCreateArgs& Args) : TCustomPaintControl(AParent, Args) {
+    RegisterWindowClass(L"CorvaneTestSwatch", 0, nullptr);
+    CreateHandle(L"CorvaneTestSwatch", 0, 0);
+  }
+  int Paints = 0;
+
+protected:
+  void Paint(HDC DC) override {
+    ++Paints;
+    const RECT rc{0, 0, Width(), Height()};
+    TGdiObject<HBRUSH> brush(CreateSolidBrush(kRed));
+    FillRect(DC, &rc, brush.Get());
+  }
+};
+
+// A white bitmap in a memory device context.
+class TMemoryBitmap {
+public:
+  TMemoryBitmap(int Width, int Height) {
+    const HDC screen = GetDC(nullptr);
+    FDC = CreateCompatibleDC(screen);
+    FBitmap.Reset(CreateCompatibleBitmap(screen, Width, Height));
+    ReleaseDC(nullptr, screen);
+    FOld = SelectObject(FDC, FBitmap.Get());
+    const RECT rc{0, 0, Width, Height};
+    FillRect(FDC, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~TMemoryBitmap() {
+    SelectObject(FDC, FOld);
+    DeleteDC(FDC);
+  }
+  TMemoryBitmap(const TMemoryBitmap&) = delete;
+  TMemoryBitmap& operator=(const TMemoryBitmap&) = delete;
+  HDC DC() const { return FDC; }
+  COLORREF At(int X, int Y) const { return GetPixel(FDC, X, Y); }
+
+private:
+  HDC FDC = nullptr;
+  TGdiObject<HBITMAP> FBitmap;
+  HGDIOBJ FOld = nullptr;
+};
+
+TEST(CustomPaintControlTest, ErasesNothingAndPaintsAndPrintsThroughPaint) {
+  TForm form({.Caption = L"Swatch", .ClientWidth = 100, .ClientHeight = 60});
+  TSwatch swatch(&form, {.Left = 10, .Top = 10, .Width = 40, .Height = 20});
+  TMemoryBitmap bitmap(40, 20);
+
+  EXPECT_NE(SendMessageW(swatch.Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(bitmap.DC()), 0), 0);
+  EXPECT_EQ(bitmap.At(5, 5), kWhite);
+  EXPECT_EQ(swatch.Paints, 0);
+
+  EXPECT_EQ(SendMessageW(swatch.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(bitmap.DC()), PRF_CLIENT), 0);
+  EXPECT_EQ(bitmap.At(5, 5), kRed);
+  EXPECT_EQ(swatch.Paints, 1);
+
+  form.Show();
+  UpdateWindow(swatch.Handle());
+  const int shown = swatch.Paints;
+  InvalidateRect(swatch.Handle(), nullptr, FALSE);
+  UpdateWindow(swatch.Handle());
+  EXPECT_EQ(swatch.Paints, shown + 1);
+  UpdateWindow(swatch.Handle());
+  EXPECT_EQ(swatch.Paints, shown + 1);
+  RECT update{};
+  EXPECT_FALSE(GetUpdateRect(swatch.Handle(), &update, FALSE));
+  form.Hide();
+}
+
+}  // namespace
