@@ -16,10 +16,8 @@ namespace {
 
 class TCheckListForm : public TForm {
 public:
-  TCheckListForm() : TForm({.Caption = L"Check list box", .ClientWidth = 260, .ClientHeight = 160}) {
-    List.SetName(L"clbItems");
-  }
-  TCheckListBox List{this, {.Left = 10, .Top = 10, .Width = 240, .Height = 140}};
+  TCheckListForm() : TForm({.Caption = L"Check list box", .ClientWidth = 260, .ClientHeight = 160}) {}
+  TCheckListBox List{this, {.Name = L"clbItems", .Left = 10, .Top = 10, .Width = 240, .Height = 140}};
 };
 
 std::vector<std::wstring> RunCheckList(const std::vector<std::wstring>& Args) {
