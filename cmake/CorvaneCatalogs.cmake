@@ -8,7 +8,7 @@
 #   locale/<lang>/<domain>.po  its translation into <lang>
 #
 # Which text goes into which domain:
-#   _("...") in platform/, foundation/, archive/     -> Units
+#   _("...") in platform/, foundation/, files/, archive/ -> Units
 #   _("...") anywhere else                           -> default
 #   dgettext(L"<domain>", L"...") anywhere           -> <domain>
 # and the same for the markers of form design texts, N_("...") as _() and
@@ -119,7 +119,7 @@ endfunction()
 function(corvane_catalogs)
   # The shared subsystems' own texts, and the texts of the programs and
   # dialogs; every folder of product code takes part in the dgettext scan.
-  set(shared_dirs platform foundation archive)
+  set(shared_dirs platform foundation files archive)
   set(other_dirs ui mail tasksched apps)
   corvane_catalog_sources(shared_files ${shared_dirs})
   corvane_catalog_sources(other_files ${other_dirs})
