@@ -1,0 +1,89 @@
+#include "apps/mail/MailSwitches.h"
+
+#include "apps/common/ProgramSwitches.h"
+#include "foundation/LangUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/StringUtils.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+// The leading number of Value (up to a blank), Default when it is none.
+int LeadingNumber(const std::wstring& Value, int Default) {
+  std::wstring rest = Value;
+  return static_cast<int>(ReadNextInt(rest, L' ', Default));
+}
+
+// The index of the first keyword Value abbreviates, -1 for none.
+int MatchKeyword(const std::wstring& Value, std::initializer_list<std::wstring_view> Keywords) {
+  int index = 0;
+  for (std::wstring_view keyword : Keywords) {
+    if (MatchOption(Value, keyword)) return index;
+    ++index;
+  }
+  return -1;
+}
+
+void ApplyEnd(TMailStart& S, const std::wstring& Value) {
+  switch (MatchKeyword(Value, {L"shutdown", L"lockdown", L"logoff", L"restart", L"poweroff"})) {
+    case 0: S.LogOffMode = dmShutdown; break;
+    case 1:
+      S.LogOffMode = dmShutdown;
+      S.LockScreen = true;
+      break;
+    case 2: S.LogOffMode = dmLogOff; break;
+    case 3: S.LogOffMode = dmRestart; break;
+    case 4: S.LogOffMode = dmPowerOff; break;
+    default: break;
+  }
+}
+
+constexpr TSwitch<TMailStart> kSwitches[] = {
+    {{L"force"}, [](TMailStart& S, const std::wstring&) { S.Force = true; }},
+    {{L"ini", true},
+     [](TMailStart& S, const std::wstring& V) {
+       S.IniName = V;
+       S.IniGiven = true;
+     }},
+    {{L"taskdir", true}, [](TMailStart& S, const std::wstring& V) { S.JobDir = V; }},
+    {{L"backupdir", true}, [](TMailStart& S, const std::wstring& V) { S.BuDir = V; }},
+    {{L"logmode", true}, [](TMailStart& S, const std::wstring& V) { S.LogMode = LeadingNumber(V, 0); }},
+    {{L"logdir", true}, [](TMailStart& S, const std::wstring& V) { S.LogDir = AddPathDelimiter(V); }},
+    {{L"dark"}, [](TMailStart& S, const std::wstring&) { S.UseDarkMode = true; }},
+    {{L"exclude", true}, [](TMailStart& S, const std::wstring& V) { S.ExcludedDirs = V; }},
+    {{L"end", true}, ApplyEnd},
+    {{L"suspend", true},
+     [](TMailStart& S, const std::wstring& V) {
+       switch (MatchKeyword(V, {L"standby", L"hibernate"})) {
+         case 0: S.SuspendMode = smStandby; break;
+         case 1: S.SuspendMode = smHibernate; break;
+         default: break;
+       }
+     }},
+    {{L"wait", true}, [](TMailStart& S, const std::wstring& V) { S.WaitDelay = LeadingNumber(V, 5); }},
+    {{L"prompt", true},
+     [](TMailStart& S, const std::wstring& V) {
+       constexpr int kModes[] = {0, 2, 3, 4};
+       const int index = MatchKeyword(V, {L"wait", L"quiet", L"error", L"silent"});
+       S.StatusPrompt = index < 0 ? 1 : kModes[index];
+     }},
+};
+
+}  // namespace
+
+void ReadMailCommandLine(const std::vector<std::wstring>& Args, TMailStart& Start) {
+  // Only the first parameter that is no switch names the profile.
+  ReadSwitches<TMailStart>(Args, kSwitches, Start, [](TMailStart& S, const std::wstring& Arg) {
+    if (S.MailProfile.empty()) S.MailProfile = Arg;
+  });
+}
+
+std::wstring MailIniName(const std::wstring& Given, const std::wstring& Folder, const std::wstring& ProgramName) {
+  if (IsAbsolutePath(Given)) {
+    if (Given.back() == L'\\' || ExtractExt(Given).empty()) return AddPathDelimiter(Given) + ProgramName + L".ini";
+    return Given;
+  }
+  if (Given.find(L'\\') == std::wstring::npos) return MakeFullFileName(Folder, Given, L".ini");
+  const bool hasIni = LowerCase(ExtractExt(Given)) == L"ini";
+  return ExpandFileName(hasIni ? Given : Given + L".ini");
+}
