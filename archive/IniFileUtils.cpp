@@ -59,6 +59,15 @@ int32_t ReadIniInteger(const std::wstring& FileName, std::wstring_view Section, 
   }
 }
 
+std::wstring ReadIniString(const std::wstring& FileName, std::wstring_view Section, std::wstring_view Ident,
+                           std::wstring_view Default) {
+  try {
+    return TMemIniFile(FileName).ReadString(Section, Ident, Default);
+  } catch (const EStreamError&) {
+    return std::wstring(Default);
+  }
+}
+
 bool ReadIniBool(const std::wstring& FileName, std::wstring_view Section, std::wstring_view Ident, bool Default) {
   return ReadIniInteger(FileName, Section, Ident, Default ? 1 : 0) != 0;
 }

@@ -48,5 +48,7 @@ private:
 // that is missing or cannot be read gives Default; the file is never written.
 int32_t ReadIniInteger(const std::wstring& FileName, std::wstring_view Section, std::wstring_view Ident,
                        int32_t Default);
+std::wstring ReadIniString(const std::wstring& FileName, std::wstring_view Section, std::wstring_view Ident,
+                           std::wstring_view Default);
 // The key read as an integer (Default as 1 or 0): true when it is not 0.
 bool ReadIniBool(const std::wstring& FileName, std::wstring_view Section, std::wstring_view Ident, bool Default);
