@@ -145,17 +145,7 @@ std::wstring GetEvarValue(std::wstring_view Text) {
   if (open == std::wstring_view::npos) return {};
   const size_t close = Text.find(L')', open + 1);
   if (close == std::wstring_view::npos || close == open + 1) return {};
-  const std::wstring name(Text.substr(open + 1, close - open - 1));
-  std::wstring value(256, L'\0');
-  for (;;) {
-    const DWORD n = GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
-    if (n == 0) return {};
-    if (n < value.size()) {
-      value.resize(n);
-      return value;
-    }
-    value.resize(n);  // n counts the terminating zero when the buffer was too small
-  }
+  return GetEnvironmentText(std::wstring(Text.substr(open + 1, close - open - 1)));
 }
 
 std::wstring ExpandVolumePlaceholders(std::wstring_view Text, std::wstring_view Volume, int BackupCount) {

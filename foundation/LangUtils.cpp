@@ -82,15 +82,7 @@ std::wstring ExpandEnvVars(std::wstring_view S) {
     if (close == std::wstring_view::npos) break;
     const std::wstring name(S.substr(open + 1, close - open - 1));
     result.append(S.substr(pos, open - pos));
-    if (!name.empty()) {
-      DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-      if (size > 0) {
-        std::wstring value(size, L'\0');
-        size = GetEnvironmentVariableW(name.c_str(), value.data(), size);
-        value.resize(size < value.size() ? size : 0);
-        result += value;
-      }
-    }
+    if (!name.empty()) result += GetEnvironmentText(name);
     pos = close + 1;
   }
   result.append(S.substr(pos));

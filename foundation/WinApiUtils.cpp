@@ -132,6 +132,21 @@ bool DestroyShutdownBlockReason(HWND Wnd) {
   return destroy && destroy(Wnd);
 }
 
+std::wstring GetEnvironmentText(const std::wstring& Name) {
+  // The size can grow between the two calls: ask again until it fits.
+  std::wstring value;
+  for (DWORD size = GetEnvironmentVariableW(Name.c_str(), nullptr, 0); size > 0;) {
+    value.resize(size);
+    const DWORD length = GetEnvironmentVariableW(Name.c_str(), value.data(), size);
+    if (length < size) {
+      value.resize(length);
+      return value;
+    }
+    size = length;
+  }
+  return {};
+}
+
 std::wstring GetWindowsFolder() {
   return FromBuffer(261, [](wchar_t* b, DWORD n) { return GetWindowsDirectoryW(b, n); });
 }

@@ -55,6 +55,9 @@ bool TryCreateProcessWithLogon(const TLogonStart& Start, PROCESS_INFORMATION& Pr
 
 bool DestroyShutdownBlockReason(HWND Wnd);
 
+// The value of the environment variable Name; empty when it is not set.
+std::wstring GetEnvironmentText(const std::wstring& Name);
+
 std::wstring GetWindowsFolder();
 std::wstring GetTempFolder();  // with its trailing backslash
 std::wstring GetCurrentUserName();

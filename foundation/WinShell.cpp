@@ -147,14 +147,6 @@ std::wstring StandardFolder(const GUID& FolderId, int Csidl) {
   return VistaOrLater ? GetKnownFolder(FolderId) : GetSpecialFolder(Csidl);
 }
 
-std::wstring EnvironmentFolder(const wchar_t* Name) {
-  const DWORD size = GetEnvironmentVariableW(Name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring value(size, L'\0');
-  value.resize(GetEnvironmentVariableW(Name, value.data(), size));
-  return value;
-}
-
 }  // namespace
 
 std::wstring GetUserProfileFolder() { return StandardFolder(FOLDERID_Profile, CSIDL_PROFILE); }
@@ -178,7 +170,7 @@ std::wstring GetProgramFilesFolder(int Kind) {
   };
   if (Kind < 0 || Kind > 5) Kind = 0;
   const Source& s = sources[Kind];
-  std::wstring r = s.variable ? EnvironmentFolder(s.variable) : std::wstring();
+  std::wstring r = s.variable ? GetEnvironmentText(s.variable) : std::wstring();
   if (r.empty()) r = StandardFolder(*s.folderId, s.csidl);
   if (r.empty() && Kind == 5) r = GetSpecialFolder(CSIDL_PROGRAM_FILES_COMMON);
   return r;

@@ -10,19 +10,6 @@
 #include "foundation/WinApiUtils.h"
 #include "platform/SysUtils.h"
 
-namespace {
-
-std::wstring Environment(const wchar_t* Name) {
-  const DWORD size = GetEnvironmentVariableW(Name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring value(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(Name, value.data(), size);
-  value.resize(length < size ? length : 0);
-  return value;
-}
-
-}  // namespace
-
 std::wstring MailJobDir(const std::wstring& Given, const std::wstring& UserPath, const std::wstring& EngineIni,
                         std::wstring& LogDir) {
   std::wstring dir;
@@ -44,7 +31,7 @@ std::wstring MailJobDir(const std::wstring& Given, const std::wstring& UserPath,
 std::wstring MailClientFolder() {
   if (!IsWine()) return AddPathDelimiter(AppDataFolder()) + L"Thunderbird\\";
   // Wine names the Linux home folder in its own variable, as an NT path.
-  std::wstring home = Environment(L"WINEHOMEDIR");
+  std::wstring home = GetEnvironmentText(L"WINEHOMEDIR");
   if (home.rfind(L"\\??\\", 0) == 0) home.erase(0, 4);
   if (home.size() > 2 && home[1] == L':') return AddPathDelimiter(home) + L".thunderbird\\";
   return L"Z:\\home\\" + GetCurrentUserName() + L"\\.thunderbird\\";

@@ -43,6 +43,15 @@ TEST(WinApiUtils, PublicFolderIsEmptyWhenTheVariableIsUndefined) {
   SetEnvironmentVariableW(L"PUBLIC", n ? saved : nullptr);
 }
 
+TEST(WinApiUtils, EnvironmentTextOfAnyLength) {
+  for (const std::wstring& value : {std::wstring(L"x"), std::wstring(300, L'\u00e4'), std::wstring(20000, L'v')}) {
+    SetEnvironmentVariableW(L"CORVANE_ENV_TEXT", value.c_str());
+    EXPECT_TRUE(GetEnvironmentText(L"CORVANE_ENV_TEXT") == value) << value.size();
+  }
+  SetEnvironmentVariableW(L"CORVANE_ENV_TEXT", nullptr);
+  EXPECT_EQ(GetEnvironmentText(L"CORVANE_ENV_TEXT"), L"");
+}
+
 TEST(WinApiUtils, VersionsAndBitness) {
   EXPECT_TRUE(IsNT4OrLater());
   EXPECT_TRUE(IsWin2000OrLater());
