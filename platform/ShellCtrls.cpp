@@ -248,11 +248,16 @@ struct TShellAccess {
     } else if (FAILED(SHGetSpecialFolderLocation(nullptr, CsidlOf(Kind), id.Put()))) {
       return nullptr;
     }
+    return FromId(std::move(id));
+  }
+
+  // A root at an absolute item-ID list.
+  static std::unique_ptr<TShellFolder> FromId(TItemIdList Id) {
     auto folder = New();
     SHFILEINFOW info{};
-    if (SHGetFileInfoW(reinterpret_cast<LPCWSTR>(id.Get()), 0, &info, sizeof(info), SHGFI_PIDL | SHGFI_DISPLAYNAME))
+    if (SHGetFileInfoW(reinterpret_cast<LPCWSTR>(Id.Get()), 0, &info, sizeof(info), SHGFI_PIDL | SHGFI_DISPLAYNAME))
       folder->FName = info.szDisplayName;
-    folder->FId = std::move(id);
+    folder->FId = std::move(Id);
     folder->FFolder = true;
     if (folder->FName.empty()) folder->FName = folder->PathName();
     return folder;
@@ -292,6 +297,28 @@ struct TShellAccess {
     item->FSize = Child.Folder ? -1 : Child.Size;
     item->FTime = DosTimeToLocalFileTime(Child.DosTime);
     return item;
+  }
+
+  // The archive shown as a folder, or the folder Inner inside it.
+  static std::unique_ptr<TShellFolder> ZipFolder(const std::wstring& Archive, const std::wstring& Inner) {
+    auto root = Root(rfFolder, Archive);
+    if (!root) return nullptr;
+    MakeArchive(*root, true);
+    if (Inner.empty()) return root;
+    return ZipChild(*root, {Inner, true, 0, 0});
+  }
+
+  // The folder that holds F: the next folder up inside an archive, the
+  // archive's own folder, the shell's parent; null above the desktop.
+  static std::unique_ptr<TShellFolder> Parent(const TShellFolder& F) {
+    if (F.FZipEntry) {
+      const size_t slash = F.FZipPath.rfind(L'\\');
+      return ZipFolder(F.FArchivePath, slash == std::wstring::npos ? std::wstring() : F.FZipPath.substr(0, slash));
+    }
+    TItemIdList id = F.AbsoluteID();
+    if (!id || ILIsEmpty(id.Get())) return nullptr;
+    ILRemoveLastID(id.Get());
+    return FromId(std::move(id));
   }
 
   static void Renamed(TShellFolder& F, TItemIdList NewId) {
@@ -889,29 +916,49 @@ void TShellListView::TranslateTexts(TTextTranslation& Translation) {
   }
 }
 
-bool TShellListView::SetRoot(TRootFolder Value) {
-  auto root = TShellAccess::Root(Value, {});
-  if (!root) return false;
-  ShowFolder(std::move(root));
-  return true;
-}
+bool TShellListView::SetRoot(TRootFolder Value) { return ShowRoot(TShellAccess::Root(Value, {})); }
 
 bool TShellListView::SetRoot(const std::wstring& AFolder) {
   std::wstring archive, inner;
-  if (SplitShellZipPath(AFolder, archive, inner)) {
-    auto root = TShellAccess::Root(rfFolder, archive);
-    if (!root) return false;
-    TShellAccess::MakeArchive(*root, true);
-    if (!inner.empty()) {
-      TZipFolderEntry child{inner, true, 0, 0};
-      root = TShellAccess::ZipChild(*root, child);
-    }
-    ShowFolder(std::move(root));
+  if (SplitShellZipPath(AFolder, archive, inner)) return ShowRoot(TShellAccess::ZipFolder(archive, inner));
+  return ShowRoot(TShellAccess::Root(rfFolder, AFolder));
+}
+
+bool TShellListView::ShowRoot(std::unique_ptr<TShellFolder> ARoot) {
+  if (!ARoot) return false;
+  FRoot = TShellAccess::Clone(*ARoot);
+  ShowFolder(std::move(ARoot));
+  return true;
+}
+
+bool TShellListView::AtLockedRoot() const {
+  if (!FRootLocked || !FRoot || !FFolder) return false;
+  // Paths compare where there are any (archives and their folders have
+  // one), item IDs for the shell's virtual folders.
+  const std::wstring path = FFolder->PathName(), root = FRoot->PathName();
+  if (!path.empty() || !root.empty()) return SameFileName(WithoutDelimiter(path), WithoutDelimiter(root));
+  const TItemIdList id = FFolder->AbsoluteID(), rootId = FRoot->AbsoluteID();
+  return id && rootId && ILIsEqual(id.Get(), rootId.Get());
+}
+
+bool TShellListView::CanGoUp() const {
+  if (!FFolder || AtLockedRoot()) return false;
+  if (FTreeView) return FTreeView->Selected() && FTreeView->Selected()->Parent();
+  if (FFolder->InZipArchive()) return true;
+  const TItemIdList id = FFolder->AbsoluteID();
+  return id && !ILIsEmpty(id.Get());
+}
+
+bool TShellListView::Up() {
+  if (!CanGoUp()) return false;
+  // The tree shows the way up as it does the way down.
+  if (FTreeView) {
+    FTreeView->SetSelected(FTreeView->Selected()->Parent());
     return true;
   }
-  auto root = TShellAccess::Root(rfFolder, AFolder);
-  if (!root) return false;
-  ShowFolder(std::move(root));
+  auto parent = TShellAccess::Parent(*FFolder);
+  if (!parent) return false;
+  ShowFolder(std::move(parent));
   return true;
 }
 

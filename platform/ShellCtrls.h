@@ -226,9 +226,17 @@ public:
   TShellListView(TWinControl* AParent, const TCreateArgs& Args, const TShellListViewArgs& Options = {});
   ~TShellListView() override;
 
-  // The folder shown when no tree is linked.
+  // The folder shown when no tree is linked, and the list's root.
   bool SetRoot(TRootFolder Value);
   bool SetRoot(const std::wstring& AFolder);
+  // A locked root is never left upwards; the next SetRoot moves it.
+  bool RootLocked() const { return FRootLocked; }
+  void SetRootLocked(bool Value) { FRootLocked = Value; }
+  // Shows the folder that holds the one shown (with a linked tree: selects
+  // the parent node); false at the top of the namespace or at a locked root,
+  // where CanGoUp is false too.
+  bool Up();
+  bool CanGoUp() const;
   // The tree whose selected folder the list shows (null: none).
   void SetShellTreeView(TShellTreeView* Value);
   TShellTreeView* ShellTreeView() const { return FTreeView; }
@@ -281,6 +289,8 @@ protected:
 private:
   friend class TShellTreeView;
   void ShowFolder(std::unique_ptr<TShellFolder> AFolder);
+  bool ShowRoot(std::unique_ptr<TShellFolder> ARoot);
+  bool AtLockedRoot() const;
   void Fill();
   void Sort();
   void ShowSortMark();
@@ -311,6 +321,8 @@ private:
   int FSortColumn = 0;
   bool FSortReverse = false;
   std::unique_ptr<TShellFolder> FFolder;
+  std::unique_ptr<TShellFolder> FRoot;
+  bool FRootLocked = false;
   std::vector<std::unique_ptr<TShellFolder>> FItems;
   TShellTreeView* FTreeView = nullptr;
   std::unordered_map<std::wstring, std::wstring> FTypeNames;

@@ -1,7 +1,8 @@
 // The shell tree and list over the prefix's real namespace: the roots,
 // children read only when a folder opens, hidden objects, paths in and out,
 // zip archives as folders (also broken and name-encrypted ones), the linked
-// list, refreshing, renaming and the context menu through the shell.
+// list, one folder up below a locked or free root, refreshing, renaming and
+// the context menu through the shell.
 #include "platform/ShellCtrls.h"
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "files/XlFileUtils.h"
 #include "foundation/WinShell.h"
 #include "platform/Handles.h"
 #include "platform/Forms.h"
@@ -405,6 +407,141 @@ TEST_F(ShellCtrls, FilesAreSelectedByNameAndTheSelectedFileIsTheFocusedOrFirstOn
   ASSERT_TRUE(form.List.SetRoot(Dir + L"\\archive.zip\\docs"));
   form.List.SelectAll();
   EXPECT_EQ(form.List.GetSelectedFile(), Dir + L"\\archive.zip\\docs\\readme.txt");
+}
+
+// --- One folder up and a locked root ----------------------------------------------------
+
+// A double click on the list's item of this name, as the list's window reports it.
+void DoubleClick(const TShellListView& List, const std::wstring& Name) {
+  NMITEMACTIVATE activate{};
+  activate.hdr = {List.Handle(), 0, NM_DBLCLK};
+  activate.iItem = List.IndexOf(Name);
+  SendMessageW(GetParent(List.Handle()), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&activate));
+}
+
+// A walk from a root: each step a double click on the named item, or one
+// folder up (no name) with whether it moves; then the path shown.
+struct TStep {
+  std::wstring Open;
+  bool Moves;
+  std::wstring Path;
+};
+struct TWalk {
+  const char* Name;
+  std::wstring Root;
+  std::vector<TStep> Steps;
+};
+
+void Walk(TShellListView& List, const TWalk& W) {
+  SCOPED_TRACE(W.Name);
+  ASSERT_TRUE(List.SetRoot(W.Root));
+  for (size_t i = 0; i < W.Steps.size(); ++i) {
+    const TStep& step = W.Steps[i];
+    SCOPED_TRACE(testing::Message() << "step " << i + 1);
+    if (step.Open.empty()) {
+      EXPECT_EQ(List.CanGoUp(), step.Moves);
+      EXPECT_EQ(List.Up(), step.Moves);
+    } else {
+      ASSERT_GE(List.IndexOf(step.Open), 0);
+      DoubleClick(List, step.Open);
+    }
+    EXPECT_EQ(List.Path(), step.Path);
+  }
+}
+
+// A folder of a path as long as the shell takes, holding "deep", whose path
+// is longer than MAX_PATH; beside the tests' folders, which std::filesystem
+// could not remove.
+std::wstring MakeLongFolder() {
+  const std::wstring outer = test::OutputDir() + L"\\" + std::wstring(120, L'L');
+  const std::wstring path = outer + L"\\" + std::wstring(MAX_PATH - 4 - outer.size() - 1, L'M');
+  EXPECT_TRUE(XlForceDirectories(path + L"\\deep"));
+  return path;
+}
+
+std::wstring DesktopPath() {
+  wchar_t path[MAX_PATH] = {};
+  return SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, path)) ? path : L"";
+}
+
+TEST_F(ShellCtrls, UpShowsTheFolderThatHoldsTheOneShownUpToTheTopOfTheNamespace) {
+  const std::wstring longDir = MakeLongFolder(), outer = test::OutputDir() + L"\\" + std::wstring(120, L'L');
+  ASSERT_GT((longDir + L"\\deep").size(), size_t{MAX_PATH});
+  TShellForm form;
+  const std::wstring sub1 = Dir + L"\\sub1", zip = Dir + L"\\archive.zip";
+  const TWalk walks[] = {
+      {"from a sub-folder", sub1 + L"\\inner", {{L"", true, sub1}, {L"", true, Dir}}},
+      {"into sub-folders and back above the root",
+       Dir,
+       {{L"sub1", true, sub1},
+        {L"inner", true, sub1 + L"\\inner"},
+        {L"", true, sub1},
+        {L"", true, Dir},
+        {L"", true, test::OutputDir()}}},
+      // Above a drive the shell's virtual folders, which have no path.
+      {"from a drive root", L"C:\\", {{L"", true, L""}, {L"", true, DesktopPath()}, {L"", false, DesktopPath()}}},
+      {"inside an archive", zip + L"\\docs\\deep", {{L"", true, zip + L"\\docs"}, {L"", true, zip}, {L"", true, Dir}}},
+      {"a long path",
+       longDir,
+       {{L"deep", true, longDir + L"\\deep"},
+        {L"", true, longDir},
+        {L"", true, outer},
+        {L"", true, test::OutputDir()}}},
+  };
+  for (const TWalk& walk : walks) Walk(form.List, walk);
+
+  // With a linked tree the tree goes up, and no further than its root.
+  form.Tree.SetShellListView(&form.List);
+  ASSERT_TRUE(form.Tree.SetRoot(Dir));
+  ASSERT_TRUE(form.Tree.SetPath(sub1 + L"\\inner"));
+  for (const std::wstring& path : {sub1, Dir}) {
+    EXPECT_TRUE(form.List.Up());
+    EXPECT_EQ(form.Tree.Path(), path);
+    EXPECT_EQ(form.List.Path(), path);
+  }
+  EXPECT_FALSE(form.List.CanGoUp());
+  EXPECT_FALSE(form.List.Up());
+  EXPECT_EQ(form.Tree.Path(), Dir);
+}
+
+TEST_F(ShellCtrls, ALockedRootIsNeverLeftUpwardsWhereverTheWalkBelowItWent) {
+  const std::wstring longDir = MakeLongFolder();
+  TShellForm form;
+  form.List.SetRootLocked(true);
+  const std::wstring sub1 = Dir + L"\\sub1", zip = Dir + L"\\archive.zip";
+  const TWalk walks[] = {
+      {"at the root", Dir, {{L"", false, Dir}}},
+      {"a sub-folder as root", sub1 + L"\\inner", {{L"", false, sub1 + L"\\inner"}}},
+      {"into a sub-folder, then up twice", Dir, {{L"sub1", true, sub1}, {L"", true, Dir}, {L"", false, Dir}}},
+      {"the root with a trailing backslash",
+       Dir + L"\\",
+       {{L"sub1", true, sub1},
+        {L"inner", true, sub1 + L"\\inner"},
+        {L"", true, sub1},
+        {L"", true, Dir},
+        {L"", false, Dir}}},
+      {"a drive root", L"C:\\", {{L"", false, L"C:\\"}}},
+      {"inside an archive",
+       zip + L"\\docs",
+       {{L"deep", true, zip + L"\\docs\\deep"}, {L"", true, zip + L"\\docs"}, {L"", false, zip + L"\\docs"}}},
+      {"a long path", longDir, {{L"deep", true, longDir + L"\\deep"}, {L"", true, longDir}, {L"", false, longDir}}},
+      {"a long path with a trailing backslash",
+       longDir + L"\\",
+       {{L"deep", true, longDir + L"\\deep"}, {L"", true, longDir}, {L"", false, longDir}}},
+  };
+  for (const TWalk& walk : walks) Walk(form.List, walk);
+
+  // A virtual root is held by its item IDs.
+  ASSERT_TRUE(form.List.SetRoot(rfMyComputer));
+  const std::wstring computer = form.List.RootFolder()->DisplayName();
+  EXPECT_FALSE(form.List.Up());
+  EXPECT_EQ(form.List.RootFolder()->DisplayName(), computer);
+  // The next root moves the lock; unlocked, the list leaves the root.
+  ASSERT_TRUE(form.List.SetRoot(sub1));
+  EXPECT_FALSE(form.List.Up());
+  form.List.SetRootLocked(false);
+  EXPECT_TRUE(form.List.Up());
+  EXPECT_EQ(form.List.Path(), Dir);
 }
 
 TEST_F(ShellCtrls, ALinkedListShowsArchivesAsFilesWhileTheTreeShowsThemAsFolders) {
