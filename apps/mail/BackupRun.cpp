@@ -1,0 +1,49 @@
+#include "apps/mail/BackupRun.h"
+
+#include "apps/common/ProgramPort.h"
+#include "apps/mail/EngineLine.h"
+#include "files/XlFileUtils.h"
+#include "foundation/CvUtils.h"
+#include "foundation/EngineApi.h"
+#include "foundation/PlaceHolders.h"
+#include "platform/Format.h"
+#include "platform/Gettext.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+constexpr uint32_t kNotStarted = 7;
+constexpr uint32_t kWaitFailed = 8;
+
+}  // namespace
+
+std::wstring BackupDestination(const TBackupTask& Task, bool Unattended) {
+  const std::wstring dest = Unattended && !Task.BuDir.empty() ? ResolveDestination(Task.BuDir, true) : Task.RealDir;
+  return ExpandDatePlaceholders(dest, Task.BackupCount);
+}
+
+std::wstring PrepareBackup(const TBackupTask& Task, const TBackupStart& Start, IProgramPort& Port) {
+  const std::wstring dest = BackupDestination(Task, Start.Unattended);
+  if (dest.empty()) {
+    Port.ShowError(_(L"Destination") + L": " + _(L"No directory specified!"));
+    return L"";
+  }
+  if (!XlForceDirectories(dest)) {
+    Port.ShowError(Format(_(L"Could not create directory:\r\n\"%s\""), {dest}));
+    return L"";
+  }
+  if (!WriteBackupJob(Start.TaskFile, Task, Start.Unattended, Port)) return L"";
+  WriteProfilesInfo(dest, Start.Profile, Task.MailDir, Port);
+  return BackupCommandLine(Start.Engine, Start.TaskFile, Start.StatusPrompt, Start.WaitDelay, Start.OnTop);
+}
+
+TEngineRunResult EngineRunResult(uint32_t WaitResult) {
+  if (WaitResult == 0) return {};
+  if (IsEngineExit(WaitResult))
+    return {EngineExitCode(WaitResult), Format(_(L"Error reported by Corvane: %s"), {EngineExitText(WaitResult)})};
+  return {kWaitFailed, Format(_(L"Error on executing Corvane: %s"), {SysErrorMessageOrCode(WaitResult)})};
+}
+
+TEngineRunResult EngineStartFailure(const std::wstring& Message) {
+  return {kNotStarted, Format(_(L"Error on starting Corvane: %s"), {Message})};
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What a backup of CorvaneMail does before and after the engine runs,
+// without the window: the destination folder, the order of the steps up to
+// the engine's command line, and the message for the engine's result. The
+// window starts the engine and waits for it in between.
+#include <cstdint>
+#include <string>
+
+#include "apps/mail/BackupTask.h"
+
+class IProgramPort;
+
+// Unattended with BuDir: BuDir with a volume path resolved to its drive (the
+// medium asked for); otherwise RealDir. Then the date and counter
+// placeholders expanded with BackupCount.
+std::wstring BackupDestination(const TBackupTask& Task, bool Unattended);
+
+struct TBackupStart {
+  std::wstring Engine;    // the engine's full path
+  std::wstring TaskFile;  // JobFileName of the profile
+  std::wstring Profile;   // the profile key
+  int StatusPrompt = 1;   // TStatusPrompt
+  int WaitDelay = 5;      // seconds
+  bool OnTop = false;     // "Show always on top"
+  bool Unattended = false;
+};
+
+// The steps before the engine: the destination (an error box and no
+// command line when it is empty or cannot be created), the task file
+// (stop when it cannot be written: its box is shown), the profile list file
+// in the destination (a failure is shown, the backup goes on). Returns the
+// engine's command line, or empty when the backup stops.
+std::wstring PrepareBackup(const TBackupTask& Task, const TBackupStart& Start, IProgramPort& Port);
+
+// What a run of the engine ended with: Result 0 and no message for
+// success; otherwise the error box's text.
+struct TEngineRunResult {
+  uint32_t Result = 0;  // 0; the engine's exit code; 7 not started; 8 the wait failed
+  std::wstring Message;
+};
+// For what WaitForProcess returned. An exit code is never read as success
+// by its low byte alone: 256 is a failure with the general text.
+TEngineRunResult EngineRunResult(uint32_t WaitResult);
+// For a start that failed with Message (EProcessError).
+TEngineRunResult EngineStartFailure(const std::wstring& Message);
