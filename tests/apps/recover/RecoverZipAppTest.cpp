@@ -364,21 +364,19 @@ TEST_F(RecoverZipApp, TheDestinationIsSetOnTheZipPageAndTheFolderOptionsComeBack
   // The mode buttons come back once the run has ended.
   ASSERT_TRUE(WaitFor([&] { return main.Enabled(L"bbDirMode"); }));
   main.Click(L"bbDirMode");
-  ASSERT_TRUE(WaitFor([&] { return shown(L"gbMode"); }));
-  EXPECT_TRUE(shown(L"paUnpack"));
+  // The page's groups change one after the other in the window's thread:
+  // wait for the last of them.
+  ASSERT_TRUE(WaitFor([&] { return shown(L"gbMode") && shown(L"paUnpack"); }));
   EXPECT_TRUE(shown(L"cbTarget"));
   main.Click(L"rbDirs");
   ASSERT_TRUE(WaitFor([&] { return shown(L"gbBakFiles"); }));
   main.Click(L"bbZipMode");
-  ASSERT_TRUE(WaitFor([&] { return !shown(L"gbMode"); }));
-  EXPECT_FALSE(shown(L"gbBakFiles"));
+  ASSERT_TRUE(WaitFor([&] { return !shown(L"gbMode") && !shown(L"gbBakFiles"); }));
   // The archive is listed again; a click while it is listed is ignored.
   ASSERT_TRUE(WaitFor([&] {
     if (!shown(L"gbMode")) main.Click(L"bbDirMode");
-    return shown(L"gbMode");
+    return shown(L"gbMode") && shown(L"paUnpack") && shown(L"gbBakFiles");
   }));
-  EXPECT_TRUE(shown(L"gbBakFiles"));
-  EXPECT_TRUE(shown(L"paUnpack"));
   EXPECT_TRUE(main.Ticked(L"rbDirs"));
   Quit(main);
 }
