@@ -38,7 +38,8 @@ bool SameName(std::wstring_view a, std::wstring_view b) {
          CSTR_EQUAL;
 }
 
-std::wstring Decode(const std::string& bytes, TTextEncoding& encoding) {
+// noBom: how a text without byte-order mark is read (Ansi or Utf8NoBom).
+std::wstring Decode(const std::string& bytes, TTextEncoding noBom, TTextEncoding& encoding) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
@@ -55,7 +56,8 @@ std::wstring Decode(const std::string& bytes, TTextEncoding& encoding) {
     if ((n - 2) % 2 != 0) text.push_back(L'\xFFFD');  // a cut-off last character
     return text;
   }
-  encoding = TTextEncoding::Ansi;
+  encoding = noBom;
+  if (noBom == TTextEncoding::Utf8NoBom) return FromUtf8(bytes);
   if (n == 0) return {};
   const int len = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(n), nullptr, 0);
   if (len <= 0) return {};
@@ -70,6 +72,9 @@ std::string Encode(const std::wstring& text, TTextEncoding encoding) {
     case TTextEncoding::Utf8:
       bytes = "\xEF\xBB\xBF";
       bytes += ToUtf8(text);
+      break;
+    case TTextEncoding::Utf8NoBom:
+      bytes = ToUtf8(text);
       break;
     case TTextEncoding::Utf16LE:
     case TTextEncoding::Utf16BE: {
@@ -106,7 +111,13 @@ void AppendLinePart(std::wstring& out, std::wstring_view part) {
 
 }  // namespace
 
-TMemIniFile::TMemIniFile(std::wstring FileName) : FFileName(std::move(FileName)) {
+TMemIniFile::TMemIniFile(std::wstring FileName) : TMemIniFile(std::move(FileName), TTextEncoding::Ansi) {}
+
+TMemIniFile::TMemIniFile(std::wstring FileName, TTextEncoding NoBomEncoding) : FFileName(std::move(FileName)) {
+  const TTextEncoding noBom = NoBomEncoding == TTextEncoding::Utf8 || NoBomEncoding == TTextEncoding::Utf8NoBom
+                                  ? TTextEncoding::Utf8NoBom
+                                  : TTextEncoding::Ansi;
+  FEncoding = noBom;
   if (FFileName.empty()) return;
   const DWORD attr = GetFileAttributesW(FFileName.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES) {
@@ -141,7 +152,7 @@ TMemIniFile::TMemIniFile(std::wstring FileName) : FFileName(std::move(FileName))
   bytes.resize(done);
   file.Close();
 
-  const std::wstring text = Decode(bytes, FEncoding);
+  const std::wstring text = Decode(bytes, noBom, FEncoding);
   bytes.clear();
   bytes.shrink_to_fit();
 

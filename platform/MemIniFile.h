@@ -3,8 +3,9 @@
 // memory, written whole by UpdateFile. Sections and keys keep their file
 // order (new ones after the old); section and key names compare without
 // regard to case. The encoding follows the byte-order mark (UTF-8, UTF-16LE,
-// UTF-16BE; none: the system's ANSI code page) and the file is written back
-// in the encoding it was read in unless SetEncoding chose another.
+// UTF-16BE; none: the system's ANSI code page, or UTF-8 where the caller
+// says the format is UTF-8) and the file is written back in the encoding it
+// was read in unless SetEncoding chose another.
 //
 // Reading rules: each line is trimmed; empty lines and lines beginning with
 // ";" are dropped; "[name]" starts a section (name trimmed); lines before the
@@ -15,13 +16,21 @@
 #include <string_view>
 #include <vector>
 
-enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+// Utf8 is written with its byte-order mark, Utf8NoBom without one (files of
+// other programs that read UTF-8 without a mark, such as Thunderbird's
+// profiles.ini).
+enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE, Utf8NoBom };
 
 class TMemIniFile {
 public:
   // A missing file gives an empty object; a file that exists but cannot be
   // read raises EFOpenError.
   explicit TMemIniFile(std::wstring FileName);
+  // The same, but a file without byte-order mark (and a missing or empty
+  // one) is taken to be in NoBomEncoding: Ansi as above, or UTF-8 for Utf8
+  // and Utf8NoBom, which Encoding() then reports as Utf8NoBom so that the
+  // file is written back without a mark. A mark in the file still wins.
+  TMemIniFile(std::wstring FileName, TTextEncoding NoBomEncoding);
   virtual ~TMemIniFile();
   TMemIniFile(const TMemIniFile&) = delete;
   TMemIniFile& operator=(const TMemIniFile&) = delete;

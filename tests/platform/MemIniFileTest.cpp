@@ -100,6 +100,55 @@ TEST(MemIniFile, WritesBackInTheEncodingItWasReadIn) {
   EXPECT_EQ(ReadBytes(OutputFile(L"back-ansi.ini")), Utf16(layout, false));
 }
 
+TEST(MemIniFile, ReadsUtf8WithoutMarkWhereTheCallerSaysSo) {
+  const std::string plain = test::CodePageBytes(kSample, CP_UTF8);
+  const std::wstring layout =
+      L"[Config]\r\nName=M\u00fcller\r\nUrl=a=b\r\nbare line\r\nEmpty=\r\nAdded=1\r\n\r\n"
+      L"[Second]\r\nCount=0x1F\r\n\r\n[Empty]\r\n\r\n";
+  const std::wstring name = OutputFile(L"utf8-no-bom.ini");
+
+  // Read as ANSI by default: the two bytes of the umlaut arrive as two characters.
+  WriteBytes(name, plain);
+  EXPECT_NE(TMemIniFile(name).ReadString(L"Config", L"Name", L""), L"M\u00fcller");
+
+  // Utf8 and Utf8NoBom both read it as UTF-8 and write it back without a mark.
+  for (TTextEncoding noBom : {TTextEncoding::Utf8, TTextEncoding::Utf8NoBom}) {
+    WriteBytes(name, plain);
+    TMemIniFile ini(name, noBom);
+    EXPECT_EQ(ini.Encoding(), TTextEncoding::Utf8NoBom);
+    ExpectSample(ini);
+    ini.WriteBool(L"config", L"Added", true);
+    ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(name), test::CodePageBytes(layout, CP_UTF8));
+  }
+
+  // A byte-order mark still wins; Ansi as the choice is the one-argument form.
+  const struct {
+    std::string Bytes;
+    TTextEncoding NoBom, Encoding;
+  } marked[] = {
+      {Utf8(kSample), TTextEncoding::Utf8NoBom, TTextEncoding::Utf8},
+      {Utf16(kSample, false), TTextEncoding::Utf8NoBom, TTextEncoding::Utf16LE},
+      {Utf16(kSample, true), TTextEncoding::Utf8NoBom, TTextEncoding::Utf16BE},
+      {Ansi(kSample), TTextEncoding::Ansi, TTextEncoding::Ansi},
+  };
+  for (const auto& c : marked) {
+    WriteBytes(name, c.Bytes);
+    TMemIniFile ini(name, c.NoBom);
+    EXPECT_EQ(ini.Encoding(), c.Encoding);
+    ExpectSample(ini);
+  }
+
+  // A missing file takes the chosen encoding for its first save.
+  const std::wstring fresh = OutputFile(L"utf8-no-bom-new.ini");
+  DeleteFileW(fresh.c_str());
+  TMemIniFile ini(fresh, TTextEncoding::Utf8NoBom);
+  EXPECT_EQ(ini.Encoding(), TTextEncoding::Utf8NoBom);
+  ini.WriteString(L"A", L"k", L"\u00fc");
+  ini.UpdateFile();
+  EXPECT_EQ(ReadBytes(fresh), "[A]\r\nk=\xC3\xBC\r\n\r\n");
+}
+
 TEST(MemIniFile, ChangesInMemory) {
   TMemIniFile ini(OutputFile(L"never-written.ini"));
   EXPECT_TRUE(ini.ReadSections().empty());

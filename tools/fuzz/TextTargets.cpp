@@ -43,7 +43,8 @@ uint32_t MoWord(const uint8_t* Data, size_t Size, uint64_t Pos, bool Swap) {
 
 namespace fuzz {
 
-// A settings file read by both INI classes, written back in one of the four
+// A settings file read by both INI classes (and as UTF-8 without mark, as
+// the mail client's files are read), written back in one of the five
 // encodings (chosen by the input's size) and as the programs write their
 // own files, and read again each time.
 void Ini(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
@@ -53,11 +54,12 @@ void Ini(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
     TMemIniFile ini(name);
     ReadAll(ini);
     static const TTextEncoding encodings[] = {TTextEncoding::Ansi, TTextEncoding::Utf8, TTextEncoding::Utf16LE,
-                                              TTextEncoding::Utf16BE};
-    ini.SetEncoding(encodings[Size % 4]);
+                                              TTextEncoding::Utf16BE, TTextEncoding::Utf8NoBom};
+    ini.SetEncoding(encodings[Size % 5]);
     ini.UpdateFile();
   }
   ReadAll(TMemIniFile(name));
+  ReadAll(TMemIniFile(name, TTextEncoding::Utf8NoBom));
   {
     auto ini = TUnicodeIniFile::CreateForWrite(name, false);
     ini->WriteProgramInfo(L"Program", L"fuzz");
