@@ -56,6 +56,16 @@ public:
   void ShowProgress(int) override {}
 };
 
+// Runs Action with Calls in place of the system's.
+bool RunWith(TCalls& Calls, const TEndAction& Action, TPort& Port) {
+  IShutdownCalls* shutdown = SetShutdownCalls(&Calls);
+  ISessionCalls* session = SetSessionCalls(&Calls);
+  const bool done = RunEndAction(Action, Port);
+  SetShutdownCalls(shutdown);
+  SetSessionCalls(session);
+  return done;
+}
+
 const std::wstring kPlanned = std::to_wstring(SHTDN_REASON_FLAG_PLANNED);
 const std::wstring kLogOff = std::to_wstring(EWX_LOGOFF | EWX_FORCEIFHUNG);
 
@@ -77,12 +87,8 @@ TEST(ProgramEndAction, EachModeMakesItsOneCallWithoutAQuestion) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Action.LogOffMode) + "/" + std::to_string(c.Action.SuspendMode));
     TCalls calls;
-    IShutdownCalls* shutdown = SetShutdownCalls(&calls);
-    ISessionCalls* session = SetSessionCalls(&calls);
     TPort port;
-    EXPECT_TRUE(RunEndAction(c.Action, port));
-    SetShutdownCalls(shutdown);
-    SetSessionCalls(session);
+    EXPECT_TRUE(RunWith(calls, c.Action, port));
     EXPECT_EQ(calls.Made, c.Made);
     EXPECT_TRUE(port.Errors.empty());
   }
@@ -100,12 +106,8 @@ TEST(ProgramEndAction, AFailureIsToldWithTheSystemsReason) {
   for (const auto& c : cases) {
     TCalls calls;
     calls.Fail = true;
-    IShutdownCalls* shutdown = SetShutdownCalls(&calls);
-    ISessionCalls* session = SetSessionCalls(&calls);
     TPort port;
-    EXPECT_FALSE(RunEndAction(c.Action, port));
-    SetShutdownCalls(shutdown);
-    SetSessionCalls(session);
+    EXPECT_FALSE(RunWith(calls, c.Action, port));
     ASSERT_EQ(port.Errors.size(), 1u);
     const std::wstring& error = port.Errors.front();
     EXPECT_EQ(error.rfind(c.Text, 0), 0u);
