@@ -987,6 +987,7 @@ void TShellListView::SetShowZip(bool Value) {
 void TShellListView::ShowFolder(std::unique_ptr<TShellFolder> AFolder) {
   FFolder = std::move(AFolder);
   Fill();
+  if (OnFolderChanged) OnFolderChanged(this);
 }
 
 void TShellListView::Clear() {

@@ -279,6 +279,10 @@ public:
   // A change of the selection; it hides the list view's OnChange, which
   // the list does not call.
   TNotifyEvent OnChange;
+  // The list was given a folder to show: a new root, a folder opened by a
+  // double click, one folder up, or the linked tree's selection. Reading
+  // the same folder again (Refresh, sorting) is no change.
+  TNotifyEvent OnFolderChanged;
   // The shell's context menu of the selection on a right click.
   bool AutoContextMenus = true;
 

@@ -1,8 +1,8 @@
 // The shell tree and list over the prefix's real namespace: the roots,
 // children read only when a folder opens, hidden objects, paths in and out,
 // zip archives as folders (also broken and name-encrypted ones), the linked
-// list, one folder up below a locked or free root, refreshing, renaming and
-// the context menu through the shell.
+// list, one folder up below a locked or free root, the notice of another
+// folder shown, refreshing, renaming and the context menu through the shell.
 #include "platform/ShellCtrls.h"
 
 #include <windows.h>
@@ -542,6 +542,53 @@ TEST_F(ShellCtrls, ALockedRootIsNeverLeftUpwardsWhereverTheWalkBelowItWent) {
   form.List.SetRootLocked(false);
   EXPECT_TRUE(form.List.Up());
   EXPECT_EQ(form.List.Path(), Dir);
+}
+
+TEST_F(ShellCtrls, TheListTellsEveryOtherFolderItShowsAndNothingElse) {
+  TShellForm form;
+  std::vector<std::wstring> told;
+  form.List.OnFolderChanged = [&](TControl* Sender) {
+    EXPECT_EQ(Sender, &form.List);
+    told.push_back(form.List.Path());
+  };
+  form.List.SetRootLocked(true);
+  const std::wstring sub1 = Dir + L"\\sub1";
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    std::vector<std::wstring> Told;
+  } steps[] = {
+      {"a root", [&] { ASSERT_TRUE(form.List.SetRoot(Dir)); }, {Dir}},
+      {"a double click into a folder", [&] { DoubleClick(form.List, L"sub1"); }, {sub1}},
+      {"a double click on a file", [&] { DoubleClick(form.List, L"a.txt"); }, {}},
+      {"a double click beside the items", [&] { DoubleClick(form.List, L"nothing"); }, {}},
+      {"one folder up", [&] { EXPECT_TRUE(form.List.Up()); }, {Dir}},
+      {"up at the locked root", [&] { EXPECT_FALSE(form.List.Up()); }, {}},
+      {"the folder read again", [&] { form.List.Refresh(); }, {}},
+      {"sorted by another column", [&] { ClickColumn(form.List, 1); }, {}},
+      {"a double click that the program handles",
+       [&] {
+         form.List.OnDblClick = [](TControl*) {};
+         DoubleClick(form.List, L"sub2");
+         form.List.OnDblClick = nullptr;
+       },
+       {}},
+      {"a linked tree's selection",
+       [&] {
+         form.Tree.SetShellListView(&form.List);
+         ASSERT_TRUE(form.Tree.SetRoot(Dir));
+         told.clear();
+         ASSERT_TRUE(form.Tree.SetPath(sub1));
+       },
+       {sub1}},
+      {"one folder up through the tree", [&] { EXPECT_TRUE(form.List.Up()); }, {Dir}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    told.clear();
+    step.Act();
+    EXPECT_EQ(told, step.Told);
+  }
 }
 
 TEST_F(ShellCtrls, ALinkedListShowsArchivesAsFilesWhileTheTreeShowsThemAsFolders) {
