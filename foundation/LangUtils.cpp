@@ -35,12 +35,6 @@ bool UseLocaleNames = IsVistaOrLater();
 
 namespace {
 
-std::vector<std::wstring> CommandLineArgs() {
-  std::vector<std::wstring> args;
-  for (int i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
-  return args;
-}
-
 // Where Corvane.cfg lies after the "ini" and "portable" switches.
 std::wstring MovedCfgFileName(const std::wstring& location, bool portable) {
   if (location.back() == L'\\') return location + ExtractFileName(CfgFileName);

@@ -50,6 +50,11 @@ int ParamCount() {
   return args.empty() ? 0 : static_cast<int>(args.size()) - 1;
 }
 
+std::vector<std::wstring> CommandLineArgs() {
+  const auto& args = ProcessArgs();
+  return args.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>(args.begin() + 1, args.end());
+}
+
 std::wstring ParamStr(int index) {
   if (index == 0) return ModuleFileName();
   const auto& args = ProcessArgs();

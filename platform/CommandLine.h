@@ -16,3 +16,5 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
 // 1..ParamCount() the arguments of GetCommandLineW.
 int ParamCount();
 std::wstring ParamStr(int index);
+// ParamStr(1) to ParamStr(ParamCount()): the arguments without the program.
+std::vector<std::wstring> CommandLineArgs();

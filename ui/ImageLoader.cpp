@@ -21,12 +21,6 @@ constexpr int64_t kMaxArchiveBytes = 64 * 1024 * 1024;
 
 const std::wstring kDefaultGroup = L"default";
 
-std::vector<std::wstring> CommandLineArgs() {
-  std::vector<std::wstring> args;
-  for (int i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
-  return args;
-}
-
 bool ValidIconStyle(int Style) { return Style >= 0 && Style < static_cast<int>(IconStyleNames.size()); }
 
 // The style named by a "design" value: the last style name the value begins.

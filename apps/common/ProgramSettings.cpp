@@ -9,39 +9,38 @@
 #include "foundation/LangUtils.h"
 #include "foundation/PathUtils.h"
 
-namespace {
-
-template <typename... F>
-struct TOverload : F... {
-  using F::operator()...;
-};
-
-}  // namespace
-
-void ReadSetting(const TMemIniFile& Ini, const TSettingRef& S) {
-  std::visit(TOverload{[&](int* Value) {
-                         const int read = Ini.ReadInteger(S.Section, S.Key, *Value);
-                         if (read >= S.Min && read <= S.Max)
-                           *Value = read;
-                         else if (S.OutOfRange == TOutOfRange::Clamp)
-                           *Value = std::clamp(read, S.Min, S.Max);
-                       },
-                       [&](bool* Value) { *Value = Ini.ReadBool(S.Section, S.Key, *Value); },
-                       [&](std::wstring* Value) { *Value = Ini.ReadString(S.Section, S.Key, *Value); },
-                       [&](THistoryTexts* Value) {
-                         ReadHistorySection(Ini, S.Section, L"", *Value, DefaultHistoryCount, false);
-                       }},
-             S.Value);
+void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& P, int& Value) {
+  const int read = Ini.ReadInteger(P.Section, P.Key, Value);
+  if (read >= P.Min && read <= P.Max)
+    Value = read;
+  else if (P.OutOfRange == TOutOfRange::Clamp)
+    Value = std::clamp(read, P.Min, P.Max);
 }
 
-void WriteSetting(TMemIniFile& Ini, const TSettingRef& S) {
-  std::visit(TOverload{[&](int* Value) { Ini.WriteInteger(S.Section, S.Key, *Value); },
-                       [&](bool* Value) { Ini.WriteBool(S.Section, S.Key, *Value); },
-                       [&](std::wstring* Value) { Ini.WriteString(S.Section, S.Key, *Value); },
-                       [&](THistoryTexts* Value) {
-                         WriteHistorySection(Ini, S.Section, L"", true, *Value, DefaultHistoryCount, false);
-                       }},
-             S.Value);
+void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& P, bool& Value) {
+  Value = Ini.ReadBool(P.Section, P.Key, Value);
+}
+
+void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& P, std::wstring& Value) {
+  Value = Ini.ReadString(P.Section, P.Key, Value);
+}
+
+void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& P, THistoryTexts& Value) {
+  ReadHistorySection(Ini, P.Section, L"", Value, DefaultHistoryCount, false);
+}
+
+void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& P, int Value) {
+  Ini.WriteInteger(P.Section, P.Key, Value);
+}
+
+void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& P, bool Value) { Ini.WriteBool(P.Section, P.Key, Value); }
+
+void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& P, const std::wstring& Value) {
+  Ini.WriteString(P.Section, P.Key, Value);
+}
+
+void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& P, const THistoryTexts& Value) {
+  WriteHistorySection(Ini, P.Section, L"", true, Value, DefaultHistoryCount, false);
 }
 
 std::wstring ProgramSettingsFolder(const std::wstring& AppPath, const std::wstring& ProgramFolder) {

@@ -33,36 +33,44 @@ struct TSetting {
   TOutOfRange OutOfRange = TOutOfRange::Clamp;
 };
 
-// One value of a record, as the untyped routines below take it.
-struct TSettingRef {
+// Where a value stands and the bounds of a number, as the routines for
+// one value take them.
+struct TSettingPlace {
   const wchar_t* Section;
   const wchar_t* Key;
-  std::variant<int*, bool*, std::wstring*, THistoryTexts*> Value;
   int Min, Max;
   TOutOfRange OutOfRange;
 };
-template <typename R>
-TSettingRef SettingRef(const TSetting<R>& S, R& Record) {
-  TSettingRef ref{S.Section, S.Key, static_cast<int*>(nullptr), S.Min, S.Max, S.OutOfRange};
-  std::visit([&](auto Member) { ref.Value = &(Record.*Member); }, S.Member);
-  return ref;
-}
-
-void ReadSetting(const TMemIniFile& Ini, const TSettingRef& Setting);
-void WriteSetting(TMemIniFile& Ini, const TSettingRef& Setting);
+void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& Place, int& Value);
+void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& Place, bool& Value);
+void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& Place, std::wstring& Value);
+void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& Place, THistoryTexts& Value);
+void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& Place, int Value);
+void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& Place, bool Value);
+void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& Place, const std::wstring& Value);
+void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& Place, const THistoryTexts& Value);
 
 // Reads every entry of Table into Record; a missing key or section keeps
 // the record's value.
 template <typename R>
 void ReadSettings(const TMemIniFile& Ini, std::span<const TSetting<R>> Table, R& Record) {
-  for (const TSetting<R>& s : Table) ReadSetting(Ini, SettingRef(s, Record));
+  for (const TSetting<R>& s : Table)
+    std::visit(
+        [&](auto Member) {
+          ReadSettingValue(Ini, {s.Section, s.Key, s.Min, s.Max, s.OutOfRange}, Record.*Member);
+        },
+        s.Member);
 }
 
 // Writes every entry of Table from Record, in the table's order.
 template <typename R>
 void WriteSettings(TMemIniFile& Ini, std::span<const TSetting<R>> Table, const R& Record) {
-  // WriteSetting only reads through the reference.
-  for (const TSetting<R>& s : Table) WriteSetting(Ini, SettingRef(s, const_cast<R&>(Record)));
+  for (const TSetting<R>& s : Table)
+    std::visit(
+        [&](auto Member) {
+          WriteSettingValue(Ini, {s.Section, s.Key, s.Min, s.Max, s.OutOfRange}, Record.*Member);
+        },
+        s.Member);
 }
 
 // The folder of a program's settings file, with a trailing backslash: the

@@ -9,15 +9,9 @@
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
 
-std::vector<std::wstring> ProgramArgs() {
-  std::vector<std::wstring> args;
-  for (int i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
-  return args;
-}
-
 int RunProgram(const TProgramDescription& Program) {
   try {
-    const std::vector<std::wstring> args = ProgramArgs();
+    const std::vector<std::wstring> args = CommandLineArgs();
     InitLanguage(ReadIniPathSetting(L"Corvane6\\"), L"Corvane.cfg", Program.Domains, args);
     LoadIconSets(PrgPath + L"images", Program.IconSets);
     ConnectCvUtilsMessages();

@@ -28,8 +28,5 @@ struct TProgramDescription {
   std::function<std::optional<int>(TForm& MainForm)> Unattended = {};
 };
 
-// The program's arguments without its own name.
-std::vector<std::wstring> ProgramArgs();
-
 // Runs the program; its exit code.
 int RunProgram(const TProgramDescription& Program);

@@ -2,6 +2,15 @@
 
 #include "foundation/StringUtils.h"
 
+int MatchKeyword(std::wstring_view Text, std::initializer_list<std::wstring_view> Keywords) {
+  int index = 0;
+  for (std::wstring_view keyword : Keywords) {
+    if (MatchOption(Text, keyword)) return index;
+    ++index;
+  }
+  return -1;
+}
+
 int MatchSwitch(std::wstring_view Text, std::span<const TSwitchName> Names, std::wstring& Value) {
   for (size_t i = 0; i < Names.size(); ++i) {
     if (!Names[i].HasValue) {

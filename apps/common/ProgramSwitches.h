@@ -7,6 +7,7 @@
 // switch splits at the first colon, matches the name the same way and takes
 // the value as written. A switch no entry matches is ignored. Any other
 // parameter is positional.
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct TSwitchName {
 // The index of the first entry that Text (a switch without its sign)
 // matches, -1 for none; Value receives a name:value switch's value.
 int MatchSwitch(std::wstring_view Text, std::span<const TSwitchName> Names, std::wstring& Value);
+
+// The index of the first keyword Text abbreviates as a flag switch would,
+// -1 for none: for switch values that name one of several choices.
+int MatchKeyword(std::wstring_view Text, std::initializer_list<std::wstring_view> Keywords);
 
 // One switch and what it does to the program's start record R.
 template <typename R>

@@ -14,16 +14,6 @@ int LeadingNumber(const std::wstring& Value, int Default) {
   return static_cast<int>(ReadNextInt(rest, L' ', Default));
 }
 
-// The index of the first keyword Value abbreviates, -1 for none.
-int MatchKeyword(const std::wstring& Value, std::initializer_list<std::wstring_view> Keywords) {
-  int index = 0;
-  for (std::wstring_view keyword : Keywords) {
-    if (MatchOption(Value, keyword)) return index;
-    ++index;
-  }
-  return -1;
-}
-
 void ApplyEnd(TMailStart& S, const std::wstring& Value) {
   switch (MatchKeyword(Value, {L"shutdown", L"lockdown", L"logoff", L"restart", L"poweroff"})) {
     case 0: S.LogOffMode = dmShutdown; break;

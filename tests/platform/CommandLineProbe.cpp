@@ -12,6 +12,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t out[1024];
   if (GetEnvironmentVariableW(L"CORVANE_PROBE_OUT", out, 1024) == 0) return -1;
   std::ofstream file(std::filesystem::path(out), std::ios::binary);
-  for (int i = 1; i <= ParamCount(); ++i) file << ToUtf8(ParamStr(i)) << '\n';
+  for (const std::wstring& arg : CommandLineArgs()) file << ToUtf8(arg) << '\n';
   return ParamCount();
 }

@@ -125,6 +125,13 @@ TEST(ProgramSwitches, FirstMatchInTableOrderByPrefixOrByNameAndValue) {
   }
 }
 
+TEST(ProgramSwitches, AValueNamesTheFirstChoiceItAbbreviates) {
+  const std::pair<const wchar_t*, int> cases[] = {{L"", 0},    {L"S", 0},        {L"lo", 1},
+                                                  {L"log", 2}, {L"logoffs", -1}, {L"x", -1}};
+  for (const auto& [text, index] : cases)
+    EXPECT_EQ(MatchKeyword(text, {L"shutdown", L"lockdown", L"logoff"}), index) << Narrow(text);
+}
+
 TEST(ProgramSwitches, SwitchesAndPositionalParametersApplyInTheirOrder) {
   struct TStart {
     std::vector<std::wstring> Seen;
