@@ -1,5 +1,7 @@
 #include "files/DataStreams.h"
 
+#include "foundation/WinApiUtils.h"
+
 namespace {
 
 // WIN32_FIND_STREAM_DATA, declared here because the entry points are bound at run time.
@@ -13,7 +15,7 @@ using TFindNextStreamW = BOOL(WINAPI*)(HANDLE, LPVOID);
 // An entry point of kernel32, or null where this system lacks it.
 template <typename T>
 T KernelEntry(const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+  return BindEntry<T>(GetModuleHandleW(L"kernel32.dll"), name);
 }
 
 // Bound once, at the first search.

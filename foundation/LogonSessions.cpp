@@ -6,11 +6,6 @@
 
 namespace {
 
-template <typename T>
-T Bind(HMODULE Module, const char* Name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(Module, Name)));
-}
-
 class TSecur32 : public ILogonSessionApi {
 public:
   using TEnumerate = NTSTATUS(NTAPI*)(PULONG, PLUID*);
@@ -19,9 +14,9 @@ public:
 
   explicit TSecur32(HMODULE Module)
       : FModule(Module),
-        FEnumerate(Bind<TEnumerate>(Module, "LsaEnumerateLogonSessions")),
-        FGetData(Bind<TGetData>(Module, "LsaGetLogonSessionData")),
-        FFree(Bind<TFree>(Module, "LsaFreeReturnBuffer")) {}
+        FEnumerate(BindEntry<TEnumerate>(Module, "LsaEnumerateLogonSessions")),
+        FGetData(BindEntry<TGetData>(Module, "LsaGetLogonSessionData")),
+        FFree(BindEntry<TFree>(Module, "LsaFreeReturnBuffer")) {}
 
   bool Complete() const { return FEnumerate && FGetData && FFree; }
   NTSTATUS EnumerateLogonSessions(ULONG& Count, PLUID& List) override { return FEnumerate(&Count, &List); }

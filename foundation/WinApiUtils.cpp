@@ -18,11 +18,6 @@ using TSetSuspendState = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
 using TQueryFullProcessImageNameW = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
 using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
 
-template <typename T>
-T Bind(HMODULE module, const char* name) {
-  return module ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
-
 // The entry points bound once per process; read-only afterwards.
 struct TBound {
   TCreateProcessWithLogonW CreateProcessWithLogon = nullptr;
@@ -33,14 +28,14 @@ struct TBound {
   TBound() {
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     CreateProcessWithLogon =
-        Bind<TCreateProcessWithLogonW>(GetModuleHandleW(L"advapi32.dll"), "CreateProcessWithLogonW");
+        BindEntry<TCreateProcessWithLogonW>(GetModuleHandleW(L"advapi32.dll"), "CreateProcessWithLogonW");
     // powrprof.dll stays loaded for the life of the program.
-    SetSuspendState = Bind<TSetSuspendState>(LoadLibrarySafe(L"powrprof.dll"), "SetSuspendState");
-    QueryFullProcessImageName = Bind<TQueryFullProcessImageNameW>(kernel, "QueryFullProcessImageNameW");
+    SetSuspendState = BindEntry<TSetSuspendState>(LoadLibrarySafe(L"powrprof.dll"), "SetSuspendState");
+    QueryFullProcessImageName = BindEntry<TQueryFullProcessImageNameW>(kernel, "QueryFullProcessImageNameW");
     // The true version: RtlGetVersion does not depend on the manifest.
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
-    if (auto get = Bind<TRtlGetVersion>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"); get && get(&info) == 0)
+    if (auto get = BindEntry<TRtlGetVersion>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"); get && get(&info) == 0)
       MajorVersion = info.dwMajorVersion;
   }
 };
@@ -128,7 +123,7 @@ bool TryCreateProcessWithLogon(const TLogonStart& Start, PROCESS_INFORMATION& Pr
 bool DestroyShutdownBlockReason(HWND Wnd) {
   TModule user(LoadLibrarySafe(L"user32.dll"));
   using TDestroy = BOOL(WINAPI*)(HWND);
-  auto destroy = Bind<TDestroy>(user.Get(), "ShutdownBlockReasonDestroy");
+  auto destroy = BindEntry<TDestroy>(user.Get(), "ShutdownBlockReasonDestroy");
   return destroy && destroy(Wnd);
 }
 
@@ -166,7 +161,7 @@ std::wstring GetCurrentUserName() {
 bool GetUserNameInFormat(int NameFormat, std::wstring& Name) {
   TModule secur(LoadLibrarySafe(L"secur32.dll"));
   using TGetUserNameEx = BOOLEAN(WINAPI*)(int, LPWSTR, PULONG);
-  auto get = Bind<TGetUserNameEx>(secur.Get(), "GetUserNameExW");
+  auto get = BindEntry<TGetUserNameEx>(secur.Get(), "GetUserNameExW");
   if (!get) return false;
   ULONG size = 1024;
   std::wstring buf(size, L'\0');
@@ -211,7 +206,7 @@ bool IsVistaOrLater() { return Bound().MajorVersion >= 6; }
 
 bool Is64BitWindows() {
   using TGetNativeSystemInfo = void(WINAPI*)(LPSYSTEM_INFO);
-  auto get = Bind<TGetNativeSystemInfo>(GetModuleHandleW(L"kernel32.dll"), "GetNativeSystemInfo");
+  auto get = BindEntry<TGetNativeSystemInfo>(GetModuleHandleW(L"kernel32.dll"), "GetNativeSystemInfo");
   if (!get) return false;
   SYSTEM_INFO info{};
   get(&info);
@@ -221,7 +216,7 @@ bool Is64BitWindows() {
 bool Is64BitProcess() {
   if (!Is64BitWindows()) return false;
   using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto isWow = Bind<TIsWow64Process>(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process");
+  auto isWow = BindEntry<TIsWow64Process>(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process");
   BOOL wow = TRUE;
   return isWow && isWow(GetCurrentProcess(), &wow) && !wow;
 }

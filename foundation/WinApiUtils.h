@@ -86,3 +86,10 @@ bool IsWine();
 // Loads a system library from the System32 folder only, with the given error
 // mode and the floating-point exceptions masked while its initialisation runs.
 HMODULE LoadLibrarySafe(const std::wstring& Name, UINT ErrorMode = SEM_NOOPENFILEERRORBOX);
+
+// The entry point Name of Module as a function pointer of type T; null when
+// the module is null or lacks it.
+template <typename T>
+T BindEntry(HMODULE Module, const char* Name) {
+  return Module ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(Module, Name))) : nullptr;
+}

@@ -352,6 +352,11 @@ void TButton::Click() {
   if (OnClick) OnClick(this);
 }
 
+// A window's properties must go before the window does.
+TButton::~TButton() {
+  if (FHandle) RemovePropW(FHandle, kModalResultProp);
+}
+
 void TButton::SetModalResult(TModalResult Value) {
   FModalResult = Value;
   if (Value == mrNone)

@@ -168,6 +168,7 @@ inline constexpr wchar_t kModalResultProp[] = L"Corvane.ModalResult";
 class TButton : public TWinControl {
 public:
   TButton(TWinControl* AParent, const TCreateArgs& Args);
+  ~TButton() override;
   // Sets the form's ModalResult (when the button has one), then runs OnClick.
   void Click();
   // Enter presses the Default button, Esc the Cancel button.

@@ -68,9 +68,9 @@ bool ReadZone(std::wstring_view Text, int& OffsetMinutes) {
   return true;
 }
 
-std::wstring TwoDigits(int Value) { return Format(L"%.2d", {Value}); }
-
 }  // namespace
+
+std::wstring TwoDigits(int Value) { return Format(L"%.2d", {Value}); }
 
 ILocalTimeZone& LocalTimeZone() { return GTimeZone.Get(); }
 

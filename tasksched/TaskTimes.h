@@ -51,3 +51,6 @@ std::wstring DateTimeToTaskTime(TDateTime Value, bool WithZone);
 // The date and time for the user; empty before 1 January 2000, the time left
 // out at midnight.
 std::wstring TaskDateToStr(TDateTime Value);
+
+// Value with at least two digits ("07").
+std::wstring TwoDigits(int Value);

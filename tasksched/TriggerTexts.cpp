@@ -12,8 +12,6 @@ using namespace ComProperties;
 
 namespace {
 
-std::wstring TwoDigits(int Value) { return Format(L"%.2d", {Value}); }
-
 const TFormatSettings& Fmt() { return SuiteFormatSettings; }
 
 std::wstring TimeOfDayText(const SYSTEMTIME& Time) {

@@ -20,15 +20,6 @@ namespace test {
 
 namespace {
 
-std::wstring EnvText(const wchar_t* Name) {
-  const DWORD size = GetEnvironmentVariableW(Name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring text(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(Name, text.data(), size);
-  text.resize(length < size ? length : 0);
-  return text;
-}
-
 std::wstring Escaped(const wchar_t* Text) {
   std::wstring out;
   for (const wchar_t* p = Text ? Text : L""; *p; ++p) {
@@ -58,7 +49,7 @@ public:
   // A record that cannot be written fails the program loudly: a test
   // reading it would otherwise take a missing call for one never made.
   void Write() const {
-    const std::wstring file = EnvText(L"CORVANE_TEST_RECORD");
+    const std::wstring file = GetEnvironmentText(L"CORVANE_TEST_RECORD");
     if (file.empty()) return;
     THandle h(CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -155,11 +146,8 @@ public:
 // One session of the current user, of the type the test asked for.
 class TOneSession : public ILogonSessionApi {
 public:
-  explicit TOneSession(ULONG LogonType) : FLogonType(LogonType) {
-    wchar_t name[257];
-    DWORD size = 257;
-    if (!GetUserNameW(name, &size)) throw EInOutError(L"Cannot read the user name", static_cast<int>(GetLastError()));
-    FUser.assign(name, size - 1);
+  explicit TOneSession(ULONG LogonType) : FLogonType(LogonType), FUser(GetCurrentUserName()) {
+    if (FUser.empty()) throw EInOutError(L"Cannot read the user name", static_cast<int>(GetLastError()));
   }
   NTSTATUS EnumerateLogonSessions(ULONG& Count, PLUID& List) override {
     Count = 1;
@@ -190,7 +178,7 @@ class TSessionTypeDouble : public ILogonSessionLibrary {
 public:
   explicit TSessionTypeDouble(ILogonSessionLibrary* System) : FSystem(*System) {}
   std::unique_ptr<ILogonSessionApi> Load() override {
-    const std::wstring type = EnvText(L"CORVANE_TEST_SESSION_TYPE");
+    const std::wstring type = GetEnvironmentText(L"CORVANE_TEST_SESSION_TYPE");
     if (type.empty()) return FSystem.Load();
     return std::make_unique<TOneSession>(wcstoul(type.c_str(), nullptr, 10));
   }
@@ -204,7 +192,7 @@ public:
   explicit TDateDouble(ILocalClock* System) : FSystem(*System) {}
   // A text that is no date gives none, and Today() raises.
   SYSTEMTIME LocalTime() override {
-    const std::wstring date = EnvText(L"CORVANE_TEST_DATE");
+    const std::wstring date = GetEnvironmentText(L"CORVANE_TEST_DATE");
     if (date.empty()) return FSystem.LocalTime();
     SYSTEMTIME day{};
     wchar_t rest = 0;
