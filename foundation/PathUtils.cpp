@@ -108,6 +108,12 @@ std::wstring AddPathDelimiter(std::wstring_view Dir) {
   return WithDelimiter(Dir);
 }
 
+std::wstring RemovePathDelimiter(std::wstring_view Dir) {
+  size_t n = Dir.size();
+  while (n > 1 && Dir[n - 1] == L'\\' && Dir[n - 2] != L':' && Dir[n - 2] != L'\\') --n;
+  return std::wstring(Dir.substr(0, n));
+}
+
 bool SameDirName(std::wstring_view Dir1, std::wstring_view Dir2) {
   return SameFileName(WithDelimiter(Dir1), WithDelimiter(Dir2));
 }

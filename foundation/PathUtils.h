@@ -8,6 +8,8 @@
 #include <string_view>
 
 std::wstring AddPathDelimiter(std::wstring_view Dir);
+// Dir without trailing backslashes; a root ("C:\\", "\\") keeps its own.
+std::wstring RemovePathDelimiter(std::wstring_view Dir);
 bool SameDirName(std::wstring_view Dir1, std::wstring_view Dir2);
 bool IsSameDir(std::wstring_view Dir1, std::wstring_view Dir2);
 bool IsSubPath(std::wstring_view Dir, std::wstring_view Path);

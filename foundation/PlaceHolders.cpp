@@ -8,6 +8,7 @@
 #include "archive/NumberUtils.h"
 #include "foundation/BuConsts.h"
 #include "foundation/InitProg.h"
+#include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinShell.h"
@@ -101,11 +102,6 @@ std::wstring TimeText(const SYSTEMTIME& st) {
 template <typename TValue>
 void ExpandEntry(std::wstring& text, std::wstring_view placeholder, TValue value) {
   if (TextPos(placeholder, text) > 0) text = ReplacePlaceholder(text, placeholder, value());
-}
-
-std::wstring WithoutTrailingDelimiter(std::wstring path) {
-  while (!path.empty() && path.back() == L'\\') path.pop_back();
-  return path;
 }
 
 // The cycle counters "%d#n%" ... "%v#n%" for one kind.
@@ -210,28 +206,28 @@ std::wstring ExpandDatePlaceholders(std::wstring_view Text, int BackupCount) {
 std::wstring ExpandFolderPlaceholders(std::wstring_view Text) {
   std::wstring text(Text);
   if (text.find(L'%') == std::wstring::npos) return text;
-  ExpandEntry(text, L"%perspath%", [] { return WithoutTrailingDelimiter(GetSpecialFolder(CSIDL_PERSONAL)); });
-  ExpandEntry(text, L"%apppath%", [] { return WithoutTrailingDelimiter(GetSpecialFolder(CSIDL_APPDATA)); });
-  ExpandEntry(text, L"%profile%", [] { return WithoutTrailingDelimiter(GetSpecialFolder(CSIDL_PROFILE)); });
-  ExpandEntry(text, L"%desktop%", [] { return WithoutTrailingDelimiter(GetSpecialFolder(CSIDL_DESKTOP)); });
-  ExpandEntry(text, L"%favorites%", [] { return WithoutTrailingDelimiter(GetSpecialFolder(CSIDL_FAVORITES)); });
-  ExpandEntry(text, L"%progfiles%", [] { return WithoutTrailingDelimiter(GetProgramFilesFolder(0)); });
-  ExpandEntry(text, L"%progpath%", [] { return WithoutTrailingDelimiter(PrgPath); });
+  ExpandEntry(text, L"%perspath%", [] { return RemovePathDelimiter(GetSpecialFolder(CSIDL_PERSONAL)); });
+  ExpandEntry(text, L"%apppath%", [] { return RemovePathDelimiter(GetSpecialFolder(CSIDL_APPDATA)); });
+  ExpandEntry(text, L"%profile%", [] { return RemovePathDelimiter(GetSpecialFolder(CSIDL_PROFILE)); });
+  ExpandEntry(text, L"%desktop%", [] { return RemovePathDelimiter(GetSpecialFolder(CSIDL_DESKTOP)); });
+  ExpandEntry(text, L"%favorites%", [] { return RemovePathDelimiter(GetSpecialFolder(CSIDL_FAVORITES)); });
+  ExpandEntry(text, L"%progfiles%", [] { return RemovePathDelimiter(GetProgramFilesFolder(0)); });
+  ExpandEntry(text, L"%progpath%", [] { return RemovePathDelimiter(PrgPath); });
   ExpandEntry(text, L"%username%", [] { return GetCurrentUserName(); });
   ExpandEntry(text, L"%computername%", [] { return GetLocalComputerName(); });
   ExpandEntry(text, L"%user%", [] { return std::wstring(); });
   ExpandEntry(text, L"%computer%", [] { return std::wstring(); });
 
-  ExpandEntry(text, L"%appdata%", [] { return WithoutTrailingDelimiter(GetSpecialFolder(CSIDL_APPDATA)); });
-  ExpandEntry(text, L"%localappdata%", [] { return WithoutTrailingDelimiter(GetSpecialFolder(CSIDL_LOCAL_APPDATA)); });
-  ExpandEntry(text, L"%allusersprofile%", [] { return WithoutTrailingDelimiter(GetAllUsersFolder()); });
-  ExpandEntry(text, L"%public%", [] { return WithoutTrailingDelimiter(GetPublicFolder()); });
-  ExpandEntry(text, L"%programfiles%", [] { return WithoutTrailingDelimiter(GetProgramFilesFolder(4)); });
-  ExpandEntry(text, L"%commonprogramfiles%", [] { return WithoutTrailingDelimiter(GetProgramFilesFolder(5)); });
-  ExpandEntry(text, L"%programfiles(x86)%", [] { return WithoutTrailingDelimiter(GetProgramFilesFolder(2)); });
-  ExpandEntry(text, L"%commonprogramfiles(x86)%", [] { return WithoutTrailingDelimiter(GetProgramFilesFolder(3)); });
-  ExpandEntry(text, L"%programdata%", [] { return WithoutTrailingDelimiter(GetAllUsersFolder()); });
-  ExpandEntry(text, L"%userprofile%", [] { return WithoutTrailingDelimiter(GetSpecialFolder(CSIDL_PROFILE)); });
+  ExpandEntry(text, L"%appdata%", [] { return RemovePathDelimiter(GetSpecialFolder(CSIDL_APPDATA)); });
+  ExpandEntry(text, L"%localappdata%", [] { return RemovePathDelimiter(GetSpecialFolder(CSIDL_LOCAL_APPDATA)); });
+  ExpandEntry(text, L"%allusersprofile%", [] { return RemovePathDelimiter(GetAllUsersFolder()); });
+  ExpandEntry(text, L"%public%", [] { return RemovePathDelimiter(GetPublicFolder()); });
+  ExpandEntry(text, L"%programfiles%", [] { return RemovePathDelimiter(GetProgramFilesFolder(4)); });
+  ExpandEntry(text, L"%commonprogramfiles%", [] { return RemovePathDelimiter(GetProgramFilesFolder(5)); });
+  ExpandEntry(text, L"%programfiles(x86)%", [] { return RemovePathDelimiter(GetProgramFilesFolder(2)); });
+  ExpandEntry(text, L"%commonprogramfiles(x86)%", [] { return RemovePathDelimiter(GetProgramFilesFolder(3)); });
+  ExpandEntry(text, L"%programdata%", [] { return RemovePathDelimiter(GetAllUsersFolder()); });
+  ExpandEntry(text, L"%userprofile%", [] { return RemovePathDelimiter(GetSpecialFolder(CSIDL_PROFILE)); });
   return text;
 }
 

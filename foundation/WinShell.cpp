@@ -64,18 +64,11 @@ TReplaceable<WinShellDetail::IFileOperationFactory> GFileOperations(GShellFileOp
 
 bool Exists(const std::wstring& Path) { return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The name without a trailing backslash, except for a root such as "C:\":
-// SHFileOperation takes "dir\" as a name it cannot find and reports success.
-std::wstring WithoutTrailingDelimiter(const std::wstring& Name) {
-  std::wstring r = Name;
-  while (r.size() > 1 && r.back() == L'\\' && r[r.size() - 2] != L':' && r[r.size() - 2] != L'\\') r.pop_back();
-  return r;
-}
 
 // After a delete that the shell reports as done, the item must be gone.
 template <typename T>
 T CheckDeleted(const std::wstring& Source, T Result, T StillThere) {
-  return Result == 0 && Exists(WithoutTrailingDelimiter(Source)) ? StillThere : Result;
+  return Result == 0 && Exists(RemovePathDelimiter(Source)) ? StillThere : Result;
 }
 
 HRESULT RunFileOperation(IFileOperation* Op, HWND Owner, const std::wstring& Source, const std::wstring& DestPath,
@@ -128,7 +121,7 @@ std::wstring GetSpecialFolder(int Csidl) {
   wchar_t path[MAX_PATH] = {};
   if (!SHGetPathFromIDListW(list.Get(), path)) return {};
   // Some shells (Wine) end a folder with a backslash; a root keeps its own.
-  return WithoutTrailingDelimiter(path);
+  return RemovePathDelimiter(path);
 }
 
 std::wstring GetKnownFolder(const GUID& FolderId) {
@@ -313,7 +306,7 @@ HRESULT DoFileOperation(HWND Owner, const std::wstring& Source, const std::wstri
 int DoShFileOperation(HWND Owner, const std::wstring& Source, const std::wstring& Dest, const std::wstring& Title,
                       UINT Function, UINT Flags) {
   // Lists of one name, each ended by an extra NUL.
-  std::wstring from = WithoutTrailingDelimiter(Source);
+  std::wstring from = RemovePathDelimiter(Source);
   from.push_back(L'\0');
   std::wstring to = Dest;
   to.push_back(L'\0');

@@ -18,7 +18,7 @@ void TellFailure(IProgramPort& Port, const wchar_t* Text) {
 
 }  // namespace
 
-bool RunEndAction(const TEndAction& Action, IProgramPort& Port) {
+bool RunEndAction(const TAfterRun& Action, IProgramPort& Port) {
   if (Action.LogOffMode != dmNone) {
     const bool done = Action.LogOffMode == dmLogOff
                           ? ConfirmExitWindows(L"", EWX_LOGOFF | EWX_FORCEIFHUNG, SHTDN_REASON_FLAG_PLANNED)

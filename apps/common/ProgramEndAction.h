@@ -5,7 +5,7 @@
 #include "apps/common/ProgramPort.h"
 #include "foundation/BuConsts.h"
 
-struct TEndAction {
+struct TAfterRun {
   TDownMode LogOffMode = dmNone;
   TSuspendMode SuspendMode = smNone;
 };
@@ -14,4 +14,4 @@ struct TEndAction {
 // restart for dmRestart), all without a question; only when no such mode is
 // set, the suspend mode. True when nothing was to be done or the call
 // succeeded.
-bool RunEndAction(const TEndAction& Action, IProgramPort& Port);
+bool RunEndAction(const TAfterRun& Action, IProgramPort& Port);

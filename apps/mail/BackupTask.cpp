@@ -59,11 +59,6 @@ void WriteFixed(TMemIniFile& Ini, const wchar_t* Section, std::span<const TFixed
   for (const TFixedKey& k : Keys) Ini.WriteInteger(Section, k.Key, k.Value);
 }
 
-std::wstring WithoutTrailingDelimiter(std::wstring Path) {
-  while (Path.size() > 1 && Path.back() == L'\\') Path.pop_back();
-  return Path;
-}
-
 // The keys both source folders share, from Volume to Filter's neighbours.
 void WriteDirEntry(TMemIniFile& Ini, const wchar_t* Section, bool Enabled, const std::wstring& Source, int FilterMode,
                    const std::wstring* Filter, const std::wstring& Exclude, const std::wstring& DirFilter) {
@@ -165,7 +160,7 @@ void WriteBackupTask(TMemIniFile& Ini, const TBackupTask& Task, bool Unattended)
   Ini.WriteInteger(kGlobal, L"DirCount", 2);
 
   const std::wstring filter = ReplaceChar(Task.ExcludedFiles, L',', L'|');
-  WriteDirEntry(Ini, kDir0, true, WithoutTrailingDelimiter(Task.MailDir), 2, &filter, Task.ExcludedTypes, maskText);
+  WriteDirEntry(Ini, kDir0, true, RemovePathDelimiter(Task.MailDir), 2, &filter, Task.ExcludedTypes, maskText);
   WriteDirEntry(Ini, kDir1, Task.Calendar, AddPathDelimiter(Task.MailDir) + kCalendarFolder, 0, nullptr, L"",
                 L"backup");
 }

@@ -57,7 +57,7 @@ public:
 };
 
 // Runs Action with Calls in place of the system's.
-bool RunWith(TCalls& Calls, const TEndAction& Action, TPort& Port) {
+bool RunWith(TCalls& Calls, const TAfterRun& Action, TPort& Port) {
   IShutdownCalls* shutdown = SetShutdownCalls(&Calls);
   ISessionCalls* session = SetSessionCalls(&Calls);
   const bool done = RunEndAction(Action, Port);
@@ -71,7 +71,7 @@ const std::wstring kLogOff = std::to_wstring(EWX_LOGOFF | EWX_FORCEIFHUNG);
 
 TEST(ProgramEndAction, EachModeMakesItsOneCallWithoutAQuestion) {
   struct TCase {
-    TEndAction Action;
+    TAfterRun Action;
     std::vector<std::wstring> Made;
   };
   const TCase cases[] = {
@@ -96,7 +96,7 @@ TEST(ProgramEndAction, EachModeMakesItsOneCallWithoutAQuestion) {
 
 TEST(ProgramEndAction, AFailureIsToldWithTheSystemsReason) {
   const struct {
-    TEndAction Action;
+    TAfterRun Action;
     const wchar_t* Text;
   } cases[] = {
       {{dmLogOff, smNone}, L"  *** Error on shutting down or logging off!\r\n"},

@@ -1,0 +1,233 @@
+#pragma once
+// CorvaneMail's main window: one Thunderbird profile, its backup task for
+// the engine and the buttons that back it up, restore or move it. The
+// backup itself is the engine's: the window writes the task file, starts
+// Corvane.exe with it and reports the exit code. Started with /force it
+// shows no window at all: CheckForce runs the backup of the profile named
+// on the command line and what the computer is to do after it.
+//
+// The rules without the window (command line, settings, task files, the
+// profile list, the engine's command lines) are the modules beside it; the
+// methods here put them together with the boxes and dialogs. The actions of
+// the buttons (backup, restore, move, shortcut, scheduled task, views) are
+// in CmActions.cpp.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/common/ProgramPort.h"
+#include "apps/mail/BackupTask.h"
+#include "apps/mail/MailProfiles.h"
+#include "apps/mail/MailRestore.h"
+#include "foundation/BuConsts.h"
+#include "foundation/CvUtils.h"
+#include "platform/ComCtrls.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+#include "platform/SvgImageList.h"
+#include "ui/CheckBoxes.h"
+#include "ui/LmButtons.h"
+#include "ui/NumberEd.h"
+
+class TmMailer;
+class TTaskScheduleDialog;
+class TWinTaskScheduler;
+
+class TMainForm : public TForm, public IProgramPort {
+public:
+  // Args: the program's arguments (ParamStr(1) on).
+  explicit TMainForm(const std::vector<std::wstring>& Args);
+  ~TMainForm() override;
+
+  // The unattended run of /force: the backup and the end action, without
+  // the window; false (and nothing done) without /force.
+  bool CheckForce();
+
+  // Declared before the controls that show their pictures.
+  TSVGIconImageList imlGlyphs{this, 24};
+  TSVGIconImageList imlIcons{this, 32};
+
+  // Top: the profile, its folder and the backup destination.
+  TPanel paTop;
+  TLabeledEdit leProfile;
+  TLmButton bbProfile;
+  TLabeledEdit leMailDir;
+  TLmButton bbShowFiles;
+  TLabeledEdit leBackupDir;
+  TLmButton btDest;
+  TLmButton btnVolume;
+  TLmButton btnPlaceholder;
+
+  // Bottom bar.
+  TPanel paBottom;
+  TLabel laProg;
+  TLmButton bbHelp;
+  TLmButton bbInfo;
+  TLmButton bbQuit;
+
+  // Backup: the commands on the left, the task's options on the right.
+  TGroupBox gbBackup;
+  TLmButton bbBackup;
+  TLmButton bbShowLog;
+  TLmButton bbWinTask;
+  TLmButton bbBackupShortcut;
+  TPageControl pcOptions;
+  TTabSheet tsSettings;
+  TCheckBox cbCalendar;
+  TCheckGroupBox gbEncrypt;
+  TCheckBox cbFixPwd;
+  TLmButton btnCryptPassword;
+  TRadioGroup rgLog;
+  TTabSheet tsOptions;
+  TCheckBox cbSync;
+  TCheckBox cbSyncRecycle;
+  TCheckBox cbNoComp;
+  TCheckBox cbMail;
+  TLmButton MailBtn;
+  TTabSheet tsStatus;
+  TLabel laStatus;
+  TComboBox cbxStatus;
+  TPanel paStat;
+  TLabel laWait;
+  TRangeEdit reWait;
+  TNumUpDown udWait;
+  TLabel laWaitUnit;
+  TCheckBox cbStatusOnTop;
+  TTabSheet tsSelections;
+  TLabel laExcludedFiles;
+  TListBox lbExcludedFiles;
+  TLmButton bbEditFiles;
+  TLabel laExcludedTypes;
+  TListBox lbExcludedTypes;
+  TLmButton bbEditTypes;
+
+  // Restore and tools.
+  TGroupBox gbRestore;
+  TLmButton bbRestore;
+  TGroupBox gbTools;
+  TLmButton bbMove;
+
+  // The port of the task files and the backup run: the form's boxes.
+  bool ConfirmYesNo(const std::wstring& Text, bool DefaultYes) override;
+  void ShowError(const std::wstring& Text) override;
+  void ShowProgress(int) override {}
+
+  // Rescales the icon lists and what depends on the font's size.
+  void ScaleControls(int OldDPI, int NewDPI);
+
+  // State of the window and its runs.
+  std::wstring ProgVersName, ProgVersDate;
+  std::wstring UserPath, AppPath;
+  std::wstring IniName;
+  std::wstring JobDir;  // the engine's task folder, with a trailing backslash
+  std::wstring CvPath;  // the engine; empty when it was not found
+  std::wstring BuTaskName, ReTaskName;
+  std::wstring TbApp;  // the mail client's data folder, with a trailing backslash
+  std::wstring MailProfile;
+  // The backup task: destination, options, exclusions and the profile folder.
+  TBackupTask Task;
+  bool ProfFound = false;
+  bool Changed = false;
+  bool UseDarkMode = false;
+  bool FLockScreen = false;
+  bool Force = false;
+  TProfileList ProfileList;
+  TDownMode LogOffMode = dmNone;
+  TSuspendMode SuspendMode = smNone;
+  // Where the boxes appear; (0, 0) until the window is shown.
+  POINT DialogPos{0, 0};
+  int StatusPrompt = 1;
+  int WaitDelay = 5;
+  std::unique_ptr<TmMailer> mMailer;
+  std::unique_ptr<TWinTaskScheduler> TaskScheduler;
+  // The scheduled-task wizard, made when the window shows.
+  std::unique_ptr<TTaskScheduleDialog> FTaskDialog;
+  HRESULT TaskSchedStatus = E_FAIL;
+
+private:
+  void FormCreate(const std::vector<std::wstring>& Args);
+  void FormShow();
+  void FormClose();
+  void FormKeyDown(WORD& Key, TShiftState Shift);
+  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
+  void ReadCommandLine(const std::vector<std::wstring>& Args);
+  void SettleFolders();
+  void ReadOwnSettings();
+  bool StartSequence();
+  bool CheckPrerequisites();
+
+  // The task file and the controls.
+  void ShowTask();
+  void CollectTask();
+  bool ReadTaskFile();
+  bool WriteTaskFile(const std::wstring& FileName, bool Unattended);
+  void ShowProfile();
+  void SetProfileTask();
+
+  // The profiles.
+  bool SelectMailProfile(std::wstring& AProfile);
+  bool CheckMailProfile();
+  void bbProfileClick();
+
+  // The backup and the engine.
+  void StartBackup(const std::wstring& TaskFile, bool Unattended);
+  uint32_t RunEngine(const std::wstring& CommandLine);
+  void bbBackupClick() { StartBackup(BuTaskName, false); }
+
+  // Restore and move.
+  bool RestoreMailData(const std::wstring& Dir);
+  bool SelectRestoreFolder(const std::wstring& Start, std::wstring& Source);
+  bool ChooseRestoreTarget(const std::wstring& Title, std::wstring& Target, bool& ClearDest, bool& Adjust);
+  bool WaitForMailClient(const std::wstring& Dir, const std::wstring& Action, const std::wstring& Aborted);
+  void bbRestoreClick() { RestoreMailData(Task.RealDir); }
+  void bbMoveClick();
+
+  // Shortcut, scheduled task and the views.
+  bool PrepareTaskStart();
+  void bbBackupShortcutClick();
+  void bbWinTaskClick();
+  void bbShowFilesClick();
+  void bbShowLogClick();
+  void bbInfoClick();
+  void ShutDownSystem();
+  void SuspendSystem();
+
+  // The controls of the backup task.
+  void leBackupDirChange();
+  void btDestClick();
+  void btnVolumeClick();
+  void btnPlaceholderClick();
+  void cbMailClick();
+  void MailBtnClick();
+  bool RunMailDialog();
+  void gbEncryptClick();
+  void cbFixPwdClick();
+  void btnCryptPasswordClick();
+  bool AskCryptPassword(std::string& Password);
+  void cbSyncClick();
+  void SetChanged() { Changed = true; }
+  void cbxStatusCloseUp();
+  void cbxStatusDrawItem(int Index, const RECT& Rect, TOwnerDrawState State);
+  void bbEditFilesClick();
+  void bbEditTypesClick();
+  bool EditFilterList(const std::wstring& ACaption, std::wstring& AList);
+  void bbQuitClick();
+  void bbHelpClick();
+
+  // The engine's settings file in the settings folder.
+  std::wstring FEngineIni;
+  // The window was shown: boxes go to DialogPos.
+  bool FShown = false;
+  // Setting a check box from code runs none of its handler's dialogs.
+  bool FLoading = false;
+  // The next change of cbFixPwd comes from the user: a left press on it,
+  // or the encryption group ticked just before.
+  bool FFixPwdByUser = false;
+  // /ini: named the settings file.
+  bool FIniGiven = false;
+};
+
+extern TMainForm* MainForm;

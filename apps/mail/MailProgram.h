@@ -1,0 +1,5 @@
+#pragma once
+// CorvaneMail's start: the shipped program and its test build both call it.
+// With /force it backs up the profile without a window and ends; its exit
+// code is 0 either way, since the engine's result is told in its boxes.
+int RunCorvaneMail();
