@@ -181,13 +181,13 @@ bool TMainForm::RestoreMailData(const std::wstring& Dir) {
   switch (found.Finding) {
     case TRestoreSource::rfNoInfo:
       if (!ConfirmDialogAt(DialogPos, _(L"Could not find backup information for selected profile!\r\n"
-                                        L"Select backup directory manually?")))
+                                        "Select backup directory manually?")))
         return false;
       manual = true;
       break;
     case TRestoreSource::rfNoProfile:
       if (!ConfirmDialogAt(DialogPos, Format(_(L"No matching profile found for \"%s\" in the backup!\r\n"
-                                               L"Select a backup directory manually?"),
+                                               "Select a backup directory manually?"),
                                              {name})))
         return false;
       manual = true;
@@ -195,14 +195,14 @@ bool TMainForm::RestoreMailData(const std::wstring& Dir) {
     case TRestoreSource::rfFound:
     case TRestoreSource::rfMissing:
       if (found.Moved && !ConfirmDialogAt(DialogPos, Format(_(L"Thunderbird configuration was changed since last "
-                                                              L"backup!\r\nRestore data of profile \"%s\" anyway?"),
+                                                              "backup!\r\nRestore data of profile \"%s\" anyway?"),
                                                             {name})))
         return false;
       if (found.Finding == TRestoreSource::rfFound) {
         source = found.Source;
       } else {
         if (!ConfirmDialogAt(DialogPos, Format(_(L"Could not find backup directory \"%s\"!\r\n"
-                                                 L"Restore from another directory?"),
+                                                 "Restore from another directory?"),
                                                {found.Source})))
           return false;
         manual = true;

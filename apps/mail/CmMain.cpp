@@ -470,7 +470,7 @@ bool TMainForm::StartSequence() {
   std::wstring imported;
   if (!XlDirectoryExists(JoinPath(Task.MailDir, L"mail"), true) &&
       ConfirmDialogAt(DialogPos, Format(_(L"The mail profile \"%s\" does not yet contain any accounts.\r\n"
-                                          L"Do you want to import the mail data from a backup"),
+                                          "Do you want to import the mail data from a backup"),
                                         {ProfileList.GetProfileName(MailProfile)})) &&
       SelectFolder(_(L"Select directory from which to restore files"), false, false, L"", imported) &&
       !imported.empty())
@@ -479,7 +479,7 @@ bool TMainForm::StartSequence() {
   if (Task.DestDir.empty()) {
     Task.DestDir = imported;
     InfoDialogAt(DialogPos, _(L"The program was started on this computer for the first time.\r\n"
-                              L"Please select a directory where the mail data should be backed up?"));
+                              "Please select a directory where the mail data should be backed up?"));
     if (!SelectFolder(_(L"Select destination directory"), false, false, GetUserProfileFolder(), Task.DestDir))
       return false;
     Task.RealDir = Task.DestDir;
