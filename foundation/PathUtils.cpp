@@ -40,10 +40,16 @@ std::wstring_view WithoutLeadingDot(std::wstring_view Ext) {
 bool IsInvalidFileNameChar(wchar_t c) {
   if (c < 32) return true;
   switch (c) {
-    case L'"': case L'*': case L'/': case L':': case L'<': case L'>': case L'?': case L'\\': case L'|':
-      return true;
-    default:
-      return false;
+    case L'"':
+    case L'*':
+    case L'/':
+    case L':':
+    case L'<':
+    case L'>':
+    case L'?':
+    case L'\\':
+    case L'|': return true;
+    default: return false;
   }
 }
 
@@ -64,8 +70,7 @@ bool DirectoryExists(const std::wstring& Path) {
 // The part of a path that ".." can never leave: "C:\", "\\server\share\",
 // "\" or "C:". Its length, 0 when the path has none.
 size_t RootLength(std::wstring_view Path) {
-  if (Path.size() >= 2 && Path[1] == DriveDelim)
-    return Path.size() >= 3 && Path[2] == PathDelim ? 3 : 2;
+  if (Path.size() >= 2 && Path[1] == DriveDelim) return Path.size() >= 3 && Path[2] == PathDelim ? 3 : 2;
   if (Path.size() >= 2 && Path[0] == PathDelim && Path[1] == PathDelim) {
     const std::wstring drive = ExtractFileDrive(Path);
     return drive.size() < Path.size() ? drive.size() + 1 : drive.size();
@@ -110,7 +115,7 @@ std::wstring AddPathDelimiter(std::wstring_view Dir) {
 
 std::wstring RemovePathDelimiter(std::wstring_view Dir) {
   size_t n = Dir.size();
-  while (n > 1 && Dir[n - 1] == L'\\' && Dir[n - 2] != L':' && Dir[n - 2] != L'\\') --n;
+  while (n > 1 && Dir[n - 1] == L'\\' && !(n == 3 && Dir[1] == L':')) --n;
   return std::wstring(Dir.substr(0, n));
 }
 
@@ -118,9 +123,7 @@ bool SameDirName(std::wstring_view Dir1, std::wstring_view Dir2) {
   return SameFileName(WithDelimiter(Dir1), WithDelimiter(Dir2));
 }
 
-bool IsSameDir(std::wstring_view Dir1, std::wstring_view Dir2) {
-  return !Dir1.empty() && SameDirName(Dir1, Dir2);
-}
+bool IsSameDir(std::wstring_view Dir1, std::wstring_view Dir2) { return !Dir1.empty() && SameDirName(Dir1, Dir2); }
 
 bool IsSubPath(std::wstring_view Dir, std::wstring_view Path) {
   return !Dir.empty() && StartsWithFileName(WithDelimiter(Path), WithDelimiter(Dir));
@@ -131,9 +134,7 @@ std::wstring ExtractExt(std::wstring_view FileName) {
   return dot == std::wstring_view::npos ? std::wstring() : std::wstring(FileName.substr(dot + 1));
 }
 
-std::wstring RemoveExt(std::wstring_view FileName) {
-  return std::wstring(FileName.substr(0, ExtDot(FileName)));
-}
+std::wstring RemoveExt(std::wstring_view FileName) { return std::wstring(FileName.substr(0, ExtDot(FileName))); }
 
 std::wstring ChangeExt(std::wstring_view FileName, std::wstring_view Ext) {
   if (FileName.empty()) return {};
@@ -147,7 +148,8 @@ std::wstring AppendExt(std::wstring_view FileName, std::wstring_view Ext, int Mo
   if (FileName.empty() || Ext.empty()) return std::wstring(FileName);
   // The extension counts as present whether the caller wrote it with its dot
   // or without.
-  if (Mode == 0 && SameFileName(ExtractExt(FileName), WithoutLeadingDot(Ext)) && ExtDot(FileName) != std::wstring_view::npos)
+  if (Mode == 0 && SameFileName(ExtractExt(FileName), WithoutLeadingDot(Ext)) &&
+      ExtDot(FileName) != std::wstring_view::npos)
     return std::wstring(FileName);
   if (Mode == 1) return ChangeExt(FileName, Ext);
   std::wstring r(FileName);
@@ -186,7 +188,8 @@ std::wstring ShortenPath(std::wstring_view Path, int MaxLength) {
   for (size_t q = Path.rfind(PathDelim, last - 1);; q = Path.rfind(PathDelim, q - 1)) {
     if (q == std::wstring_view::npos) break;
     // Everything up to and including q, "...", everything from the name's backslash on.
-    if (length - last + q + 4 <= max) return std::wstring(Path.substr(0, q + 1)) + L"..." + std::wstring(Path.substr(last));
+    if (length - last + q + 4 <= max)
+      return std::wstring(Path.substr(0, q + 1)) + L"..." + std::wstring(Path.substr(last));
     if (q == 0) break;
   }
   return tail();

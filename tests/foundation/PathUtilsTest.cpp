@@ -30,12 +30,8 @@ TEST(PathUtils, Extensions) {
     std::wstring name, ext, withoutExt;
   };
   const Case cases[] = {
-      {L"dir.x\\file", L"", L"dir.x\\file"},
-      {L".profile", L"profile", L""},
-      {L"name.", L"", L"name"},
-      {L"a.tar.gz", L"gz", L"a.tar"},
-      {L"C:\\a\\b.txt", L"txt", L"C:\\a\\b"},
-      {L"", L"", L""},
+      {L"dir.x\\file", L"", L"dir.x\\file"}, {L".profile", L"profile", L""},         {L"name.", L"", L"name"},
+      {L"a.tar.gz", L"gz", L"a.tar"},        {L"C:\\a\\b.txt", L"txt", L"C:\\a\\b"}, {L"", L"", L""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExtractExt(c.name), c.ext) << testing::PrintToString(c.name);
@@ -78,6 +74,15 @@ TEST(PathUtils, ChangeAndAppendExt) {
 TEST(PathUtils, JoiningFoldersAndNames) {
   for (const auto& c : std::initializer_list<TextCase>{{L"", L""}, {L"C:", L"C:\\"}, {L"C:\\", L"C:\\"}})
     EXPECT_EQ(AddPathDelimiter(c.in), c.expected) << testing::PrintToString(c.in);
+  // A root keeps its backslash: "C:" alone would name the drive's current folder.
+  for (const auto& c : std::initializer_list<TextCase>{{L"C:\\a\\", L"C:\\a"},
+                                                       {L"C:\\a\\\\", L"C:\\a"},
+                                                       {L"C:\\", L"C:\\"},
+                                                       {L"\\", L"\\"},
+                                                       {L"\\\\server\\share\\", L"\\\\server\\share"},
+                                                       {L"a", L"a"},
+                                                       {L"", L""}})
+    EXPECT_EQ(RemovePathDelimiter(c.in), c.expected) << testing::PrintToString(c.in);
 
   CheckTable("JoinPath", JoinPath,
              {{L"C:\\", L"x", L"C:\\x"}, {L"C:\\a", L"x", L"C:\\a\\x"}, {L"C:\\a", L"", L"C:\\a"}, {L"", L"x", L"x"}});
@@ -148,8 +153,12 @@ TEST(PathUtils, FolderComparisonsAreOrdinalAndIgnoreCase) {
 }
 
 TEST(PathUtils, PartsOfAPath) {
-  const TextCase parents[] = {{L"C:\\a\\", L"C:"},         {L"C:", L"C:"},   {L"\\x", L"\\x"},
-                              {L"C:\\a\\b.txt", L"C:\\a"}, {L"name", L"name"}, {L"C:\\", L"C:"},
+  const TextCase parents[] = {{L"C:\\a\\", L"C:"},
+                              {L"C:", L"C:"},
+                              {L"\\x", L"\\x"},
+                              {L"C:\\a\\b.txt", L"C:\\a"},
+                              {L"name", L"name"},
+                              {L"C:\\", L"C:"},
                               {L"\\\\srv\\share", L"\\\\srv"}};
   for (const auto& c : parents) EXPECT_EQ(ParentDir(c.in), c.expected) << testing::PrintToString(c.in);
 
@@ -160,10 +169,8 @@ TEST(PathUtils, PartsOfAPath) {
                              {L"a\\b", L""}};
   for (const auto& c : drives) EXPECT_EQ(ExtractFileDrive(c.in), c.expected) << testing::PrintToString(c.in);
 
-  const TextCase withoutDrive[] = {{L"C:\\a\\b.txt", L"a\\b.txt"},
-                                   {L"C:\\", L""},
-                                   {L"a\\b", L"a\\b"},
-                                   {L"\\\\srv\\share\\dir\\f", L"dir\\f"}};
+  const TextCase withoutDrive[] = {
+      {L"C:\\a\\b.txt", L"a\\b.txt"}, {L"C:\\", L""}, {L"a\\b", L"a\\b"}, {L"\\\\srv\\share\\dir\\f", L"dir\\f"}};
   for (const auto& c : withoutDrive) EXPECT_EQ(RemoveDrive(c.in), c.expected) << testing::PrintToString(c.in);
 
   const PairCase split[] = {{L"C:\\a\\b.txt", L"C:\\a\\", L"b.txt"},
@@ -220,9 +227,9 @@ TEST(PathUtils, FileNameValidation) {
     std::wstring name;
     bool valid;
   };
-  const Case cases[] = {{L"a:b", false},        {L"\u00c4rger \u00fc.txt", true}, {L"", true},
-                        {L"a\tb", false},       {L"a/b", false},                  {L"ok name.txt", true},
-                        {L"\u4e2d\u6587", true}, {L"q?", false},                   {L"a\\b", false}};
+  const Case cases[] = {
+      {L"a:b", false},        {L"\u00c4rger \u00fc.txt", true}, {L"", true},    {L"a\tb", false}, {L"a/b", false},
+      {L"ok name.txt", true}, {L"\u4e2d\u6587", true},          {L"q?", false}, {L"a\\b", false}};
   for (const auto& c : cases) EXPECT_EQ(IsValidFileName(c.name), c.valid) << testing::PrintToString(c.name);
   EXPECT_EQ(ReplaceInvalidChars(L"a/b|c", L'_'), L"a_b_c");
   EXPECT_EQ(ReplaceInvalidChars(L"x\x01y?<\"\u00e9", L'-'), L"x-y---\u00e9");
