@@ -1,6 +1,8 @@
 #include "apps/mail/MailSwitches.h"
 
 #include "apps/common/ProgramSwitches.h"
+#include "apps/mail/EngineLine.h"
+#include "foundation/EngineApi.h"
 #include "foundation/LangUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -53,9 +55,9 @@ constexpr TSwitch<TMailStart> kSwitches[] = {
     {{L"wait", true}, [](TMailStart& S, const std::wstring& V) { S.WaitDelay = LeadingNumber(V, 5); }},
     {{L"prompt", true},
      [](TMailStart& S, const std::wstring& V) {
-       constexpr int kModes[] = {0, 2, 3, 4};
-       const int index = MatchKeyword(V, {L"wait", L"quiet", L"error", L"silent"});
-       S.StatusPrompt = index < 0 ? 1 : kModes[index];
+       constexpr int kModes[] = {spWait, spQuiet, spError, spSilent};
+       const int index = MatchKeyword(V, {EngineWord::Wait, EngineWord::Quiet, EngineWord::Error, EngineWord::Silent});
+       S.StatusPrompt = index < 0 ? spDelay : kModes[index];
      }},
 };
 
