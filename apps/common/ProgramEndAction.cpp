@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "apps/common/ProgramSwitches.h"
+#include "foundation/EngineApi.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
@@ -17,6 +19,29 @@ void TellFailure(IProgramPort& Port, const wchar_t* Text) {
 }
 
 }  // namespace
+
+void ReadEndSwitch(const std::wstring& Value, TDownMode& LogOffMode, bool& LockScreen) {
+  switch (MatchKeyword(
+      Value, {EngineWord::Shutdown, L"lockdown", EngineWord::Logoff, EngineWord::Restart, EngineWord::PowerOff})) {
+    case 0: LogOffMode = dmShutdown; break;
+    case 1:
+      LogOffMode = dmShutdown;
+      LockScreen = true;
+      break;
+    case 2: LogOffMode = dmLogOff; break;
+    case 3: LogOffMode = dmRestart; break;
+    case 4: LogOffMode = dmPowerOff; break;
+    default: break;
+  }
+}
+
+void ReadSuspendSwitch(const std::wstring& Value, TSuspendMode& SuspendMode) {
+  switch (MatchKeyword(Value, {EngineWord::Standby, EngineWord::Hibernate})) {
+    case 0: SuspendMode = smStandby; break;
+    case 1: SuspendMode = smHibernate; break;
+    default: break;
+  }
+}
 
 bool RunEndAction(const TAfterRun& Action, IProgramPort& Port) {
   if (Action.LogOffMode != dmNone) {

@@ -1,5 +1,6 @@
 #include "apps/mail/MailSwitches.h"
 
+#include "apps/common/ProgramEndAction.h"
 #include "apps/common/ProgramSwitches.h"
 #include "apps/mail/EngineLine.h"
 #include "foundation/EngineApi.h"
@@ -16,20 +17,6 @@ int LeadingNumber(const std::wstring& Value, int Default) {
   return static_cast<int>(ReadNextInt(rest, L' ', Default));
 }
 
-void ApplyEnd(TMailStart& S, const std::wstring& Value) {
-  switch (MatchKeyword(Value, {L"shutdown", L"lockdown", L"logoff", L"restart", L"poweroff"})) {
-    case 0: S.LogOffMode = dmShutdown; break;
-    case 1:
-      S.LogOffMode = dmShutdown;
-      S.LockScreen = true;
-      break;
-    case 2: S.LogOffMode = dmLogOff; break;
-    case 3: S.LogOffMode = dmRestart; break;
-    case 4: S.LogOffMode = dmPowerOff; break;
-    default: break;
-  }
-}
-
 constexpr TSwitch<TMailStart> kSwitches[] = {
     {{L"force"}, [](TMailStart& S, const std::wstring&) { S.Force = true; }},
     {{L"ini", true},
@@ -43,15 +30,8 @@ constexpr TSwitch<TMailStart> kSwitches[] = {
     {{L"logdir", true}, [](TMailStart& S, const std::wstring& V) { S.LogDir = AddPathDelimiter(V); }},
     {{L"dark"}, [](TMailStart& S, const std::wstring&) { S.UseDarkMode = true; }},
     {{L"exclude", true}, [](TMailStart& S, const std::wstring& V) { S.ExcludedDirs = V; }},
-    {{L"end", true}, ApplyEnd},
-    {{L"suspend", true},
-     [](TMailStart& S, const std::wstring& V) {
-       switch (MatchKeyword(V, {L"standby", L"hibernate"})) {
-         case 0: S.SuspendMode = smStandby; break;
-         case 1: S.SuspendMode = smHibernate; break;
-         default: break;
-       }
-     }},
+    {{L"end", true}, [](TMailStart& S, const std::wstring& V) { ReadEndSwitch(V, S.LogOffMode, S.LockScreen); }},
+    {{L"suspend", true}, [](TMailStart& S, const std::wstring& V) { ReadSuspendSwitch(V, S.SuspendMode); }},
     {{L"wait", true}, [](TMailStart& S, const std::wstring& V) { S.WaitDelay = LeadingNumber(V, 5); }},
     {{L"prompt", true},
      [](TMailStart& S, const std::wstring& V) {
