@@ -134,6 +134,11 @@ std::string UnscrambleKey(std::string_view Scrambled) {
   return key;
 }
 
+const std::string& StoredPasswordKey() {
+  static const std::string key = UnscrambleKey(ScrambledPasswordKey);
+  return key;
+}
+
 std::string EncodePassword(std::string_view Key, std::string_view Password, int MaxLength, bool Hex) {
   if (Password.empty()) return {};
   const std::string_view password = Password.substr(0, static_cast<size_t>(std::max(MaxLength, 0)));
@@ -272,13 +277,11 @@ std::wstring PasswordFromAnsi(std::string_view Ansi) {
 
 std::wstring PasswordCheckText(TPasswordCheck Check, int MaxLength) {
   switch (Check) {
-    case pcNotAnsi:
-      return _(L"The password contains characters that cannot be stored. Please use other characters.");
+    case pcNotAnsi: return _(L"The password contains characters that cannot be stored. Please use other characters.");
     case pcTooLong:
       return Format(_(L"The password is too long to be stored (at most %d bytes in the system's code page)."),
                     {MaxLength});
-    case pcOk:
-      break;
+    case pcOk: break;
   }
   return {};
 }

@@ -33,6 +33,9 @@ inline constexpr std::string_view ScrambledPasswordKey = "5C592E8778932FBAAF7EA5
 // The built-in key from its scrambled constant of 24 hexadecimal digits;
 // empty for an empty constant. A malformed constant raises EConvertError.
 std::string UnscrambleKey(std::string_view Scrambled);
+// The built-in key of the passwords the programs store, from
+// ScrambledPasswordKey.
+const std::string& StoredPasswordKey();
 
 // The stored text of a password: empty for an empty password. A password
 // longer than MaxLength bytes is cut to MaxLength; use PasswordToAnsi first
@@ -81,7 +84,7 @@ struct TPasswordStats {
   int32_t LowerCase = 0;
   int32_t Digits = 0;
   int32_t Symbols = 0;
-  int32_t MiddleChars = 0;  // digits and symbols neither first nor last
+  int32_t MiddleChars = 0;   // digits and symbols neither first nor last
   int32_t Requirements = 0;  // of: 8 characters, upper, lower, digit, symbol
   int32_t LettersOnly = 0;   // Length when there are only letters
   int32_t DigitsOnly = 0;    // Length when there are only digits

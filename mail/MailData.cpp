@@ -22,11 +22,6 @@ constexpr std::wstring_view kSMTP = L"SMTP", kPort = L"Port", kUsername = L"User
 constexpr wchar_t kOnErrorMark = L'#';
 constexpr wchar_t kNeverMark = L'*';
 
-const std::string& StoreKey() {
-  static const std::string key = UnscrambleKey(ScrambledPasswordKey);
-  return key;
-}
-
 // A stored password is base-85 text: ASCII on both sides.
 std::string Narrow(std::wstring_view Text) {
   std::string narrow;
@@ -46,7 +41,7 @@ T ReadOrdinal(const TMemIniFile& IniFile, std::wstring_view Section, std::wstrin
 }
 
 std::string EncodeStored(std::string_view Ansi) {
-  return Ansi.empty() ? std::string() : EncodePassword(StoreKey(), Ansi, kMaxMailPasswordLength, false);
+  return Ansi.empty() ? std::string() : EncodePassword(StoredPasswordKey(), Ansi, kMaxMailPasswordLength, false);
 }
 
 // The pieces of a comma list cut at the commas outside double quotes, as
@@ -90,7 +85,7 @@ void ReadMailData(const TMemIniFile& IniFile, std::wstring_view Section, TMailDa
   data.Port = IniFile.ReadInteger(Section, kPort, defaults.Port);
   data.Username = IniFile.ReadString(Section, kUsername, L"");
   const std::wstring password = IniFile.ReadString(Section, kPassword, L"");
-  if (!password.empty()) data.Password = PasswordFromAnsi(DecodePassword(StoreKey(), Narrow(password), false));
+  if (!password.empty()) data.Password = PasswordFromAnsi(DecodePassword(StoredPasswordKey(), Narrow(password), false));
   data.Sender = IniFile.ReadString(Section, kSender, L"");
   data.ReplyTo = IniFile.ReadString(Section, kReplyTo, L"");
   data.Recipients = IniFile.ReadString(Section, kRecipients, L"");
@@ -100,7 +95,7 @@ void ReadMailData(const TMemIniFile& IniFile, std::wstring_view Section, TMailDa
   const bool sendLog = IniFile.ReadBool(Section, kSendLog, false);
   data.ZipMode = ReadOrdinal(IniFile, Section, kAsZip, zmEncrypt, defaults.ZipMode);
   const std::wstring key = IniFile.ReadString(Section, kEncrypt, L"");
-  if (!key.empty()) data.CryptKey = DecodePassword(StoreKey(), Narrow(key), false);
+  if (!key.empty()) data.CryptKey = DecodePassword(StoredPasswordKey(), Narrow(key), false);
 
   if (sendLog && data.LogMode == mmNone) data.LogMode = mmAlways;
   if (data.ZipMode == zmEncrypt && data.CryptKey.empty()) data.ZipMode = zmYes;

@@ -28,11 +28,6 @@ constexpr wchar_t kCalendarFolder[] = L"calendar-data";
 constexpr wchar_t kProfilesFile[] = L"bu-profiles.ini";
 constexpr int kLogItems = 2;  // Short, Long
 
-const std::string& StoreKey() {
-  static const std::string key = UnscrambleKey(ScrambledPasswordKey);
-  return key;
-}
-
 // Keys that are always the same value, in the engine's order.
 struct TFixedKey {
   const wchar_t* Key;
@@ -114,7 +109,7 @@ void WriteBackupTask(TMemIniFile& Ini, const TBackupTask& Task, bool Unattended)
   const std::wstring storedPassword =
       Task.CryptPwd.empty()
           ? std::wstring()
-          : PasswordFromAnsi(EncodePassword(StoreKey(), Task.CryptPwd, kMaxCryptPasswordLength, false));
+          : PasswordFromAnsi(EncodePassword(StoredPasswordKey(), Task.CryptPwd, kMaxCryptPasswordLength, false));
   const std::vector<std::wstring> masks = ExcludedDirMasks(Task.ExcludedDirs);
   std::wstring maskText;
   for (const std::wstring& mask : masks) maskText += (maskText.empty() ? L"" : L",") + mask;
@@ -183,7 +178,7 @@ void ReadBackupTask(const TMemIniFile& Ini, TBackupTask& Task) {
   // gives an empty password.
   std::string stored;
   if (PasswordToAnsi(Ini.ReadString(kGlobal, L"Password", L""), 1024, stored) == pcOk)
-    Task.CryptPwd = DecodePassword(StoreKey(), stored, false);
+    Task.CryptPwd = DecodePassword(StoredPasswordKey(), stored, false);
   else
     Task.CryptPwd.clear();
 
