@@ -6,6 +6,7 @@
 // runs the after-action (shutdown, log-off, suspend) after it.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,5 +86,8 @@ struct TUnattendedRun {
 // announced after-action, the run-log file, and the error mail when mail is
 // enabled and errors occurred. A failed write of the run log or of the mail
 // is an error line of the log (the mail's failure appended to the file).
+// RunGroup runs one group (the window passes RunGroup of LaunchRuns.h with
+// its port) and gives false when its password prompt was cancelled.
+using TGroupRunner = std::function<bool(TTaskProperties& Group)>;
 void RunUnattended(std::vector<TTaskProperties>& Groups, const TUnattendedRun& Run, const TLaunchMailData& Mail,
-                   TmMailer& Mailer, IGroupRunPort& Port, TRunLog& Log);
+                   TmMailer& Mailer, const TGroupRunner& RunGroup, TRunLog& Log);
