@@ -96,9 +96,7 @@ protected:
     fs::create_directories(fs::path(Work));
     fs::create_directories(fs::path(Tasks));
     fs::create_directories(fs::path(Dest));
-    fs::copy(fs::path(test::Env(L"CORVANE_THUNDERBIRD_FIXTURES") + L"\\single\\Thunderbird"), fs::path(MailData),
-             fs::copy_options::recursive);
-    test::WriteBytes(MailData + L"\\" + kMark, "");
+    UseFixture(L"single");
     fs::copy_file(fs::path(test::FakeEngine()), fs::path(Work + L"\\Corvane.exe"));
     ProfileDir = MailData + L"\\Profiles\\only.one";
     TaskFile = Tasks + L"\\tb-" + kProfile + L".buj";
@@ -114,10 +112,18 @@ protected:
       SetEnv(name, L"");
   }
 
+  // The data folder as the fixture's case has it.
+  void UseFixture(const std::wstring& Case) {
+    ASSERT_TRUE(RemoveTestDataFolder(MailData));
+    fs::copy(fs::path(test::Env(L"CORVANE_THUNDERBIRD_FIXTURES") + L"\\" + Case + L"\\Thunderbird"), fs::path(MailData),
+             fs::copy_options::recursive);
+    test::WriteBytes(MailData + L"\\" + kMark, "");
+  }
   // The settings file of a program that was started before.
-  void StoreDestination() {
+  void StoreDestination(const std::wstring& Profile = {}) {
     const auto ini = TUnicodeIniFile::CreateForWrite(Ini, true);
     ini->WriteString(L"Config", L"BackupDirectory", Dest);
+    if (!Profile.empty()) ini->WriteString(L"Config", L"MailProfile", Profile);
     ini->UpdateFile();
   }
   void Start(const std::wstring& Arguments) {
@@ -229,15 +235,31 @@ TEST_F(MailApp, ForceWithAProfileTheListLacksTellsSoAndDoesNothingElse) {
   EXPECT_FALSE(test::Exists(Tasks + L"\\tb-nobody.buj"));
 }
 
-TEST_F(MailApp, ForceWithAFailingEngineTellsItsErrorAndStillRunsTheEndAction) {
+TEST_F(MailApp, ForceTellsAnEngineErrorAndStillRunsTheEndAction) {
+  const std::wstring shutdown = L"InitiateSystemShutdownExW\t\t\t0\t1\t0\t" + kPlanned;
+  const struct {
+    const char* Name;
+    bool EngineThere;
+    const wchar_t* Message;
+    std::vector<std::wstring> Record;
+  } cases[] = {
+      {"the engine exits with 4",
+       true,
+       L"Error reported by Corvane: ",
+       {BackupLine(L" /prompt:delay /wait:5 /status:normal"), shutdown}},
+      {"no engine", false, L"\"Corvane.exe\" not found on this system!", {shutdown}},
+  };
   SetEnv(L"CORVANE_FAKE_EXIT", L"4");
-  Start(kProfile + L" /force /end:shutdown \"/backupdir:" + Dest + L"\"");
-  const std::wstring text = CloseMessage();
-  EXPECT_NE(text.find(L"Error reported by Corvane: "), std::wstring::npos) << text;
-  EXPECT_EQ(Process->WaitForExit(), 0u);
-  EXPECT_EQ(Lines(test::ReadUtf8File(Record)),
-            (std::vector<std::wstring>{BackupLine(L" /prompt:delay /wait:5 /status:normal"),
-                                       L"InitiateSystemShutdownExW\t\t\t0\t1\t0\t" + kPlanned}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFileW(Record.c_str());
+    if (!c.EngineThere) DeleteFileW(Engine.c_str());
+    Start(kProfile + L" /force /end:shutdown \"/backupdir:" + Dest + L"\"");
+    const std::wstring text = CloseMessage();
+    EXPECT_NE(text.find(c.Message), std::wstring::npos) << text;
+    EXPECT_EQ(Process->WaitForExit(), 0u);
+    EXPECT_EQ(Lines(test::ReadUtf8File(Record)), c.Record);
+  }
 }
 
 // --- The window -----------------------------------------------------------------------
@@ -260,6 +282,30 @@ TEST_F(MailApp, BackupFromTheWindowAndQuitKeepTheOptionAndTheSettings) {
   EXPECT_EQ(IniValue(TaskFile, L"Global", L"Compress"), L"0");
   EXPECT_EQ(IniValue(Ini, L"Config", L"BackupDirectory"), Dest);
   EXPECT_EQ(IniValue(Ini, L"Config", L"MailProfile"), kProfile);
+}
+
+TEST_F(MailApp, TheWindowTakesTheProfileOfTheCommandLineThenTheStoredOneThenTheDefault) {
+  UseFixture(L"install");
+  const struct {
+    const char* Name;
+    const wchar_t *Stored, *Argument;
+    const wchar_t *Profile, *Shown, *Folder;
+  } cases[] = {
+      {"nothing stored: the install's default", L"", L"", L"default-release", L"Default user", L"abc.default-release"},
+      {"stored", L"default", L"", L"default", L"default", L"xyz.default"},
+      {"the command line over the stored one", L"default-release", L"default", L"default", L"default", L"xyz.default"},
+      {"a stored profile the list lacks", L"gone", L"", L"default-release", L"Default user", L"abc.default-release"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StoreDestination(c.Stored);
+    const TAppWindow main = StartWindow(c.Argument);
+    EXPECT_EQ(main.Text(L"leProfile"), c.Shown);
+    EXPECT_TRUE(main.Text(L"leMailDir").ends_with(c.Folder)) << main.Text(L"leMailDir");
+    main.Click(L"bbQuit");
+    EXPECT_EQ(Process->WaitForExit(), 0u);
+    EXPECT_EQ(IniValue(Ini, L"Config", L"MailProfile"), c.Profile);
+  }
 }
 
 TEST_F(MailApp, RestoreWritesItsTaskAndWaitsForTheMailClient) {
