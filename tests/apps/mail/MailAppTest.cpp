@@ -1,0 +1,405 @@
+// CorvaneMail's test build as a process of its own, driven through its real
+// window by the design names of its controls. The program reads the mail
+// client's data folder below WINEHOMEDIR, which Wine sets anew in every
+// process from the Linux home it was started with: a child never gets
+// another value from this process. Each test therefore puts a copy of a
+// Thunderbird fixture as .thunderbird into the home of the test session
+// (marked as the test's, and taken away again), with the fake engine as
+// Corvane.exe in the program's current folder, and its settings file and
+// task folder in the test's output. The engine and the recorders of the end
+// actions append to one record file, so the record shows the order of lock,
+// engine and shutdown.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive/IniFileUtils.h"
+#include "foundation/CvUtils.h"
+#include "tests/support/TestSupport.h"
+#include "tools/driver/AppDriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using driver::TAppProcess;
+using driver::TAppWindow;
+
+const std::wstring kProfile = L"only-one";
+// How the window shows the default profile, the only one of the fixture.
+const std::wstring kShownProfile = L"Default user";
+// SHTDN_REASON_FLAG_PLANNED as the recorder writes it.
+const std::wstring kPlanned = std::to_wstring(SHTDN_REASON_FLAG_PLANNED);
+
+// A file that marks a data folder as one of these tests: only such a folder
+// is ever removed.
+const wchar_t kMark[] = L"corvane-mail-app-test";
+
+std::wstring Program() { return test::Env(L"CORVANE_MAIL"); }
+
+// The home folder every Wine process of the session gets.
+std::wstring SessionHome() {
+  std::wstring home = test::Env(L"WINEHOMEDIR");
+  if (home.starts_with(L"\\??\\")) home.erase(0, 4);
+  return home;
+}
+
+// Removes the data folder when one of these tests made it; false when it
+// is someone else's.
+bool RemoveTestDataFolder(const std::wstring& Folder) {
+  if (!fs::exists(fs::path(Folder))) return true;
+  if (!fs::exists(fs::path(Folder + L"\\" + kMark))) return false;
+  fs::remove_all(fs::path(Folder));
+  return true;
+}
+
+void SetEnv(const wchar_t* Name, const std::wstring& Value) {
+  ASSERT_TRUE(SetEnvironmentVariableW(Name, Value.empty() ? nullptr : Value.c_str()));
+}
+
+// The record's lines, without their line ends.
+std::vector<std::wstring> Lines(const std::wstring& Text) {
+  std::vector<std::wstring> lines;
+  std::wistringstream in(Text);
+  for (std::wstring line; std::getline(in, line);)
+    lines.push_back(line.ends_with(L'\r') ? line.substr(0, line.size() - 1) : line);
+  return lines;
+}
+
+std::wstring IniValue(const std::wstring& File, const std::wstring& Section, const std::wstring& Key) {
+  return TUnicodeIniFile::CreateForRead(File)->ReadString(Section, Key, L"<missing>");
+}
+
+class MailApp : public testing::Test {
+protected:
+  // A fresh home with the fixture case's data folder, the work folder with
+  // the fake engine, the task folder and the record file.
+  void SetUp() override {
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    Root = test::OutputFile(std::wstring(name.begin(), name.end()));
+    fs::remove_all(fs::path(Root));
+    Home = SessionHome();
+    ASSERT_FALSE(Home.empty());
+    MailData = Home + L"\\.thunderbird";
+    ASSERT_TRUE(RemoveTestDataFolder(MailData))
+        << "a data folder that is not the test's: " << testing::PrintToString(MailData);
+    Work = Root + L"\\work";
+    Tasks = Root + L"\\tasks";
+    Dest = Root + L"\\dest";
+    Ini = Root + L"\\CorvaneMail.ini";
+    Record = Root + L"\\record.txt";
+    fs::create_directories(fs::path(Work));
+    fs::create_directories(fs::path(Tasks));
+    fs::create_directories(fs::path(Dest));
+    UseFixture(L"single");
+    fs::copy_file(fs::path(test::FakeEngine()), fs::path(Work + L"\\Corvane.exe"));
+    ProfileDir = MailData + L"\\Profiles\\only.one";
+    TaskFile = Tasks + L"\\tb-" + kProfile + L".buj";
+    Engine = Work + L"\\Corvane.exe";
+    SetEnv(L"CORVANE_TEST_RECORD", Record);
+    SetEnv(L"CORVANE_FAKE_RECORD", Record);
+    SetEnv(L"CORVANE_FAKE_EXIT", L"");
+  }
+  void TearDown() override {
+    Process.reset();
+    if (!MailData.empty()) RemoveTestDataFolder(MailData);
+    for (const wchar_t* name : {L"CORVANE_TEST_RECORD", L"CORVANE_FAKE_RECORD", L"CORVANE_FAKE_EXIT"})
+      SetEnv(name, L"");
+  }
+
+  // The data folder as the fixture's case has it.
+  void UseFixture(const std::wstring& Case) {
+    ASSERT_TRUE(RemoveTestDataFolder(MailData));
+    fs::copy(fs::path(test::Env(L"CORVANE_THUNDERBIRD_FIXTURES") + L"\\" + Case + L"\\Thunderbird"), fs::path(MailData),
+             fs::copy_options::recursive);
+    test::WriteBytes(MailData + L"\\" + kMark, "");
+  }
+  // The settings file of a program that was started before.
+  void StoreDestination(const std::wstring& Profile = {}) {
+    const auto ini = TUnicodeIniFile::CreateForWrite(Ini, true);
+    ini->WriteString(L"Config", L"BackupDirectory", Dest);
+    if (!Profile.empty()) ini->WriteString(L"Config", L"MailProfile", Profile);
+    ini->UpdateFile();
+  }
+  void Start(const std::wstring& Arguments) {
+    Process = std::make_unique<TAppProcess>(
+        L"\"" + Program() + L"\" \"/ini:" + Ini + L"\" \"/taskdir:" + Tasks + L"\" " + Arguments, Work);
+  }
+  TAppWindow StartWindow(const std::wstring& Arguments = {}) {
+    Start(Arguments);
+    return Process->WaitForControl(L"bbBackup");
+  }
+  // Closes the suite's message box, its text first.
+  std::wstring CloseMessage() {
+    const TAppWindow box = Process->WaitForControl(L"stInfo");
+    const std::wstring text = box.Text(L"stInfo");
+    box.Click(L"btClose");
+    box.WaitGone();
+    return text;
+  }
+  // The record once it holds Count lines (or the time-out passed).
+  std::vector<std::wstring> RecordLines(size_t Count) {
+    test::WaitFor([&] { return Lines(test::ReadUtf8File(Record)).size() >= Count; }, 10000);
+    return Lines(test::ReadUtf8File(Record));
+  }
+  std::wstring BackupLine(const std::wstring& Switches) const {
+    return Engine + L" " + TaskFile + L" /startapp:corvanemail" + Switches + L" /hide /force";
+  }
+
+  std::wstring Root, Home, MailData, Work, Tasks, Dest, Ini, Record, ProfileDir, TaskFile, Engine;
+  std::unique_ptr<TAppProcess> Process;
+};
+
+// --- Unattended ---------------------------------------------------------------------
+
+TEST_F(MailApp, ForceBacksUpWithoutAWindowAndThenRunsTheEndAction) {
+  const struct {
+    const char* Name;
+    bool Stored;  // a settings file with the destination, no /backupdir
+    const wchar_t* Switches;
+    const wchar_t* EngineSwitches;
+    const wchar_t* LogFile;
+    std::vector<std::wstring> Before, After;
+  } cases[] = {
+      {"lockdown: locked first, shut down after the engine",
+       false,
+       L"/end:lockdown /logmode:2 /prompt:error /wait:9",
+       L" /prompt:error /wait:9 /status:normal",
+       L"2",
+       {L"LockWorkStation"},
+       {L"InitiateSystemShutdownExW\t\t\t0\t1\t0\t" + kPlanned}},
+      {"restart",
+       false,
+       L"/end:restart /logmode:0 /prompt:quiet",
+       L" /prompt:quiet /status:normal",
+       L"0",
+       {},
+       {L"InitiateSystemShutdownExW\t\t\t0\t1\t1\t" + kPlanned}},
+      {"log-off wins over the suspend mode",
+       false,
+       L"/end:logoff /suspend:standby",
+       L" /prompt:delay /wait:5 /status:normal",
+       L"1",
+       {},
+       {L"ExitWindowsEx\t" + std::to_wstring(EWX_LOGOFF | EWX_FORCEIFHUNG) + L"\t" + kPlanned}},
+      {"hibernate",
+       false,
+       L"/suspend:hibernate /prompt:silent",
+       L" /prompt:silent /status:normal",
+       L"1",
+       {},
+       {L"SetSuspendState\t1\t0\t0"}},
+      {"the stored destination and nothing after", true, L"", L" /prompt:delay /wait:5 /status:normal", L"1", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFileW(Record.c_str());
+    DeleteFileW(TaskFile.c_str());
+    DeleteFileW(Ini.c_str());
+    fs::remove_all(fs::path(Dest));
+    if (c.Stored) StoreDestination();
+    Start(kProfile + L" /force " + (c.Stored ? L"" : L"\"/backupdir:" + Dest + L"\" ") + c.Switches);
+    std::vector<std::wstring> captions;
+    ASSERT_TRUE(test::WaitFor([&] {
+      for (const std::wstring& caption : Process->WindowCaptions()) captions.push_back(caption);
+      return !Process->Running();
+    }));
+    EXPECT_EQ(Process->WaitForExit(), 0u);
+    EXPECT_EQ(captions, std::vector<std::wstring>{}) << "no window, no box";
+
+    std::vector<std::wstring> expected = c.Before;
+    expected.push_back(BackupLine(c.EngineSwitches));
+    expected.insert(expected.end(), c.After.begin(), c.After.end());
+    EXPECT_EQ(Lines(test::ReadUtf8File(Record)), expected);
+
+    ASSERT_TRUE(test::Exists(TaskFile));
+    EXPECT_EQ(test::ReadBytes(TaskFile).substr(0, 2), std::string("\xFF\xFE"));
+    EXPECT_EQ(IniValue(TaskFile, L"Global", L"Destination"), Dest);
+    EXPECT_EQ(IniValue(TaskFile, L"Global", L"LogFile"), c.LogFile);
+    EXPECT_EQ(IniValue(TaskFile, L"Dir000", L"Source"), ProfileDir);
+    EXPECT_EQ(IniValue(Dest + L"\\bu-profiles.ini", kProfile, L"Path"), ProfileDir);
+  }
+}
+
+TEST_F(MailApp, ForceWithAProfileTheListLacksTellsSoAndDoesNothingElse) {
+  Start(L"nobody /force /end:shutdown \"/backupdir:" + Dest + L"\"");
+  const std::wstring text = CloseMessage();
+  EXPECT_NE(text.find(L"Profile \"nobody\" not found!"), std::wstring::npos) << text;
+  EXPECT_EQ(Process->WaitForExit(), 0u);
+  EXPECT_EQ(test::ReadUtf8File(Record), L"") << "neither engine nor end action";
+  EXPECT_FALSE(test::Exists(Tasks + L"\\tb-nobody.buj"));
+}
+
+TEST_F(MailApp, ForceTellsAnEngineErrorAndStillRunsTheEndAction) {
+  const std::wstring shutdown = L"InitiateSystemShutdownExW\t\t\t0\t1\t0\t" + kPlanned;
+  const struct {
+    const char* Name;
+    bool EngineThere;
+    const wchar_t* Message;
+    std::vector<std::wstring> Record;
+  } cases[] = {
+      {"the engine exits with 4",
+       true,
+       L"Error reported by Corvane: ",
+       {BackupLine(L" /prompt:delay /wait:5 /status:normal"), shutdown}},
+      {"no engine", false, L"\"Corvane.exe\" not found on this system!", {shutdown}},
+  };
+  SetEnv(L"CORVANE_FAKE_EXIT", L"4");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFileW(Record.c_str());
+    if (!c.EngineThere) DeleteFileW(Engine.c_str());
+    Start(kProfile + L" /force /end:shutdown \"/backupdir:" + Dest + L"\"");
+    const std::wstring text = CloseMessage();
+    EXPECT_NE(text.find(c.Message), std::wstring::npos) << text;
+    EXPECT_EQ(Process->WaitForExit(), 0u);
+    EXPECT_EQ(Lines(test::ReadUtf8File(Record)), c.Record);
+  }
+}
+
+// --- The window -----------------------------------------------------------------------
+
+TEST_F(MailApp, BackupFromTheWindowAndQuitKeepTheOptionAndTheSettings) {
+  StoreDestination();
+  const TAppWindow main = StartWindow();
+  EXPECT_EQ(main.Text(L"leProfile"), kShownProfile);
+  EXPECT_NE(main.Text(L"leMailDir").find(L"only.one"), std::wstring::npos) << main.Text(L"leMailDir");
+  EXPECT_EQ(main.Text(L"leBackupDir"), Dest);
+
+  main.Click(L"bbBackup");
+  EXPECT_EQ(RecordLines(1), std::vector<std::wstring>{BackupLine(L" /prompt:delay /wait:5 /status:normal")});
+  EXPECT_EQ(IniValue(TaskFile, L"Global", L"Compress"), L"1");
+  EXPECT_EQ(IniValue(Dest + L"\\bu-profiles.ini", kProfile, L"Path"), ProfileDir);
+
+  main.Tick(L"cbNoComp", true);
+  main.Click(L"bbQuit");
+  EXPECT_EQ(Process->WaitForExit(), 0u);
+  EXPECT_EQ(IniValue(TaskFile, L"Global", L"Compress"), L"0");
+  EXPECT_EQ(IniValue(Ini, L"Config", L"BackupDirectory"), Dest);
+  EXPECT_EQ(IniValue(Ini, L"Config", L"MailProfile"), kProfile);
+}
+
+TEST_F(MailApp, TheWindowTakesTheProfileOfTheCommandLineThenTheStoredOneThenTheDefault) {
+  UseFixture(L"install");
+  const struct {
+    const char* Name;
+    const wchar_t *Stored, *Argument;
+    const wchar_t *Profile, *Shown, *Folder;
+  } cases[] = {
+      {"nothing stored: the install's default", L"", L"", L"default-release", L"Default user", L"abc.default-release"},
+      {"stored", L"default", L"", L"default", L"default", L"xyz.default"},
+      {"the command line over the stored one", L"default-release", L"default", L"default", L"default", L"xyz.default"},
+      {"a stored profile the list lacks", L"gone", L"", L"default-release", L"Default user", L"abc.default-release"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StoreDestination(c.Stored);
+    const TAppWindow main = StartWindow(c.Argument);
+    EXPECT_EQ(main.Text(L"leProfile"), c.Shown);
+    EXPECT_TRUE(main.Text(L"leMailDir").ends_with(c.Folder)) << main.Text(L"leMailDir");
+    main.Click(L"bbQuit");
+    EXPECT_EQ(Process->WaitForExit(), 0u);
+    EXPECT_EQ(IniValue(Ini, L"Config", L"MailProfile"), c.Profile);
+  }
+}
+
+TEST_F(MailApp, RestoreWritesItsTaskAndWaitsForTheMailClient) {
+  const struct {
+    const char* Name;
+    bool Running;  // the profile folder holds .parentlock
+  } cases[] = {{"mail client closed: the engine restores", false},
+               {"mail client running: Cancel ends before the engine", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFileW(Record.c_str());
+    const std::wstring lock = ProfileDir + L"\\.parentlock";
+    if (c.Running)
+      test::WriteBytes(lock, "");
+    else
+      DeleteFileW(lock.c_str());
+    StoreDestination();
+    {
+      const auto info = TUnicodeIniFile::CreateForWrite(Dest + L"\\bu-profiles.ini", true);
+      info->WriteString(kProfile, L"Path", ProfileDir);
+      info->UpdateFile();
+    }
+    const std::wstring source = Dest + L"\\" + DriveIdDir(DefaultDriveId(), ProfileDir) + ProfileDir.substr(3);
+    fs::create_directories(fs::path(source));
+    test::WriteBytes(source + L"\\prefs.js.gz", "not looked into");
+    const std::wstring restoreTask = Tasks + L"\\tb-" + kProfile + L".rsj";
+    DeleteFileW(restoreTask.c_str());
+
+    const TAppWindow main = StartWindow();
+    main.Click(L"bbRestore");
+    const TAppWindow ask = Process->WaitForControl(L"cbOption");
+    EXPECT_TRUE(ask.Ticked(L"cbOption")) << "clearing the profile first is proposed";
+    ask.Click(L"btChoice1");  // Continue
+    ask.WaitGone();
+    if (c.Running) {
+      const TAppWindow wait = Process->WaitForControl(L"btChoice0");
+      EXPECT_NE(wait.Text(L"stCaption").find(L"Please close the running Thunderbird application"), std::wstring::npos)
+          << wait.Text(L"stCaption");
+      wait.Click(L"btCancel");
+      wait.WaitGone();
+    } else {
+      EXPECT_EQ(RecordLines(1),
+                std::vector<std::wstring>{Engine + L" " + restoreTask + L" /hide /prompt:wait /restore"});
+    }
+    EXPECT_EQ(IniValue(restoreTask, L"Restore", L"UnCompress"), L"1");
+    EXPECT_EQ(IniValue(restoreTask, L"Restore", L"ClearDest"), L"1");
+    EXPECT_EQ(IniValue(restoreTask, L"Restore", L"Source"), source);
+    EXPECT_EQ(IniValue(restoreTask, L"Restore", L"DestDir"), ProfileDir);
+    main.Click(L"bbQuit");
+    EXPECT_EQ(Process->WaitForExit(), 0u);
+    if (c.Running) {
+      EXPECT_EQ(test::ReadUtf8File(Record), L"") << "the engine never started";
+    }
+  }
+}
+
+// --- Bad input ------------------------------------------------------------------------
+
+TEST_F(MailApp, GarbageInTheSettingsOrTheTaskFileNeverStopsTheProgram) {
+  // No byte-order mark: read in the ANSI code page, lines of control bytes,
+  // broken sections and a key without a name.
+  const char bytes[] = "\x80\x81\x00\x01[\xFE\xFF\r\n=\x9D]]\n[Global\r\nCompress\x00=\x01\r\n\xC3";
+  const std::string garbage(bytes, sizeof bytes - 1);
+  const std::string settings = garbage + "\r\n[Config]\r\nBackupDirectory=" + std::string(Dest.begin(), Dest.end()) +
+                               "\r\nWaitTime=\xFF\r\nStatusWindow=-7\r\n";
+  const struct {
+    const char* Name;
+    bool Settings, Task, Force;
+  } cases[] = {{"settings file", true, false, false},
+               {"task file", false, true, false},
+               {"task file, unattended", false, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFileW(Record.c_str());
+    StoreDestination();
+    if (c.Settings) test::WriteBytes(Ini, settings);
+    if (c.Task) test::WriteBytes(TaskFile, garbage);
+    if (c.Force) {
+      Start(kProfile + L" /force");
+      EXPECT_EQ(Process->WaitForExit(), 0u);
+      EXPECT_EQ(Lines(test::ReadUtf8File(Record)),
+                std::vector<std::wstring>{BackupLine(L" /prompt:delay /wait:5 /status:normal")});
+      EXPECT_EQ(IniValue(TaskFile, L"Global", L"Destination"), Dest);
+      continue;
+    }
+    const TAppWindow main = StartWindow();
+    EXPECT_EQ(main.Text(L"leProfile"), kShownProfile);
+    EXPECT_EQ(main.Text(L"leBackupDir"), Dest);
+    main.Click(L"bbQuit");
+    EXPECT_EQ(Process->WaitForExit(), 0u);
+    if (c.Task) {
+      EXPECT_EQ(test::ReadBytes(TaskFile), garbage) << "nothing was set: the file stays as it was";
+    }
+  }
+}
+
+}  // namespace
