@@ -280,10 +280,6 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   bbBackupShortcut.OnClick = [this](TControl*) { bbBackupShortcutClick(); };
   cbCalendar.OnClick = [this](TControl*) { SetChanged(); };
   gbEncrypt.OnCheckClick = [this](TControl*) { gbEncryptClick(); };
-  cbFixPwd.OnMouseDown = [this](TControl*) {
-    // A left press only: the other buttons do not tick the box.
-    if (GetKeyState(VK_RBUTTON) >= 0 && GetKeyState(VK_MBUTTON) >= 0) FFixPwdByUser = true;
-  };
   cbFixPwd.OnClick = [this](TControl*) { cbFixPwdClick(); };
   btnCryptPassword.OnClick = [this](TControl*) { btnCryptPasswordClick(); };
   rgLog.OnClick = [this](TControl*) { SetChanged(); };
@@ -515,7 +511,8 @@ void TMainForm::FormClose() {
 
 void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
   if (Key == VK_F11 && Shift == 0) {
-    ShowHintOrLabel(ActiveControl(), hrRadioGroup);
+    // ActiveControl only names the control focused before the window showed.
+    ShowHintOrLabel(TControl::FindControl(GetFocus()), hrRadioGroup);
     Key = 0;
   } else if (Key == VK_F1 && Shift == 0) {
     bbHelpClick();
@@ -669,17 +666,16 @@ void TMainForm::MailBtnClick() {
 void TMainForm::gbEncryptClick() {
   if (FLoading) return;
   cbFixPwd.SetEnabled(gbEncrypt.Checked());
-  if (gbEncrypt.Checked()) {
-    if (Task.CryptMode == 0) Task.CryptMode = 1;
-    FFixPwdByUser = true;
-  }
+  if (gbEncrypt.Checked() && Task.CryptMode == 0) Task.CryptMode = 1;
   btnCryptPassword.SetEnabled(false);
   Changed = true;
 }
 
 bool TMainForm::AskCryptPassword(std::string& Password) {
   for (;;) {
-    if (!InputNewPassword(DialogPos, _(L"File encryption"), Password, true, false, kMinCryptPasswordLength))
+    // The dialog takes an empty entry as none: no fixed password then.
+    if (!InputNewPassword(DialogPos, _(L"File encryption"), Password, true, false, kMinCryptPasswordLength) ||
+        Password.empty())
       return false;
     if (Password.size() <= static_cast<size_t>(kMaxCryptPasswordLength)) return true;
     ShowError(PasswordCheckText(pcTooLong, kMaxCryptPasswordLength));
@@ -689,16 +685,16 @@ bool TMainForm::AskCryptPassword(std::string& Password) {
 void TMainForm::cbFixPwdClick() {
   if (FLoading) return;
   std::string password;
-  if (!btnCryptPassword.Enabled() && cbFixPwd.Checked() && FFixPwdByUser) {
+  // Ticked by mouse or by key, the box asks; unticking it here runs this
+  // handler again and clears the password.
+  if (!btnCryptPassword.Enabled() && cbFixPwd.Checked()) {
     if (!AskCryptPassword(password)) {
-      FFixPwdByUser = false;
-      cbFixPwd.SetChecked(false);  // runs this handler again: clears the password
+      cbFixPwd.SetChecked(false);
       return;
     }
   }
   Task.CryptPwd = password;
   btnCryptPassword.SetEnabled(cbFixPwd.Checked());
-  FFixPwdByUser = false;
   Changed = true;
 }
 
