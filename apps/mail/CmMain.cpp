@@ -223,6 +223,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   reWait.SetMaxValue(99);
   reWait.SetValue(5);
   udWait.SetAssociate(&reWait);
+  // The display time sits on the page as if no panel held it.
+  paStat.SetBevelOuter(bvNone);
   leProfile.SetReadOnly(true);
   leMailDir.SetReadOnly(true);
   bbProfile.SetHint(N_(L"Select Thunderbird profile"));
@@ -667,7 +669,8 @@ void TMainForm::gbEncryptClick() {
   if (FLoading) return;
   cbFixPwd.SetEnabled(gbEncrypt.Checked());
   if (gbEncrypt.Checked() && Task.CryptMode == 0) Task.CryptMode = 1;
-  btnCryptPassword.SetEnabled(false);
+  // A fixed password kept from before can be changed again.
+  btnCryptPassword.SetEnabled(gbEncrypt.Checked() && cbFixPwd.Checked());
   Changed = true;
 }
 

@@ -206,6 +206,15 @@ TEST_F(MailMain, SyncStatusAndFixedPasswordControlsFollowEachOther) {
     EXPECT_EQ(form.paStat.Visible(), s.WaitShown);
   }
 
+  // Encryption off and on again: the fixed password it kept can be changed.
+  FormDriver::Tick(form.gbEncrypt.CheckBox(), false);
+  EXPECT_FALSE(form.cbFixPwd.Enabled());
+  EXPECT_FALSE(form.btnCryptPassword.Enabled());
+  FormDriver::Tick(form.gbEncrypt.CheckBox(), true);
+  EXPECT_TRUE(form.cbFixPwd.Checked());
+  EXPECT_TRUE(form.cbFixPwd.Enabled());
+  EXPECT_TRUE(form.btnCryptPassword.Enabled());
+
   FormDriver::Tick(form.cbFixPwd, false);
   EXPECT_FALSE(form.btnCryptPassword.Enabled());
   EXPECT_EQ(Passwords, 0) << "unticking asks nothing";
