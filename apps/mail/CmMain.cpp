@@ -223,6 +223,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   reWait.SetMaxValue(99);
   reWait.SetValue(5);
   udWait.SetAssociate(&reWait);
+  // The display time sits on the page as if no panel held it.
+  paStat.SetBevelOuter(bvNone);
   leProfile.SetReadOnly(true);
   leMailDir.SetReadOnly(true);
   bbProfile.SetHint(N_(L"Select Thunderbird profile"));
@@ -280,10 +282,6 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   bbBackupShortcut.OnClick = [this](TControl*) { bbBackupShortcutClick(); };
   cbCalendar.OnClick = [this](TControl*) { SetChanged(); };
   gbEncrypt.OnCheckClick = [this](TControl*) { gbEncryptClick(); };
-  cbFixPwd.OnMouseDown = [this](TControl*) {
-    // A left press only: the other buttons do not tick the box.
-    if (GetKeyState(VK_RBUTTON) >= 0 && GetKeyState(VK_MBUTTON) >= 0) FFixPwdByUser = true;
-  };
   cbFixPwd.OnClick = [this](TControl*) { cbFixPwdClick(); };
   btnCryptPassword.OnClick = [this](TControl*) { btnCryptPasswordClick(); };
   rgLog.OnClick = [this](TControl*) { SetChanged(); };
@@ -515,7 +513,8 @@ void TMainForm::FormClose() {
 
 void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
   if (Key == VK_F11 && Shift == 0) {
-    ShowHintOrLabel(ActiveControl(), hrRadioGroup);
+    // ActiveControl only names the control focused before the window showed.
+    ShowHintOrLabel(TControl::FindControl(GetFocus()), hrRadioGroup);
     Key = 0;
   } else if (Key == VK_F1 && Shift == 0) {
     bbHelpClick();
@@ -669,17 +668,17 @@ void TMainForm::MailBtnClick() {
 void TMainForm::gbEncryptClick() {
   if (FLoading) return;
   cbFixPwd.SetEnabled(gbEncrypt.Checked());
-  if (gbEncrypt.Checked()) {
-    if (Task.CryptMode == 0) Task.CryptMode = 1;
-    FFixPwdByUser = true;
-  }
-  btnCryptPassword.SetEnabled(false);
+  if (gbEncrypt.Checked() && Task.CryptMode == 0) Task.CryptMode = 1;
+  // A fixed password kept from before can be changed again.
+  btnCryptPassword.SetEnabled(gbEncrypt.Checked() && cbFixPwd.Checked());
   Changed = true;
 }
 
 bool TMainForm::AskCryptPassword(std::string& Password) {
   for (;;) {
-    if (!InputNewPassword(DialogPos, _(L"File encryption"), Password, true, false, kMinCryptPasswordLength))
+    // The dialog takes an empty entry as none: no fixed password then.
+    if (!InputNewPassword(DialogPos, _(L"File encryption"), Password, true, false, kMinCryptPasswordLength) ||
+        Password.empty())
       return false;
     if (Password.size() <= static_cast<size_t>(kMaxCryptPasswordLength)) return true;
     ShowError(PasswordCheckText(pcTooLong, kMaxCryptPasswordLength));
@@ -689,16 +688,16 @@ bool TMainForm::AskCryptPassword(std::string& Password) {
 void TMainForm::cbFixPwdClick() {
   if (FLoading) return;
   std::string password;
-  if (!btnCryptPassword.Enabled() && cbFixPwd.Checked() && FFixPwdByUser) {
+  // Ticked by mouse or by key, the box asks; unticking it here runs this
+  // handler again and clears the password.
+  if (!btnCryptPassword.Enabled() && cbFixPwd.Checked()) {
     if (!AskCryptPassword(password)) {
-      FFixPwdByUser = false;
-      cbFixPwd.SetChecked(false);  // runs this handler again: clears the password
+      cbFixPwd.SetChecked(false);
       return;
     }
   }
   Task.CryptPwd = password;
   btnCryptPassword.SetEnabled(cbFixPwd.Checked());
-  FFixPwdByUser = false;
   Changed = true;
 }
 

@@ -223,9 +223,6 @@ private:
   bool FShown = false;
   // Setting a check box from code runs none of its handler's dialogs.
   bool FLoading = false;
-  // The next change of cbFixPwd comes from the user: a left press on it,
-  // or the encryption group ticked just before.
-  bool FFixPwdByUser = false;
   // /ini: named the settings file.
   bool FIniGiven = false;
 };

@@ -1,0 +1,345 @@
+// CorvaneMail's main window in this process, over a copy of the Thunderbird
+// fixture as the mail client's data folder: the settings written on close,
+// the task file read at show and written on quit, the task's controls with
+// the password asked for a fixed one, F11, and its pictures in both styles,
+// at 96 and 144 dpi, in English and German, with every options page.
+#include "apps/mail/CmMain.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/IniFileUtils.h"
+#include "platform/Forms.h"
+#include "tests/support/DialogTest.h"
+#include "tests/support/FormDriver.h"
+#include "tests/support/TestSupport.h"
+#include "ui/NewPwdDlg.h"
+#include "ui/ShowMessageDlg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const wchar_t* kProfile = L"default-release";
+
+// Sets an environment variable while it lives; the earlier value (or none)
+// comes back after.
+class TEnvScope {
+public:
+  TEnvScope(const wchar_t* Name, const std::wstring& Value) : FName(Name) {
+    wchar_t buffer[4096];
+    const DWORD size = GetEnvironmentVariableW(Name, buffer, 4096);
+    FHad = size > 0 && size < 4096;
+    if (FHad) FOld.assign(buffer, size);
+    SetEnvironmentVariableW(Name, Value.c_str());
+  }
+  ~TEnvScope() { SetEnvironmentVariableW(FName, FHad ? FOld.c_str() : nullptr); }
+  TEnvScope(const TEnvScope&) = delete;
+  TEnvScope& operator=(const TEnvScope&) = delete;
+
+private:
+  const wchar_t* FName;
+  std::wstring FOld;
+  bool FHad = false;
+};
+
+// A fresh home with the fixture's "install" data folder as .thunderbird
+// (profiles default and default-release, relative paths), a work folder
+// with an engine file as the current folder, the settings file naming a
+// backup folder (no first-start questions) and an empty task folder.
+class MailMain : public test::TDialogTest {
+protected:
+  void SetUp() override {
+    TDialogTest::SetUp();
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    Root = test::OutputDir() + L"\\main-" + std::wstring(name.begin(), name.end());
+    fs::remove_all(fs::path(Root));
+    const std::wstring fixtures = test::Env(L"CORVANE_THUNDERBIRD_FIXTURES");
+    ASSERT_FALSE(fixtures.empty());
+    fs::create_directories(fs::path(Root + L"\\home"));
+    fs::copy(fs::path(fixtures + L"\\install\\Thunderbird"), fs::path(Root + L"\\home\\.thunderbird"),
+             fs::copy_options::recursive);
+    Home = std::make_unique<TEnvScope>(L"WINEHOMEDIR", Root + L"\\home");
+    fs::create_directories(fs::path(Root + L"\\work"));
+    test::WriteBytes(Root + L"\\work\\Corvane.exe", "MZ");
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    OldCurrent = current;
+    SetCurrentDirectoryW((Root + L"\\work").c_str());
+    fs::create_directories(fs::path(Root + L"\\tasks"));
+    Ini = Root + L"\\CorvaneMail.ini";
+    TaskFile = Root + L"\\tasks\\tb-" + std::wstring(kProfile) + L".buj";
+    Backup = Root + L"\\backup";
+    const auto ini = TUnicodeIniFile::CreateForWrite(Ini, false);
+    ini->WriteString(L"Config", L"BackupDirectory", Backup);
+    ini->UpdateFile();
+    // Boxes are recorded and answered with Cancel; the password dialog runs
+    // OnPassword (none: Cancel).
+    Application.OnModalShown = [this](TForm& Form) {
+      SendMessageW(Form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+      Application.ProcessMessages();
+      if (auto* pwd = dynamic_cast<TNewPwdDialog*>(&Form)) {
+        ++Passwords;
+        if (OnPassword) OnPassword(*pwd);
+      } else if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
+        Boxes.push_back(box->MessageText());
+        BoxTypes.push_back(box->DlgType());
+      }
+      Application.ProcessMessages();
+      if (Form.ModalResult() == mrNone) Form.SetModalResult(mrCancel);
+    };
+  }
+  void TearDown() override {
+    SetCurrentDirectoryW(OldCurrent.c_str());
+    Home.reset();
+    TDialogTest::TearDown();
+  }
+
+  std::vector<std::wstring> Args() const { return {L"/ini:" + Ini, L"/taskdir:" + Root + L"\\tasks", kProfile}; }
+
+  // The window shown and told it is active (there is no window manager).
+  static void ShowActive(TMainForm& Form) {
+    Form.Show();
+    SendMessageW(Form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    Application.ProcessMessages();
+  }
+
+  // A choice in the status list as the list reports a user's choice.
+  static void SelectStatus(TMainForm& Form, int Index) {
+    Form.cbxStatus.SetItemIndex(Index);
+    SendMessageW(GetParent(Form.cbxStatus.Handle()), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(Form.cbxStatus.Handle()), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(Form.cbxStatus.Handle()));
+    Application.ProcessMessages();
+  }
+
+  // Types the password twice and clicks OK.
+  static std::function<void(TNewPwdDialog&)> EnterPassword(const std::wstring& Password) {
+    return [Password](TNewPwdDialog& D) {
+      FormDriver::Type(D.edtPwd, Password);
+      FormDriver::Type(D.edtRepPwd, Password);
+      FormDriver::Click(D.OKBtn);
+    };
+  }
+
+  std::wstring Root, Ini, TaskFile, Backup, OldCurrent;
+  std::unique_ptr<TEnvScope> Home;
+  std::function<void(TNewPwdDialog&)> OnPassword;
+  int Passwords = 0;
+  std::vector<std::wstring> Boxes;
+  std::vector<TMsgDialogType> BoxTypes;
+};
+
+TEST_F(MailMain, TheSettingsGoToTheIniOnCloseBesideAnUnrelatedSection) {
+  {
+    const auto ini = TUnicodeIniFile::CreateForWrite(Ini, false);
+    ini->WriteString(L"Directories", L"Last", L"C:\\Kept");
+    ini->UpdateFile();
+  }
+  {
+    TMainForm form(Args());
+    ShowActive(form);
+    ASSERT_TRUE(form.Visible());
+    EXPECT_EQ(form.leBackupDir.Text(), Backup);
+    EXPECT_EQ(form.leMailDir.Text(), L"<Thunderbird>/Profiles/abc.default-release");
+    FormDriver::Tick(form.cbCalendar, false);
+    FormDriver::SetText(form.reWait, L"12");
+    SelectStatus(form, 3);
+    form.Close();
+  }
+  EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
+  const auto ini = TUnicodeIniFile::CreateForRead(Ini);
+  EXPECT_EQ(ini->ReadString(L"Config", L"BackupDirectory", L""), Backup);
+  EXPECT_EQ(ini->ReadString(L"Config", L"MailProfile", L""), kProfile);
+  EXPECT_EQ(ini->ReadInteger(L"Config", L"BackupCalendar", -1), 0);
+  EXPECT_EQ(ini->ReadInteger(L"Config", L"WaitTime", -1), 12);
+  EXPECT_EQ(ini->ReadInteger(L"Config", L"StatusWindow", -1), 3);
+  EXPECT_EQ(ini->ReadString(L"Config", L"ExcludedFiles", L""), L"parent.lock,global-messages-db.sqlite");
+  EXPECT_EQ(ini->ReadString(L"Config", L"ExcludedTypes", L""), L"SQLITE-SHM,SQLITE-WAL,LZ4,BAK,LOCK");
+  EXPECT_FALSE(ini->ReadString(L"Unicode", L"Program", L"").empty());
+  EXPECT_FALSE(ini->ReadString(L"Unicode", L"Version", L"").empty());
+  EXPECT_EQ(ini->ReadString(L"Directories", L"Last", L""), L"C:\\Kept");
+}
+
+TEST_F(MailMain, TheTaskFileIsShownWithoutAskingForItsPassword) {
+  test::WriteBytes(TaskFile,
+                   "[Global]\r\nEncrypt=1\r\nFixPassword=1\r\nLogFile=2\r\nSyncMode=1\r\nUseRecycler=1\r\n"
+                   "Compress=0\r\n");
+  TMainForm form(Args());
+  ShowActive(form);
+  EXPECT_TRUE(form.gbEncrypt.Checked());
+  EXPECT_TRUE(form.cbFixPwd.Checked());
+  EXPECT_TRUE(form.cbFixPwd.Enabled());
+  EXPECT_TRUE(form.btnCryptPassword.Enabled());
+  EXPECT_EQ(form.rgLog.ItemIndex(), 1);
+  EXPECT_TRUE(form.cbSync.Checked());
+  EXPECT_TRUE(form.cbSyncRecycle.Checked());
+  EXPECT_TRUE(form.cbSyncRecycle.Enabled());
+  EXPECT_TRUE(form.cbNoComp.Checked());
+  EXPECT_EQ(Passwords, 0);
+  EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
+  form.Hide();
+}
+
+TEST_F(MailMain, SyncStatusAndFixedPasswordControlsFollowEachOther) {
+  test::WriteBytes(TaskFile, "[Global]\r\nEncrypt=1\r\nFixPassword=1\r\nSyncMode=1\r\nUseRecycler=1\r\n");
+  TMainForm form(Args());
+  ShowActive(form);
+  FormDriver::Tick(form.cbSync, false);
+  EXPECT_FALSE(form.cbSyncRecycle.Enabled());
+  EXPECT_FALSE(form.cbSyncRecycle.Checked());
+
+  const struct {
+    int Index;
+    bool WaitShown;
+  } statuses[] = {{0, false}, {1, true}, {2, false}, {3, true}, {4, false}};
+  for (const auto& s : statuses) {
+    SCOPED_TRACE(s.Index);
+    SelectStatus(form, s.Index);
+    EXPECT_EQ(form.paStat.Visible(), s.WaitShown);
+  }
+
+  // Encryption off and on again: the fixed password it kept can be changed.
+  FormDriver::Tick(form.gbEncrypt.CheckBox(), false);
+  EXPECT_FALSE(form.cbFixPwd.Enabled());
+  EXPECT_FALSE(form.btnCryptPassword.Enabled());
+  FormDriver::Tick(form.gbEncrypt.CheckBox(), true);
+  EXPECT_TRUE(form.cbFixPwd.Checked());
+  EXPECT_TRUE(form.cbFixPwd.Enabled());
+  EXPECT_TRUE(form.btnCryptPassword.Enabled());
+
+  FormDriver::Tick(form.cbFixPwd, false);
+  EXPECT_FALSE(form.btnCryptPassword.Enabled());
+  EXPECT_EQ(Passwords, 0) << "unticking asks nothing";
+  form.Hide();
+}
+
+// Encryption ticked, then the fixed password ticked: the dialog comes up;
+// what it is answered with decides the box and, on quit, the task file.
+TEST_F(MailMain, AFixedPasswordIsAskedForAndOnlyAnEnteredOneKeepsTheBoxTicked) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TNewPwdDialog&)> Answer;
+    bool Ticked;
+  };
+  const TCase cases[] = {
+      {"cancel", [](TNewPwdDialog& D) { FormDriver::Click(D.CancelBtn); }, false},
+      {"empty", EnterPassword(L""), false},
+      {"eight characters", EnterPassword(L"Geheim#1"), true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove(fs::path(TaskFile));
+    Passwords = 0;
+    OnPassword = c.Answer;
+    TMainForm form(Args());
+    ShowActive(form);
+    FormDriver::Tick(form.gbEncrypt.CheckBox(), true);
+    EXPECT_TRUE(form.cbFixPwd.Enabled());
+    EXPECT_FALSE(form.btnCryptPassword.Enabled());
+    FormDriver::Tick(form.cbFixPwd, true);
+    EXPECT_EQ(Passwords, 1);
+    EXPECT_EQ(form.cbFixPwd.Checked(), c.Ticked);
+    EXPECT_EQ(form.btnCryptPassword.Enabled(), c.Ticked);
+    FormDriver::Click(form.bbQuit);
+    EXPECT_FALSE(form.Visible()) << "quit closes the window";
+    const auto task = TUnicodeIniFile::CreateForRead(TaskFile);
+    EXPECT_EQ(task->ReadInteger(L"Global", L"Encrypt", -1), 1);
+    EXPECT_EQ(task->ReadInteger(L"Global", L"FixPassword", -1), c.Ticked ? 1 : 0);
+    EXPECT_EQ(task->ReadString(L"Global", L"Password", L"").empty(), !c.Ticked);
+  }
+  EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
+}
+
+// However the box is ticked again, by mouse or by the space key, the
+// password is asked for: a fixed password is never an empty one.
+TEST_F(MailMain, EveryTickOfTheFixedPasswordAsksForIt) {
+  TMainForm form(Args());
+  ShowActive(form);
+  FormDriver::Tick(form.gbEncrypt.CheckBox(), true);
+  const struct {
+    const char* Name;
+    bool Space;
+  } ticks[] = {{"mouse", false}, {"mouse again", false}, {"space key", true}};
+  int asked = 0;
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(t.Name);
+    if (t.Space) {
+      form.cbFixPwd.SetFocus();
+      FormDriver::PressKey(VK_SPACE);
+    } else {
+      FormDriver::Click(form.cbFixPwd);
+    }
+    EXPECT_EQ(Passwords, ++asked);
+    EXPECT_FALSE(form.cbFixPwd.Checked()) << "Cancel leaves it unticked";
+    EXPECT_FALSE(form.btnCryptPassword.Enabled());
+  }
+  FormDriver::Click(form.bbQuit);
+  const auto task = TUnicodeIniFile::CreateForRead(TaskFile);
+  EXPECT_EQ(task->ReadInteger(L"Global", L"FixPassword", -1), 0);
+  EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
+}
+
+TEST_F(MailMain, QuitWritesTheTaskOnlyAfterAChange) {
+  {
+    TMainForm form(Args());
+    ShowActive(form);
+    FormDriver::Click(form.bbQuit);
+    EXPECT_FALSE(form.Visible());
+  }
+  EXPECT_FALSE(test::Exists(TaskFile)) << "nothing changed: no task file";
+  {
+    TMainForm form(Args());
+    ShowActive(form);
+    FormDriver::Tick(form.cbNoComp, true);
+    FormDriver::Click(form.bbQuit);
+  }
+  const auto task = TUnicodeIniFile::CreateForRead(TaskFile);
+  EXPECT_EQ(task->ReadInteger(L"Global", L"Compress", -1), 0);
+  EXPECT_EQ(task->ReadString(L"Global", L"Destination", L""), Backup);
+  EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
+}
+
+TEST_F(MailMain, F11ReadsOutTheFocusedControlsHint) {
+  TMainForm form(Args());
+  ShowActive(form);
+  form.bbQuit.SetFocus();
+  FormDriver::PressKey(VK_F11);
+  EXPECT_EQ(Boxes, std::vector<std::wstring>{L"Quit program and save settings"});
+  EXPECT_EQ(BoxTypes, std::vector<TMsgDialogType>{mdtCustom});
+  form.Hide();
+}
+
+TEST_F(MailMain, PicturesInBothStylesAtTwoDpiInEnglishAndGermanWithEveryOptionsPage) {
+  int saved = 0, pages = 0;
+  test::ForEachLook(L"", [&](const std::wstring& Look, int Dpi, bool German) {
+    SCOPED_TRACE(testing::PrintToString(Look));
+    TMainForm form(Args());
+    form.ChangeDpi(Dpi);
+    ShowActive(form);
+    if (test::SettleAndSave(L"mail-main" + Look)) ++saved;
+    if (German) {
+      // The other pages in the language of the longer captions.
+      const std::pair<TTabSheet*, const wchar_t*> others[] = {
+          {&form.tsOptions, L"options"}, {&form.tsStatus, L"status"}, {&form.tsSelections, L"selections"}};
+      for (const auto& [page, name] : others) {
+        EXPECT_TRUE(FormDriver::SelectPage(form.pcOptions, *page));
+        EXPECT_EQ(form.pcOptions.ActivePage(), page);
+        if (test::SettleAndSave(L"mail-main-" + std::wstring(name) + Look)) ++pages;
+      }
+    }
+    form.Hide();
+  });
+  EXPECT_EQ(saved, 8);
+  EXPECT_EQ(pages, 12);
+  EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
+}
+
+}  // namespace
