@@ -349,14 +349,21 @@ int64_t Milliseconds(TDateTime dt) { return std::llround(dt * 86400000.0); }
 }  // namespace
 
 std::wstring TaskLogFileName(const std::wstring& TaskFile) {
+  return TaskLogFileNameFor(TaskFile, std::nullopt, GetLogFolder(), L"");
+}
+
+std::wstring TaskLogFileNameFor(const std::wstring& TaskFile, std::optional<TDateTime> When,
+                                const std::wstring& LogFolder, const std::wstring& DefaultName) {
   if (TaskFile.empty() || !FileExists(TaskFile)) return {};
   try {
     const TMemIniFile task(TaskFile);
     std::wstring logName = task.ReadString(L"Global", L"LogName", L"");
-    if (logName.empty()) return {};
+    if (logName.empty()) return DefaultName;
     logName = ReplacePlaceholder(logName, L"%taskname%", RemoveExt(ExtractFileName(TaskFile)));
     TDateTime lastBackup = 0;
-    if (!TryStrToDateTime(task.ReadString(L"Global", L"LastBackup", L""), lastBackup))
+    if (When)
+      lastBackup = *When;
+    else if (!TryStrToDateTime(task.ReadString(L"Global", L"LastBackup", L""), lastBackup))
       lastBackup = EncodeSystemTime(PlaceholderNow());
     std::wstring destination = task.ReadString(L"Global", L"Destination", L"");
     if (TextPos(L"%dest%", logName) == 1 && IsDestinationAvailable(destination)) {
@@ -366,7 +373,7 @@ std::wstring TaskLogFileName(const std::wstring& TaskFile) {
     }
     logName = ExpandPathPlaceholders(logName, destination, lastBackup);
     if (IsAbsolutePath(logName) || TextPos(L"%dest%", logName) == 1) return logName;
-    return GetLogFolder() + logName;
+    return AddPathDelimiter(LogFolder) + logName;
   } catch (const Exception&) {
     // A task file that cannot be read names no log the user could open.
     return {};

@@ -12,6 +12,7 @@
 // "Corvane5".
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,11 @@ std::wstring EngineExitText(uint32_t Code);
 // expanded; a relative name lies in GetLogFolder), or empty when the file is
 // missing or unreadable or names no log. Shows no message.
 std::wstring TaskLogFileName(const std::wstring& TaskFile);
+// The same with the choices of the caller: the placeholders expanded for
+// When (else the task's last backup, or now), a relative name below
+// LogFolder, and DefaultName when the task names no log.
+std::wstring TaskLogFileNameFor(const std::wstring& TaskFile, std::optional<TDateTime> When,
+                                const std::wstring& LogFolder, const std::wstring& DefaultName);
 
 // Paths given by volume label: ":label:\rest", a colon inside the label
 // doubled.

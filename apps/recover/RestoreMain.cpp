@@ -805,7 +805,7 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
     Key = 0;
   } else if (Key == VK_F11 && Shift == 0 && !tvFiles.Focused() && !lvFiles.Focused()) {
     // The tree and the list tell about their node or row themselves.
-    ShowHintOrLabel(ActiveControl());
+    ShowHintOrLabel(TControl::FindControl(GetFocus()));
     Key = 0;
   }
 }
