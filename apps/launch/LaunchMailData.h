@@ -45,8 +45,10 @@ TLaunchMailData DefaultLaunchMailData();
 
 // [Mail] of the settings file: Sender defaults to "CorvaneLaunch", Subject
 // to the translated "CorvaneLaunch error report"; Enabled is false when the
-// server or the recipients are empty; a UseTLS outside its range is stNone.
+// server or the recipients are empty; a UseTLS outside its range is stNone,
+// a Port outside 1 to 65535 is 25.
 void ReadLaunchMailData(const TMemIniFile& Ini, TLaunchMailData& Data);
-// Erases [Mail] and writes its keys, the password encoded; a password that
-// cannot be stored raises ELaunchSettingsError and leaves Ini unchanged.
+// Erases [Mail] and writes its keys, the password encoded, Enabled only
+// with a server and recipients; a password that cannot be stored raises
+// ELaunchSettingsError and leaves Ini unchanged.
 void WriteLaunchMailData(TMemIniFile& Ini, const TLaunchMailData& Data);
