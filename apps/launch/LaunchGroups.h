@@ -72,12 +72,17 @@ struct TLaunchSettings {
 };
 
 // Reads the file's groups and settings into Settings; Top and Left keep
-// their values when the file has none. A group keeps a task file that does
-// not exist, marked Missing; empty entries are skipped.
+// their values when the file has none, and LastTask is read only when it is
+// empty (the command line named none). A group without a name takes its
+// section's; values outside the window's ranges read as the nearest or the
+// default. A group keeps a task file that does not exist, marked Missing;
+// empty entries are skipped.
 void ReadLaunchSettings(const TMemIniFile& Ini, TLaunchSettings& Settings);
 // Writes every value of Settings: [Global] and [Mail] erased first, each
 // [TaskNN] erased and written anew, and [TaskNN] sections beyond the group
 // count erased too, so a deleted group's password does not stay behind.
+// A password that cannot be stored unchanged raises ELaunchSettingsError
+// before anything is written. [Unicode] is the caller's (WriteProgramInfo).
 void WriteLaunchSettings(TMemIniFile& Ini, const TLaunchSettings& Settings);
 // The section of group N: "Task" and N with at least two digits.
 std::wstring GroupSection(int N);

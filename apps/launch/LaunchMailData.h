@@ -3,8 +3,10 @@
 // edits and the settings file keeps in [Mail]. (The mail layer's TMailData
 // is the record of the engine's own task mail; this one is the launcher's.)
 #include <string>
+#include <string_view>
 
 #include "mail/mMailer10.h"
+#include "platform/Exceptions.h"
 
 class TMemIniFile;
 
@@ -22,12 +24,31 @@ struct TLaunchMailData {
   bool Enabled = false;   // send the error mail at all
 };
 
+// A record the settings writer cannot store unchanged; the message names
+// the field. The writer raises it before it touches the file object.
+class ELaunchSettingsError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Passwords of the settings file (the mail account's and the groups'): at
+// most this many bytes in the ANSI code page, stored encoded.
+inline constexpr int kMaxLaunchPasswordLength = 64;
+// The stored text of Password; raises ELaunchSettingsError (What and the
+// reason) for a password that cannot be stored unchanged.
+std::wstring StoredLaunchPassword(std::wstring_view Password, std::wstring_view What);
+// The password of a stored text; empty when the text does not decode.
+std::wstring LaunchPasswordFromStored(std::wstring_view Stored);
+
 // Every text empty, port 25, no TLS, no log, not enabled.
 TLaunchMailData DefaultLaunchMailData();
 
 // [Mail] of the settings file: Sender defaults to "CorvaneLaunch", Subject
 // to the translated "CorvaneLaunch error report"; Enabled is false when the
-// server or the recipients are empty; a UseTLS outside its range is stNone.
+// server or the recipients are empty; a UseTLS outside its range is stNone,
+// a Port outside 1 to 65535 is 25.
 void ReadLaunchMailData(const TMemIniFile& Ini, TLaunchMailData& Data);
-// Erases [Mail] and writes its keys, the password encoded.
+// Erases [Mail] and writes its keys, the password encoded, Enabled only
+// with a server and recipients; a password that cannot be stored raises
+// ELaunchSettingsError and leaves Ini unchanged.
 void WriteLaunchMailData(TMemIniFile& Ini, const TLaunchMailData& Data);
