@@ -52,8 +52,9 @@ struct TParallelStart {
   int Task = 0;  // index in Group.Tasks
   std::wstring CommandLine;
 };
-// Per ticked task at list position k: Base, /delay:k*StartDelay (for k > 0
-// and a StartDelay), /xinst:k+1 and the task file.
+// Per ticked task file that exists, at list position k: Base,
+// /delay:k*StartDelay (for k > 0 and a StartDelay), /xinst:k+1 and the task
+// file.
 std::vector<TParallelStart> ParallelCommandLines(const std::wstring& Base, const TTaskProperties& Group);
 // The engine, /startapp:corvanelaunch, /logdir: when given, the task file
 // and /edit.
@@ -62,15 +63,16 @@ std::wstring EditorCommandLine(const TEngineSetup& Setup, const std::wstring& Al
 // "domain\user": the domain before the first backslash, the rest the user.
 void SplitAccount(const std::wstring& Account, std::wstring& Domain, std::wstring& User);
 // The process started under the account (LOGON_WITH_PROFILE, shown
-// normally); raises EProcessError with the system's message and its code.
+// normally); raises EProcessError with the system's message and its code,
+// or a text of its own when the system gives no reason or lacks the call.
 // The caller closes the handle.
 HANDLE StartProcessWithLogon(const std::wstring& User, const std::wstring& Domain, const std::wstring& Password,
                              const std::wstring& CommandLine, const std::wstring& WorkDir);
 
 // An engine run's outcome: -1 still running (polls only), 0 success, 1 to
-// 255 the engine's exit code (also 256 and its like, whose low byte is 0,
-// given the general text), 7 not started, 8 the wait failed; Message for any
-// outcome but 0 and -1.
+// 255 the engine's exit code (an exit code beyond 255, such as 256 whose low
+// byte is 0, is 255 with the general text and the full code), 7 not started,
+// 8 the wait failed; Message for any outcome but 0 and -1.
 struct TEngineResult {
   int Code = 0;
   std::wstring Message;
@@ -87,6 +89,6 @@ TEngineResult PollEngine(HANDLE& Process);
 
 // Runs the group; false only when the password prompt was cancelled
 // (nothing started), true otherwise, also after errors. A group without an
-// account, without a ticked task or with a task file that is missing is
-// reported and starts nothing for it.
+// account or an engine, or without a ticked task, is reported and starts
+// nothing; a ticked task file that is missing is reported and left out.
 bool RunGroup(TTaskProperties& Group, const TEngineSetup& Setup, IGroupRunPort& Port);
