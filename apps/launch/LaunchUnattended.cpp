@@ -110,7 +110,7 @@ bool AppendRunLog(const std::wstring& FileName, const std::vector<std::wstring>&
   for (int attempt = 0; attempt < 2 && !file.Valid(); ++attempt) {
     // Another run or a viewer may hold the file for a moment.
     if (attempt > 0) Sleep(RetryMs);
-    file = THandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    file = THandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) code = GetLastError();
   }
