@@ -51,7 +51,7 @@ bool AppendRunLog(const std::wstring& FileName, const std::vector<std::wstring>&
 // "1 error", "3 errors".
 std::wstring ErrorCountText(int ErrCount);
 // Sends the error report of the run's lines through Mailer; false with the
-// mailer's error in Error.
+// mailer's errors in Error (a first line and one line per error).
 bool SendErrorMail(TmMailer& Mailer, const TLaunchMailData& Mail, const TRunLog& Log, std::wstring& Error);
 
 // A window a user would call an application's: visible, top-level, owned
@@ -79,6 +79,7 @@ struct TUnattendedRun {
   TDownMode LogOffMode = dmNone;
   TSuspendMode SuspendMode = smNone;
   TEngineSetup Engine;
+  DWORD LogRetryMs = 2000;  // before the second attempt to open the run log
 };
 // The run: title and start lines, the programs ended and the workstation
 // locked when asked, each named group (an unknown name is an error; a

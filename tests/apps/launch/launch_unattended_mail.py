@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""CorvaneLaunch's error mail against real servers on loopback.
+
+Starts two plain servers (tests/fixtures/smtp_server.py), runs the
+UnattendedMailServer tests of launch_unattended_test in the run's Wine
+session with their ports in the environment, then checks the one mail each
+server received, parsed with Python's email package.
+
+usage: launch_unattended_mail.py WINE_SESSION WINE_ROOT TEST_EXE OUT_DIR
+"""
+import email
+import email.policy
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "fixtures"))
+import smtp_server  # noqa: E402
+
+RECIPIENTS = ["a@corvane.test", "b@corvane.test"]
+
+
+def win_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def the_mail(server):
+    messages = server.record.load()
+    assert len(messages) == 1, "%d mails received" % len(messages)
+    data, info = messages[0]
+    assert sorted(info["rcpt_tos"]) == RECIPIENTS, "envelope %s" % info["rcpt_tos"]
+    assert info["ehlo"] == "[127.0.0.1]", "EHLO %s" % info["ehlo"]
+    mail = email.message_from_bytes(data, policy=email.policy.default)
+    assert str(mail["User-Agent"]).startswith("CorvaneLaunch (Version "), mail["User-Agent"]
+    part = mail.get_body(("plain",))
+    assert part.get_content_charset() == "utf-8", part.get_content_charset()
+    return mail, part.get_content().replace("\r\n", "\n").split("\n")
+
+
+def check_body(lines, count, expected):
+    assert lines[0] == "CorvaneLaunch error report %s:" % count, repr(lines[0])
+    assert lines[1] == "", repr(lines[1])
+    assert lines[2].startswith("CorvaneLaunch - 64-bit (Version "), repr(lines[2])
+    assert lines[3].startswith("  ==> Start: "), repr(lines[3])
+    for line in expected:
+        assert line in lines, "%r missing from %r" % (line, lines)
+
+
+def check_one(server):
+    mail, lines = the_mail(server)
+    assert str(mail["Subject"]) == "CorvaneLaunch error report", mail["Subject"]
+    sender = mail["From"].addresses[0]
+    assert (sender.display_name, sender.addr_spec) == ("Backup robot", "admin@corvane.test"), mail["From"]
+    assert str(mail["Sender"]) == "admin@corvane.test", mail["Sender"]
+    assert str(mail["Reply-To"]) == "admin@corvane.test", mail["Reply-To"]
+    check_body(lines, "1 error", ["  ->  Backup group: Daily - User name: backup",
+                                  "  *** Unknown group: Nothing"])
+
+
+def check_three(server):
+    mail, lines = the_mail(server)
+    assert str(mail["Subject"]) == "Nachtsicherung fehlgeschlagen \u2013 B\u00fcro", mail["Subject"]
+    sender = mail["From"].addresses[0]
+    assert (sender.display_name, sender.addr_spec) == ("CorvaneLaunch", "robot@corvane.test"), mail["From"]
+    assert str(mail["Sender"]) == "robot@corvane.test", mail["Sender"]
+    assert str(mail["Reply-To"]) == "ops@corvane.test", mail["Reply-To"]
+    check_body(lines, "3 errors", ["  ->  Backup group: B\u00fcro - User name: m\u00fcller",
+                                   "  *** Unknown group: x", "  *** Unknown group: y", "  *** Unknown group: z"])
+
+
+def main():
+    session, root, exe, out_dir = sys.argv[1:5]
+    shutil.rmtree(out_dir, ignore_errors=True)
+    os.makedirs(out_dir)
+    servers = {name: smtp_server.SmtpServer(os.path.join(out_dir, name.lower()), "plain")
+               for name in ("ONE", "THREE")}
+    env = dict(os.environ)
+    env["CORVANE_TEST_OUT"] = win_path(os.path.join(out_dir, "test"))
+    for name, server in servers.items():
+        env["CORVANE_SMTP_PORT_" + name] = str(server.port)
+    try:
+        run = subprocess.run([session, root, "run", exe, "--gtest_filter=UnattendedMailServer.*"],
+                             env=env, capture_output=True, timeout=240)
+    finally:
+        for server in servers.values():
+            server.close()
+    out = run.stdout.decode("utf-8", "replace")
+    sys.stdout.write(out)
+    sys.stderr.write(run.stderr.decode("utf-8", "replace")[-4000:])
+    failures = []
+    if run.returncode != 0:
+        failures.append("the mail tests failed (exit %d)" % run.returncode)
+    if "[  SKIPPED ]" in out or "[  PASSED  ] 2 tests" not in out:
+        failures.append("the mail tests did not run against the servers")
+    checks = [("the report of one error", lambda: check_one(servers["ONE"])),
+              ("the report of three errors", lambda: check_three(servers["THREE"]))]
+    for name, check in checks:
+        try:
+            check()
+        except AssertionError as e:
+            failures.append("%s: %s" % (name, e))
+    for f in failures:
+        print("FAILED:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
