@@ -14,6 +14,7 @@
 
 #include "foundation/BuConsts.h"
 #include "platform/Forms.h"
+#include "tests/support/DialogShots.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "ui/ShowMessageDlg.h"
@@ -187,6 +188,70 @@ TEST_F(ShortcutDlg, OkIsRefusedWithoutAGroupOrAValidName) {
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(Messages, TTexts{c.Message});
     EXPECT_EQ(line, c.Line) << "Cancel leaves the line";
+  }
+}
+
+TEST_F(ShortcutDlg, TheTerminateBoxIsOfferedOnlyAfterPromptAndClearedWhenWithdrawn) {
+  struct TCase {
+    TLaunchAction Action;
+    bool Enabled;
+  };
+  const TCase cases[] = {{laNone, false},  {laPrompt, false},  {laStandby, true}, {laHibernate, true},
+                         {laLogoff, true}, {laShutdown, true}, {laRestart, true}};
+  TShortcutDialog dialog;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Action);
+    // From an action that offers it, ticked.
+    FormDriver::Click(*dialog.rgAction.Buttons(laRestart));
+    FormDriver::Tick(dialog.cbTerm, true);
+    FormDriver::Click(*dialog.rgAction.Buttons(c.Action));
+    EXPECT_EQ(dialog.rgAction.ItemIndex(), c.Action);
+    EXPECT_EQ(dialog.cbTerm.Enabled(), c.Enabled);
+    EXPECT_EQ(dialog.cbTerm.Checked(), c.Enabled);
+  }
+}
+
+TEST_F(ShortcutDlg, ARefusedOkPutsTheFocusOnTheFieldToMend) {
+  struct TCase {
+    const char* Name;
+    std::wstring ShortcutName, Line;
+    const wchar_t* Focused;
+  };
+  const TCase cases[] = {
+      {"no group", L"Nightly", L"/force", L"lbConfigs"},
+      {"no name", L"", L"Daily", L"edName"},
+      {"invalid name", L"a|b", L"Daily", L"edName"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Messages.clear();
+    std::wstring focused;
+    Drive([&](TShortcutDialog& D) {
+      D.SetActiveControl(&D.OKBtn);
+      D.OKBtn.SetFocus();
+      D.SetModalResult(mrOk);
+      D.CloseQuery();
+      if (const TControl* control = TControl::FindControl(GetFocus())) focused = control->Name();
+      FormDriver::Click(D.CancelBtn);
+    });
+    TShortcutDialog dialog;
+    std::wstring name = c.ShortcutName, line = c.Line;
+    dialog.Execute(L"Task", L"Name:", true, L"Daily,Weekly", name, line, L"");
+    EXPECT_EQ(focused, c.Focused);
+    EXPECT_EQ(Messages.size(), 1u);
+  }
+}
+
+TEST_F(ShortcutDlg, TheClientAreaEndsFivePixelsBeyondCancelAtEveryDpi) {
+  for (const int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    test::TMonitorDpiScope monitor(dpi);
+    TShortcutDialog dialog;
+    dialog.ChangeDpi(dpi);
+    const int margin = MulDiv(5, dpi, 96);
+    EXPECT_NEAR(dialog.ClientWidth(), dialog.CancelBtn.Left() + dialog.CancelBtn.Width() + margin, 1);
+    EXPECT_NEAR(dialog.ClientHeight(), dialog.CancelBtn.Top() + dialog.CancelBtn.Height() + margin, 1);
+    EXPECT_EQ(dialog.imlGlyphs.Width(), MulDiv(24, dpi, 96)) << "the pictures follow the DPI";
   }
 }
 
