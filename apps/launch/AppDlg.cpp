@@ -50,6 +50,17 @@ bool LogonPasswordAccepted(TEdit& Field) {
   return false;
 }
 
+// The open dialog in the folder of Current, or in the program folder when
+// there is none; the chosen file, empty after Cancel.
+std::wstring ChooseProgram(const std::wstring& Current, const std::wstring& Title) {
+  TOpenDialog dialog;
+  dialog.InitialDir = Current.empty() ? ProgramFilesFolder() : ExtractFilePath(Current);
+  dialog.Title = Title;
+  dialog.DefaultExt = L"exe";
+  dialog.Filter = _(L"Programs|*.exe|all|*.*");
+  return dialog.Execute() ? dialog.FileName : std::wstring();
+}
+
 }  // namespace
 
 void ReadAppDialogSettings(const TMemIniFile& Ini, std::wstring_view Section, TAppDialogSettings& Settings) {
@@ -242,23 +253,15 @@ void TAppDialog::bbStartAppClick() {
 }
 
 void TAppDialog::bbSelFileMgrClick() {
-  TOpenDialog dialog;
-  const std::wstring current = FileManagerPath(edFileMgr.Text());
-  dialog.InitialDir = current.empty() ? ProgramFilesFolder() : ExtractFilePath(current);
-  dialog.Title = _(L"Select file manager");
-  dialog.DefaultExt = L"exe";
-  dialog.Filter = _(L"Programs|*.exe|all|*.*");
-  if (dialog.Execute()) edFileMgr.SetText(dialog.FileName);
+  if (const std::wstring file = ChooseProgram(FileManagerPath(edFileMgr.Text()), _(L"Select file manager"));
+      !file.empty())
+    edFileMgr.SetText(file);
 }
 
 void TAppDialog::bbSelAppClick() {
-  TOpenDialog dialog;
-  const std::wstring current = CommandLineProgram(cbApp.Text());
-  dialog.InitialDir = current.empty() ? ProgramFilesFolder() : ExtractFilePath(current);
-  dialog.Title = _(L"Select application");
-  dialog.DefaultExt = L"exe";
-  dialog.Filter = _(L"Programs|*.exe|all|*.*");
-  if (dialog.Execute()) AddComboHistory(cbApp, QuoteIfNeeded(dialog.FileName, L" "));
+  if (const std::wstring file = ChooseProgram(CommandLineProgram(cbApp.Text()), _(L"Select application"));
+      !file.empty())
+    AddComboHistory(cbApp, QuoteIfNeeded(file, L" "));
 }
 
 void TAppDialog::FormCloseQuery(bool& CanClose) {

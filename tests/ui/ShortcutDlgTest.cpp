@@ -166,20 +166,25 @@ TEST_F(ShortcutDlg, OkIsRefusedWithoutAGroupOrAValidName) {
     const char* Name;
     std::wstring ShortcutName, Line;
     std::wstring Message;
+    std::wstring Focused;  // the field to mend
   };
   const TCase cases[] = {
-      {"no group", L"Nightly", L"/force", L"Please select at least one backup group!"},
-      {"no name", L"", L"Daily", L"Please specify a name for this task!"},
-      {"invalid name", L"a/b", L"Daily", L"\"a/b\" contains invalid characters (* ? < > : \" / \\ |)!"},
+      {"no group", L"Nightly", L"/force", L"Please select at least one backup group!", L"lbConfigs"},
+      {"no name", L"", L"Daily", L"Please specify a name for this task!", L"edName"},
+      {"invalid name", L"a/b", L"Daily", L"\"a/b\" contains invalid characters (* ? < > : \" / \\ |)!", L"edName"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Messages.clear();
     bool stillOpen = false;
+    std::wstring focused;
     Drive([&](TShortcutDialog& D) {
-      // What the modal loop asks once OK has set the result.
+      // What the modal loop asks once OK has set the result; a click on OK
+      // has taken the focus.
+      D.OKBtn.SetFocus();
       D.SetModalResult(mrOk);
       stillOpen = !D.CloseQuery();
+      if (const TControl* control = TControl::FindControl(GetFocus())) focused = control->Name();
       FormDriver::Click(D.CancelBtn);
     });
     TShortcutDialog dialog;
@@ -188,6 +193,7 @@ TEST_F(ShortcutDlg, OkIsRefusedWithoutAGroupOrAValidName) {
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(Messages, TTexts{c.Message});
     EXPECT_EQ(line, c.Line) << "Cancel leaves the line";
+    EXPECT_EQ(focused, c.Focused);
   }
 }
 
@@ -208,37 +214,6 @@ TEST_F(ShortcutDlg, TheTerminateBoxIsOfferedOnlyAfterPromptAndClearedWhenWithdra
     EXPECT_EQ(dialog.rgAction.ItemIndex(), c.Action);
     EXPECT_EQ(dialog.cbTerm.Enabled(), c.Enabled);
     EXPECT_EQ(dialog.cbTerm.Checked(), c.Enabled);
-  }
-}
-
-TEST_F(ShortcutDlg, ARefusedOkPutsTheFocusOnTheFieldToMend) {
-  struct TCase {
-    const char* Name;
-    std::wstring ShortcutName, Line;
-    const wchar_t* Focused;
-  };
-  const TCase cases[] = {
-      {"no group", L"Nightly", L"/force", L"lbConfigs"},
-      {"no name", L"", L"Daily", L"edName"},
-      {"invalid name", L"a|b", L"Daily", L"edName"},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    Messages.clear();
-    std::wstring focused;
-    Drive([&](TShortcutDialog& D) {
-      D.SetActiveControl(&D.OKBtn);
-      D.OKBtn.SetFocus();
-      D.SetModalResult(mrOk);
-      D.CloseQuery();
-      if (const TControl* control = TControl::FindControl(GetFocus())) focused = control->Name();
-      FormDriver::Click(D.CancelBtn);
-    });
-    TShortcutDialog dialog;
-    std::wstring name = c.ShortcutName, line = c.Line;
-    dialog.Execute(L"Task", L"Name:", true, L"Daily,Weekly", name, line, L"");
-    EXPECT_EQ(focused, c.Focused);
-    EXPECT_EQ(Messages.size(), 1u);
   }
 }
 
