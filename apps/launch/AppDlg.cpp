@@ -65,6 +65,7 @@ std::wstring ChooseProgram(const std::wstring& Current, const std::wstring& Titl
 
 void ReadAppDialogSettings(const TMemIniFile& Ini, std::wstring_view Section, TAppDialogSettings& Settings) {
   ReadHistorySection(Ini, Section, kHistoryPrefix, Settings.History, DefaultHistoryCount, false);
+  if (Ini.ValueExists(Section, L"Top") || Ini.ValueExists(Section, L"Left")) Settings.Placed = true;
   Settings.Top = Ini.ReadInteger(Section, L"Top", Settings.Top);
   Settings.Left = Ini.ReadInteger(Section, L"Left", Settings.Left);
   Settings.Height = Ini.ReadInteger(Section, L"Height", Settings.Height);
@@ -74,8 +75,10 @@ void ReadAppDialogSettings(const TMemIniFile& Ini, std::wstring_view Section, TA
 }
 
 void WriteAppDialogSettings(TMemIniFile& Ini, std::wstring_view Section, const TAppDialogSettings& Settings) {
-  Ini.WriteInteger(Section, L"Top", Settings.Top);
-  Ini.WriteInteger(Section, L"Left", Settings.Left);
+  if (Settings.Placed) {
+    Ini.WriteInteger(Section, L"Top", Settings.Top);
+    Ini.WriteInteger(Section, L"Left", Settings.Left);
+  }
   Ini.WriteInteger(Section, L"Height", Settings.Height);
   Ini.WriteInteger(Section, L"Width", Settings.Width);
   Ini.WriteString(Section, L"FileManager", Settings.FileManager);
@@ -196,7 +199,10 @@ void TAppDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
   FDesignHeight = MulDiv(FDesignHeight, NewDPI, OldDPI);
 }
 
-void TAppDialog::FormShow() { FitFormToWorkArea(*this); }
+void TAppDialog::FormShow() {
+  FitFormToWorkArea(*this);
+  FPlaced = true;
+}
 
 void TAppDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
@@ -204,6 +210,8 @@ void TAppDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
 
 TAppDialogSettings TAppDialog::Settings() const {
   TAppDialogSettings settings;
+  // A dialog never shown has no place of its own yet.
+  settings.Placed = FPlaced;
   settings.Top = Top();
   settings.Left = Left();
   settings.Height = Height();
@@ -219,18 +227,17 @@ void TAppDialog::LoadFromIni(const std::wstring& AIniName, const std::wstring& A
   FSection = ASection;
   if (FIniName.empty() || FSection.empty()) return;
   TAppDialogSettings settings = Settings();
-  const bool placed = [&] {
-    const TMemIniFile ini(FIniName);
-    ReadAppDialogSettings(ini, FSection, settings);
-    return ini.ValueExists(FSection, L"Top") || ini.ValueExists(FSection, L"Left");
-  }();
+  ReadAppDialogSettings(TMemIniFile(FIniName), FSection, settings);
   cbApp.SetItems(settings.History);
   cbApp.SetText(settings.Application);
   edFileMgr.SetText(settings.FileManager);
   // A size below the designed one would cut the buttons off.
   SetBounds(settings.Left, settings.Top, std::max(settings.Width, FDesignWidth),
             std::max(settings.Height, FDesignHeight));
-  if (placed) SetPosition(poDesigned);
+  if (settings.Placed) {
+    FPlaced = true;
+    SetPosition(poDesigned);
+  }
 }
 
 void TAppDialog::FormDestroy() {

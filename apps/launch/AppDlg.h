@@ -29,6 +29,9 @@ inline constexpr int kMaxLogonPasswordLength = 64;
 
 // What the dialog keeps in its section of the launcher's settings file.
 struct TAppDialogSettings {
+  // Top and Left hold a place of the dialog (read, or shown there); without
+  // one it opens centred on the main form.
+  bool Placed = false;
   int Top = 0, Left = 0, Height = 0, Width = 0;
   std::wstring FileManager = {};
   std::wstring Application = {};
@@ -37,9 +40,10 @@ struct TAppDialogSettings {
 
 // Missing keys leave their fields as they are; the history is replaced only
 // when the section exists (at most DefaultHistoryCount entries, no
-// duplicates).
+// duplicates). Top or Left read sets Placed.
 void ReadAppDialogSettings(const TMemIniFile& Ini, std::wstring_view Section, TAppDialogSettings& Settings);
-// The section is not erased: its other keys stay.
+// The section is not erased: its other keys stay. Top and Left only when
+// Placed.
 void WriteAppDialogSettings(TMemIniFile& Ini, std::wstring_view Section, const TAppDialogSettings& Settings);
 
 // The program file of a command line: its first field, fields separated by
@@ -103,4 +107,5 @@ private:
   // The designed size at the form's DPI: stored sizes below it are not taken.
   int FDesignWidth = 0;
   int FDesignHeight = 0;
+  bool FPlaced = false;
 };

@@ -368,7 +368,7 @@ TEST_F(AppDlg, TheSettingsAreReadAndWrittenBackInTheFilesEncoding) {
   }
 }
 
-TEST_F(AppDlg, TheHistoryKeepsFiftyProgramsAndANewFileIsUtf16) {
+TEST_F(AppDlg, TheHistoryKeepsFiftyProgramsAndANewFileIsUtf16WithoutAPlaceNotShown) {
   const std::wstring file = test::OutputFile(L"launch-history.ini");
   std::wstring keys;
   for (int i = 0; i < 60; ++i) keys += L"App" + std::to_wstring(i) + L"=prog" + std::to_wstring(i) + L".exe\r\n";
@@ -397,6 +397,12 @@ TEST_F(AppDlg, TheHistoryKeepsFiftyProgramsAndANewFileIsUtf16) {
     dialog.LoadFromIni(made, L"Applications");
   }
   EXPECT_EQ(test::ReadBytes(made).substr(0, 2), "\xFF\xFE");
+  // Not shown, the dialog has no place to keep: it opens centred next time.
+  const TMemIniFile ini(made);
+  EXPECT_TRUE(ini.ValueExists(L"Applications", L"Height"));
+  EXPECT_FALSE(ini.ValueExists(L"Applications", L"Top"));
+  EXPECT_FALSE(ini.ValueExists(L"Applications", L"Left"));
+  EXPECT_TRUE(TMemIniFile(file).ValueExists(L"Applications", L"Top")) << "shown, it has";
 }
 
 // The open dialog's answer, and what it was asked with.
