@@ -93,6 +93,7 @@ std::wstring CommandLineProgram(const std::wstring& CommandLine) {
 
 bool EnterPassword(const std::wstring& Title, std::wstring& Pwd) {
   return WithFreshDialog(NewPwdDialog, [&](TNewPwdDialog& Dialog) {
+    // The dialog's own check first; a refusal here keeps it open as its own do.
     const auto dialogCheck = Dialog.OnCloseQuery;
     Dialog.OnCloseQuery = [&Dialog, dialogCheck](TControl* Sender, bool& CanClose) {
       if (dialogCheck) dialogCheck(Sender, CanClose);
