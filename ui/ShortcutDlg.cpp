@@ -30,6 +30,20 @@ constexpr TActionSwitch kActionSwitches[] = {
 };
 static_assert(std::size(kActionSwitches) == laRestart + 1);
 
+// The client area ends Margin pixels right of and below Control, every
+// control staying where it is: controls anchored to the right or bottom
+// edge would follow the edge and keep the margin they had.
+void FitClientSize(TForm& Form, const TControl& Control, int Margin) {
+  std::vector<std::pair<TControl*, TAnchors>> anchored;
+  for (int i = 0; i < Form.ControlCount(); ++i) {
+    TControl* child = Form.Controls(i);
+    anchored.emplace_back(child, child->Anchors());
+    child->SetAnchors(akLeft | akTop);
+  }
+  Form.SetClientSize(Control.Left() + Control.Width() + Margin, Control.Top() + Control.Height() + Margin);
+  for (const auto& [child, anchors] : anchored) child->SetAnchors(anchors);
+}
+
 bool IsEndAction(TLaunchAction Action) { return Action >= laLogoff && Action <= laRestart; }
 
 int ToInt(const std::wstring& Value, int Default) {
@@ -190,8 +204,7 @@ void TShortcutDialog::FormCreate() {
   TranslateComponent(*this);
   AddIcons(imlGlyphs, {L"ok", L"cancel"});
   LoadDefaultIcons({&imlGlyphs.SVGIconItems()});
-  SetClientSize(CancelBtn.Left() + CancelBtn.Width() + ScaleFrom96(5, PixelsPerInch()),
-                CancelBtn.Top() + CancelBtn.Height() + ScaleFrom96(5, PixelsPerInch()));
+  FitClientSize(*this, CancelBtn, ScaleFrom96(5, PixelsPerInch()));
   imlGlyphs.DPIChanged(PixelsPerInch());
 }
 

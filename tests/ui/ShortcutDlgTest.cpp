@@ -14,6 +14,7 @@
 
 #include "foundation/BuConsts.h"
 #include "platform/Forms.h"
+#include "tests/support/DialogShots.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "ui/ShowMessageDlg.h"
@@ -165,20 +166,25 @@ TEST_F(ShortcutDlg, OkIsRefusedWithoutAGroupOrAValidName) {
     const char* Name;
     std::wstring ShortcutName, Line;
     std::wstring Message;
+    std::wstring Focused;  // the field to mend
   };
   const TCase cases[] = {
-      {"no group", L"Nightly", L"/force", L"Please select at least one backup group!"},
-      {"no name", L"", L"Daily", L"Please specify a name for this task!"},
-      {"invalid name", L"a/b", L"Daily", L"\"a/b\" contains invalid characters (* ? < > : \" / \\ |)!"},
+      {"no group", L"Nightly", L"/force", L"Please select at least one backup group!", L"lbConfigs"},
+      {"no name", L"", L"Daily", L"Please specify a name for this task!", L"edName"},
+      {"invalid name", L"a/b", L"Daily", L"\"a/b\" contains invalid characters (* ? < > : \" / \\ |)!", L"edName"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Messages.clear();
     bool stillOpen = false;
+    std::wstring focused;
     Drive([&](TShortcutDialog& D) {
-      // What the modal loop asks once OK has set the result.
+      // What the modal loop asks once OK has set the result; a click on OK
+      // has taken the focus.
+      D.OKBtn.SetFocus();
       D.SetModalResult(mrOk);
       stillOpen = !D.CloseQuery();
+      if (const TControl* control = TControl::FindControl(GetFocus())) focused = control->Name();
       FormDriver::Click(D.CancelBtn);
     });
     TShortcutDialog dialog;
@@ -187,6 +193,40 @@ TEST_F(ShortcutDlg, OkIsRefusedWithoutAGroupOrAValidName) {
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(Messages, TTexts{c.Message});
     EXPECT_EQ(line, c.Line) << "Cancel leaves the line";
+    EXPECT_EQ(focused, c.Focused);
+  }
+}
+
+TEST_F(ShortcutDlg, TheTerminateBoxIsOfferedOnlyAfterPromptAndClearedWhenWithdrawn) {
+  struct TCase {
+    TLaunchAction Action;
+    bool Enabled;
+  };
+  const TCase cases[] = {{laNone, false},  {laPrompt, false},  {laStandby, true}, {laHibernate, true},
+                         {laLogoff, true}, {laShutdown, true}, {laRestart, true}};
+  TShortcutDialog dialog;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Action);
+    // From an action that offers it, ticked.
+    FormDriver::Click(*dialog.rgAction.Buttons(laRestart));
+    FormDriver::Tick(dialog.cbTerm, true);
+    FormDriver::Click(*dialog.rgAction.Buttons(c.Action));
+    EXPECT_EQ(dialog.rgAction.ItemIndex(), c.Action);
+    EXPECT_EQ(dialog.cbTerm.Enabled(), c.Enabled);
+    EXPECT_EQ(dialog.cbTerm.Checked(), c.Enabled);
+  }
+}
+
+TEST_F(ShortcutDlg, TheClientAreaEndsFivePixelsBeyondCancelAtEveryDpi) {
+  for (const int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    test::TMonitorDpiScope monitor(dpi);
+    TShortcutDialog dialog;
+    dialog.ChangeDpi(dpi);
+    const int margin = MulDiv(5, dpi, 96);
+    EXPECT_NEAR(dialog.ClientWidth(), dialog.CancelBtn.Left() + dialog.CancelBtn.Width() + margin, 1);
+    EXPECT_NEAR(dialog.ClientHeight(), dialog.CancelBtn.Top() + dialog.CancelBtn.Height() + margin, 1);
+    EXPECT_EQ(dialog.imlGlyphs.Width(), MulDiv(24, dpi, 96)) << "the pictures follow the DPI";
   }
 }
 
