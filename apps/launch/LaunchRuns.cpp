@@ -23,11 +23,6 @@ constexpr wchar_t kNoAction[] = L"noaction";
 
 // The results of a run that are not the engine's exit code.
 constexpr int kStillRunning = -1;
-constexpr int kNotStarted = 7;
-constexpr int kWaitFailed = 8;
-// An exit code beyond the engine's byte (256, a crash's status): its low
-// byte could read as success or as one of the engine's own errors.
-constexpr int kUnexpectedExit = 255;
 constexpr int kErrorsDuringBackup = 4;
 
 constexpr DWORD kParallelStartGapMs = 500;
@@ -197,16 +192,6 @@ HANDLE StartProcessWithLogon(const std::wstring& User, const std::wstring& Domai
   return process.hProcess;
 }
 
-TEngineResult DecodeEngineWait(uint32_t WaitResult) {
-  if (WaitResult == 0) return {};
-  if (IsEngineExit(WaitResult)) {
-    const uint32_t code = EngineExitCode(WaitResult);
-    return {code >= 1 && code <= 255 ? static_cast<int>(code) : kUnexpectedExit,
-            Format(_(L"Error reported by Corvane: %s"), {EngineExitText(WaitResult)})};
-  }
-  return {kWaitFailed, Format(_(L"Error on executing Corvane: %s"), {SysErrorMessageOrCode(WaitResult)})};
-}
-
 bool StartEngine(const std::wstring& Account, const std::wstring& Password, const std::wstring& CommandLine,
                  std::wstring& Error, HANDLE& Process) {
   Process = nullptr;
@@ -225,7 +210,7 @@ TEngineResult RunEngine(const std::wstring& Account, const std::wstring& Passwor
   TEngineResult result;
   HANDLE process = nullptr;
   if (!StartEngine(Account, Password, CommandLine, result.Message, process)) {
-    result.Code = kNotStarted;
+    result.Code = EngineStartFailure(L"").Code;
     return result;
   }
   return DecodeEngineWait(WaitForProcess(process, 0, false));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/ProgramEngine.h"
 #include "apps/launch/LaunchGroups.h"
 
 // What a run asks of the window or of the unattended run.
@@ -69,15 +70,6 @@ void SplitAccount(const std::wstring& Account, std::wstring& Domain, std::wstrin
 HANDLE StartProcessWithLogon(const std::wstring& User, const std::wstring& Domain, const std::wstring& Password,
                              const std::wstring& CommandLine, const std::wstring& WorkDir);
 
-// An engine run's outcome: -1 still running (polls only), 0 success, 1 to
-// 255 the engine's exit code (an exit code beyond 255, such as 256 whose low
-// byte is 0, is 255 with the general text and the full code), 7 not started,
-// 8 the wait failed; Message for any outcome but 0 and -1.
-struct TEngineResult {
-  int Code = 0;
-  std::wstring Message;
-};
-TEngineResult DecodeEngineWait(uint32_t WaitResult);
 // One engine start under Account without waiting: the handle, or false with
 // "Error on starting Corvane: %s" in Error.
 bool StartEngine(const std::wstring& Account, const std::wstring& Password, const std::wstring& CommandLine,

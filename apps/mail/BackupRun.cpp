@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kNotStarted = 7;
-constexpr uint32_t kWaitFailed = 8;
 
 }  // namespace
 
@@ -37,13 +35,3 @@ std::wstring PrepareBackup(const TBackupTask& Task, const TBackupStart& Start, I
   return BackupCommandLine(Start.Engine, Start.TaskFile, Start.StatusPrompt, Start.WaitDelay, Start.OnTop);
 }
 
-TEngineRunResult EngineRunResult(uint32_t WaitResult) {
-  if (WaitResult == 0) return {};
-  if (IsEngineExit(WaitResult))
-    return {EngineExitCode(WaitResult), Format(_(L"Error reported by Corvane: %s"), {EngineExitText(WaitResult)})};
-  return {kWaitFailed, Format(_(L"Error on executing Corvane: %s"), {SysErrorMessageOrCode(WaitResult)})};
-}
-
-TEngineRunResult EngineStartFailure(const std::wstring& Message) {
-  return {kNotStarted, Format(_(L"Error on starting Corvane: %s"), {Message})};
-}

@@ -32,14 +32,3 @@ struct TBackupStart {
 // engine's command line, or empty when the backup stops.
 std::wstring PrepareBackup(const TBackupTask& Task, const TBackupStart& Start, IProgramPort& Port);
 
-// What a run of the engine ended with: Result 0 and no message for
-// success; otherwise the error box's text.
-struct TEngineRunResult {
-  uint32_t Result = 0;  // 0; the engine's exit code; 7 not started; 8 the wait failed
-  std::wstring Message;
-};
-// For what WaitForProcess returned. An exit code is never read as success
-// by its low byte alone: 256 is a failure with the general text.
-TEngineRunResult EngineRunResult(uint32_t WaitResult);
-// For a start that failed with Message (EProcessError).
-TEngineRunResult EngineStartFailure(const std::wstring& Message);

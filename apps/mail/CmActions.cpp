@@ -4,6 +4,7 @@
 // views of the profile's files, the engine log and the program.
 #include <windows.h>
 
+#include "apps/common/ProgramEngine.h"
 #include "apps/mail/BackupRun.h"
 #include "apps/mail/CmMain.h"
 #include "apps/mail/EngineLine.h"
@@ -107,14 +108,14 @@ void TMainForm::StartBackup(const std::wstring& TaskFile, bool Unattended) {
 }
 
 uint32_t TMainForm::RunEngine(const std::wstring& CommandLine) {
-  TEngineRunResult result;
+  TEngineResult result;
   try {
-    result = EngineRunResult(WaitForProcess(StartProcess(CommandLine, L""), 0, false));
+    result = DecodeEngineWait(WaitForProcess(StartProcess(CommandLine, L""), 0, false));
   } catch (const EProcessError& e) {
     result = EngineStartFailure(e.Message());
   }
-  if (result.Result != 0) ShowError(result.Message);
-  return result.Result;
+  if (result.Code != 0) ShowError(result.Message);
+  return static_cast<uint32_t>(result.Code);
 }
 
 // --- Restore and move -------------------------------------------------------------

@@ -3,6 +3,8 @@
 // message for each result of the engine's run.
 #include "apps/mail/BackupRun.h"
 
+#include "apps/common/ProgramEngine.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,7 +54,7 @@ TEST(EngineLine, CommandLines) {
 TEST(EngineRun, ResultTexts) {
   const struct {
     uint32_t Wait;
-    uint32_t Result;
+    int Result;
     std::wstring Message;  // its beginning
   } cases[] = {
       {0, 0, L""},
@@ -64,23 +66,23 @@ TEST(EngineRun, ResultTexts) {
       {EngineExitFlag | 6, 6, L"Error reported by Corvane: Invalid task configuration!"},
       {EngineExitFlag | 99, 99, L"Error reported by Corvane: Unexpected error (code 0x00000063)!"},
       // The low byte alone would read as success.
-      {EngineExitFlag | 256, 256, L"Error reported by Corvane: Unexpected error (code 0x00000100)!"},
-      {EngineExitFlag | 0xC0000005, 0xC0000005, L"Error reported by Corvane: Unexpected error (code 0xC0000005)!"},
+      {EngineExitFlag | 256, 255, L"Error reported by Corvane: Unexpected error (code 0x00000100)!"},
+      {EngineExitFlag | 0xC0000005, 255, L"Error reported by Corvane: Unexpected error (code 0xC0000005)!"},
       {WAIT_TIMEOUT, 8, L"Error on executing Corvane: "},
       {ERROR_INVALID_HANDLE, 8, L"Error on executing Corvane: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Wait);
-    const TEngineRunResult r = EngineRunResult(c.Wait);
-    EXPECT_EQ(r.Result, c.Result);
+    const TEngineResult r = DecodeEngineWait(c.Wait);
+    EXPECT_EQ(r.Code, c.Result);
     EXPECT_EQ(r.Message.rfind(c.Message, 0), 0u) << testing::PrintToString(r.Message);
     EXPECT_EQ(r.Message.empty(), c.Message.empty());
     if (c.Message.ends_with(L": ")) {
       EXPECT_GT(r.Message.size(), c.Message.size());
     }
   }
-  const TEngineRunResult notStarted = EngineStartFailure(L"The system cannot find the file specified.");
-  EXPECT_EQ(notStarted.Result, 7u);
+  const TEngineResult notStarted = EngineStartFailure(L"The system cannot find the file specified.");
+  EXPECT_EQ(notStarted.Code, 7);
   EXPECT_EQ(notStarted.Message, L"Error on starting Corvane: The system cannot find the file specified.");
 }
 
