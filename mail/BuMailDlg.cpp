@@ -8,6 +8,7 @@
 #include "foundation/CvUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/PathUtils.h"
+#include "mail/MailDlgParts.h"
 #include "mail/MailTestDlg.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/Dialogs.h"
@@ -45,10 +46,8 @@ constexpr const wchar_t* kAddressPrefix = L"Address";
 constexpr const wchar_t* kHelpTopic = L"cv-options.html#mail";
 constexpr const wchar_t* kHeloName = L"Corvane";
 constexpr const wchar_t* kLogName = L"CvSmtp.log";
-constexpr int kImplicitPort = 465;
 constexpr const wchar_t* kBadAddress =
     N_(L"The address \"%s\" cannot be stored: it must not hold commas or blanks, nor begin with \"#\" or \"*\".");
-constexpr int kDefaultPort = 25;
 
 // The hint of the recipient list by the state of the item under the mouse.
 constexpr const wchar_t* kStateHints[] = {
@@ -194,7 +193,7 @@ TMailDialog::TMailDialog()
                 {.Name = L"CancelBtn", .Left = 556, .Top = 514, .Width = 100, .Height = 36, .Caption = N_(L"Cancel")}) {
   edPort.SetMinValue(0);
   edPort.SetMaxValue(65535);
-  edPort.SetValue(kDefaultPort);
+  edPort.SetValue(kMailDefaultPort);
   edtSmtpPwd.SetReadOnly(true);
   cbSecure.SetItems({N_(L"None"), N_(L"If available (explicit)"), N_(L"Require (explicit)"), N_(L"Always (implicit)")});
   rgMode.SetItems({N_(L"Never"), N_(L"Only on errors"), N_(L"As specified in list of recipients")});
@@ -396,33 +395,13 @@ void TMailDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
 
 void TMailDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleComboItemHeights(*this, OldDPI, NewDPI); }
 
-void TMailDialog::ShowPasswordDots() { edtSmtpPwd.SetText(std::wstring(MailPwd.size(), L'\x25CF')); }
+void TMailDialog::ShowPasswordDots() { edtSmtpPwd.SetText(PasswordCircles(MailPwd)); }
 
 void TMailDialog::bbPasswordClick() {
-  std::wstring password;
-  for (;;) {
-    const bool ok = WithFreshDialog(NewPwdDialog, [&](TNewPwdDialog& Dialog) {
-      return Dialog.Execute(TopLeftPos(bbPassword), Caption(), password, false, false, 0);
-    });
-    if (!ok) return;
-    // A password the stored form cannot keep as typed is refused here, not
-    // changed behind the user's back when the task is written.
-    std::string ansi;
-    const TPasswordCheck check = CheckMailPassword(password, ansi);
-    SecureZeroMemory(ansi.data(), ansi.size());
-    if (check == pcOk) break;
-    ErrorDialog(PasswordCheckText(check, kMaxMailPasswordLength));
-  }
-  MailPwd = std::move(password);
-  ShowPasswordDots();
+  if (InputMailPassword(TopLeftPos(bbPassword), Caption(), MailPwd)) ShowPasswordDots();
 }
 
-void TMailDialog::cbSecureCloseUp() {
-  const int index = cbSecure.ItemIndex();
-  if (index < stNone || index > stImplicit || index == fSecureMode) return;
-  fSecureMode = static_cast<TSecTransfer>(index);
-  edPort.SetValue(fSecureMode == stImplicit ? kImplicitPort : kDefaultPort);
-}
+void TMailDialog::cbSecureCloseUp() { SecureModeChosen(cbSecure.ItemIndex(), fSecureMode, edPort); }
 
 void TMailDialog::cbSecureDrawItem(int Index, const RECT& Rect) {
   TCanvas& canvas = cbSecure.Canvas();
@@ -447,23 +426,16 @@ void TMailDialog::rgZipClick() {
   CryptPwd = std::move(password);
 }
 
-void TMailDialog::ReloadAddressCombos() {
-  for (TComboBox* combo : {&edSender, &edReply}) {
-    const std::wstring text = combo->Text();
-    combo->SetItems(hl);
-    combo->SetText(text);
-  }
-}
+void TMailDialog::ReloadAddressCombos() { SetAddressItems(hl, {&edSender, &edReply}); }
 
 std::vector<std::wstring> TMailDialog::RecipientAddresses() const { return lbRecipients.Items(); }
 
 std::vector<std::wstring> TMailDialog::AttachmentPaths() const { return lbAttach.Items(); }
 
 bool TMailDialog::InputAddress(const std::wstring& Title, std::wstring& Address) {
-  if (!InputTextHistory(GetCursorPosition(), Title, _(L"Address:"), false, L"", &hl, false, Address)) return false;
+  const bool given = InputMailAddress(Title, _(L"Address:"), hl, Address);
   ReloadAddressCombos();
-  Address = Trimmed(Address);
-  if (Address.empty()) return false;
+  if (!given) return false;
   if (IsStorableAddress(Address)) return true;
   ErrorDialog(Format(_(kBadAddress), {Address}));
   return false;
@@ -472,11 +444,7 @@ bool TMailDialog::InputAddress(const std::wstring& Title, std::wstring& Address)
 void TMailDialog::bbAddRecipientClick() {
   std::wstring address;
   if (!InputAddress(_(L"New mail recipient"), address)) return;
-  const int existing = HistoryIndexOf(RecipientAddresses(), address);
-  if (existing >= 0) {
-    lbRecipients.SetItemIndex(existing);
-    return;
-  }
+  if (SelectRecipient(lbRecipients, address)) return;
   const int index = lbRecipients.AddItem(address, cbChecked);
   lbRecipients.SetItemIndex(index);
 }
@@ -491,12 +459,7 @@ void TMailDialog::bbEditRecipientClick() {
 }
 
 void TMailDialog::bbRemoveRecipientClick() {
-  const int index = lbRecipients.ItemIndex();
-  if (index < 0) return;
-  if (!ConfirmDialog(Format(_(L"Remove recipient:\r\n%s\r\nfrom list?"), {lbRecipients.Item(index)}))) return;
-  lbRecipients.DeleteItem(index);
-  const int count = lbRecipients.ItemCount();
-  if (count > 0) lbRecipients.SetItemIndex(std::min(index, count - 1));
+  RemoveRecipient(lbRecipients, _(L"Remove recipient:\r\n%s\r\nfrom list?"));
 }
 
 void TMailDialog::lbRecipientsHotItem() {

@@ -13,6 +13,7 @@
 
 #include "foundation/ListUtils.h"
 #include "mail/MailData.h"
+#include "mail/MailDlgParts.h"
 #include "mail/mMailer10.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
@@ -22,10 +23,6 @@
 #include "ui/HListBox.h"
 #include "ui/LmButtons.h"
 #include "ui/NumberEd.h"
-
-// The histories' lengths.
-inline constexpr int kMailComboHistory = 15;
-inline constexpr int kMailAddressHistory = 50;
 
 // The texts of a test mail's outcome. Failure: the server, then one line per
 // error of the mailer, a refused recipient named as such. Success: the
