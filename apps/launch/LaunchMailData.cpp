@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include "foundation/Crypt.h"
+#include "foundation/StringUtils.h"
 #include "platform/Gettext.h"
 #include "platform/MemIniFile.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -80,4 +82,17 @@ void WriteLaunchMailData(TMemIniFile& Ini, const TLaunchMailData& Data) {
   Ini.WriteString(kMail, kSubject, Data.Subject);
   Ini.WriteInteger(kMail, kUseTLS, Data.SecureMode);
   Ini.WriteBool(kMail, kEnabled, CanSend(Data, Data.Enabled));
+}
+
+std::vector<std::wstring> SplitLaunchRecipients(const std::wstring& Text) {
+  std::vector<std::wstring> addresses;
+  for (const std::wstring& piece : SplitDelimitedText(Text, L',', L'"')) {
+    std::wstring address(Trim(piece));
+    if (!address.empty()) addresses.push_back(std::move(address));
+  }
+  return addresses;
+}
+
+std::wstring JoinLaunchRecipients(const std::vector<std::wstring>& Addresses) {
+  return JoinDelimitedText(Addresses, L',', L'"');
 }

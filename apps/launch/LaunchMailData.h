@@ -4,6 +4,7 @@
 // is the record of the engine's own task mail; this one is the launcher's.)
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mail/mMailer10.h"
 #include "platform/Exceptions.h"
@@ -39,6 +40,11 @@ inline constexpr int kMaxLaunchPasswordLength = 64;
 std::wstring StoredLaunchPassword(std::wstring_view Password, std::wstring_view What);
 // The password of a stored text; empty when the text does not decode.
 std::wstring LaunchPasswordFromStored(std::wstring_view Stored);
+
+// The recipients as a list: the comma list with quotes split, blanks
+// around entries and empty entries left out; and back.
+std::vector<std::wstring> SplitLaunchRecipients(const std::wstring& Text);
+std::wstring JoinLaunchRecipients(const std::vector<std::wstring>& Addresses);
 
 // Every text empty, port 25, no TLS, no log, not enabled.
 TLaunchMailData DefaultLaunchMailData();

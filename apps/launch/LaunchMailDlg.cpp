@@ -27,9 +27,6 @@ constexpr const wchar_t* kUserSection = L"MailUser";
 constexpr const wchar_t* kAddressSection = L"MailTo";
 constexpr const wchar_t* kAddressPrefix = L"Address";
 
-constexpr wchar_t kSeparator = L',';
-constexpr wchar_t kQuote = L'"';
-
 // Texts of the dialog's messages and questions.
 constexpr const wchar_t* kNoServer = DN_(L"dialogs-svg", L"Please specify an SMTP server!");
 constexpr const wchar_t* kNoRecipient = DN_(L"dialogs-svg", L"Please specify at least one recipient!");
@@ -43,19 +40,6 @@ std::wstring Translated(const wchar_t* MsgId) { return dgettext(kDomain, MsgId);
 std::wstring Trimmed(const std::wstring& S) { return std::wstring(Trim(S)); }
 
 }  // namespace
-
-std::vector<std::wstring> SplitLaunchRecipients(const std::wstring& Text) {
-  std::vector<std::wstring> addresses;
-  for (const std::wstring& piece : SplitDelimitedText(Text, kSeparator, kQuote)) {
-    std::wstring address = Trimmed(piece);
-    if (!address.empty()) addresses.push_back(std::move(address));
-  }
-  return addresses;
-}
-
-std::wstring JoinLaunchRecipients(const std::vector<std::wstring>& Addresses) {
-  return JoinDelimitedText(Addresses, kSeparator, kQuote);
-}
 
 // --- TLaunchMailDialog -------------------------------------------------------
 

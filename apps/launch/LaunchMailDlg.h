@@ -20,11 +20,6 @@
 #include "ui/LmButtons.h"
 #include "ui/NumberEd.h"
 
-// The recipients of the record as the list shows them: the comma list with
-// quotes split, empty entries left out; and back.
-std::vector<std::wstring> SplitLaunchRecipients(const std::wstring& Text);
-std::wstring JoinLaunchRecipients(const std::vector<std::wstring>& Addresses);
-
 class TLaunchMailDialog : public TForm {
 public:
   TLaunchMailDialog();

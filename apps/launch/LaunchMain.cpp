@@ -297,6 +297,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
 
 TMainForm::~TMainForm() {
   if (TaskScheduleDialog == FTaskDialog.get()) TaskScheduleDialog = nullptr;
+  if (LaunchMailDialog == FMailDialog.get()) LaunchMailDialog = nullptr;
   if (MainForm == this) MainForm = nullptr;
 }
 
@@ -361,6 +362,7 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
 
 void TMainForm::FormShow() {
   FMailDialog = std::make_unique<TLaunchMailDialog>();
+  LaunchMailDialog = FMailDialog.get();
   FMailDialog->LoadFromIni(FEngineIni);
   FTaskDialog = std::make_unique<TTaskScheduleDialog>();
   TaskScheduleDialog = FTaskDialog.get();

@@ -145,7 +145,10 @@ bool SendErrorMail(TmMailer& Mailer, const TLaunchMailData& Mail, const TRunLog&
   Error.clear();
   const std::wstring title = _(kReportTitle);
   Mailer.Subject = Mail.Subject.empty() ? title : Mail.Subject;
-  Mailer.Recipients = MailAddressesFromText(Mail.Recipients);
+  // Each entry of the list may be quoted as a whole ("Name <a@x.org>").
+  Mailer.Recipients.clear();
+  for (const std::wstring& entry : SplitLaunchRecipients(Mail.Recipients))
+    for (TMailAddress& address : MailAddressesFromText(entry)) Mailer.Recipients.push_back(std::move(address));
   Mailer.Host = Mail.SMTP;
   Mailer.Port = Mail.Port;
   Mailer.UserId = Mail.Username;

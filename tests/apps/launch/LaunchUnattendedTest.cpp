@@ -285,7 +285,9 @@ protected:
     LaunchUnattendedRun::SetUp();
     if (test::Env(L"CORVANE_SMTP_PORT_ONE").empty()) GTEST_SKIP() << "run by launch_unattended_mail.py";
     Mail.SMTP = L"127.0.0.1";
-    Mail.Recipients = L"a@corvane.test, \"Ops, Night\" <b@corvane.test>";
+    // As the mail settings dialog stores them: an entry with a blank, a comma
+    // or a quote quoted as a whole.
+    Mail.Recipients = JoinLaunchRecipients({L"a@corvane.test", L"\"Ops, Night\" <b@corvane.test>"});
     Mail.Enabled = true;
     Run.WriteLog = true;
   }
