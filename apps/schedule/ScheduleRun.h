@@ -1,0 +1,51 @@
+#pragma once
+// One step of an alternating schedule per call of CorvaneSchedule: which
+// step is due, its folder and mode, the engine started with them, the
+// progress saved, and the reports (message boxes, or the event log for a
+// silent schedule or a batch session).
+#include <cstdint>
+#include <string>
+
+#include "apps/schedule/ScheduleSwitches.h"
+#include "apps/schedule/Schedules.h"
+
+// The boxes of a run; a window-free test puts a recorder in their place.
+class IScheduleBoxes {
+public:
+  virtual ~IScheduleBoxes() = default;
+  // An information box that closes itself after WaitSeconds (0: stays).
+  virtual void Info(const std::wstring& Text, int WaitSeconds) = 0;
+  virtual void Error(const std::wstring& Text) = 0;
+  // Yes/No; true for Yes.
+  virtual bool Confirm(const std::wstring& Text) = 0;
+};
+// The suite's message boxes.
+IScheduleBoxes& MessageBoxes();
+
+// What the start settled and a run needs.
+struct TScheduleContext {
+  std::wstring CvPath;       // the engine; empty when it was not found
+  std::wstring IniName;      // the settings file
+  std::wstring DefOptions;   // the engine options without switches of the caller
+  TScheduleStart Start;      // the command line
+  bool IsBatch = false;      // a batch logon session: reports go to the event log
+  bool EventSource = false;  // the event source "Corvane" is registered
+  TSchedules* Schedules = nullptr;
+};
+
+// The start's check: runs the named schedule's step, or reports why not.
+// True when the program is to end without its window.
+bool CheckSchedule(TScheduleContext& Context, IScheduleBoxes& Boxes);
+// One step of schedule Index with the engine options Options.
+void RunScheduleStep(TScheduleContext& Context, int Index, const std::wstring& Options, IScheduleBoxes& Boxes);
+
+// The engine started with Params after its quoted path; with Wait waited for
+// while messages are handled: 0, the exit code with 0x20000000 added, or
+// the start's error code.
+uint32_t StartEngineProcess(const std::wstring& ExeName, const std::wstring& Params, bool Wait);
+// The locale's long or short name of Day mod 7 (0 Sunday, 1 Monday).
+std::wstring DayName(int Day, bool Long);
+// HKLM\SYSTEM\CurrentControlSet\Services\Eventlog\Application\<Source> can be read.
+bool EventSourceExists(const std::wstring& Source);
+// The user's first logon session the LSA lists is a batch session (type 4).
+bool IsBatchLogon(const std::wstring& UserName);
