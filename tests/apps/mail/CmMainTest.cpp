@@ -1,7 +1,8 @@
 // CorvaneMail's main window in this process, over a copy of the Thunderbird
 // fixture as the mail client's data folder: the settings written on close,
 // the task file read at show and written on quit, the task's controls with
-// the password asked for a fixed one, F11, and its pictures in both styles,
+// the password asked for a fixed one, the desktop shortcut and the scheduled
+// task (against the in-process task service), F11, and its pictures in both styles,
 // at 96 and 144 dpi, in English and German, with every options page.
 #include "apps/mail/CmMain.h"
 
@@ -16,10 +17,21 @@
 #include <vector>
 
 #include "archive/IniFileUtils.h"
+#include "archive/SelectDlg.h"
+#include "foundation/PathUtils.h"
+#include "foundation/StringUtils.h"
+#include "foundation/WinShell.h"
+#include "platform/CommandLine.h"
 #include "platform/Forms.h"
+#include "tasksched/TaskSchedDlg.h"
+#include "tasksched/TaskWizard.h"
+#include "tasksched/WinTask.h"
 #include "tests/support/DialogTest.h"
+#include "tests/support/FakeTaskService.h"
 #include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
+#include "ui/DesktopIconDlg.h"
+#include "ui/InpText.h"
 #include "ui/NewPwdDlg.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -305,6 +317,83 @@ TEST_F(MailMain, QuitWritesTheTaskOnlyAfterAChange) {
   EXPECT_EQ(task->ReadInteger(L"Global", L"Compress", -1), 0);
   EXPECT_EQ(task->ReadString(L"Global", L"Destination", L""), Backup);
   EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
+}
+
+TEST_F(MailMain, TheDesktopShortcutStartsAnUnattendedBackupOfTheProfile) {
+  TMainForm form(Args());
+  ShowActive(form);
+  const std::wstring link = AddPathDelimiter(GetDesktopFolder()) + L"Backup tb-default-release.lnk";
+  DeleteFileW(link.c_str());
+  int dialogs = 0;
+  const auto boxes = Application.OnModalShown;
+  Application.OnModalShown = [&](TForm& Form) {
+    if (auto* dialog = dynamic_cast<TDesktopIconDialog*>(&Form)) {
+      ++dialogs;
+      FormDriver::Click(dialog->OKBtn);
+      return;
+    }
+    boxes(Form);
+  };
+  FormDriver::Click(form.bbBackupShortcut);
+  std::wstring target, arguments, folder, description;
+  ASSERT_TRUE(ReadShortcut(link, target, arguments, folder, description));
+  EXPECT_TRUE(SameFileName(target, ParamStr(0))) << testing::PrintToString(target);
+  // The shortcut dialog writes the options back in its own order.
+  EXPECT_EQ(arguments, L"default-release /prompt:delay /hide /wait:5 /status:normal /force");
+  EXPECT_TRUE(SameFileName(AddPathDelimiter(folder), Root + L"\\tasks\\"));
+  EXPECT_EQ(description, L"Thunderbird mail backup: Default user");
+  EXPECT_TRUE(test::Exists(TaskFile)) << "the shortcut's backup needs its task";
+
+  // A second shortcut of that name asks first; No leaves the first.
+  FormDriver::Click(form.bbBackupShortcut);
+  EXPECT_EQ(dialogs, 2);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], L"Replace existing desktop shortcut \"Backup tb-default-release\"?");
+  EXPECT_TRUE(test::Exists(link));
+  DeleteFileW(link.c_str());
+  form.Hide();
+}
+
+TEST_F(MailMain, TheScheduledTaskOfTheProfileIsMadeByTheWizardOrRunEditedAndRemoved) {
+  fake::TFakeTaskService service;
+  fake::TFakeTaskSchedSystem system{service};
+  fake::TSeamScope<ITaskSchedSystem> scope{SetTaskSchedSystem, &system};
+  service.AddFolder(L"\\Corvane");
+  TMainForm form(Args());
+  ASSERT_TRUE(form.TaskScheduler);
+  form.TaskScheduler->SetPath(L"\\Corvane");
+  ShowActive(form);
+  std::vector<std::wstring> shown;
+  const auto boxes = Application.OnModalShown;
+  Application.OnModalShown = [&](TForm& Form) {
+    if (auto* name = dynamic_cast<TInputTextDialog*>(&Form)) {
+      // A new task's wizard asks for its name first.
+      shown.push_back(L"wizard: " + name->Caption());
+      name->SetModalResult(mrCancel);
+    } else if (auto* choice = dynamic_cast<TSelectDialog*>(&Form)) {
+      shown.push_back(choice->stCaption.Caption());
+      FormDriver::Click(choice->Button(2));  // "Remove"
+    } else {
+      boxes(Form);
+    }
+  };
+  // No task of the profile yet: the wizard opens for a new one.
+  FormDriver::Click(form.bbWinTask);
+  EXPECT_EQ(shown, std::vector<std::wstring>{L"wizard: Thunderbird mail backup"}) << testing::PrintToString(Boxes);
+  EXPECT_TRUE(test::Exists(TaskFile)) << "the scheduled backup needs its task";
+
+  // With one, the choice of Run, Edit and Remove; Remove deletes it.
+  auto task = form.TaskScheduler->NewTask();
+  task->SetUserData(TaskDataValue(paCorvaneMail, kProfile));
+  task->NewTrigger(ttDaily);
+  task->NewAction(taExec).SetExecPath(L"C:\\Corvane\\CorvaneMail.exe");
+  ASSERT_GE(form.TaskScheduler->TaskFolder()->RegisterTask(L"Mail backup", *task, L"", L""), 0);
+  shown.clear();
+  FormDriver::Click(form.bbWinTask);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(service.Task(L"\\Corvane\\Mail backup"), nullptr);
+  EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
+  form.Hide();
 }
 
 TEST_F(MailMain, F11ReadsOutTheFocusedControlsHint) {
