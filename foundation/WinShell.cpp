@@ -64,7 +64,6 @@ TReplaceable<WinShellDetail::IFileOperationFactory> GFileOperations(GShellFileOp
 
 bool Exists(const std::wstring& Path) { return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-
 // After a delete that the shell reports as done, the item must be gone.
 template <typename T>
 T CheckDeleted(const std::wstring& Source, T Result, T StillThere) {
@@ -281,6 +280,40 @@ IFileOperationFactory* SetFileOperationFactory(IFileOperationFactory* Factory) {
   return GFileOperations.Replace(Factory);
 }
 
+bool IsFolder(const std::wstring& Path) {
+  const DWORD attributes = GetFileAttributesW(RemovePathDelimiter(Path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool HasEntries(const std::wstring& Folder) {
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW((AddPathDelimiter(Folder) + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  do {
+    const std::wstring_view name = data.cFileName;
+    found = name != L"." && name != L"..";
+  } while (!found && FindNextFileW(find, &data));
+  FindClose(find);
+  return found;
+}
+
+// The shell's file operation takes a folder's existing namesake as the place
+// to merge it into; SHFileOperation would put the folder inside it. So its
+// entries go there, and a moved folder's empty shell goes after them.
+HRESULT MergeIntoFolder(HWND Owner, const std::wstring& Source, const std::wstring& DestPath, UINT Operation,
+                        DWORD Flags) {
+  HRESULT hr = S_OK;
+  if (HasEntries(Source)) {
+    const UINT flags = (Flags & 0xFFFF) & ~static_cast<UINT>(FOF_FILESONLY);
+    hr = ShResultToHResult(
+        DoShFileOperation(Owner, AddPathDelimiter(Source) + L"*", RemovePathDelimiter(DestPath), {}, Operation, flags));
+  }
+  if (SUCCEEDED(hr) && Operation == OpMove && !RemoveDirectoryW(RemovePathDelimiter(Source).c_str()))
+    hr = HRESULT_FROM_WIN32(GetLastError());
+  return hr;
+}
+
 HRESULT DoFileOperation(HWND Owner, const std::wstring& Source, const std::wstring& DestPath, UINT Operation,
                         DWORD Flags) {
   const TComInit com;
@@ -295,9 +328,13 @@ HRESULT DoFileOperation(HWND Owner, const std::wstring& Source, const std::wstri
   // the older interface does the same job. FOFX flags do not exist there, and
   // the destination is the copy's full name, not a folder to copy into.
   if (hr == E_NOTIMPL) {
-    const UINT flags = (Flags & 0xFFFF) | (Operation == OpDelete ? 0 : FOF_MULTIDESTFILES);
-    hr = ShResultToHResult(
-        DoShFileOperation(Owner, Source, Operation == OpDelete ? std::wstring() : DestPath, {}, Operation, flags));
+    if (Operation != OpDelete && IsFolder(Source) && IsFolder(DestPath)) {
+      hr = MergeIntoFolder(Owner, Source, DestPath, Operation, Flags);
+    } else {
+      const UINT flags = (Flags & 0xFFFF) | (Operation == OpDelete ? 0 : FOF_MULTIDESTFILES);
+      hr = ShResultToHResult(
+          DoShFileOperation(Owner, Source, Operation == OpDelete ? std::wstring() : DestPath, {}, Operation, flags));
+    }
   }
   if (Operation == OpDelete) hr = CheckDeleted(Source, hr, HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
   return hr;

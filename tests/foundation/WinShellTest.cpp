@@ -257,6 +257,31 @@ TEST(FileOperations, CopyAndMove) {
   EXPECT_FALSE(Exists(t.root + L"\\x.txt"));
 }
 
+// A folder moved or copied onto an existing folder of its new name merges
+// into it, as the shell's file operation does; it never lands inside it.
+TEST(FileOperations, AFolderMergesIntoItsExistingNamesake) {
+  const Tree t(L"merge");
+  const std::wstring target = t.root + L"\\target";
+  CreateDirectoryW(target.c_str(), nullptr);
+  WriteFile(target + L"\\kept.txt", "k");
+  EXPECT_EQ(FileOpCopy(nullptr, t.src, target, true), S_OK);
+  EXPECT_EQ(ReadAll(target + L"\\sub\\b.txt"), "b");
+  EXPECT_EQ(ReadAll(t.src + L"\\a.txt"), "a");
+  const std::wstring moved = t.root + L"\\moved";
+  CreateDirectoryW(moved.c_str(), nullptr);
+  EXPECT_EQ(FileOpMove(nullptr, target, moved, true), S_OK);
+  EXPECT_EQ(ReadAll(moved + L"\\a.txt"), "a");
+  EXPECT_EQ(ReadAll(moved + L"\\kept.txt"), "k");
+  EXPECT_EQ(ReadAll(moved + L"\\sub\\b.txt"), "b");
+  EXPECT_FALSE(Exists(moved + L"\\target"));
+  EXPECT_FALSE(Exists(target));
+  // An empty folder moves as well.
+  const std::wstring empty = t.root + L"\\empty";
+  CreateDirectoryW(empty.c_str(), nullptr);
+  EXPECT_EQ(FileOpMove(nullptr, empty, moved, true), S_OK);
+  EXPECT_FALSE(Exists(empty));
+}
+
 // The shell reported success for "dir\" and left the folder where it was.
 TEST(FileOperations, DeletesReallyDelete) {
   const Tree t(L"delete");

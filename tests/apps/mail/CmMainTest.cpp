@@ -23,6 +23,7 @@
 #include "foundation/WinShell.h"
 #include "platform/CommandLine.h"
 #include "platform/Forms.h"
+#include "platform/MemIniFile.h"
 #include "tasksched/TaskSchedDlg.h"
 #include "tasksched/TaskWizard.h"
 #include "tasksched/WinTask.h"
@@ -33,6 +34,7 @@
 #include "ui/DesktopIconDlg.h"
 #include "ui/InpText.h"
 #include "ui/NewPwdDlg.h"
+#include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 
 namespace {
@@ -393,6 +395,38 @@ TEST_F(MailMain, TheScheduledTaskOfTheProfileIsMadeByTheWizardOrRunEditedAndRemo
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(service.Task(L"\\Corvane\\Mail backup"), nullptr);
   EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
+  form.Hide();
+}
+
+TEST_F(MailMain, MovingTheMailDataPointsTheProfileToItsNewFolder) {
+  const std::wstring data = Root + L"\\home\\.thunderbird\\";
+  const std::wstring old = data + L"Profiles\\abc.default-release";
+  const std::wstring moved = Root + L"\\elsewhere\\mail-data";
+  TMainForm form(Args());
+  ShowActive(form);
+  const auto boxes = Application.OnModalShown;
+  Application.OnModalShown = [&](TForm& Form) {
+    if (auto* folders = dynamic_cast<TShellDirDialog*>(&Form)) {
+      folders->cbxSelectedDir.SetText(moved);
+      FormDriver::Click(folders->btbOK);
+    } else if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form); box && box->DlgType() == mdtConfirm) {
+      Boxes.push_back(box->MessageText());
+      box->SetModalResult(mrYes);
+    } else {
+      boxes(Form);
+    }
+  };
+  FormDriver::Click(form.bbMove);
+  ASSERT_GE(Boxes.size(), 2u) << testing::PrintToString(Boxes);
+  EXPECT_EQ(Boxes.front(), L"Move mail data of the selected profile to a different location?");
+  EXPECT_EQ(Boxes.back(), L"Mail data successfully moved to:\r\n\"" + moved + L"\"");
+  EXPECT_TRUE(test::Exists(moved + L"\\prefs.js"));
+  EXPECT_TRUE(test::Exists(old)) << "the old folder stays, empty";
+  EXPECT_FALSE(test::Exists(old + L"\\prefs.js"));
+  const TMemIniFile profiles(data + L"profiles.ini");
+  EXPECT_EQ(profiles.ReadString(L"Profile1", L"Path", L""), moved);
+  EXPECT_EQ(profiles.ReadString(L"Profile1", L"IsRelative", L""), L"0");
+  EXPECT_EQ(form.leMailDir.Text(), moved);
   form.Hide();
 }
 
