@@ -197,6 +197,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   udDelay.SetAssociate(&reDelay);
   udDelay.SetIncrement(5);
   cbTasks.SetDropDownCount(15);
+  // A task runs or does not: no third state for a click to reach.
+  lbTasks.SetAllowGrayed(false);
   paStat.SetBevelOuter(bvNone);
   paSettings.SetBevelOuter(bvNone);
   bbNewGroup.SetHint(N_(L"Add new group"));
@@ -553,6 +555,7 @@ void TMainForm::ShowGroup(int Index) {
   cbParallel.SetChecked(group.ParProc);
   cbRunAs.SetChecked(group.RunAs);
   reDelay.SetValue(group.StartDelay);
+  cbDelay.SetChecked(group.StartDelay > 0);
   reWait.SetValue(group.Delay);
   lbTasks.Clear();
   for (const TGroupTask& task : group.Tasks) {
@@ -577,7 +580,8 @@ void TMainForm::StoreGroup() {
   group.PlaySound = cbSound.Checked();
   group.ParProc = cbParallel.Checked();
   group.RunAs = cbRunAs.Checked();
-  group.StartDelay = static_cast<int32_t>(reDelay.Value());
+  // An unticked delay is no delay; the number stays in its box for a later tick.
+  group.StartDelay = cbDelay.Checked() ? static_cast<int32_t>(reDelay.Value()) : 0;
   group.Delay = static_cast<int32_t>(reWait.Value());
   group.Tasks.clear();
   for (int i = 0; i < lbTasks.ItemCount(); ++i)
@@ -586,11 +590,9 @@ void TMainForm::StoreGroup() {
 
 void TMainForm::UpdateDelayControls() {
   cbDelay.SetEnabled(cbParallel.Checked());
-  reDelay.SetEnabled(cbDelay.Enabled());
-  udDelay.SetEnabled(cbDelay.Enabled());
-  FLoading = true;
-  cbDelay.SetChecked(reDelay.Value() > 0);
-  FLoading = false;
+  const bool delay = cbDelay.Enabled() && cbDelay.Checked();
+  reDelay.SetEnabled(delay);
+  udDelay.SetEnabled(delay);
 }
 
 void TMainForm::ShowStatusPanel() {
@@ -600,6 +602,7 @@ void TMainForm::ShowStatusPanel() {
 
 void TMainForm::cbDelayClick() {
   if (!FLoading && cbDelay.Checked() && reDelay.Value() == 0) reDelay.SetValue(20);
+  UpdateDelayControls();
 }
 
 void TMainForm::cbTasksCloseUp() {
@@ -645,6 +648,8 @@ void TMainForm::lbTasksDrawItem(int Index, const RECT& Rect, TOwnerDrawState Sta
 
 void TMainForm::bbNewGroupClick() {
   if (FRunning) return;
+  // The group shown so far keeps its edits when another one is shown.
+  StoreGroup();
   std::wstring name;
   if (!InputText(BottomLeftPos(bbNewGroup), _(L"Add new group"), _(L"Name:"), false, name) || name.empty()) return;
   for (size_t i = 0; i < Settings.Groups.size(); ++i)
@@ -658,6 +663,7 @@ void TMainForm::bbNewGroupClick() {
 
 void TMainForm::bbEditGroupsClick() {
   if (FRunning) return;
+  StoreGroup();
   TEntryList entries;
   for (size_t i = 0; i < Settings.Groups.size(); ++i)
     entries.push_back({Settings.Groups[i].Desc, std::make_shared<size_t>(i)});
@@ -737,8 +743,10 @@ void TMainForm::bbEditClick() {
 
 std::wstring TMainForm::GetTaskLogName(const std::wstring& TaskFile) const {
   const std::wstring dir = edLogDir.Text();
+  // The engine's own log name lies in the log folder too, as a relative one does.
   const std::wstring folder = !dir.empty() && XlDirectoryExists(dir, true) ? dir : GetLogFolder();
-  return TaskLogFileNameFor(TaskFile, EncodeSystemTime(PlaceholderNow()), folder, ChangeExt(EngineExeName, L"log"));
+  return TaskLogFileNameFor(TaskFile, EncodeSystemTime(PlaceholderNow()), folder,
+                            AddPathDelimiter(folder) + ChangeExt(EngineExeName, L"log"));
 }
 
 void TMainForm::bbShowCvLogClick() {
