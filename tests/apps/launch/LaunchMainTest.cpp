@@ -163,7 +163,8 @@ protected:
 
   static std::vector<std::pair<std::wstring, bool>> TaskItems(const TMainForm& Form) {
     std::vector<std::pair<std::wstring, bool>> items;
-    for (int i = 0; i < Form.lbTasks.ItemCount(); ++i) items.emplace_back(Form.lbTasks.Item(i), Form.lbTasks.Checked(i));
+    for (int i = 0; i < Form.lbTasks.ItemCount(); ++i)
+      items.emplace_back(Form.lbTasks.Item(i), Form.lbTasks.Checked(i));
     return items;
   }
 
@@ -205,9 +206,9 @@ TEST_F(LaunchMain, GroupsGoThroughTheWindowAndBackIntoTheFileOnClose) {
     form.lbTasks.SetItemIndex(1);
     FormDriver::Click(form.UpBtn);
     EXPECT_EQ(form.lbTasks.ItemIndex(), 0);
-    EXPECT_EQ(TaskItems(form), (std::vector<std::pair<std::wstring, bool>>{
-                                   {written.Groups[0].Tasks[1].FileName, false},
-                                   {written.Groups[0].Tasks[0].FileName, true}}));
+    EXPECT_EQ(TaskItems(form),
+              (std::vector<std::pair<std::wstring, bool>>{{written.Groups[0].Tasks[1].FileName, false},
+                                                          {written.Groups[0].Tasks[0].FileName, true}}));
     FormDriver::Click(form.UpBtn);  // at the top: nothing
     EXPECT_EQ(form.lbTasks.ItemIndex(), 0);
     // The space key toggles the tick, with no grey state between.
@@ -249,9 +250,9 @@ TEST_F(LaunchMain, GroupsGoThroughTheWindowAndBackIntoTheFileOnClose) {
   EXPECT_FALSE(daily.PwdPrompt);
   EXPECT_EQ(daily.Status, static_cast<uint32_t>(gsCloseAutomatically));
   EXPECT_EQ(daily.Delay, 7);
-  EXPECT_EQ(TaskItems(daily), (std::vector<std::pair<std::wstring, bool>>{
-                                  {written.Groups[0].Tasks[1].FileName, false},
-                                  {written.Groups[0].Tasks[0].FileName, true}}));
+  EXPECT_EQ(TaskItems(daily),
+            (std::vector<std::pair<std::wstring, bool>>{{written.Groups[0].Tasks[1].FileName, false},
+                                                        {written.Groups[0].Tasks[0].FileName, true}}));
   EXPECT_EQ(weekly.Pwd, L"n3w-pass");
   EXPECT_FALSE(weekly.PwdPrompt);
   EXPECT_EQ(TaskItems(weekly), TaskItems(written.Groups[1]));
