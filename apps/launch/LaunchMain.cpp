@@ -106,7 +106,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       bbNewWinTask(&paBottom, {.Name = L"bbNewWinTask", .Left = 246, .Top = 10, .Width = 36, .Height = 36}),
       bbEditWinTask(&paBottom, {.Name = L"bbEditWinTask", .Left = 286, .Top = 10, .Width = 36, .Height = 36}),
       bbStartApp(&paBottom, {.Name = L"bbStartApp", .Left = 326, .Top = 10, .Width = 36, .Height = 36}),
-      laVersion(&paBottom, {.Name = L"laVersion", .Left = 372, .Top = 19, .Width = 200, .Height = 18}),
+      laVersion(&paBottom, {.Name = L"laVersion", .Left = 372, .Top = 10, .Width = 200, .Height = 36}),
       bbInfo(&paBottom, {.Name = L"bbInfo", .Left = 580, .Top = 10, .Width = 36, .Height = 36}),
       bbHelp(&paBottom, {.Name = L"bbHelp", .Left = 620, .Top = 10, .Width = 36, .Height = 36}),
       bbQuit(&paBottom, {.Name = L"bbQuit", .Left = 664, .Top = 10, .Width = 88, .Height = 36, .Caption = N_(L"Quit")}),
@@ -160,31 +160,31 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
                  {.Name = L"laWaitUnit", .Left = 240, .Top = 5, .Width = 16, .Height = 18, .Caption = N_(L"s")}),
       cbRunAs(&paSettings, {.Name = L"cbRunAs",
                             .Left = 8,
-                            .Top = 282,
+                            .Top = 280,
                             .Width = 256,
                             .Height = 22,
                             .Caption = N_(L"Run as administrator")}),
       cbSplash(
           &paSettings,
-          {.Name = L"cbSplash", .Left = 8, .Top = 306, .Width = 256, .Height = 22, .Caption = N_(L"No splash screen")}),
+          {.Name = L"cbSplash", .Left = 8, .Top = 302, .Width = 256, .Height = 22, .Caption = N_(L"No splash screen")}),
       cbSound(&paSettings,
-              {.Name = L"cbSound", .Left = 8, .Top = 330, .Width = 256, .Height = 22, .Caption = N_(L"Play sound")}),
+              {.Name = L"cbSound", .Left = 8, .Top = 324, .Width = 256, .Height = 22, .Caption = N_(L"Play sound")}),
       cbParallel(&paSettings, {.Name = L"cbParallel",
                                .Left = 8,
-                               .Top = 354,
+                               .Top = 346,
                                .Width = 256,
                                .Height = 22,
                                .Caption = N_(L"Parallel processing of tasks")}),
       cbDelay(&paSettings, {.Name = L"cbDelay",
                             .Left = 24,
-                            .Top = 382,
-                            .Width = 150,
+                            .Top = 370,
+                            .Width = 240,
                             .Height = 22,
                             .Caption = N_(L"Delay between tasks")}),
-      reDelay(&paSettings, {.Name = L"reDelay", .Left = 176, .Top = 381, .Width = 44, .Height = 23}),
-      udDelay(&paSettings, {.Name = L"udDelay", .Left = 220, .Top = 381, .Width = 16, .Height = 23}),
+      reDelay(&paSettings, {.Name = L"reDelay", .Left = 42, .Top = 394, .Width = 44, .Height = 23}),
+      udDelay(&paSettings, {.Name = L"udDelay", .Left = 86, .Top = 394, .Width = 16, .Height = 23}),
       laDelayUnit(&paSettings,
-                  {.Name = L"laDelayUnit", .Left = 240, .Top = 384, .Width = 16, .Height = 18, .Caption = N_(L"s")}) {
+                  {.Name = L"laDelayUnit", .Left = 106, .Top = 397, .Width = 16, .Height = 18, .Caption = N_(L"s")}) {
   rgStatus.SetItems({N_(L"None"), N_(L"Close automatically"), N_(L"Always wait for prompt"),
                      N_(L"Wait for prompt only on errors"), N_(L"Show only on errors")});
   reWait.SetMinValue(1);
@@ -197,6 +197,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   udDelay.SetAssociate(&reDelay);
   udDelay.SetIncrement(5);
   cbTasks.SetDropDownCount(15);
+  // A task runs or does not: no third state for a click to reach.
+  lbTasks.SetAllowGrayed(false);
   paStat.SetBevelOuter(bvNone);
   paSettings.SetBevelOuter(bvNone);
   bbNewGroup.SetHint(N_(L"Add new group"));
@@ -553,6 +555,7 @@ void TMainForm::ShowGroup(int Index) {
   cbParallel.SetChecked(group.ParProc);
   cbRunAs.SetChecked(group.RunAs);
   reDelay.SetValue(group.StartDelay);
+  cbDelay.SetChecked(group.StartDelay > 0);
   reWait.SetValue(group.Delay);
   lbTasks.Clear();
   for (const TGroupTask& task : group.Tasks) {
@@ -577,7 +580,8 @@ void TMainForm::StoreGroup() {
   group.PlaySound = cbSound.Checked();
   group.ParProc = cbParallel.Checked();
   group.RunAs = cbRunAs.Checked();
-  group.StartDelay = static_cast<int32_t>(reDelay.Value());
+  // An unticked delay is no delay; the number stays in its box for a later tick.
+  group.StartDelay = cbDelay.Checked() ? static_cast<int32_t>(reDelay.Value()) : 0;
   group.Delay = static_cast<int32_t>(reWait.Value());
   group.Tasks.clear();
   for (int i = 0; i < lbTasks.ItemCount(); ++i)
@@ -586,11 +590,9 @@ void TMainForm::StoreGroup() {
 
 void TMainForm::UpdateDelayControls() {
   cbDelay.SetEnabled(cbParallel.Checked());
-  reDelay.SetEnabled(cbDelay.Enabled());
-  udDelay.SetEnabled(cbDelay.Enabled());
-  FLoading = true;
-  cbDelay.SetChecked(reDelay.Value() > 0);
-  FLoading = false;
+  const bool delay = cbDelay.Enabled() && cbDelay.Checked();
+  reDelay.SetEnabled(delay);
+  udDelay.SetEnabled(delay);
 }
 
 void TMainForm::ShowStatusPanel() {
@@ -600,6 +602,7 @@ void TMainForm::ShowStatusPanel() {
 
 void TMainForm::cbDelayClick() {
   if (!FLoading && cbDelay.Checked() && reDelay.Value() == 0) reDelay.SetValue(20);
+  UpdateDelayControls();
 }
 
 void TMainForm::cbTasksCloseUp() {
@@ -645,6 +648,8 @@ void TMainForm::lbTasksDrawItem(int Index, const RECT& Rect, TOwnerDrawState Sta
 
 void TMainForm::bbNewGroupClick() {
   if (FRunning) return;
+  // The group shown so far keeps its edits when another one is shown.
+  StoreGroup();
   std::wstring name;
   if (!InputText(BottomLeftPos(bbNewGroup), _(L"Add new group"), _(L"Name:"), false, name) || name.empty()) return;
   for (size_t i = 0; i < Settings.Groups.size(); ++i)
@@ -658,6 +663,7 @@ void TMainForm::bbNewGroupClick() {
 
 void TMainForm::bbEditGroupsClick() {
   if (FRunning) return;
+  StoreGroup();
   TEntryList entries;
   for (size_t i = 0; i < Settings.Groups.size(); ++i)
     entries.push_back({Settings.Groups[i].Desc, std::make_shared<size_t>(i)});
@@ -737,8 +743,10 @@ void TMainForm::bbEditClick() {
 
 std::wstring TMainForm::GetTaskLogName(const std::wstring& TaskFile) const {
   const std::wstring dir = edLogDir.Text();
+  // The engine's own log name lies in the log folder too, as a relative one does.
   const std::wstring folder = !dir.empty() && XlDirectoryExists(dir, true) ? dir : GetLogFolder();
-  return TaskLogFileNameFor(TaskFile, EncodeSystemTime(PlaceholderNow()), folder, ChangeExt(EngineExeName, L"log"));
+  return TaskLogFileNameFor(TaskFile, EncodeSystemTime(PlaceholderNow()), folder,
+                            AddPathDelimiter(folder) + ChangeExt(EngineExeName, L"log"));
 }
 
 void TMainForm::bbShowCvLogClick() {
