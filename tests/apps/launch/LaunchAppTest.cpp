@@ -405,6 +405,44 @@ TEST_F(LaunchApp, BadInputOnAnUnattendedRunGivesAClearLine) {
   }
 }
 
+// A group without a fixed password asks for it even in an unattended run;
+// a cancelled prompt stops the groups after it.
+TEST_F(LaunchApp, AnUnattendedRunAsksForAGroupsPassword) {
+  const std::wstring seqGroup = L"  ->  Backup group: Seq group - User name: corp\\j\u00f6rg";
+  const struct {
+    const char* Name;
+    bool Ok;
+    TLines Body;  // between the start and end lines
+  } cases[] = {
+      {"typed",
+       true,
+       {seqGroup, L"      Backup task: " + TaskA, L"      Backup task: " + TaskBlank,
+        L"  ->  Backup group: Par - User name: bob", L"      Backup task: " + Par[0], L"      Backup task: " + Par[1],
+        L"      Backup task: " + Par[3]}},
+      {"cancelled", false, {seqGroup, L"  *** Canceled by user"}},
+  };
+  TLaunchSettings settings = TwoGroups();
+  settings.Groups[0].PwdPrompt = true;
+  WriteSettings(settings);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const std::wstring& file : {Record, EngineRecord, RunLog}) DeleteFileW(file.c_str());
+    Start(L"\"Seq group\" Par /force /logmode:1");
+    const TAppWindow prompt = Process->WaitForControl(L"lblPrompt");
+    EXPECT_NE(prompt.Text(L"lblPrompt").find(L"\"corp\\j\u00f6rg\""), std::wstring::npos)
+        << testing::PrintToString(prompt.Text(L"lblPrompt"));
+    prompt.SetText(L"edtPwd", L"typed \u00e4");
+    prompt.Click(c.Ok ? L"OKBtn" : L"CancelBtn");
+    EXPECT_EQ(Process->WaitForExit(), 0u);
+    EXPECT_EQ(ReadRunLog(), Run(c.Body));
+    const TLines logons = RecordLines(Record);
+    ASSERT_EQ(logons.size(), c.Ok ? 4u : 0u) << "the groups after a cancelled prompt do not run";
+    if (c.Ok) {
+      EXPECT_EQ(logons[0], LogonLine(L"j\u00f6rg", L"corp", L"typed \u00e4", SeqLine()));
+    }
+  }
+}
+
 // Wine's CreateProcessWithLogonW fails without saying why: the shipped
 // program must still tell a reason, not "The operation completed successfully".
 TEST_F(LaunchApp, TheShippedProgramTellsAFailedLogonStart) {
@@ -448,6 +486,7 @@ TEST_F(LaunchApp, EditsInTheWindowStartTheGroupAndAreSavedOnQuit) {
   EXPECT_TRUE(main.Ticked(L"rbPwdFixed"));
   main.ClickCaption(L"Wait for prompt only on errors");
 
+  EXPECT_FALSE(main.SaveScreenshot(L"launch-app-edited").empty());
   main.Click(L"bbStart");
   const std::wstring engine =
       EngineBase(L" /prompt:error " + IniSwitch() + L" /wait:5") + L" " + TaskA + L" " + Quoted(TaskBlank);
