@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""CorvaneLaunch end to end, with a loopback SMTP server for its error mail.
+
+Starts a plain server (tests/fixtures/smtp_server.py) and picks a port where
+nothing listens, runs launch_app_test in the run's Wine session with both
+ports and the server's folder in the environment, then checks that the
+server received exactly one mail: the error report of the run whose engine
+failed.
+
+usage: launch_app_test.py WINE_SESSION WINE_ROOT TEST_EXE OUT_DIR
+"""
+import email
+import email.policy
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "fixtures"))
+import smtp_server  # noqa: E402
+
+
+def check_mail(folder):
+    """The one mail of the run whose engine failed; no other run sends one."""
+    names = sorted(name for name in os.listdir(folder) if name.endswith(".eml"))
+    assert len(names) == 1, "mails received: %s" % names
+    with open(os.path.join(folder, names[0]), "rb") as f:
+        mail = email.message_from_binary_file(f, policy=email.policy.default)
+    assert str(mail["To"]) == "ops@corvane.test", mail["To"]
+    assert str(mail["Subject"]) == "CorvaneLaunch error report", mail["Subject"]
+    lines = mail.get_body(("plain",)).get_content().replace("\r\n", "\n").split("\n")
+    assert lines[0] == "CorvaneLaunch error report 1 error:", repr(lines[0])
+    assert "  ->  Backup group: Par - User name: bob" in lines, lines
+    assert any(line.startswith("  *** Error reported by Corvane: ") for line in lines), lines
+
+
+def main():
+    session, root, exe, out_dir = sys.argv[1:5]
+    shutil.rmtree(out_dir, ignore_errors=True)
+    folder = os.path.join(out_dir, "server")
+    server = smtp_server.SmtpServer(folder, "plain")
+    env = dict(os.environ, CORVANE_SMTP_PORT=str(server.port), CORVANE_SMTP_OUT=folder,
+               CORVANE_SMTP_DEAD_PORT=str(smtp_server.free_port()))
+    try:
+        code = subprocess.call([session, root, "run", exe], env=env, timeout=280)
+    finally:
+        server.close()
+    failures = [] if code == 0 else ["the tests failed (exit %d)" % code]
+    try:
+        check_mail(folder)
+    except AssertionError as e:
+        failures.append("the error mail: %s" % e)
+    for f in failures:
+        print("FAILED:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
