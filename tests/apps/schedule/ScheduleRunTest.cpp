@@ -59,21 +59,11 @@ TSchedTask Numbered(int32_t Cycles, int32_t Steps) {
   return s;
 }
 
-class ScheduleRun : public testing::Test {
+class ScheduleRun : public testing::Test, protected scheduletest::TTestFiles {
 protected:
   void SetUp() override {
     test::InstallSystemDoubles();
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    Root = test::OutputFile(std::wstring(name.begin(), name.end()));
-    fs::remove_all(fs::path(Root));
-    fs::create_directories(fs::path(Root + L"\\My Tasks"));
-    Task = Root + L"\\My Tasks\\Data.buj";
-    test::WriteBytes(Task, "[Global]\r\n");
-    Ini = Root + L"\\CorvaneSchedule.ini";
-    Events = Root + L"\\events.txt";
-    Engine = Root + L"\\engine.txt";
-    SetEnv(L"CORVANE_TEST_RECORD", Events);
-    SetEnv(L"CORVANE_FAKE_RECORD", Engine);
+    static_cast<scheduletest::TTestFiles&>(*this) = scheduletest::FreshTestFiles(L"My Tasks");
     Context.CvPath = test::FakeEngine();
     Context.IniName = Ini;
     Context.DefOptions = L" /hide /logmode:1";
@@ -81,10 +71,7 @@ protected:
     Context.EventSource = true;
     Context.Schedules = &Settings.Schedules;
   }
-  void TearDown() override {
-    for (const wchar_t* name : {L"CORVANE_TEST_RECORD", L"CORVANE_FAKE_RECORD", L"CORVANE_TEST_DATE"})
-      SetEnv(name, L"");
-  }
+  void TearDown() override { scheduletest::ClearTestEnvironment(); }
 
   // The schedule as the only one of the settings file and of the context.
   void Seed(TSchedTask Schedule) {
@@ -146,7 +133,6 @@ protected:
   }
   std::wstring TaskInRecord() const { return Recorded(Task); }
 
-  std::wstring Root, Task, Ini, Events, Engine;
   TScheduleSettings Settings;
   TScheduleContext Context;
   TRecordingBoxes Boxes;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,34 @@ inline std::wstring EventLine(const std::wstring& Type, DWORD Id, const std::vec
 // Sets a variable for this process and the programs it starts; empty removes it.
 inline void SetEnv(const wchar_t* Name, const std::wstring& Value) {
   ASSERT_TRUE(SetEnvironmentVariableW(Name, Value.empty() ? nullptr : Value.c_str()));
+}
+
+// A fresh folder of the running test with a task file in TaskFolder, the
+// settings file's name and two record files: the fake engine's and the
+// recorders', set in the environment for this process and its children.
+struct TTestFiles {
+  std::wstring Root, Task, Ini, Events, Engine;
+};
+inline TTestFiles FreshTestFiles(const std::wstring& TaskFolder) {
+  const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  TTestFiles f;
+  f.Root = test::OutputFile(std::wstring(name.begin(), name.end()));
+  std::filesystem::remove_all(std::filesystem::path(f.Root));
+  std::filesystem::create_directories(std::filesystem::path(f.Root + L"\\" + TaskFolder));
+  f.Task = f.Root + L"\\" + TaskFolder + L"\\Data.buj";
+  test::WriteBytes(f.Task, "[Global]\r\n");
+  f.Ini = f.Root + L"\\CorvaneSchedule.ini";
+  f.Events = f.Root + L"\\events.txt";
+  f.Engine = f.Root + L"\\engine.txt";
+  SetEnv(L"CORVANE_TEST_RECORD", f.Events);
+  SetEnv(L"CORVANE_FAKE_RECORD", f.Engine);
+  return f;
+}
+// Removes what the tests set in the environment.
+inline void ClearTestEnvironment() {
+  for (const wchar_t* name :
+       {L"CORVANE_TEST_RECORD", L"CORVANE_FAKE_RECORD", L"CORVANE_TEST_DATE", L"CORVANE_TEST_SESSION_TYPE"})
+    SetEnv(name, L"");
 }
 
 }  // namespace scheduletest
