@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr wchar_t kEventSource[] = L"Corvane";
+constexpr wchar_t kProductName[] = L"Corvane";
+// The product's own event source; its message file holds the texts of the IDs.
+constexpr const wchar_t* kEventSource = kProductName;
 constexpr WORD kCategory = 2;
 
 // The event IDs of the source's message file.
@@ -167,7 +169,7 @@ bool CheckSchedule(TScheduleContext& Context, IScheduleBoxes& Boxes) {
   }
   const bool iniExists = XlFileExists(Context.IniName, true);
   if (!iniExists && !Context.IsBatch)
-    Boxes.Error(std::wstring(kEventSource) + L"\r\n" + Format(_(L"File\r\n\"%s\"\r\nnot found!"), {Context.IniName}));
+    Boxes.Error(std::wstring(kProductName) + L"\r\n" + Format(_(L"File\r\n\"%s\"\r\nnot found!"), {Context.IniName}));
   if (!iniExists || Context.Start.SchedName.empty()) {
     if (Context.IsBatch) Report(Context, EVENTLOG_ERROR_TYPE, evNoSchedule, {Context.Start.SchedName, Context.IniName});
     return Context.IsBatch;
