@@ -8,6 +8,7 @@
 
 #include "apps/schedule/ScheduleSwitches.h"
 #include "apps/schedule/Schedules.h"
+#include "foundation/LogonSessions.h"  // IsBatchLogon
 
 // The boxes of a run; a window-free test puts a recorder in their place.
 class IScheduleBoxes {
@@ -47,5 +48,3 @@ uint32_t StartEngineProcess(const std::wstring& ExeName, const std::wstring& Par
 std::wstring DayName(int Day, bool Long);
 // HKLM\SYSTEM\CurrentControlSet\Services\Eventlog\Application\<Source> can be read.
 bool EventSourceExists(const std::wstring& Source);
-// The user's first logon session the LSA lists is a batch session (type 4).
-bool IsBatchLogon(const std::wstring& UserName);

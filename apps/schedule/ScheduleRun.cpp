@@ -1,0 +1,323 @@
+#include "apps/schedule/ScheduleRun.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <vector>
+
+#include "archive/IniFileUtils.h"
+#include "files/XlFileUtils.h"
+#include "foundation/CvUtils.h"
+#include "foundation/EngineApi.h"
+#include "foundation/EventLog.h"
+#include "foundation/StringUtils.h"
+#include "foundation/WinExecute.h"
+#include "platform/DateTimeFormat.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/Gettext.h"
+#include "platform/Handles.h"
+#include "platform/SysUtils.h"
+#include "platform/Today.h"
+#include "ui/ShowMessageDlg.h"
+
+namespace {
+
+constexpr wchar_t kProductName[] = L"Corvane";
+// The product's own event source; its message file holds the texts of the IDs.
+constexpr const wchar_t* kEventSource = kProductName;
+constexpr WORD kCategory = 2;
+
+// The event IDs of the source's message file.
+enum TScheduleEvent : DWORD {
+  evStartFailed = 0xC0000015,
+  evNoEngine = 0xC0000016,
+  evStarted = 0x40000017,
+  evDoneToday = 0x40000018,
+  evFirstDay = 0x40000019,
+  evNoSchedule = 0xC000001A,
+};
+
+constexpr int kWeekly = 7;
+// By ISO weekday; never translated, the engine's folders keep them.
+constexpr const wchar_t* kWeekDayLetters[] = {L"", L"Mo", L"Tu", L"We", L"Th", L"Fr", L"Sa", L"Su"};
+static_assert(std::size(kWeekDayLetters) == 8);
+
+struct TStepMode {
+  const wchar_t* Word;    // the engine's /mode: value
+  const wchar_t* Letter;  // the folder's last letter
+  const wchar_t* Text;    // for the reports
+};
+constexpr TStepMode kFull{L"full", L"F", N_(L"Full")};
+constexpr TStepMode kDifferential{L"differential", L"D", N_(L"Differential")};
+constexpr TStepMode kIncremental{L"incremental", L"I", N_(L"Incremental")};
+
+class TMessageBoxes : public IScheduleBoxes {
+public:
+  void Info(const std::wstring& Text, int WaitSeconds) override { InfoDialog(Text, WaitSeconds); }
+  void Error(const std::wstring& Text) override { ErrorDialog(Text); }
+  bool Confirm(const std::wstring& Text) override { return ConfirmDialog(Text); }
+};
+
+// An entry only where the source is registered: without its message file
+// the log would hold bare numbers.
+void Report(const TScheduleContext& Context, WORD Type, DWORD Id, const std::vector<std::wstring>& Strings) {
+  if (Context.EventSource) WriteEventLog(kEventSource, Type, kCategory, Id, Strings);
+}
+
+int32_t DayNumber(const SYSTEMTIME& Day) { return static_cast<int32_t>(std::floor(EncodeSystemTime(Day))); }
+int IsoWeekday(const SYSTEMTIME& Day) { return Day.wDayOfWeek == 0 ? 7 : Day.wDayOfWeek; }
+
+std::wstring Padded(int32_t Value, size_t Digits) {
+  std::wstring text = std::to_wstring(Value);
+  if (text.size() < Digits) text.insert(0, Digits - text.size(), L'0');
+  return text;
+}
+
+std::wstring EngineParams(const std::wstring& Task, const TStepMode& Mode, const std::wstring& Folder,
+                          const std::wstring& Options) {
+  return QuoteIfNeeded(Task, L" ") + FormatSwitchValue(EngineSwitch::StartApp, EngineWord::CorvaneSchedule) +
+         FormatSwitch(EngineSwitch::Mode) + L":" + Mode.Word + FormatSwitchValue(EngineSwitch::BackupDir, Folder) +
+         FormatSwitch(EngineSwitch::Force) + Options;
+}
+
+// One step's reports: to the event log when the step is silent, else to the boxes.
+class TStepReports {
+public:
+  TStepReports(const TScheduleContext& Context, IScheduleBoxes& Boxes, const TSchedTask& Schedule)
+      : FContext(Context), FBoxes(Boxes), FSchedule(Schedule), FSilent(Schedule.Silent || Context.IsBatch) {}
+
+  bool Silent() const { return FSilent; }
+
+  void Started(uint32_t Result, const TStepMode& Mode, int32_t Step) {
+    const std::wstring &name = FSchedule.SName, &task = FSchedule.Task;
+    if (Result == 0) {
+      const std::wstring step = std::to_wstring(Step);
+      if (FSilent)
+        Report(FContext, EVENTLOG_INFORMATION_TYPE, evStarted, {name, task, _(Mode.Text), step});
+      else
+        FBoxes.Info(Format(_(L"Backup started for schedule: %s\r\nBackup task: %s\r\nMode: %s / Step: %s"),
+                           {name, task, _(Mode.Text), step}),
+                    FContext.Start.Wait);
+    } else if (IsEngineExit(Result)) {
+      // The whole code: a low byte alone reads 256 as success.
+      const uint32_t code = EngineExitCode(Result);
+      if (FSilent)
+        Report(FContext, EVENTLOG_ERROR_TYPE, evStartFailed, {L"ExitCode = " + std::to_wstring(code), name, task});
+      else
+        FBoxes.Error(Format(_(L"\"%s\" returned exit code: %u\r\nSchedule: %s\r\nBackup task: %s"),
+                            {EngineExeName, code, name, task}));
+    } else {
+      Failed(SysErrorMessageOrCode(Result),
+             Format(_(L"Error %s on starting \"%s\"!\r\nSchedule: %s\r\nBackup task: %s"),
+                    {SysErrorMessageOrCode(Result), EngineExeName, name, task}));
+    }
+  }
+  // An error of the step: Reason is the entry's first string.
+  void Failed(const std::wstring& Reason, const std::wstring& BoxText) {
+    if (FSilent)
+      Report(FContext, EVENTLOG_ERROR_TYPE, evStartFailed, {Reason, FSchedule.SName, FSchedule.Task});
+    else
+      FBoxes.Error(BoxText);
+  }
+
+private:
+  const TScheduleContext& FContext;
+  IScheduleBoxes& FBoxes;
+  const TSchedTask& FSchedule;
+  const bool FSilent;
+};
+
+// Only the three progress keys; the rest of the file stays as it is.
+void SaveProgress(const TScheduleContext& Context, int Index, const TSchedTask& Schedule, TStepReports& Reports) {
+  try {
+    const auto ini = TUnicodeIniFile::CreateForWrite(Context.IniName, false);
+    WriteScheduleProgress(*ini, Index, Schedule);
+    ini->UpdateFile();
+  } catch (const EStreamError& e) {
+    const std::wstring text =
+        Format(_(L"The progress of schedule \"%s\" could not be saved:\r\n%s"), {Schedule.SName, e.Message()});
+    Reports.Failed(text, text);
+  }
+}
+
+void ReportNoSchedule(const TScheduleContext& Context, IScheduleBoxes& Boxes, const std::wstring& Reason) {
+  std::vector<std::wstring> strings{Context.Start.SchedName, Context.IniName};
+  if (Context.IsBatch) {
+    if (!Reason.empty()) strings.push_back(Reason);
+    Report(Context, EVENTLOG_ERROR_TYPE, evNoSchedule, strings);
+  } else if (Reason.empty()) {
+    Boxes.Error(Format(_(L"Schedule \"%s\" not found!"), {Context.Start.SchedName}));
+  } else {
+    Boxes.Error(Format(_(L"Schedule \"%s\" cannot run!"), {Context.Start.SchedName}) + L"\r\n" + Reason);
+  }
+}
+
+}  // namespace
+
+IScheduleBoxes& MessageBoxes() {
+  static TMessageBoxes boxes;
+  return boxes;
+}
+
+bool CheckSchedule(TScheduleContext& Context, IScheduleBoxes& Boxes) {
+  if (Context.CvPath.empty()) {
+    if (Context.IsBatch)
+      Report(Context, EVENTLOG_ERROR_TYPE, evNoEngine, {});
+    else
+      Boxes.Error(Format(_(L"\"%s\" not found on this system!"), {EngineExeName}));
+  }
+  const bool iniExists = XlFileExists(Context.IniName, true);
+  if (!iniExists && !Context.IsBatch)
+    Boxes.Error(std::wstring(kProductName) + L"\r\n" + Format(_(L"File\r\n\"%s\"\r\nnot found!"), {Context.IniName}));
+  if (!iniExists || Context.Start.SchedName.empty()) {
+    if (Context.IsBatch) Report(Context, EVENTLOG_ERROR_TYPE, evNoSchedule, {Context.Start.SchedName, Context.IniName});
+    return Context.IsBatch;
+  }
+  if (Context.Schedules) {
+    const std::wstring wanted = UpperCase(Context.Start.SchedName);
+    for (size_t i = 0; i < Context.Schedules->size(); ++i) {
+      const TSchedTask& s = (*Context.Schedules)[i];
+      if (UpperCase(s.SName) != wanted) continue;
+      // A file edited by hand must not make the step arithmetic divide by zero.
+      if (const std::wstring fault = ScheduleFault(s); !fault.empty()) {
+        ReportNoSchedule(Context, Boxes, fault);
+        return Context.IsBatch;
+      }
+      const std::wstring& options =
+          Context.Start.OtherOptions.empty() ? Context.DefOptions : Context.Start.OtherOptions;
+      RunScheduleStep(Context, static_cast<int>(i), options, Boxes);
+      return true;
+    }
+  }
+  ReportNoSchedule(Context, Boxes, {});
+  return Context.IsBatch;
+}
+
+void RunScheduleStep(TScheduleContext& Context, int Index, const std::wstring& Options, IScheduleBoxes& Boxes) {
+  TSchedTask& stored = Context.Schedules->at(static_cast<size_t>(Index));
+  // The step works on a copy: a start that fails leaves the schedule as it
+  // was, in memory as in the file, so the next call tries the same step.
+  TSchedTask s = stored;
+  TStepReports reports(Context, Boxes, stored);
+  const SYSTEMTIME today = Today();
+  const int32_t dayNumber = DayNumber(today);
+  const int weekday = IsoWeekday(today);
+
+  int repeat = 0;
+  if (s.LastDay == dayNumber) {
+    repeat = -1;
+    const std::wstring done =
+        Format(_(L"Backup already done for this day!\r\nSchedule: %s\r\nBackup task: %s"), {s.SName, s.Task});
+    if (reports.Silent())
+      Report(Context, EVENTLOG_INFORMATION_TYPE, evDoneToday, {s.SName, s.Task});
+    else if (Context.Start.IntAct) {
+      if (Boxes.Confirm(done + L"\r\n" + _(L"Run again?"))) repeat = 1;
+    } else
+      Boxes.Info(done, Context.Start.Wait);
+    if (repeat < 0) return;
+  }
+
+  // Also for a caller that did not go through CheckSchedule: a damaged
+  // schedule would divide by zero below.
+  if (const std::wstring fault = ScheduleFault(s); !fault.empty()) {
+    reports.Failed(fault, Format(_(L"Schedule \"%s\" cannot run!"), {s.SName}) + L"\r\n" + fault);
+    return;
+  }
+  if (!XlFileExists(s.Task, true)) {
+    reports.Failed(_(L"Task file not found"),
+                   Format(_(L"Backup task not found: %s\r\nSchedule: %s"), {s.Task, s.SName}));
+    return;
+  }
+
+  if (s.NextCyc == 0) {
+    // A weekly schedule without a day of its own starts on any day.
+    if (s.Steps != kWeekly || s.FirstDay == 0 || weekday == s.FirstDay) s.NextCyc = 1;
+    repeat = 0;
+  }
+  if (s.NextCyc == 0) {
+    const std::wstring day = DayName(s.FirstDay, true);
+    if (reports.Silent())
+      Report(Context, EVENTLOG_INFORMATION_TYPE, evFirstDay, {day, s.SName, s.Task});
+    else
+      Boxes.Info(
+          Format(_(L"First full backup on next \"%s\"!\r\nSchedule: %s\r\nBackup task: %s"), {day, s.SName, s.Task}),
+          Context.Start.Wait);
+    return;
+  }
+
+  const int32_t total = s.Cycles * s.Steps;
+  if (repeat == 1) s.NextCyc = s.NextCyc == 1 ? total : s.NextCyc - 1;
+  const TStepMode& partial = s.Diff ? kDifferential : kIncremental;
+
+  const TStepMode* mode;
+  std::wstring folder;
+  if (s.Steps == kWeekly) {
+    const int32_t cycle = (s.NextCyc - 1) / s.Steps + 1;
+    const std::wstring cycleText = std::to_wstring(cycle);
+    folder = L"Bu" + std::wstring(kWeekDayLetters[weekday]) + cycleText;
+    const int32_t lastFullCycle = s.LastFull > 0 ? (s.LastFull - 1) / s.Steps + 1 : cycle;
+    if (cycle != lastFullCycle) {
+      // The cycle's full backup first, also when its day was missed.
+      const std::wstring fullFolder = L"Bu" + std::wstring(kWeekDayLetters[s.FirstDay]) + cycleText + kFull.Letter;
+      const uint32_t result =
+          StartEngineProcess(Context.CvPath, EngineParams(s.Task, kFull, fullFolder, Options), true);
+      reports.Started(result, kFull, s.NextCyc);
+      // A failed full backup stays due: the next call makes it again.
+      if (result == 0) s.LastFull = (s.NextCyc - 1) / s.Steps * s.Steps + 1;
+    }
+    if (weekday == s.FirstDay) {
+      mode = &kFull;
+      s.LastFull = s.NextCyc;
+    } else {
+      mode = &partial;
+    }
+  } else {
+    folder = L"Bu" + Padded(s.NextCyc, total < 100 ? 2 : 3);
+    mode = (s.NextCyc - 1) % s.Steps == 0 ? &kFull : &partial;
+  }
+  folder += mode->Letter;
+
+  s.NextCyc = s.NextCyc + 1 > total ? 1 : s.NextCyc + 1;
+  const uint32_t result = StartEngineProcess(Context.CvPath, EngineParams(s.Task, *mode, folder, Options), false);
+  reports.Started(result, *mode, s.NextCyc);
+  if (result != 0) return;
+  s.LastDay = dayNumber;
+  stored = s;
+  SaveProgress(Context, Index, stored, reports);
+}
+
+uint32_t StartEngineProcess(const std::wstring& ExeName, const std::wstring& Params, bool Wait) {
+  if (ExeName.empty()) return ERROR_FILE_NOT_FOUND;
+  std::wstring commandLine = L"\"" + ExeName + L"\" " + Params;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+  si.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION pi{};
+  // Not StartProcess: the reports need the start's error code, not only its
+  // text. No handle is inherited, as there: the engine may outlive us.
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+                      &si, &pi)) {
+    const DWORD error = GetLastError();
+    return error != 0 ? error : ERROR_GEN_FAILURE;
+  }
+  CloseHandle(pi.hThread);
+  if (!Wait) {
+    CloseHandle(pi.hProcess);
+    return 0;
+  }
+  return WaitForProcess(pi.hProcess, 0, false);
+}
+
+std::wstring DayName(int Day, bool Long) {
+  const TFormatSettings& fs = DefaultFormatSettings();
+  const size_t day = static_cast<size_t>((Day % 7 + 7) % 7);
+  return Long ? fs.LongDayNames[day] : fs.ShortDayNames[day];
+}
+
+bool EventSourceExists(const std::wstring& Source) {
+  TRegKey key;
+  const std::wstring path = L"SYSTEM\\CurrentControlSet\\Services\\Eventlog\\Application\\" + Source;
+  return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+}

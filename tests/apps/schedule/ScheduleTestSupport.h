@@ -1,0 +1,83 @@
+#pragma once
+// What CorvaneSchedule's tests share: the record files read as lines, and
+// the environment that steers the fake engine and the recorders.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/DateTimeFormat.h"
+#include "tests/support/TestSupport.h"
+
+namespace scheduletest {
+
+// The day number the settings file keeps for a date "YYYY-MM-DD".
+inline int32_t DayNumberOf(const std::wstring& Date) {
+  const SYSTEMTIME day = test::SystemTimeOf(static_cast<WORD>(std::stoi(Date.substr(0, 4))),
+                                            static_cast<WORD>(std::stoi(Date.substr(5, 2))),
+                                            static_cast<WORD>(std::stoi(Date.substr(8, 2))));
+  return static_cast<int32_t>(std::floor(EncodeSystemTime(day)));
+}
+
+// A record's lines, without their line ends.
+inline std::vector<std::wstring> Lines(const std::wstring& Text) {
+  std::vector<std::wstring> lines;
+  std::wistringstream in(Text);
+  for (std::wstring line; std::getline(in, line);)
+    lines.push_back(line.ends_with(L'\r') ? line.substr(0, line.size() - 1) : line);
+  return lines;
+}
+
+// A text as the recorders of the test build write it: backslashes doubled.
+inline std::wstring Recorded(const std::wstring& Text) {
+  std::wstring escaped;
+  for (wchar_t ch : Text) escaped += ch == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, ch);
+  return escaped;
+}
+
+// The event-log recorder's line of one entry of the source "Corvane".
+inline std::wstring EventLine(const std::wstring& Type, DWORD Id, const std::vector<std::wstring>& Strings) {
+  std::wstring line = L"ReportEventW\tCorvane\t" + Type + L"\t2\t" + std::to_wstring(Id);
+  for (const std::wstring& s : Strings) line += L"\t" + s;
+  return line;
+}
+
+// Sets a variable for this process and the programs it starts; empty removes it.
+inline void SetEnv(const wchar_t* Name, const std::wstring& Value) {
+  ASSERT_TRUE(SetEnvironmentVariableW(Name, Value.empty() ? nullptr : Value.c_str()));
+}
+
+// A fresh folder of the running test with a task file in TaskFolder, the
+// settings file's name and two record files: the fake engine's and the
+// recorders', set in the environment for this process and its children.
+struct TTestFiles {
+  std::wstring Root, Task, Ini, Events, Engine;
+};
+inline TTestFiles FreshTestFiles(const std::wstring& TaskFolder) {
+  const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  TTestFiles f;
+  f.Root = test::OutputFile(std::wstring(name.begin(), name.end()));
+  std::filesystem::remove_all(std::filesystem::path(f.Root));
+  std::filesystem::create_directories(std::filesystem::path(f.Root + L"\\" + TaskFolder));
+  f.Task = f.Root + L"\\" + TaskFolder + L"\\Data.buj";
+  test::WriteBytes(f.Task, "[Global]\r\n");
+  f.Ini = f.Root + L"\\CorvaneSchedule.ini";
+  f.Events = f.Root + L"\\events.txt";
+  f.Engine = f.Root + L"\\engine.txt";
+  SetEnv(L"CORVANE_TEST_RECORD", f.Events);
+  SetEnv(L"CORVANE_FAKE_RECORD", f.Engine);
+  return f;
+}
+// Removes what the tests set in the environment.
+inline void ClearTestEnvironment() {
+  for (const wchar_t* name :
+       {L"CORVANE_TEST_RECORD", L"CORVANE_FAKE_RECORD", L"CORVANE_TEST_DATE", L"CORVANE_TEST_SESSION_TYPE"})
+    SetEnv(name, L"");
+}
+
+}  // namespace scheduletest
