@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "foundation/InitProg.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -34,6 +36,8 @@ uint32_t LangId = 0;
 bool UseLocaleNames = IsVistaOrLater();
 
 namespace {
+
+TLanguageOptions FLangOptions;
 
 // Where Corvane.cfg lies after the "ini" and "portable" switches.
 std::wstring MovedCfgFileName(const std::wstring& location, bool portable) {
@@ -113,10 +117,18 @@ uint32_t CodeToLangId(std::wstring_view Code) {
   return Code.size() >= 2 ? FindLangTableId(Code) : 0;
 }
 
+TLanguageOptions SetLanguageOptions(const TLanguageOptions& Options) { return std::exchange(FLangOptions, Options); }
+
+std::wstring TwoLetterLangCode(uint32_t Id) {
+  for (const auto& entry : LangTable)
+    if (PRIMARYLANGID(entry.Id) == PRIMARYLANGID(Id)) return std::wstring(entry.ShortName);
+  return L"en";
+}
+
 std::wstring GetUILanguageCode() {
   LANGID id = GetUserDefaultUILanguage();
   if (id == 0) id = GetUserDefaultLangID();
-  return LangIdToCode(id);
+  return FLangOptions.TwoLetterCodes ? TwoLetterLangCode(id) : LangIdToCode(id);
 }
 
 std::wstring ReadLanguageOption() { return ReadLanguageOption(CommandLineArgs()); }
@@ -149,6 +161,7 @@ std::wstring ReadLanguageOption(const std::vector<std::wstring>& Args) {
     code = CfgLanguage();
     if (!IsValidLanguageCode(code)) code.clear();
   }
+  if (FLangOptions.TwoLetterCodes && code.size() > 2) code.resize(2);
   return code;
 }
 
@@ -158,7 +171,7 @@ std::wstring GetLanguageCode(const std::vector<std::wstring>& Args) {
   std::wstring code = ReadLanguageOption(Args);
   if (code.empty()) code = GetUILanguageCode();
   LangCode = code;
-  LangId = CodeToLangId(code);
+  LangId = FLangOptions.TwoLetterCodes ? FindLangTableId(code) : CodeToLangId(code);
   return code;
 }
 

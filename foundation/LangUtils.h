@@ -41,7 +41,21 @@ uint32_t FindLangTableId(std::wstring_view Code);
 std::wstring LangIdToCode(uint32_t Id);
 // 0x0407 for "de-DE"; 0 when unknown.
 uint32_t CodeToLangId(std::wstring_view Code);
+// The UI language's code: LangIdToCode, or TwoLetterLangCode with the
+// maintenance tools' options.
 std::wstring GetUILanguageCode();
+
+// How a program reads language codes. The maintenance tools work with
+// two-letter codes only: the switch and the settings file's code are cut to
+// their first two characters and the UI language is looked up in LangTable.
+struct TLanguageOptions {
+  bool TwoLetterCodes = false;
+};
+// Puts Options in place for the language choices from now on; the ones before.
+TLanguageOptions SetLanguageOptions(const TLanguageOptions& Options);
+// The code of LangTable's row with Id's primary language (its low 10 bits);
+// "en" when there is none.
+std::wstring TwoLetterLangCode(uint32_t Id);
 
 // Args are the program's arguments without its own name (ParamStr(1) to
 // ParamStr(ParamCount())); the forms without them read the command line.

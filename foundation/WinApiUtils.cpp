@@ -1,6 +1,7 @@
 #include "foundation/WinApiUtils.h"
 
 #include <float.h>
+#include <sddl.h>
 #include <tlhelp32.h>
 
 #include <vector>
@@ -156,6 +157,22 @@ std::wstring GetCurrentUserName() {
   if (!GetUserNameW(buf.data(), &size) || size == 0) return {};
   buf.resize(size - 1);  // the count includes the terminating null
   return buf;
+}
+
+std::wstring GetUserSidString() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  const THandle owner(token);
+  alignas(TOKEN_USER) BYTE buffer[4096];
+  DWORD size = 0;
+  if (!GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) return {};
+  // The system's own text: an identifier authority of 256 and more is
+  // written in hexadecimal, as Windows names such SIDs.
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) return {};
+  std::wstring sid(text);
+  LocalFree(text);
+  return sid;
 }
 
 bool GetUserNameInFormat(int NameFormat, std::wstring& Name) {

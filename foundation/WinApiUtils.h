@@ -61,6 +61,9 @@ std::wstring GetEnvironmentText(const std::wstring& Name);
 std::wstring GetWindowsFolder();
 std::wstring GetTempFolder();  // with its trailing backslash
 std::wstring GetCurrentUserName();
+// The SID of the process's user as text ("S-1-5-21-..."); empty when the
+// token cannot be read.
+std::wstring GetUserSidString();
 bool GetUserNameInFormat(int NameFormat, std::wstring& Name);
 std::wstring GetSamUserName();  // DOMAIN\user
 std::wstring GetLocalComputerName();

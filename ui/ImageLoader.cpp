@@ -1,5 +1,7 @@
 #include "ui/ImageLoader.h"
 
+#include <utility>
+
 #include "files/XlFileUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/PathUtils.h"
@@ -13,6 +15,7 @@ namespace {
 
 // Set once at start by LoadIconSets.
 int FIconStyle = 0;
+TIconStyleOptions FStyleOptions;
 std::wstring FImageFolder;
 
 // Icon sets are a few dozen KiB; a file far beyond that is not one of ours
@@ -37,7 +40,7 @@ bool ReadIconStyle(const std::wstring& FileName, int& Style) {
   if (FileName.empty() || !XlFileExists(FileName, true)) return false;
   try {
     const TMemIniFile ini(FileName);
-    Style = ini.ReadInteger(L"Config", L"IconStyle", 0);
+    Style = ini.ReadInteger(L"Config", FStyleOptions.Key, 0);
     return true;
   } catch (const Exception&) {
     return false;
@@ -84,6 +87,10 @@ const TMemZip* TZipImageCollection::GetZipFile(std::wstring_view AImgGroup) cons
   return nullptr;
 }
 
+TIconStyleOptions SetIconStyleOptions(const TIconStyleOptions& Options) {
+  return std::exchange(FStyleOptions, Options);
+}
+
 namespace ImageLoaderDetail {
 
 int GetIconStyle(const std::vector<std::wstring>& Args, const std::wstring& CfgFile, const std::wstring& PrgCfgFile) {
@@ -93,12 +100,12 @@ int GetIconStyle(const std::vector<std::wstring>& Args, const std::wstring& CfgF
     std::wstring s = arg.substr(1);
     // "/:plain" has no switch name at all; the shortest name is "d".
     if (s.empty() || s[0] == L':') continue;
-    if (MatchOptionValue(s, L"design")) design = std::move(s);
+    if (MatchOptionValue(s, FStyleOptions.Switch)) design = std::move(s);
   }
   int style = 0;
   if (!design.empty())
     style = StyleOfDesignValue(design);
-  else if (!ReadIconStyle(CfgFile, style))
+  else if (!ReadIconStyle(CfgFile, style) && FStyleOptions.ProgramFolderFile)
     ReadIconStyle(PrgCfgFile, style);
   // A number the settings file may hold but no style has: the designed pictures.
   return ValidIconStyle(style) ? style : 0;

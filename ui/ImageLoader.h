@@ -26,7 +26,7 @@ inline constexpr std::array<std::wstring_view, 2> IconStyleNames = {L"none", L"p
 // The groups' archives as found at start.
 class TZipImages {
 public:
-  TMemoryStream Data;             // the archive file's bytes
+  TMemoryStream Data;  // the archive file's bytes
   std::wstring ImgGroup;
   std::unique_ptr<TMemZip> ZipFile;  // null when the file was empty
 };
@@ -58,6 +58,18 @@ extern TZipImageCollection ZipImageCollection;
 // outside IconStyleNames counts as 0. The form with Args reads those
 // arguments instead of the command line.
 int GetIconStyle();
+
+// Where GetIconStyle looks. The defaults are the suite's; the maintenance
+// tools read the switch "style" and the key ImageStyle, and only the
+// settings file itself.
+struct TIconStyleOptions {
+  std::wstring_view Switch = L"design";
+  std::wstring_view Key = L"IconStyle";
+  // A Corvane.cfg in the program folder stands in for a missing settings file.
+  bool ProgramFolderFile = true;
+};
+// Puts Options in place for the style choices from now on; the ones before.
+TIconStyleOptions SetIconStyleOptions(const TIconStyleOptions& Options);
 int GetIconStyle(const std::vector<std::wstring>& Args);
 
 // The archive of Group for the style in use: the images folder (relative to

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 #include "foundation/CvUtils.h"
 #include "platform/Gettext.h"
@@ -12,6 +13,14 @@
 #include "ui/ImageLoader.h"
 
 TShowMsgDialog* ShowMsgDialog = nullptr;
+
+namespace {
+TMessageDialogOptions FOptions;
+}  // namespace
+
+TMessageDialogOptions SetMessageDialogOptions(const TMessageDialogOptions& Options) {
+  return std::exchange(FOptions, Options);
+}
 
 namespace {
 
@@ -188,11 +197,14 @@ TModalResult TShowMsgDialog::Execute(POINT APos, const std::wstring& AHint, int 
     imgIcon.Show();
   }
 
-  const size_t bar = AHint.find(L'|');
+  const size_t bar = FOptions.TitleBeforeBar ? AHint.find(L'|') : std::wstring::npos;
   std::wstring title = bar == std::wstring::npos ? std::wstring() : AHint.substr(0, bar);
   std::wstring text = bar == std::wstring::npos ? AHint : AHint.substr(bar + 1);
   FRunTimer = DlgType == mdtCustom || Delay > 0;
-  if (title.empty() && row.Icon != iiNone) title = dgettext(L"dialogs-svg", kTypeTitles[row.Icon]);
+  if (FRunTimer && FOptions.SelfClosingIsInformation)
+    title = dgettext(L"dialogs-svg", kTypeTitles[iiInfo]);
+  else if (title.empty() && row.Icon != iiNone)
+    title = dgettext(L"dialogs-svg", kTypeTitles[row.Icon]);
   SetCaption(title);
   if (FRunTimer) Timer.SetInterval(AutoCloseInterval(Delay, text.size()));
   FCaption = std::move(text);

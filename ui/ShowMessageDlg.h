@@ -75,6 +75,17 @@ private:
   std::wstring FCaption;
 };
 
+// How every box reads its text and names itself. The defaults are the
+// suite's; the maintenance tools keep the boxes they have always shown.
+struct TMessageDialogOptions {
+  // A text before the first "|" is the box's title.
+  bool TitleBeforeBar = true;
+  // A box that closes by itself is titled "Information", whatever its type.
+  bool SelfClosingIsInformation = false;
+};
+// Puts Options in place for the boxes shown from now on; the ones before.
+TMessageDialogOptions SetMessageDialogOptions(const TMessageDialogOptions& Options);
+
 // The box being shown by the routines below, or null. A box opened while
 // another is shown (from a timer, say) is a box of its own; this names the
 // newest, and the one before again once it is closed.

@@ -298,4 +298,38 @@ TEST_F(LangUtils, GetLanguageCode) {
   EXPECT_EQ(GetLanguageCode(Args{}), GetUILanguageCode());
 }
 
+// The maintenance tools' choice: two letters from the switch, the settings
+// file and the UI language alike.
+TEST_F(LangUtils, WithTwoLetterCodesEveryCodeIsCutAndTheUiLanguageComesFromTheTable) {
+  const TLanguageOptions before = SetLanguageOptions({.TwoLetterCodes = true});
+  const std::wstring settings = FDir + L"\\two\\Corvane.cfg";
+  WriteCfg(settings, "pt-BR");
+  const struct {
+    Args A;
+    std::wstring Code;
+    uint32_t Id;
+  } cases[] = {
+      {{L"/lang:de-DE"}, L"de", 0x0407},
+      {{L"/lang:fr"}, L"fr", 0x040C},
+      {{}, L"pt", 0x0416},
+      {{L"/lang:x"}, L"x", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.A));
+    CfgFileName = settings;
+    EXPECT_EQ(GetLanguageCode(c.A), c.Code);
+    EXPECT_EQ(LangId, c.Id);
+  }
+  CfgFileName = FDir + L"\\none\\Corvane.cfg";
+  EXPECT_EQ(GetLanguageCode(Args{}).size(), 2u);
+  EXPECT_EQ(GetUILanguageCode(), TwoLetterLangCode(GetUserDefaultUILanguage()));
+  SetLanguageOptions(before);
+
+  const struct {
+    uint32_t Id;
+    std::wstring Code;
+  } ids[] = {{0x0407, L"de"}, {0x0807, L"de"}, {0x0C0A, L"es"}, {0x0409, L"en"}, {0x0404, L"zh"}, {0x03FF, L"en"}};
+  for (const auto& i : ids) EXPECT_EQ(TwoLetterLangCode(i.Id), i.Code) << std::hex << i.Id;
+}
+
 }  // namespace

@@ -31,6 +31,8 @@ TEST(WinApiUtils, NamesAndFolders) {
   ASSERT_FALSE(temp.empty());
   EXPECT_EQ(temp.back(), L'\\');
   EXPECT_FALSE(GetAllUsersFolder().empty());
+  // The engine's mutex carries it; a user SID has the NT authority.
+  EXPECT_EQ(GetUserSidString().rfind(L"S-1-5-", 0), 0u) << testing::PrintToString(GetUserSidString());
 }
 
 TEST(WinApiUtils, PublicFolderIsEmptyWhenTheVariableIsUndefined) {

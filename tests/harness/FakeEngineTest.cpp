@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/WinApiUtils.h"
 #include "platform/Handles.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/UserSid.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void WriteFile(const std::wstring& path, const std::string& text) {
   std::ofstream(std::filesystem::path(path), std::ios::binary) << text;
 }
 
-std::wstring MutexName() { return L"Corvane-" + test::UserSidText(); }
+std::wstring MutexName() { return L"Corvane-" + GetUserSidString(); }
 
 bool MutexExists() {
   THandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, MutexName().c_str()));
@@ -89,7 +89,7 @@ TEST_F(FakeEngine, ATaskFileWithAnExitCodeBesideItWinsOverTheEnvironment) {
 }
 
 TEST_F(FakeEngine, ResidentHoldsTheUserMutexAndTheInstanceWindowUntilTerminated) {
-  const std::wstring mutexName = L"Corvane-" + test::UserSidText();
+  const std::wstring mutexName = L"Corvane-" + GetUserSidString();
   ASSERT_GT(mutexName.size(), 10u);
   SetEnvironmentVariableW(L"CORVANE_FAKE_RESIDENT", L"1");
   STARTUPINFOW si{};

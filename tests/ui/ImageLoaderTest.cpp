@@ -55,21 +55,41 @@ void PutFields(std::string& Out, std::initializer_list<std::pair<uint32_t, int>>
 std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& Entries) {
   std::string body, dir;
   for (const auto& [name, data] : Entries) {
-    const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
-                                                 static_cast<uInt>(data.size())));
+    const auto crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     const auto size = static_cast<uint32_t>(data.size()), nameLen = static_cast<uint32_t>(name.size());
     const auto offset = static_cast<uint32_t>(body.size());
-    PutFields(body, {{0x04034B50, 4}, {20, 2}, {0, 2}, {0, 2}, {0, 4}, {crc, 4}, {size, 4}, {size, 4},
-                     {nameLen, 2}, {0, 2}});
+    PutFields(body,
+              {{0x04034B50, 4}, {20, 2}, {0, 2}, {0, 2}, {0, 4}, {crc, 4}, {size, 4}, {size, 4}, {nameLen, 2}, {0, 2}});
     body += name + data;
-    PutFields(dir, {{0x02014B50, 4}, {20, 2}, {20, 2}, {0, 2}, {0, 2}, {0, 4}, {crc, 4}, {size, 4}, {size, 4},
-                    {nameLen, 2}, {0, 2}, {0, 2}, {0, 2}, {0, 2}, {0x20, 4}, {offset, 4}});
+    PutFields(dir, {{0x02014B50, 4},
+                    {20, 2},
+                    {20, 2},
+                    {0, 2},
+                    {0, 2},
+                    {0, 4},
+                    {crc, 4},
+                    {size, 4},
+                    {size, 4},
+                    {nameLen, 2},
+                    {0, 2},
+                    {0, 2},
+                    {0, 2},
+                    {0, 2},
+                    {0x20, 4},
+                    {offset, 4}});
     dir += name;
   }
   const auto count = static_cast<uint32_t>(Entries.size());
   std::string out = body + dir;
-  PutFields(out, {{0x06054B50, 4}, {0, 2}, {0, 2}, {count, 2}, {count, 2}, {static_cast<uint32_t>(dir.size()), 4},
-                  {static_cast<uint32_t>(body.size()), 4}, {0, 2}});
+  PutFields(out, {{0x06054B50, 4},
+                  {0, 2},
+                  {0, 2},
+                  {count, 2},
+                  {count, 2},
+                  {static_cast<uint32_t>(dir.size()), 4},
+                  {static_cast<uint32_t>(body.size()), 4},
+                  {0, 2}});
   return out;
 }
 
@@ -142,19 +162,19 @@ TEST(ImageLoader, IconStyleFromSwitchSettingsFileOrProgramFolder) {
       {{L"/design:none"}, L"IconStyle=1", none, 0},
       {{L"/design:xyz"}, L"IconStyle=1", none, 0},
       {{L"/design:plainer"}, L"IconStyle=1", none, 0},
-      {{L"/design:"}, L"IconStyle=1", none, 1},                  // empty value: the file decides
-      {{L"/design:plain", L"/design:n"}, none, none, 0},         // the last one wins
+      {{L"/design:"}, L"IconStyle=1", none, 1},           // empty value: the file decides
+      {{L"/design:plain", L"/design:n"}, none, none, 0},  // the last one wins
       {{L"-design:none", L"/d:plain", L"x.txt"}, none, none, 1},
-      {{L"/designs:plain"}, L"IconStyle=0", none, 0},           // not the switch
-      {{L"/:plain"}, none, none, 0},                             // no switch name at all
-      {{L"design:plain"}, none, none, 0},                        // not a switch
+      {{L"/designs:plain"}, L"IconStyle=0", none, 0},  // not the switch
+      {{L"/:plain"}, none, none, 0},                   // no switch name at all
+      {{L"design:plain"}, none, none, 0},              // not a switch
       {{L"/lang:de", L"/d:p"}, none, none, 1},
       {{}, L"IconStyle=1", none, 1},
-      {{}, L"DarkMode=1", L"IconStyle=1", 0},                    // settings file without the key
-      {{}, L"IconStyle=7", none, 0},                             // no such style
+      {{}, L"DarkMode=1", L"IconStyle=1", 0},  // settings file without the key
+      {{}, L"IconStyle=7", none, 0},           // no such style
       {{}, L"IconStyle=-1", none, 0},
       {{}, L"IconStyle=plain", none, 0},
-      {{}, none, L"IconStyle=1", 1},                             // program folder's file
+      {{}, none, L"IconStyle=1", 1},  // program folder's file
       {{}, none, L"IconStyle=9", 0},
   };
   for (const auto& c : cases) {
@@ -177,6 +197,29 @@ TEST(ImageLoader, IconStyleFromSwitchSettingsFileOrProgramFolder) {
   EXPECT_EQ(GetIconStyle(std::vector<std::wstring>{}), 1);
   EXPECT_EQ(GetIconStyle({L"-d:n"}), 0);
   CfgFileName = saved;
+}
+
+// The maintenance tools' choice: "style" and ImageStyle, and nothing from
+// the program folder.
+TEST(ImageLoader, WithTheMaintenanceOptionsTheStyleSwitchAndImageStyleChoose) {
+  const std::wstring dir = Folder(L"style-maint");
+  const std::wstring cfg = dir + L"Corvane.cfg", prgCfg = dir + L"program.cfg", none = dir + L"none.cfg";
+  WriteCfg(cfg, L"ImageStyle=1\r\nIconStyle=0");
+  WriteCfg(prgCfg, L"ImageStyle=1");
+  const struct {
+    std::vector<std::wstring> Args;
+    std::wstring Cfg;
+    int Style;
+  } cases[] = {
+      {{}, cfg, 1}, {{L"/style:none"}, cfg, 0}, {{L"/s:p"}, none, 1}, {{L"/design:none"}, cfg, 1}, {{}, none, 0},
+  };
+  const TIconStyleOptions before =
+      SetIconStyleOptions({.Switch = L"style", .Key = L"ImageStyle", .ProgramFolderFile = false});
+  for (const auto& c : cases)
+    EXPECT_EQ(ImageLoaderDetail::GetIconStyle(c.Args, c.Cfg, prgCfg), c.Style)
+        << testing::PrintToString(c.Args) << " " << testing::PrintToString(c.Cfg);
+  SetIconStyleOptions(before);
+  EXPECT_EQ(ImageLoaderDetail::GetIconStyle({}, cfg, prgCfg), 0);
 }
 
 TEST(ImageLoader, AnUnreadableSettingsFileCountsAsMissing) {

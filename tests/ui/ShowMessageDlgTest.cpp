@@ -118,8 +118,7 @@ TEST_F(MsgDlg, EachTypeShowsItsButtonsAndIconAndAnswersWithItsResults) {
        cancel(false), 1},
       {"confirm cancel", mdtConfirmCancel, mbYes, none, yes(mrYes, true), cancel(false), 3},
       {"yes, no, cancel, No the default", mdtConfirmYesNo, mbNo, yes(mrYes, false), no(true), cancel(false), 3},
-      {"yes, no, cancel, Cancel the default", mdtConfirmYesNo, mbCancel, yes(mrYes, false), no(false), cancel(true),
-       3},
+      {"yes, no, cancel, Cancel the default", mdtConfirmYesNo, mbCancel, yes(mrYes, false), no(false), cancel(true), 3},
       {"custom", mdtCustom, mbYes, none, none, none, -1},
   };
   for (const TCase& c : cases) {
@@ -170,9 +169,9 @@ TEST_F(MsgDlg, EachTypeShowsItsButtonsAndIconAndAnswersWithItsResults) {
         {"Esc", [](TShowMsgDialog&) { FormDriver::PressKey(VK_ESCAPE); },
          c.Type == mdtCustom ? mrCancel : c.Close.Result},
     };
-    for (const auto& [button, want] : {std::pair{&TShowMsgDialog::btLeft, c.Left},
-                                       std::pair{&TShowMsgDialog::btCenter, c.Center},
-                                       std::pair{&TShowMsgDialog::btClose, c.Close}})
+    for (const auto& [button, want] :
+         {std::pair{&TShowMsgDialog::btLeft, c.Left}, std::pair{&TShowMsgDialog::btCenter, c.Center},
+          std::pair{&TShowMsgDialog::btClose, c.Close}})
       if (want.Visible)
         presses.push_back({"a click", [button](TShowMsgDialog& B) { FormDriver::Click(B.*button); }, want.Result});
     for (const TPress& p : presses) {
@@ -202,11 +201,10 @@ TEST_F(MsgDlg, TheRoutinesShowTheirTypeAndTurnTheAnswerIntoTheirResult) {
       {"ErrorDialogAt", [at] { return ErrorDialogAt(at, L"Text"); }, mdtError, key(VK_RETURN), mrCancel},
       {"InfoDialog", [] { return InfoDialog(L"Text"); }, mdtInformation, key(VK_RETURN), mrCancel},
       {"InfoDialogAt", [at] { return InfoDialogAt(at, L"Text"); }, mdtInformation, key(VK_RETURN), mrCancel},
-      {"ConfirmDialog, Yes", [] { return int{ConfirmDialog(L"Text")}; }, mdtConfirm,
-       click(&TShowMsgDialog::btCenter), 1},
+      {"ConfirmDialog, Yes", [] { return int{ConfirmDialog(L"Text")}; }, mdtConfirm, click(&TShowMsgDialog::btCenter),
+       1},
       {"ConfirmDialog, Enter", [] { return int{ConfirmDialog(L"Text")}; }, mdtConfirm, key(VK_RETURN), 1},
-      {"ConfirmDialog, No", [] { return int{ConfirmDialog(L"Text")}; }, mdtConfirm, click(&TShowMsgDialog::btClose),
-       0},
+      {"ConfirmDialog, No", [] { return int{ConfirmDialog(L"Text")}; }, mdtConfirm, click(&TShowMsgDialog::btClose), 0},
       {"ConfirmDialog, Esc", [] { return int{ConfirmDialog(L"Text")}; }, mdtConfirm, key(VK_ESCAPE), 0},
       {"ConfirmDialog, F11", [] { return int{ConfirmDialog(L"Text")}; }, mdtConfirm, key(VK_F11), 0},
       {"ConfirmDialog, the close box", [] { return int{ConfirmDialog(L"Text")}; }, mdtConfirm, closeBox, 0},
@@ -288,6 +286,39 @@ TEST_F(MsgDlg, TheTitleIsThePartBeforeTheFirstBarElseTheTypesTitle) {
   EXPECT_EQ(shown, 0);
 }
 
+// The maintenance tools' boxes: the text whole, and "Information" over any
+// box that closes by itself.
+TEST_F(MsgDlg, WithTheMaintenanceOptionsTheTextIsWholeAndASelfClosingBoxIsInformation) {
+  struct TCase {
+    std::wstring Hint;
+    int Delay;
+    TMsgDialogType Type;
+    std::wstring Title;
+  };
+  const TCase cases[] = {
+      {L"Backup|The job is done.", 0, mdtInformation, L"Information"},
+      {L"Corvane|was terminated", 5, mdtInformation, L"Information"},
+      {L"Failed|badly", 2, mdtError, L"Information"},
+      {L"Failed|badly", 0, mdtError, L"Error"},
+      {L"A|custom box", 0, mdtCustom, L"Information"},
+      {L"Go on?|", 0, mdtConfirm, L"Confirm"},
+  };
+  const TMessageDialogOptions before =
+      SetMessageDialogOptions({.TitleBeforeBar = false, .SelfClosingIsInformation = true});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Text(c.Hint));
+    std::wstring title = L"?", text = L"?";
+    OnEachBox([&](TShowMsgDialog& Box) {
+      title = Box.Caption();
+      text = Box.stInfo.Caption();
+    });
+    MessageDialogAt(CenterPos, c.Hint, c.Delay, c.Type, mbYes, dmPrimary);
+    EXPECT_EQ(title, c.Title);
+    EXPECT_EQ(text, c.Hint);
+  }
+  SetMessageDialogOptions(before);
+}
+
 // --- Closing by itself and by key ----------------------------------------------------
 
 TEST_F(MsgDlg, ASelfClosingBoxWaitsForItsDelayOrForTheTimeItsTextTakesToRead) {
@@ -300,8 +331,8 @@ TEST_F(MsgDlg, ASelfClosingBoxWaitsForItsDelayOrForTheTimeItsTextTakesToRead) {
   };
   const std::vector<TCase> cases = {
       {"custom, 50 characters: 2000 + 50 x 120 ms", [&] { return MessageDialog(fifty, mdtCustom); }, true, 8000},
-      {"custom with a title: only the text counts",
-       [&] { return MessageDialog(L"Title|" + fifty, mdtCustom); }, true, 8000},
+      {"custom with a title: only the text counts", [&] { return MessageDialog(L"Title|" + fifty, mdtCustom); }, true,
+       8000},
       {"custom with a delay", [&] { return MessageDialogAt(CenterPos, fifty, 3, mdtCustom, mbYes, dmPrimary); }, true,
        3000},
       {"error with delay 5", [] { return ErrorDialog(L"Text", 5); }, true, 5000},
@@ -383,7 +414,8 @@ TEST_F(MsgDlg, TheBoxFitsItsTextAndKeepsRoomForItsButtons) {
         if (b->Visible()) seen.Buttons.push_back(ClientRectOf(*b));
       // The text as the static control draws it.
       const HDC dc = GetDC(Box.stInfo.Handle());
-      const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Box.stInfo.Handle(), WM_GETFONT, 0, 0)));
+      const HGDIOBJ old =
+          SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Box.stInfo.Handle(), WM_GETFONT, 0, 0)));
       RECT rc{0, 0, 0, 0};
       const std::wstring text = Box.stInfo.Caption();
       DrawTextW(dc, text.c_str(), -1, &rc, DT_CALCRECT | DT_NOPREFIX);
@@ -439,8 +471,11 @@ TEST_F(MsgDlg, TheBoxFitsItsTextAndKeepsRoomForItsButtons) {
 TEST_F(MsgDlg, TheBoxOpensAtItsPointAndStaysInsideTheWorkArea) {
   const RECT wa = Screen.PrimaryMonitor().WorkareaRect();
   // A main form off the screen's centre, with room around it for a wider box.
-  TForm mainForm({.Caption = L"Main", .ClientWidth = 300, .ClientHeight = 200,
-                  .Left = (wa.left + wa.right) / 2 - 150 + 60, .Top = (wa.top + wa.bottom) / 2 - 100 + 40});
+  TForm mainForm({.Caption = L"Main",
+                  .ClientWidth = 300,
+                  .ClientHeight = 200,
+                  .Left = (wa.left + wa.right) / 2 - 150 + 60,
+                  .Top = (wa.top + wa.bottom) / 2 - 100 + 40});
   mainForm.Show();
   Application.SetMainForm(&mainForm);
   struct TCase {
@@ -451,24 +486,28 @@ TEST_F(MsgDlg, TheBoxOpensAtItsPointAndStaysInsideTheWorkArea) {
   const auto centreOf = [](const RECT& R) { return POINT{(R.left + R.right) / 2, (R.top + R.bottom) / 2}; };
   const auto closeTo = [&](POINT A, POINT B) { return std::abs(A.x - B.x) <= 1 && std::abs(A.y - B.y) <= 1; };
   const std::vector<TCase> cases = {
-      {"a point inside: the box begins there", {wa.left + 100, wa.top + 120},
+      {"a point inside: the box begins there",
+       {wa.left + 100, wa.top + 120},
        [&](const RECT& Box) {
          EXPECT_EQ(Box.left, wa.left + 100);
          EXPECT_EQ(Box.top, wa.top + 120);
        }},
       // The box is placed at its design size and then fits its text; it
       // stays inside the work area either way.
-      {"near the right edge", {wa.right - 10, wa.top + 100},
+      {"near the right edge",
+       {wa.right - 10, wa.top + 100},
        [&](const RECT& Box) {
          EXPECT_LT(Box.left, wa.right - 10 - 400);
          EXPECT_EQ(Box.top, wa.top + 100);
        }},
-      {"near the bottom edge", {wa.left + 100, wa.bottom - 10},
+      {"near the bottom edge",
+       {wa.left + 100, wa.bottom - 10},
        [&](const RECT& Box) {
          EXPECT_EQ(Box.left, wa.left + 100);
          EXPECT_LT(Box.top, wa.bottom - 10 - 80);
        }},
-      {"near the bottom-right corner", {wa.right - 5, wa.bottom - 5},
+      {"near the bottom-right corner",
+       {wa.right - 5, wa.bottom - 5},
        [&](const RECT& Box) {
          EXPECT_LT(Box.left, wa.right - 5 - 400);
          EXPECT_LT(Box.top, wa.bottom - 5 - 80);
@@ -478,8 +517,9 @@ TEST_F(MsgDlg, TheBoxOpensAtItsPointAndStaysInsideTheWorkArea) {
       {"centred on the main form at its shown size", DefaultPos,
        [&](const RECT& Box) { EXPECT_TRUE(closeTo(centreOf(Box), centreOf(WindowRect(mainForm.Handle())))); }},
   };
-  const std::wstring text = L"A message of some length, so the box is wider than its design width of 543 pixels "
-                            L"at 96 dpi.\r\nAnd a second line.";
+  const std::wstring text =
+      L"A message of some length, so the box is wider than its design width of 543 pixels "
+      L"at 96 dpi.\r\nAnd a second line.";
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     RECT box{};
@@ -686,8 +726,10 @@ TEST_F(MsgDlg, ScreenshotsOfEveryTypeInBothStylesAtTwoDpisInEnglishAndGerman) {
        L"Sicherung|Das Ziel hat weniger als 1 GB freien Speicher."},
       {mdtError, L"error", L"Directory not found:\r\nD:\\Backup\\Documents!",
        L"Verzeichnis nicht gefunden:\r\nD:\\Backup\\Dokumente!"},
-      {mdtConfirm, L"confirm", L"Delete the task \"Daily backup\"?", L"Die Aufgabe \"T\u00E4gliche Sicherung\" l\u00F6schen?"},
-      {mdtConfirmError, L"confirmerror", L"The file \"report.docx\" could not be copied.\r\nContinue with the next file?",
+      {mdtConfirm, L"confirm", L"Delete the task \"Daily backup\"?",
+       L"Die Aufgabe \"T\u00E4gliche Sicherung\" l\u00F6schen?"},
+      {mdtConfirmError, L"confirmerror",
+       L"The file \"report.docx\" could not be copied.\r\nContinue with the next file?",
        L"Die Datei \"Bericht.docx\" konnte nicht kopiert werden.\r\nMit der n\u00E4chsten Datei fortfahren?"},
       {mdtConfirmRetry, L"confirmretry", L"Volume \"USB-Backup\" not found!\r\nPlease insert medium!",
        L"Laufwerk \"USB-Backup\" nicht gefunden!\r\nBitte Datentr\u00E4ger einlegen!"},
