@@ -127,14 +127,30 @@ bool TCheckListBox::DrawItem(DRAWITEMSTRUCT& Item) {
     const int top = rc.top + (rc.bottom - rc.top - box) / 2;
     DrawCheckBox(FHandle, dc, {left, top, left + box, top + box}, State(index), enabled);
 
-    const std::wstring text = this->Item(index);
-    TScopedSelect font(dc, FontHandle());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ToColorRef(selected ? clHighlightText : enabled ? clWindowText : clGrayText));
-    RECT textArea = textRect;
-    textArea.left += ScaleFrom96(kBoxMargin, dpi);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textArea,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (OnDrawItem) {
+      // The program draws the text part; the box stays the list's.
+      TCanvas& canvas = Canvas();
+      canvas.SetHandle(dc);
+      try {
+        if (HFONT handle = FontHandle()) canvas.Font.AssignHandle(handle);
+        canvas.Brush.SetColor(selected ? clHighlight : clWindow);
+        canvas.Font.SetColor(selected ? clHighlightText : enabled ? clWindowText : clGrayText);
+        OnDrawItem(this, index, textRect, Item.itemState);
+      } catch (...) {
+        canvas.SetHandle(nullptr);
+        throw;
+      }
+      canvas.SetHandle(nullptr);
+    } else {
+      const std::wstring text = this->Item(index);
+      TScopedSelect font(dc, FontHandle());
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, ToColorRef(selected ? clHighlightText : enabled ? clWindowText : clGrayText));
+      RECT textArea = textRect;
+      textArea.left += ScaleFrom96(kBoxMargin, dpi);
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textArea,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
   }
   if ((Item.itemState & ODS_FOCUS) && !(Item.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dc, &textRect);
   return true;
