@@ -415,6 +415,10 @@ int THauptForm::SelectedSchedule() const {
 }
 
 int THauptForm::ValidateSchedule(int Index) {
+  // A number typed beyond its range is taken back into it only when its
+  // edit is left; a click on a button need not leave it.
+  edCycles.SetValue(edCycles.Value());
+  edSteps.SetValue(edSteps.Value());
   const std::wstring name = leName.Text();
   if (name.empty()) {
     ErrorDialog(_(L"Please specify a name for this schedule!"));

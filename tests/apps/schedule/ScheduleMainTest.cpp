@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "archive/IniFileUtils.h"
@@ -203,6 +205,7 @@ TEST_F(ScheduleMain, ANewScheduleIsCheckedAndAFailedCheckLeadsToItsField) {
       {"200 cycles of 5", L"Data", Daily, 200, 5, L"The total number of steps exceeds the maximum of 999!", steps,
        false},
       {"333 cycles of 3", L"Data", Daily, 333, 3, L"", nullptr, false},
+      {"no cycles typed: one", L"Data", Daily, 0, 3, L"", nullptr, false},
   };
   WriteSettings({Schedule(L"Weekly", Weekly)});
   TOpenDouble open;
@@ -222,7 +225,7 @@ TEST_F(ScheduleMain, ANewScheduleIsCheckedAndAFailedCheckLeadsToItsField) {
       const TSchedTask& added = form->Settings.Schedules[1];
       EXPECT_EQ(added.SName, c.Schedule);
       EXPECT_EQ(added.Task, c.Task);
-      EXPECT_EQ(added.Cycles, c.Cycles);
+      EXPECT_EQ(added.Cycles, std::max(c.Cycles, 1));
       EXPECT_EQ(added.Steps, c.Steps);
       EXPECT_EQ(added.NextCyc, 0);
       EXPECT_EQ(form->lvSchedules.ItemIndex(), 1);
