@@ -407,3 +407,19 @@ bool ShowDesktopIconDialogDefault(const std::wstring& ACaption, const std::wstri
   int runAs = -1, autoTask = -1;
   return ShowDesktopIconDialog(ACaption, ATasks, L"", Shortcut, Description, Options, runAs, autoTask);
 }
+
+bool ShowDesktopIconDialogFlag(const std::wstring& ACaption, const std::wstring& ATasks, const std::wstring& AAutoTasks,
+                               std::wstring& Shortcut, std::wstring& Description, std::wstring& Options, bool& RunAs,
+                               int& AutoTask) {
+  int runAs = RunAs ? 1 : 0;
+  if (!ShowDesktopIconDialog(ACaption, ATasks, AAutoTasks, Shortcut, Description, Options, runAs, AutoTask))
+    return false;
+  RunAs = runAs > 0;
+  return true;
+}
+
+bool ShowDesktopIconDialogRunAs(const std::wstring& ACaption, const std::wstring& ATasks, std::wstring& Shortcut,
+                                std::wstring& Description, std::wstring& Options, bool& RunAs) {
+  int autoTask = -1;
+  return ShowDesktopIconDialogFlag(ACaption, ATasks, L"", Shortcut, Description, Options, RunAs, autoTask);
+}

@@ -114,3 +114,11 @@ bool ShowDesktopIconDialog(const std::wstring& ACaption, const std::wstring& ATa
 // Without automatic tasks and without the run-as box.
 bool ShowDesktopIconDialogDefault(const std::wstring& ACaption, const std::wstring& ATasks, std::wstring& Shortcut,
                                   std::wstring& Description, std::wstring& Options);
+// With the run-as box always shown, unticked at first; RunAs gets its state
+// only on OK.
+bool ShowDesktopIconDialogFlag(const std::wstring& ACaption, const std::wstring& ATasks, const std::wstring& AAutoTasks,
+                               std::wstring& Shortcut, std::wstring& Description, std::wstring& Options, bool& RunAs,
+                               int& AutoTask);
+// ShowDesktopIconDialogFlag without automatic tasks.
+bool ShowDesktopIconDialogRunAs(const std::wstring& ACaption, const std::wstring& ATasks, std::wstring& Shortcut,
+                                std::wstring& Description, std::wstring& Options, bool& RunAs);

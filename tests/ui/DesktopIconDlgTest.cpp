@@ -183,6 +183,37 @@ TEST_F(DesktopIconDlg, AnAutomaticTaskReplacesTheTasksUntilNoneIsChosen) {
   EXPECT_EQ(description, L"Automatic backup 2: Weekly");
 }
 
+// The run-as choice as a flag: the box is always shown and starts
+// unticked; only OK hands its state back.
+TEST_F(DesktopIconDlg, TheRunAsFlagIsOfferedAndChangesOnlyOnOk) {
+  const struct {
+    const char* Name;
+    bool Before, Tick, Ok, After;
+  } cases[] = {
+      {"ticked, OK", false, true, true, true},
+      {"left, OK", true, false, true, false},
+      {"ticked, Cancel", false, true, false, false},
+      {"left, Cancel", true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bool shown = false, tickedAtStart = true;
+    Drive([&](TDesktopIconDialog& D) {
+      shown = D.cbRunAs.Visible();
+      tickedAtStart = D.cbRunAs.Checked();
+      if (c.Tick) FormDriver::Tick(D.cbRunAs, true);
+      FormDriver::Click(c.Ok ? D.OKBtn : D.CancelBtn);
+    });
+    std::wstring shortcut = L"CvSched-Weekly", description = L"Weekly", options = L" /hide /logmode:1";
+    bool runAs = c.Before;
+    EXPECT_EQ(ShowDesktopIconDialogRunAs(L"Shortcut", L"Weekly", shortcut, description, options, runAs), c.Ok);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(tickedAtStart);
+    EXPECT_EQ(runAs, c.After);
+    EXPECT_EQ(shortcut, L"CvSched-Weekly");
+  }
+}
+
 TEST_F(DesktopIconDlg, AScreenReaderReachesTheReadOnlyTaskList) {
   const bool previous = ScreenReaderActive;
   for (const bool reader : {false, true}) {
