@@ -617,4 +617,15 @@ void TAppProcess::Terminate() {
   WaitForSingleObject(FProcess.Get(), 10000);
 }
 
+std::wstring AnswerMessage(const TAppProcess& Process, TModalResult Role) {
+  const TAppWindow box = Process.WaitForControl(L"stInfo");
+  const std::wstring text = box.Text(L"stInfo");
+  if (Role == mrNone)
+    box.Click(L"btClose");
+  else
+    box.ClickRole(Role);
+  box.WaitGone();
+  return text;
+}
+
 }  // namespace driver

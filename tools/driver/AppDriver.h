@@ -175,4 +175,9 @@ private:
   DWORD FId = 0;
 };
 
+// The suite's message box (ui/ShowMessageDlg, its text in "stInfo"): waits
+// for it, answers it with the button of Role, or with its close button
+// "btClose" for mrNone, and waits until it is gone; the text it showed.
+std::wstring AnswerMessage(const TAppProcess& Process, TModalResult Role = mrNone);
+
 }  // namespace driver

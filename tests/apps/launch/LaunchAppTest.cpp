@@ -200,10 +200,8 @@ protected:
   }
   // Answers the suite's message box, which must hold Text.
   void Answer(const std::wstring& Text, TModalResult Role) const {
-    const TAppWindow box = Process->WaitForControl(L"stInfo");
-    EXPECT_NE(box.Text(L"stInfo").find(Text), std::wstring::npos) << testing::PrintToString(box.Text(L"stInfo"));
-    box.ClickRole(Role);
-    box.WaitGone();
+    const std::wstring shown = driver::AnswerMessage(*Process, Role);
+    EXPECT_NE(shown.find(Text), std::wstring::npos) << testing::PrintToString(shown);
   }
   // A record file's lines once it holds Count of them (or the time-out passed).
   static TLines RecordLines(const std::wstring& File, size_t Count = 0) {

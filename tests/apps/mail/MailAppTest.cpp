@@ -27,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using driver::AnswerMessage;
 using driver::TAppProcess;
 using driver::TAppWindow;
 
@@ -134,14 +135,6 @@ protected:
     Start(Arguments);
     return Process->WaitForControl(L"bbBackup");
   }
-  // Closes the suite's message box, its text first.
-  std::wstring CloseMessage() {
-    const TAppWindow box = Process->WaitForControl(L"stInfo");
-    const std::wstring text = box.Text(L"stInfo");
-    box.Click(L"btClose");
-    box.WaitGone();
-    return text;
-  }
   // The record once it holds Count lines (or the time-out passed).
   std::vector<std::wstring> RecordLines(size_t Count) {
     test::WaitFor([&] { return Lines(test::ReadUtf8File(Record)).size() >= Count; }, 10000);
@@ -228,7 +221,7 @@ TEST_F(MailApp, ForceBacksUpWithoutAWindowAndThenRunsTheEndAction) {
 
 TEST_F(MailApp, ForceWithAProfileTheListLacksTellsSoAndDoesNothingElse) {
   Start(L"nobody /force /end:shutdown \"/backupdir:" + Dest + L"\"");
-  const std::wstring text = CloseMessage();
+  const std::wstring text = AnswerMessage(*Process);
   EXPECT_NE(text.find(L"Profile \"nobody\" not found!"), std::wstring::npos) << text;
   EXPECT_EQ(Process->WaitForExit(), 0u);
   EXPECT_EQ(test::ReadUtf8File(Record), L"") << "neither engine nor end action";
@@ -255,7 +248,7 @@ TEST_F(MailApp, ForceTellsAnEngineErrorAndStillRunsTheEndAction) {
     DeleteFileW(Record.c_str());
     if (!c.EngineThere) DeleteFileW(Engine.c_str());
     Start(kProfile + L" /force /end:shutdown \"/backupdir:" + Dest + L"\"");
-    const std::wstring text = CloseMessage();
+    const std::wstring text = AnswerMessage(*Process);
     EXPECT_NE(text.find(c.Message), std::wstring::npos) << text;
     EXPECT_EQ(Process->WaitForExit(), 0u);
     EXPECT_EQ(Lines(test::ReadUtf8File(Record)), c.Record);

@@ -24,13 +24,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using driver::AnswerMessage;
 using driver::TAppProcess;
-using driver::TAppWindow;
 using scheduletest::DayNumberOf;
 using scheduletest::EventLine;
 using scheduletest::Lines;
 using scheduletest::Recorded;
 using scheduletest::SetEnv;
+using scheduletest::WriteSettingsFile;
 
 // A Wednesday: ISO weekday 3, "We" in the folder names.
 const wchar_t kToday[] = L"2026-12-16";
@@ -43,9 +44,7 @@ class ScheduleApp : public testing::Test, protected scheduletest::TTestFiles {
 protected:
   void SetUp() override {
     static_cast<scheduletest::TTestFiles&>(*this) = scheduletest::FreshTestFiles(L"tasks");
-    Work = Root + L"\\work";
-    fs::create_directories(fs::path(Work));
-    fs::copy_file(fs::path(test::FakeEngine()), fs::path(Work + L"\\Corvane.exe"));
+    Work = scheduletest::WorkFolderWithEngine(Root);
     SetEnv(L"CORVANE_TEST_DATE", kToday);
     // The product never makes the key; a key that was there stays.
     HKEY key = nullptr;
@@ -78,11 +77,6 @@ protected:
     settings.Schedules = {weekly, numbered};
     return settings;
   }
-  static void Write(const std::wstring& File, const TScheduleSettings& Settings) {
-    const auto ini = TUnicodeIniFile::CreateForWrite(File, true);
-    WriteScheduleSettings(*ini, Settings);
-    ini->UpdateFile();
-  }
   void Run(const std::wstring& Arguments) {
     DeleteFileW(Events.c_str());
     DeleteFileW(Engine.c_str());
@@ -98,14 +92,6 @@ protected:
     }
     return starts;
   }
-  // Closes the suite's message box, its text first.
-  std::wstring CloseMessage() {
-    const TAppWindow box = Process->WaitForControl(L"stInfo");
-    const std::wstring text = box.Text(L"stInfo");
-    box.Click(L"btClose");
-    box.WaitGone();
-    return text;
-  }
 
   std::wstring Work;
   bool OwnKey = false;
@@ -114,7 +100,7 @@ protected:
 
 TEST_F(ScheduleApp, AScheduledCallRunsTheStepAndSavesOnlyItsProgress) {
   TScheduleSettings settings = Seeded(Task);
-  Write(Ini, settings);
+  WriteSettingsFile(Ini, settings);
   Run(L"Weekly");
   EXPECT_EQ(Process->WaitForExit(), 0u);
   EXPECT_EQ(EngineStarts(1), std::vector<std::wstring>{Task +
@@ -127,7 +113,7 @@ TEST_F(ScheduleApp, AScheduledCallRunsTheStepAndSavesOnlyItsProgress) {
   settings.Schedules[0].LastFull = 1;
   settings.Schedules[0].LastDay = DayNumberOf(kToday);
   const std::wstring expected = Root + L"\\expected.ini";
-  Write(expected, settings);
+  WriteSettingsFile(expected, settings);
   EXPECT_EQ(test::ReadBytes(Ini), test::ReadBytes(expected)) << "NextCycle, LastFull and LastDay alone changed";
 
   const std::string after = test::ReadBytes(Ini);
@@ -180,7 +166,7 @@ TEST_F(ScheduleApp, InABatchSessionEveryRefusalIsAnEventAndTheFileStays) {
     TScheduleSettings settings = Seeded(Task);
     settings.Schedules[0].Silent = false;  // the batch session alone makes it silent
     if (c.Broken) settings.Schedules[0].Steps = 0;
-    Write(Ini, settings);
+    WriteSettingsFile(Ini, settings);
     if (c.NoIni) DeleteFileW(Ini.c_str());
     const std::string before = test::ReadBytes(Ini);
     if (c.NoTask) DeleteFileW(Task.c_str());
@@ -208,13 +194,13 @@ TEST_F(ScheduleApp, OutsideABatchSessionTheErrorsAreBoxes) {
     SCOPED_TRACE(c.Name);
     TScheduleSettings settings = Seeded(Task);
     settings.Schedules[0].Silent = false;
-    Write(Ini, settings);
+    WriteSettingsFile(Ini, settings);
     const std::string before = test::ReadBytes(Ini);
     if (c.NoTask) DeleteFileW(Task.c_str());
     if (c.NoEngine) DeleteFileW((Work + L"\\Corvane.exe").c_str());
     Run(L"Weekly");
     for (const std::wstring& start : c.Boxes) {
-      const std::wstring text = CloseMessage();
+      const std::wstring text = AnswerMessage(*Process);
       EXPECT_TRUE(text.starts_with(start)) << testing::PrintToString(text);
     }
     EXPECT_EQ(Process->WaitForExit(), 0u);

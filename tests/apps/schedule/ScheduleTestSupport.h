@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/schedule/Schedules.h"
+#include "archive/IniFileUtils.h"
 #include "platform/DateTimeFormat.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,6 +24,19 @@ inline int32_t DayNumberOf(const std::wstring& Date) {
                                             static_cast<WORD>(std::stoi(Date.substr(5, 2))),
                                             static_cast<WORD>(std::stoi(Date.substr(8, 2))));
   return static_cast<int32_t>(std::floor(EncodeSystemTime(day)));
+}
+
+// A settings file of Settings, written anew.
+inline void WriteSettingsFile(const std::wstring& File, const TScheduleSettings& Settings) {
+  const auto ini = TUnicodeIniFile::CreateForWrite(File, true);
+  WriteScheduleSettings(*ini, Settings);
+  ini->UpdateFile();
+}
+// The settings file as the program reads it.
+inline TScheduleSettings ReadSettingsFile(const std::wstring& File) {
+  TScheduleSettings settings;
+  ReadScheduleSettings(*TUnicodeIniFile::CreateForRead(File), settings);
+  return settings;
 }
 
 // A record's lines, without their line ends.
@@ -72,6 +87,13 @@ inline TTestFiles FreshTestFiles(const std::wstring& TaskFolder) {
   SetEnv(L"CORVANE_TEST_RECORD", f.Events);
   SetEnv(L"CORVANE_FAKE_RECORD", f.Engine);
   return f;
+}
+// The program's current folder below Root, with the fake engine as Corvane.exe.
+inline std::wstring WorkFolderWithEngine(const std::wstring& Root) {
+  const std::wstring work = Root + L"\\work";
+  std::filesystem::create_directories(std::filesystem::path(work));
+  std::filesystem::copy_file(std::filesystem::path(test::FakeEngine()), std::filesystem::path(work + L"\\Corvane.exe"));
+  return work;
 }
 // Removes what the tests set in the environment.
 inline void ClearTestEnvironment() {
