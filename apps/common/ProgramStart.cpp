@@ -6,10 +6,15 @@
 #include "platform/CommandLine.h"
 #include "platform/Forms.h"
 #include "platform/Gettext.h"
+#include "platform/Handles.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
 
 int RunProgram(const TProgramDescription& Program) {
+  // The main thread is a COM apartment for the program's whole run: the
+  // forms connect to the Task Scheduler as they are made, and the shell's
+  // dialogs and file operations want it too.
+  const TComInit com;
   try {
     const std::vector<std::wstring> args = CommandLineArgs();
     InitLanguage(ReadIniPathSetting(L"Corvane6\\"), L"Corvane.cfg", Program.Domains, args);

@@ -1,6 +1,7 @@
 #pragma once
 // The start of every program of the suite: its wWinMain hands a description
-// to RunProgram, which chooses the language, loads the icon sets, names the
+// to RunProgram, which makes the main thread a COM apartment, chooses the
+// language, loads the icon sets, names the
 // application, makes the main form, runs the unattended path when the
 // program has one and the command line asks for it, else the window's
 // message loop. No exception leaves it: what escapes is shown as the

@@ -4,12 +4,8 @@
 #include "apps/schedule/CorvaneScheduleMain.h"
 #include "apps/schedule/ScheduleRun.h"
 #include "platform/Gettext.h"
-#include "platform/Handles.h"
 
 int RunCorvaneSchedule() {
-  // The form connects to the Task Scheduler as it is made: COM must be there
-  // first, and stays until the last form is gone.
-  const TComInit com;
   return RunProgram({.Title = N_(L"Alternating backup schedules"),
                      .MainForm = [](const std::vector<std::wstring>& Args) -> std::unique_ptr<TForm> {
                        return std::make_unique<THauptForm>(Args);
