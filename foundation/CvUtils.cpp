@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <utility>
 
 #include "archive/NumberUtils.h"
 #include "files/FileUtils.h"
@@ -111,11 +112,19 @@ std::wstring ReadIniPathSetting(std::wstring_view Default) {
   return value.empty() ? std::wstring(Default) : value;
 }
 
+namespace {
+TEngineLookupOptions FEngineLookup;
+}  // namespace
+
+TEngineLookupOptions SetEngineLookupOptions(const TEngineLookupOptions& Options) {
+  return std::exchange(FEngineLookup, Options);
+}
+
 std::wstring FindEngineProgram() {
-  if (FileExists(EngineExeName)) return ExpandFileName(EngineExeName);
+  if (FEngineLookup.CurrentFolder && FileExists(EngineExeName)) return ExpandFileName(EngineExeName);
   if (const std::wstring beside = PrgPath + EngineExeName; FileExists(beside)) return beside;
   std::wstring path = ReadRegistryText(HKEY_LOCAL_MACHINE, CvRegKey, CvRegProgram, 0);
-  if (path.empty())
+  if (path.empty() && FEngineLookup.OtherRegistryView)
     path = ReadRegistryText(HKEY_LOCAL_MACHINE, CvRegKey, CvRegProgram,
                             Is64BitProcess() ? KEY_WOW64_32KEY : KEY_WOW64_64KEY);
   return !path.empty() && FileExists(path) ? path : std::wstring();

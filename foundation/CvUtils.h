@@ -31,6 +31,16 @@ std::wstring ReadIniPathSetting(std::wstring_view Default);
 // The full path of Corvane.exe from the current folder, the program folder or
 // the registry (both registry views), or empty when there is none.
 std::wstring FindEngineProgram();
+// Where FindEngineProgram looks. The defaults are the suite's; the
+// maintenance tools keep the lookup they have always made.
+struct TEngineLookupOptions {
+  // The current folder comes before the program folder.
+  bool CurrentFolder = true;
+  // The registry's other view is read when the process's own has no value.
+  bool OtherRegistryView = true;
+};
+// Puts Options in place for the lookups from now on; the ones before.
+TEngineLookupOptions SetEngineLookupOptions(const TEngineLookupOptions& Options);
 
 // Seeds a program's INI file from the default settings folder. True when
 // FileName is the default folder's own file, or when it was missing and the

@@ -4,12 +4,15 @@
 #include <sddl.h>
 #include <tlhelp32.h>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "foundation/StringUtils.h"
 #include "platform/Format.h"
 #include "platform/Handles.h"
 #include "platform/Replaceable.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -238,6 +241,14 @@ bool Is64BitProcess() {
   return isWow && isWow(GetCurrentProcess(), &wow) && !wow;
 }
 
+namespace {
+TVersionInfoOptions FVersionInfoOptions;
+}  // namespace
+
+TVersionInfoOptions SetVersionInfoOptions(const TVersionInfoOptions& Options) {
+  return std::exchange(FVersionInfoOptions, Options);
+}
+
 bool ReadFileVersionInfo(const std::wstring& FileName, TFileVersionInfo& Info) {
   if (!IsWin2000OrLater()) return false;
   Info = TFileVersionInfo{};
@@ -257,6 +268,8 @@ bool ReadFileVersionInfo(const std::wstring& FileName, TFileVersionInfo& Info) {
   const std::wstring block = L"\\StringFileInfo\\" +
                              Format(L"%.4X%.4X", {unsigned(translation->Language), unsigned(translation->CodePage)}) +
                              L"\\";
+  // The short record is the first six.
+  constexpr size_t kShortRecordKeys = 6;
   const struct {
     const wchar_t* Key;
     std::wstring TFileVersionInfo::*Field;
@@ -266,12 +279,13 @@ bool ReadFileVersionInfo(const std::wstring& FileName, TFileVersionInfo& Info) {
       {L"LegalCopyright", &TFileVersionInfo::Copyright}, {L"Comments", &TFileVersionInfo::Comments},
       {L"ProductName", &TFileVersionInfo::ProductName},  {L"ProductVersion", &TFileVersionInfo::ProductVersion},
   };
-  for (const auto& key : keys) {
+  const size_t count = FVersionInfoOptions.ShortRecord ? kShortRecordKeys : std::size(keys);
+  for (size_t i = 0; i < count; ++i) {
     wchar_t* value = nullptr;
     UINT chars = 0;
-    if (VerQueryValueW(data.data(), (block + key.Key).c_str(), reinterpret_cast<void**>(&value), &chars) && value) {
-      std::wstring text(value, wcsnlen(value, chars));
-      Info.*key.Field = TrimTrailingChar(text, L' ');
+    if (VerQueryValueW(data.data(), (block + keys[i].Key).c_str(), reinterpret_cast<void**>(&value), &chars) && value) {
+      const std::wstring_view text(value, wcsnlen(value, chars));
+      Info.*keys[i].Field = FVersionInfoOptions.ShortRecord ? std::wstring(Trim(text)) : TrimTrailingChar(text, L' ');
     }
   }
   return true;

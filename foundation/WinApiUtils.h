@@ -76,7 +76,18 @@ bool IsVistaOrLater();
 bool Is64BitWindows();
 bool Is64BitProcess();
 
+// The texts of FileName's version resource in Info (cleared first); false
+// when the file has no version resource.
 bool ReadFileVersionInfo(const std::wstring& FileName, TFileVersionInfo& Info);
+// How ReadFileVersionInfo fills the record. The defaults are the suite's; the
+// maintenance tools keep the short record they have always read.
+struct TVersionInfoOptions {
+  // Only Company to Comments are read, ProductName and ProductVersion stay
+  // empty, and each text loses its blanks at both ends (not only at its end).
+  bool ShortRecord = false;
+};
+// Puts Options in place for the records read from now on; the ones before.
+TVersionInfoOptions SetVersionInfoOptions(const TVersionInfoOptions& Options);
 // The file version without its last part (6.3.12.0 gives 6.3.12), or Default.
 std::wstring GetShortFileVersion(const std::wstring& FileName, const std::wstring& Default);
 

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <utility>
 #include <vector>
 
 #include "foundation/PathUtils.h"
@@ -135,15 +136,23 @@ std::wstring GetKnownFolder(const GUID& FolderId) {
 
 namespace {
 
-std::wstring StandardFolder(const GUID& FolderId, int Csidl) {
+TStandardFolderOptions FFolderOptions;
+
+// CsidlOnlyApplies: one of the folders TStandardFolderOptions::CsidlOnly names.
+std::wstring StandardFolder(const GUID& FolderId, int Csidl, bool CsidlOnlyApplies = false) {
+  if (CsidlOnlyApplies && FFolderOptions.CsidlOnly) return GetSpecialFolder(Csidl);
   return VistaOrLater ? GetKnownFolder(FolderId) : GetSpecialFolder(Csidl);
 }
 
 }  // namespace
 
+TStandardFolderOptions SetStandardFolderOptions(const TStandardFolderOptions& Options) {
+  return std::exchange(FFolderOptions, Options);
+}
+
 std::wstring GetUserProfileFolder() { return StandardFolder(FOLDERID_Profile, CSIDL_PROFILE); }
-std::wstring GetDocumentsFolder() { return StandardFolder(FOLDERID_Documents, CSIDL_PERSONAL); }
-std::wstring GetAppDataFolder() { return StandardFolder(FOLDERID_RoamingAppData, CSIDL_APPDATA); }
+std::wstring GetDocumentsFolder() { return StandardFolder(FOLDERID_Documents, CSIDL_PERSONAL, true); }
+std::wstring GetAppDataFolder() { return StandardFolder(FOLDERID_RoamingAppData, CSIDL_APPDATA, true); }
 std::wstring GetDesktopFolder() { return StandardFolder(FOLDERID_Desktop, CSIDL_DESKTOP); }
 
 std::wstring GetProgramFilesFolder(int Kind) {
@@ -163,7 +172,7 @@ std::wstring GetProgramFilesFolder(int Kind) {
   if (Kind < 0 || Kind > 5) Kind = 0;
   const Source& s = sources[Kind];
   std::wstring r = s.variable ? GetEnvironmentText(s.variable) : std::wstring();
-  if (r.empty()) r = StandardFolder(*s.folderId, s.csidl);
+  if (r.empty()) r = StandardFolder(*s.folderId, s.csidl, Kind == 0);
   if (r.empty() && Kind == 5) r = GetSpecialFolder(CSIDL_PROGRAM_FILES_COMMON);
   return r;
 }

@@ -20,6 +20,15 @@ std::wstring GetDesktopFolder();
 // Kind 0 Program Files of this process, 1 its common files, 2 and 3 the 32-bit
 // ones, 4 and 5 the 64-bit ones; any other kind counts as 0.
 std::wstring GetProgramFilesFolder(int Kind);
+// How the standard folders are asked for. The defaults are the suite's; the
+// maintenance tools keep asking the way they always have.
+struct TStandardFolderOptions {
+  // The application data, Documents and Program Files (kind 0) are asked
+  // for through their CSIDL alone, also on Vista and later.
+  bool CsidlOnly = false;
+};
+// Puts Options in place for the folders asked for from now on; the ones before.
+TStandardFolderOptions SetStandardFolderOptions(const TStandardFolderOptions& Options);
 
 // Shortcuts. COM must be initialised on the calling thread. CreateShortcutEx
 // returns the HRESULT (negative on failure); an existing link is replaced only

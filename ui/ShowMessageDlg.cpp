@@ -24,6 +24,9 @@ TMessageDialogOptions SetMessageDialogOptions(const TMessageDialogOptions& Optio
 
 namespace {
 
+// A text of the box's own, in the catalogue domain the options name.
+std::wstring BoxText(const wchar_t* MsgId) { return dgettext(FOptions.Domain, MsgId); }
+
 // Indexes into imlGlyphs and imlIcons, in the order the lists are filled.
 enum TGlyph { giClose, giCancel, giOk, giError, giRetry };
 enum TIcon { iiNone = -1, iiWarning, iiError, iiInfo, iiQuery };
@@ -84,7 +87,7 @@ void ApplyRole(TLmButton& Button, const TButtonRole& Role, TMsgDlgBtn DefaultBut
     Button.Hide();
     return;
   }
-  Button.SetCaption(dgettext(L"dialogs-svg", Role.Caption));
+  Button.SetCaption(BoxText(Role.Caption));
   Button.SetImageIndex(Role.Glyph);
   Button.SetModalResult(Role.Result);
   Button.SetDefault(Role.DefaultFor == kAlways || Role.DefaultFor == DefaultButton);
@@ -166,7 +169,7 @@ TShowMsgDialog::TShowMsgDialog()
 }
 
 void TShowMsgDialog::FormCreate() {
-  TranslateComponent(*this, L"dialogs-svg");
+  TranslateComponent(*this, FOptions.Domain);
   AddIcons(imlGlyphs, {L"close", L"cancel", L"ok", L"error", L"arrow-rev-green"});
   AddIcons(imlIcons, {L"warning", L"error", L"info-blue", L"query-green"});
   LoadIcons(L"dialogs", {&imlGlyphs.SVGIconItems(), &imlIcons.SVGIconItems()});
@@ -202,9 +205,9 @@ TModalResult TShowMsgDialog::Execute(POINT APos, const std::wstring& AHint, int 
   std::wstring text = bar == std::wstring::npos ? AHint : AHint.substr(bar + 1);
   FRunTimer = DlgType == mdtCustom || Delay > 0;
   if (FRunTimer && FOptions.SelfClosingIsInformation)
-    title = dgettext(L"dialogs-svg", kTypeTitles[iiInfo]);
+    title = BoxText(kTypeTitles[iiInfo]);
   else if (title.empty() && row.Icon != iiNone)
-    title = dgettext(L"dialogs-svg", kTypeTitles[row.Icon]);
+    title = BoxText(kTypeTitles[row.Icon]);
   SetCaption(title);
   if (FRunTimer) Timer.SetInterval(AutoCloseInterval(Delay, text.size()));
   FCaption = std::move(text);

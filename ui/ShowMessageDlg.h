@@ -82,6 +82,9 @@ struct TMessageDialogOptions {
   bool TitleBeforeBar = true;
   // A box that closes by itself is titled "Information", whatever its type.
   bool SelfClosingIsInformation = false;
+  // The catalogue domain of the box's own texts: its captions, buttons and
+  // type titles.
+  const wchar_t* Domain = L"dialogs-svg";
 };
 // Puts Options in place for the boxes shown from now on; the ones before.
 TMessageDialogOptions SetMessageDialogOptions(const TMessageDialogOptions& Options);

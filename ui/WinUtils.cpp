@@ -19,7 +19,11 @@ bool SamePoint(POINT A, POINT B) { return A.x == B.x && A.y == B.y; }
 
 void MoveForm(TForm& Form, int Left, int Top) { Form.SetBounds(Left, Top, Form.Width(), Form.Height()); }
 
+TPlacementOptions FPlacement;
+
 }  // namespace
+
+TPlacementOptions SetPlacementOptions(const TPlacementOptions& Options) { return std::exchange(FPlacement, Options); }
 
 void FitToWorkArea(int& Left, int& Top, int Width, int Height) {
   const TMonitor monitor = Screen.MonitorFromPoint({Left, Top});
@@ -39,11 +43,11 @@ void FitFormToWorkArea(TForm& Form) {
 }
 
 void PlaceForm(TForm& Form, POINT APos, bool Above) {
-  if (SamePoint(APos, CenterPos)) {
+  if (FPlacement.ScreenCenterPoint && SamePoint(APos, CenterPos)) {
     Form.SetPosition(poScreenCenter);
     return;
   }
-  if (SamePoint(APos, DefaultPos)) {
+  if (SamePoint(APos, DefaultPos) || (FPlacement.NegativeCentersOnMainForm && (APos.x < 0 || APos.y < 0))) {
     Form.SetPosition(poMainFormCenter);
     return;
   }

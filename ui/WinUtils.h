@@ -53,6 +53,17 @@ void FitFormToWorkArea(TForm& Form);
 // the form ends at the point instead of starting there. A point is kept
 // inside the work area.
 void PlaceForm(TForm& Form, POINT APos, bool Above = false);
+// How PlaceForm reads the points that are not points. The defaults are the
+// suite's; the maintenance tools keep the placement they have always had.
+struct TPlacementOptions {
+  // CenterPos centres the form on the screen.
+  bool ScreenCenterPoint = true;
+  // Any other point with a negative coordinate centres the form on the main
+  // form, rather than keeping the form's own coordinate.
+  bool NegativeCentersOnMainForm = false;
+};
+// Puts Options in place for the forms placed from now on; the ones before.
+TPlacementOptions SetPlacementOptions(const TPlacementOptions& Options);
 // The top-left point at which the rectangle lies inside the monitor's work
 // area with a margin of 50 pixels (at 96 dpi); an edge lying on the work
 // area's edge is moved in by the margin too.

@@ -5,7 +5,7 @@
 #include "apps/remove/MaintenanceStart.h"
 
 int RunCorvaneHalt() {
-  SelectMaintenanceVariants();
+  SelectMaintenanceVariants(mtHalt);
   return RunProgram(
       {.Title = L"Corvane", .IconSets = {}, .MainForm = [](const std::vector<std::wstring>&) -> std::unique_ptr<TForm> {
          return std::make_unique<THauptForm>();

@@ -6,7 +6,7 @@
 #include "platform/Gettext.h"
 
 int RunCorvaneRemove() {
-  SelectMaintenanceVariants();
+  SelectMaintenanceVariants(mtRemove);
   int exitCode = 0;
   RunProgram({.Title = N_(L"Uninstall Corvane"),
               .MainForm = [&exitCode](const std::vector<std::wstring>&) -> std::unique_ptr<TForm> {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "foundation/BuConsts.h"
 #include "foundation/InitProg.h"
 #include "foundation/StringUtils.h"
@@ -94,6 +97,53 @@ TEST_F(Settings, EngineLookupOrder) {
   const std::wstring found = FindEngineProgram();
   SetCurrentDirectoryW(saved);
   EXPECT_TRUE(SameFileName(found, here + L"\\Corvane.exe")) << testing::PrintToString(found);
+}
+
+// The maintenance tools look in the program folder and then in the
+// registry's own view alone; the current folder and the other view do not
+// count.
+TEST_F(Settings, TheMaintenanceLookupTakesTheProgramFolderThenTheRegistrysOwnView) {
+  const std::wstring engine = test::FakeEngine();
+  const std::wstring dir = test::OutputDir() + L"\\maintenance-lookup\\";
+  const std::wstring empty = dir + L"empty\\", program = dir + L"program\\", current = dir + L"current\\",
+                     registered = dir + L"registered\\";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  for (const std::wstring& folder : {empty, program, current, registered}) {
+    CreateDirectoryW(folder.c_str(), nullptr);
+    if (folder != empty) CopyFileW(engine.c_str(), (folder + L"Corvane.exe").c_str(), FALSE);
+  }
+  enum { inProgramFolder = 1, inCurrentFolder = 2, inOwnView = 4, inOtherView = 8, missingInOwnView = 16 };
+  const struct {
+    const char* Name;
+    int Where;
+    std::wstring Expected;
+  } cases[] = {
+      {"nowhere", 0, L""},
+      {"the current folder does not count", inCurrentFolder, L""},
+      {"the other registry view does not count", inOtherView, L""},
+      {"the registry's own view", inOwnView | inOtherView, registered + L"Corvane.exe"},
+      {"the own view naming a missing file", missingInOwnView | inOtherView, L""},
+      {"the program folder first", inProgramFolder | inCurrentFolder | inOwnView, program + L"Corvane.exe"},
+  };
+  wchar_t saved[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  const TEngineLookupOptions before = SetEngineLookupOptions({.CurrentFolder = false, .OtherRegistryView = false});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Clean();
+    if (c.Where & inOwnView) SetRegText(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, CvRegProgram, registered + L"Corvane.exe");
+    if (c.Where & missingInOwnView)
+      SetRegText(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, CvRegProgram, empty + L"Corvane.exe");
+    if (c.Where & inOtherView)
+      SetRegText(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, CvRegProgram, registered + L"Corvane.exe");
+    SetCurrentDirectoryW((c.Where & inCurrentFolder ? current : empty).c_str());
+    const std::wstring savedPrgPath = std::exchange(PrgPath, c.Where & inProgramFolder ? program : empty);
+    const std::wstring found = FindEngineProgram();
+    PrgPath = savedPrgPath;
+    SetCurrentDirectoryW(saved);
+    EXPECT_EQ(found, c.Expected);
+  }
+  SetEngineLookupOptions(before);
 }
 
 TEST_F(Settings, SeedingAndMigration) {

@@ -82,6 +82,54 @@ TEST(WinApiUtils, ReadsTheVersionResourceOfOurPrograms) {
   EXPECT_EQ(GetShortFileVersion(test::OutputDir() + L"\\missing.exe", L"unknown"), L"unknown");
 }
 
+// A copy of the "7" fixture whose description has two blanks at both ends,
+// written over the same number of characters so the resource stays whole.
+std::wstring PaddedVersionFixture() {
+  const std::wstring original = L"Corvane version fixture 7", padded = L"  Corvane version fix 7  ";
+  std::string bytes = test::ReadBytes(test::Env(L"CORVANE_FIXTURES") + L"\\version_7.exe");
+  const auto asBytes = [](const std::wstring& Text) {
+    return std::string(reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(wchar_t));
+  };
+  const size_t at = bytes.find(asBytes(original));
+  if (at == std::string::npos) return {};
+  bytes.replace(at, original.size() * sizeof(wchar_t), asBytes(padded));
+  const std::wstring copy = test::OutputDir() + L"\\version_padded.exe";
+  test::WriteBytes(copy, bytes);
+  return copy;
+}
+
+// The maintenance tools read the short record: six texts, trimmed at both ends.
+TEST(WinApiUtils, TheShortVersionRecordKeepsSixTextsTrimmedAtBothEnds) {
+  const std::wstring file = PaddedVersionFixture();
+  ASSERT_FALSE(file.empty());
+  const struct {
+    const char* Name;
+    TVersionInfoOptions Options;
+    const wchar_t* Description;
+    const wchar_t* ProductName;
+    const wchar_t* ProductVersion;
+  } cases[] = {
+      {"the suite's record", {}, L"  Corvane version fix 7", L"Corvane", L"7"},
+      {"the short record", {.ShortRecord = true}, L"Corvane version fix 7", L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TVersionInfoOptions before = SetVersionInfoOptions(c.Options);
+    TFileVersionInfo info;
+    info.ProductName = L"left over";
+    const bool read = ReadFileVersionInfo(file, info);
+    SetVersionInfoOptions(before);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(info.Description, c.Description);
+    EXPECT_EQ(info.ProductName, c.ProductName);
+    EXPECT_EQ(info.ProductVersion, c.ProductVersion);
+    EXPECT_EQ(info.Company, L"Corvane");
+    EXPECT_EQ(info.Version, L"7");
+    EXPECT_EQ(info.InternalName, L"version_7");
+    EXPECT_EQ(info.Copyright.rfind(L"Copyright (C) ", 0), 0u) << testing::PrintToString(info.Copyright);
+  }
+}
+
 TEST(WinApiUtils, ProcessesByNameAndPath) {
   const std::wstring self = SelfPath();
   EXPECT_TRUE(SameFileName(GetProcessImageName(GetCurrentProcessId()), self));

@@ -94,6 +94,28 @@ TEST(WinShell, StandardFolders) {
   EXPECT_EQ(GetSpecialFolder(0x7777), L"");
 }
 
+// The maintenance tools ask for their three folders by CSIDL 26, 5 and 38
+// alone, also where the known folders exist.
+TEST(WinShell, TheCsidlOnlyVariantAsksForItsThreeFoldersByCsidl) {
+  const struct {
+    const char* Name;
+    std::wstring (*Folder)();
+    int Csidl;
+  } cases[] = {
+      {"application data", GetAppDataFolder, 26},
+      {"Documents", GetDocumentsFolder, 5},
+      {"Program Files", [] { return GetProgramFilesFolder(0); }, 38},
+  };
+  const TStandardFolderOptions before = SetStandardFolderOptions({.CsidlOnly = true});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::wstring folder = c.Folder();
+    EXPECT_FALSE(folder.empty());
+    EXPECT_EQ(folder, GetSpecialFolder(c.Csidl));
+  }
+  SetStandardFolderOptions(before);
+}
+
 TEST(WinShell, ProgramFilesFolders) {
   const std::wstring programFiles = GetProgramFilesFolder(0);
   ASSERT_FALSE(programFiles.empty());

@@ -652,6 +652,34 @@ TEST_F(MsgDlg, WithTheLangSwitchTheBoxSpeaksGerman) {
   EXPECT_EQ(close, L"&Schlie\u00DFen");
 }
 
+// The box's own texts come from the domain its options name: CorvaneHalt's
+// "dialogs" has none of them, so its box keeps the English words.
+TEST_F(MsgDlg, TheBoxTranslatesItsOwnTextsInTheDomainOfItsOptions) {
+  test::UseGerman();
+  const struct {
+    const wchar_t* Domain;
+    std::wstring Title, Yes, No;
+  } cases[] = {
+      {L"dialogs-svg", L"Best\u00E4tigen", L"&Ja", L"&Nein"},
+      {L"dialogs", L"Confirm", L"&Yes", L"&No"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Text(c.Domain));
+    const TMessageDialogOptions before = SetMessageDialogOptions({.Domain = c.Domain});
+    std::wstring title, yes, no;
+    OnEachBox([&](TShowMsgDialog& Box) {
+      title = Box.Caption();
+      yes = Box.btCenter.Caption();
+      no = Box.btClose.Caption();
+    });
+    ConfirmDialog(L"Text");
+    SetMessageDialogOptions(before);
+    EXPECT_EQ(title, c.Title);
+    EXPECT_EQ(yes, c.Yes);
+    EXPECT_EQ(no, c.No);
+  }
+}
+
 TEST_F(MsgDlg, TheEngineHelpersAskAndReportThroughTheBox) {
   struct TSavedHooks {
     TVolumeRetryPrompt Prompt = VolumeRetryPrompt;

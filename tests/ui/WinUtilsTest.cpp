@@ -131,6 +131,43 @@ TEST(WinUtilsPlacement, PlaceFormSetsThePositionOrMovesTheFormInside) {
   }
 }
 
+// The maintenance tools read the points with a negative coordinate their
+// own way; CorvaneHalt has no point for the screen's centre at all.
+TEST(WinUtilsPlacement, TheMaintenanceToolsCentreOnTheMainFormAtAnyNegativeCoordinate) {
+  constexpr TPlacementOptions suite{};
+  constexpr TPlacementOptions remove{.NegativeCentersOnMainForm = true};
+  constexpr TPlacementOptions halt{.ScreenCenterPoint = false, .NegativeCentersOnMainForm = true};
+  const struct {
+    const char* Name;
+    TPlacementOptions Options;
+    POINT Pos;
+    TPosition Position;
+  } cases[] = {
+      {"suite, a negative y keeps the top", suite, {200, -5}, poDesigned},
+      {"remove, (-1, 0)", remove, CenterPos, poScreenCenter},
+      {"remove, DefaultPos", remove, DefaultPos, poMainFormCenter},
+      {"remove, a negative x", remove, {-1, 250}, poMainFormCenter},
+      {"remove, a negative y", remove, {200, -5}, poMainFormCenter},
+      {"remove, (0, -1)", remove, {0, -1}, poMainFormCenter},
+      {"remove, a point", remove, {200, 300}, poDesigned},
+      {"remove, the origin is a point", remove, {0, 0}, poDesigned},
+      {"halt, (-1, 0)", halt, CenterPos, poMainFormCenter},
+      {"halt, DefaultPos", halt, DefaultPos, poMainFormCenter},
+      {"halt, a point", halt, {200, 300}, poDesigned},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TPlacementOptions before = SetPlacementOptions(c.Options);
+    TForm form({.ClientWidth = 240, .ClientHeight = 160, .Position = poScreenCenter, .Left = 150, .Top = 120});
+    PlaceForm(form, c.Pos);
+    SetPlacementOptions(before);
+    EXPECT_EQ(form.Position(), c.Position);
+    if (c.Position == poDesigned) {
+      EXPECT_EQ(WindowRect(form).left, c.Pos.x < 0 ? 150 : c.Pos.x);
+    }
+  }
+}
+
 TEST(WinUtilsPlacement, AFormShownAcrossTheCornerIsKeptInsideAndItsClientFitsAControl) {
   const RECT wa = WorkArea();
   TForm form({.ClientWidth = 240, .ClientHeight = 160, .Left = wa.right - 100, .Top = wa.bottom - 60});

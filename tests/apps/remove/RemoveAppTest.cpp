@@ -181,7 +181,15 @@ TEST_F(RemoveApp, UninstallStopsTheEngineRemovesTheSuitesTracesAndStartsTheUnins
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     fs::remove_all(fs::path(Program + L"\\Corvane.exe"));
-    fs::remove_all(fs::path(Program + L"\\unins000.exe"));
+    // The uninstaller of the case before may still be ending on a busy machine.
+    const std::wstring uninstaller = Program + L"\\unins000.exe";
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+          std::error_code ec;
+          fs::remove(fs::path(uninstaller), ec);
+          return !test::Exists(uninstaller);
+        },
+        10000));
     fs::remove_all(fs::path(Record));
     AddEngine();
     AddUninstaller();

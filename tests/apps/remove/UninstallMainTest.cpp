@@ -6,16 +6,21 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/remove/MaintenanceStart.h"
 #include "apps/remove/UninstallMain.h"
+#include "foundation/CvUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
+#include "foundation/WinApiUtils.h"
+#include "foundation/WinShell.h"
 #include "tests/support/DialogShots.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
+#include "ui/WinUtils.h"
 
 namespace {
 
@@ -37,6 +42,11 @@ protected:
     SetMessageDialogOptions({});
     SetLanguageOptions({});
     SetIconStyleOptions({});
+    SetPlacementOptions({});
+    SetStandardFolderOptions({});
+    SetVersionInfoOptions({});
+    SetEngineLookupOptions({});
+    UseLanguage(L"");
   }
   // Shown with the program folder holding the uninstaller, as installed.
   void ShowActive(TMainForm& Form) {
@@ -71,19 +81,74 @@ TEST_F(RemoveMain, PicturesInBothStylesAtTwoDpiInEnglishAndGerman) {
 }
 
 TEST_F(RemoveMain, TheToolsBoxesKeepTheirTextWholeAndASelfClosingOneIsInformation) {
-  SelectMaintenanceVariants();
+  SelectMaintenanceVariants(mtRemove);
   InfoDialog(L"Backup|done", 5);
   ErrorDialog(L"Left|right");
   EXPECT_EQ(Boxes, (std::vector<std::wstring>{L"Information: Backup|done", L"Error: Left|right"}));
 }
 
 TEST_F(RemoveMain, TheToolsTakeTwoLetterLanguagesAndTheStyleSwitch) {
-  SelectMaintenanceVariants();
+  SelectMaintenanceVariants(mtRemove);
   CfgFileName = test::OutputFile(L"none\\Corvane.cfg");
   EXPECT_EQ(GetLanguageCode({L"/lang:de-DE"}), L"de");
   EXPECT_EQ(GetIconStyle({L"/style:plain"}), 1);
   EXPECT_EQ(GetIconStyle({L"/design:plain"}), 0);
-  UseLanguage(L"");
+}
+
+// CorvaneHalt's box speaks in the domain "dialogs", which has no German words
+// for it, and is centred on the program's window at any negative point;
+// CorvaneRemove's box keeps the screen's centre at (-1, 0).
+TEST_F(RemoveMain, EachToolTranslatesAndPlacesItsBoxesItsOwnWay) {
+  test::UseGerman();
+  const struct {
+    const char* Name;
+    TMaintenanceTool Tool;
+    POINT Pos;
+    std::wstring Title;
+    TPosition Position;
+  } cases[] = {
+      {"remove, (-1, 0)", mtRemove, CenterPos, L"Fehler", poScreenCenter},
+      {"remove, a negative y", mtRemove, {300, -1}, L"Fehler", poMainFormCenter},
+      {"remove, a point", mtRemove, {300, 200}, L"Fehler", poDesigned},
+      {"halt, (-1, 0)", mtHalt, CenterPos, L"Error", poMainFormCenter},
+      {"halt, the default point", mtHalt, DefaultPos, L"Error", poMainFormCenter},
+      {"halt, a point", mtHalt, {300, 200}, L"Error", poDesigned},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SelectMaintenanceVariants(c.Tool);
+    std::wstring title;
+    TPosition position = poDesigned;
+    Application.OnModalShown = [&](TForm& Form) {
+      title = Form.Caption();
+      position = Form.Position();
+      Form.SetModalResult(mrCancel);
+    };
+    ErrorDialogAt(c.Pos, L"Text");
+    EXPECT_EQ(title, c.Title);
+    EXPECT_EQ(position, c.Position);
+  }
+}
+
+// CorvaneRemove finds the engine beside it; one in the current folder does
+// not count.
+TEST_F(RemoveMain, TheEngineIsFoundBesideTheProgramNotInTheCurrentFolder) {
+  const std::wstring current = test::OutputFile(L"current") + L"\\";
+  std::filesystem::create_directories(std::filesystem::path(current));
+  test::WriteBytes(current + L"Corvane.exe", "MZ");
+  wchar_t saved[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  SetCurrentDirectoryW(current.c_str());
+  const std::wstring savedPrgPath = std::exchange(PrgPath, Program);
+  SelectMaintenanceVariants(mtRemove);
+  TMainForm withoutEngine;
+  test::WriteBytes(Program + L"Corvane.exe", "MZ");
+  TMainForm beside;
+  PrgPath = savedPrgPath;
+  SetCurrentDirectoryW(saved);
+  DeleteFileW((Program + L"Corvane.exe").c_str());
+  EXPECT_EQ(withoutEngine.CvPath, L"");
+  EXPECT_EQ(beside.CvPath, Program + L"Corvane.exe");
 }
 
 }  // namespace
