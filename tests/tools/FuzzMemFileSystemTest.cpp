@@ -232,6 +232,10 @@ const TCase Cases[] = {
        t.Open(L"file\\", GENERIC_WRITE, 0, CREATE_NEW);
        t.Note("folder", CreateDirectoryW(t.Path(L"a|b").c_str(), nullptr));
        t.Open(L"missing\\f", GENERIC_WRITE, 0, CREATE_NEW);
+       const std::wstring longest(255, L'n'), tooLong(256, L'n');
+       CloseHandle(t.Open(longest.c_str(), GENERIC_WRITE, 0, CREATE_NEW));
+       t.Open(tooLong.c_str(), GENERIC_WRITE, 0, CREATE_NEW);
+       t.Note("long folder", CreateDirectoryW(t.Path(tooLong.c_str()).c_str(), nullptr));
        const HANDLE h = t.Open(L"temp.tmp", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
        t.Write(h, "scratch");

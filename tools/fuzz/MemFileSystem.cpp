@@ -33,14 +33,20 @@ std::wstring LastName(const std::wstring& Path) {
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-// Characters no file name may hold; the drive's colon is no part of a name.
-bool ValidName(const std::wstring& Path) {
+// A character no file name may hold (the drive's colon is no part of a
+// name): ERROR_INVALID_NAME; a name longer than a directory entry holds:
+// ERROR_FILE_NOT_FOUND, as the system under test (Wine) answers.
+DWORD NameError(const std::wstring& Path) {
+  constexpr size_t kMaxName = 255;
   const size_t start = Path.size() >= 2 && Path[1] == L':' ? 2 : 0;
+  size_t name = 0;
   for (size_t i = start; i < Path.size(); ++i) {
     const wchar_t c = Path[i];
-    if (c < 32 || std::wcschr(L"<>:\"|?*", c)) return false;
+    if (c < 32 || std::wcschr(L"<>:\"|?*", c)) return ERROR_INVALID_NAME;
+    name = c == L'\\' ? 0 : name + 1;
+    if (name > kMaxName) return ERROR_FILE_NOT_FOUND;
   }
-  return true;
+  return 0;
 }
 
 FILETIME Now() {
@@ -158,7 +164,7 @@ DWORD TMemFileSystem::Open(const std::wstring& Path, DWORD Access, DWORD Share, 
                            DWORD FlagsAndAttributes, int& Handle, bool& Existed) {
   std::lock_guard<TSlimLock> lock(FLock);
   Existed = false;
-  if (!ValidName(Path)) return ERROR_INVALID_NAME;
+  if (const DWORD error = NameError(Path)) return error;
   const std::wstring key = Key(Path);
   if (const DWORD error = Parent(key, nullptr)) return error;
   std::shared_ptr<TNode> node = Node(key);
@@ -335,7 +341,7 @@ size_t TMemFileSystem::OpenCount() const {
 }
 
 DWORD TMemFileSystem::Lookup(const std::wstring& Path, std::wstring& FoundKey, std::shared_ptr<TNode>& Found) const {
-  if (!ValidName(Path)) return ERROR_INVALID_NAME;
+  if (const DWORD error = NameError(Path)) return error;
   FoundKey = Key(Path);
   if (const DWORD error = Parent(FoundKey, nullptr)) return error;
   Found = Node(FoundKey);
@@ -364,7 +370,7 @@ DWORD TMemFileSystem::SetAttributes(const std::wstring& Path, DWORD Attributes) 
 
 DWORD TMemFileSystem::MakeFolder(const std::wstring& Path) {
   std::lock_guard<TSlimLock> lock(FLock);
-  if (!ValidName(Path)) return ERROR_INVALID_NAME;
+  if (const DWORD error = NameError(Path)) return error;
   const std::wstring key = Key(Path);
   if (Node(key)) return ERROR_ALREADY_EXISTS;
   if (const DWORD error = Parent(key, nullptr)) return error;
@@ -404,7 +410,7 @@ DWORD TMemFileSystem::Delete(const std::wstring& Path) {
 
 DWORD TMemFileSystem::Move(const std::wstring& From, const std::wstring& To, bool Replace) {
   std::lock_guard<TSlimLock> lock(FLock);
-  if (!ValidName(From) || !ValidName(To)) return ERROR_INVALID_NAME;
+  if (const DWORD error = NameError(From) ? NameError(From) : NameError(To)) return error;
   const std::wstring from = Key(From), to = Key(To);
   if (const DWORD error = Parent(from, nullptr)) return error;
   const std::shared_ptr<TNode> node = Node(from);
@@ -440,7 +446,7 @@ DWORD TMemFileSystem::Find(const std::wstring& Pattern, std::vector<WIN32_FIND_D
   const size_t slash = Pattern.find_last_of(L'\\');
   if (slash == std::wstring::npos) return ERROR_PATH_NOT_FOUND;
   const std::wstring folderPath = Pattern.substr(0, slash);
-  if (!ValidName(folderPath)) return ERROR_INVALID_NAME;
+  if (const DWORD error = NameError(folderPath)) return error;
   std::wstring mask = Pattern.substr(slash + 1);
   if (mask.empty()) return ERROR_FILE_NOT_FOUND;
   CharUpperBuffW(mask.data(), static_cast<DWORD>(mask.size()));

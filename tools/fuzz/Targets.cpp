@@ -15,6 +15,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
       {L"svg", fuzz::Svg, 32 * 1024, false},
       {L"memzip", fuzz::MemZip, 64 * 1024, false},
       {L"smtpreply", fuzz::SmtpReply, 16 * 1024, false},
+      {L"mailprofiles", fuzz::MailProfiles, 16 * 1024, true},
   };
   return targets;
 }

@@ -36,4 +36,5 @@ void Mo(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void Svg(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void MemZip(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void SmtpReply(const uint8_t* Data, size_t Size, const std::wstring& Folder);
+void MailProfiles(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 }  // namespace fuzz
