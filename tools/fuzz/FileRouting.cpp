@@ -78,20 +78,21 @@ TSlimLock SearchLock;
 bool InMemory(LPCWSTR Path, std::wstring& Full) {
   if (!Files || !Path) return false;
   if (std::wcsncmp(Path, L"\\\\?\\", 4) == 0) {
-    if (std::wcsncmp(Path + 4, L"UNC\\", 4) == 0) return false;
+    if (std::wcsncmp(Path + 4, L"UNC\\", 4) == 0 || !Files->Holds(Path + 4)) return false;
     Full.assign(Path + 4);
-    return Files->Holds(Full);
+    return true;
   }
   if (std::wcsncmp(Path, L"\\\\.\\", 4) == 0) return false;
   wchar_t buffer[1024];
   const DWORD n = GetFullPathNameW(Path, 1024, buffer, nullptr);
   if (n == 0) return false;
   if (n < 1024) {
+    if (!Files->Holds(std::wstring_view(buffer, n))) return false;
     Full.assign(buffer, n);
-  } else {
-    Full.resize(n);
-    Full.resize(GetFullPathNameW(Path, n, Full.data(), nullptr));
+    return true;
   }
+  Full.resize(n);
+  Full.resize(GetFullPathNameW(Path, n, Full.data(), nullptr));
   return Files->Holds(Full);
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/PathUtils.h"
+
 namespace {
 
 constexpr DWORD kReadAccess = GENERIC_READ | GENERIC_ALL | FILE_READ_DATA;
@@ -102,17 +104,20 @@ std::shared_ptr<TMemFileSystem::TNode> NewNode(bool Folder, const std::wstring& 
 
 }  // namespace
 
-TMemFileSystem::TMemFileSystem(const std::wstring& Root, uint64_t Budget) : FRootKey(Key(Root)), FBudget(Budget) {
+TMemFileSystem::TMemFileSystem(const std::wstring& Root, uint64_t Budget)
+    : FRoot(RemovePathDelimiter(Root)), FRootKey(Key(Root)), FBudget(Budget) {
   FNodes[FRootKey] = NewNode(true, Root, FILE_ATTRIBUTE_DIRECTORY);
   FOpen.resize(MaxHandles);
 }
 
 TMemFileSystem::~TMemFileSystem() = default;
 
-bool TMemFileSystem::Holds(const std::wstring& Path) const {
-  const std::wstring key = Key(Path);
-  return key.size() >= FRootKey.size() && key.compare(0, FRootKey.size(), FRootKey) == 0 &&
-         (key.size() == FRootKey.size() || key[FRootKey.size()] == L'\\');
+bool TMemFileSystem::Holds(std::wstring_view Path) const {
+  const size_t n = FRoot.size();
+  return Path.size() >= n &&
+         CompareStringOrdinal(Path.data(), static_cast<int>(n), FRoot.data(), static_cast<int>(n), TRUE) ==
+             CSTR_EQUAL &&
+         (Path.size() == n || Path[n] == L'\\');
 }
 
 std::shared_ptr<TMemFileSystem::TNode> TMemFileSystem::Node(const std::wstring& Key) const {

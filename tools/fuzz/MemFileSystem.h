@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/SlimLock.h"
@@ -27,8 +28,8 @@ public:
   TMemFileSystem(const TMemFileSystem&) = delete;
   TMemFileSystem& operator=(const TMemFileSystem&) = delete;
 
-  // True for Root and every path below it.
-  bool Holds(const std::wstring& Path) const;
+  // True for Root and every path below it (a full path); allocates nothing.
+  bool Holds(std::wstring_view Path) const;
 
   // The calls: 0 or the system's error code. Open returns ERROR_ALREADY_EXISTS
   // in Existed's place when CREATE_ALWAYS or OPEN_ALWAYS found the file.
@@ -75,7 +76,7 @@ private:
   DWORD Resize(TNode& File, uint64_t NewSize);
   TOpen* Opened(int Handle);
 
-  std::wstring FRootKey;
+  std::wstring FRoot, FRootKey;
   uint64_t FBudget, FUsed = 0;
   TNodes FNodes;  // by key: the path in capitals
   std::vector<std::unique_ptr<TOpen>> FOpen;
