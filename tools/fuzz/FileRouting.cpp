@@ -101,7 +101,8 @@ bool InMemory(LPCWSTR Path, std::wstring& Full) {
 void CheckOutside(LPCWSTR Path) {
   if (!Path || !Watching.load() || std::wcsncmp(Path, L"\\\\.\\", 4) == 0) return;
   wchar_t full[1024];
-  if (GetFullPathNameW(Path, 1024, full, nullptr) - 1 < 1023 && std::wcsncmp(full, L"\\\\.\\", 4) == 0) return;
+  const DWORD n = GetFullPathNameW(Path, 1024, full, nullptr);
+  if (n > 0 && n < 1024 && std::wcsncmp(full, L"\\\\.\\", 4) == 0) return;
   if (Watching.exchange(false) && OnEscape) OnEscape(Path);
 }
 
@@ -215,8 +216,9 @@ BOOL WINAPI RoutedGetFileInformationByHandle(HANDLE H, LPBY_HANDLE_FILE_INFORMAT
 DWORD WINAPI RoutedGetFileType(HANDLE H) {
   const int index = FileIndex(H);
   if (index < 0) return System.GetFileType(H);
-  SetLastError(Files->IsOpen(index) ? 0 : ERROR_INVALID_HANDLE);
-  return Files->IsOpen(index) ? FILE_TYPE_DISK : FILE_TYPE_UNKNOWN;
+  const bool open = Files->IsOpen(index);
+  SetLastError(open ? 0 : ERROR_INVALID_HANDLE);
+  return open ? FILE_TYPE_DISK : FILE_TYPE_UNKNOWN;
 }
 
 DWORD WINAPI RoutedGetFinalPathNameByHandle(HANDLE H, LPWSTR Buffer, DWORD Size, DWORD Flags) {
