@@ -34,11 +34,10 @@ std::wstring CaseFolder(const std::wstring& Name, const std::vector<std::string>
   CreateDirectoryW(folder.c_str(), nullptr);
   const std::wstring corpus = folder + L"corpus\\";
   CreateDirectoryW(corpus.c_str(), nullptr);
-  CreateDirectoryW((corpus + L"planted").c_str(), nullptr);
-  CreateDirectoryW((corpus + L"length").c_str(), nullptr);
-  for (size_t i = 0; i < Seeds.size(); ++i) {
-    test::WriteBytes(corpus + L"planted\\seed" + std::to_wstring(i), Seeds[i]);
-    test::WriteBytes(corpus + L"length\\seed" + std::to_wstring(i), Seeds[i]);
+  for (const wchar_t* target : {L"planted", L"length", L"filelength"}) {
+    CreateDirectoryW((corpus + target).c_str(), nullptr);
+    for (size_t i = 0; i < Seeds.size(); ++i)
+      test::WriteBytes(corpus + target + L"\\seed" + std::to_wstring(i), Seeds[i]);
   }
   return folder;
 }
@@ -91,13 +90,18 @@ TEST(FuzzHarness, OurExceptionsAndFilesInTheRunFolderAreNoFault) {
       test::RunAndWait(L"\"" + Planted() + L"\" planted --replay \"" + folder + L"corpus\\planted\\seed1\"", 60000), 0);
 }
 
+// Within the time a target has in CI: in memory, and read through the
+// files of the run folder.
 TEST(FuzzHarness, FindsALengthThatIsNotChecked) {
-  // A sound record: its length names the bytes after the field.
-  const std::wstring folder = CaseFolder(L"length", {std::string("\x08\0\0\0", 4) + "12345678"});
-  EXPECT_EQ(Fuzz(folder, L"length --seconds 20"), 1);
-  const std::vector<std::wstring> saved = FilesIn(folder + L"crashes\\");
-  ASSERT_EQ(saved.size(), 1u);
-  EXPECT_EQ(saved[0].substr(0, 6), L"crash-");
+  for (const wchar_t* target : {L"length", L"filelength"}) {
+    SCOPED_TRACE(testing::Message() << target);
+    // A sound record: its length names the bytes after the field.
+    const std::wstring folder = CaseFolder(target, {std::string("\x08\0\0\0", 4) + "12345678"});
+    EXPECT_EQ(Fuzz(folder, std::wstring(target) + L" --seconds " + test::Env(L"CORVANE_FUZZ_SECONDS")), 1);
+    const std::vector<std::wstring> saved = FilesIn(folder + L"crashes\\");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].substr(0, 6), L"crash-");
+  }
 }
 
 TEST(FuzzHarness, LeavesNothingInTheTemporaryFolder) {

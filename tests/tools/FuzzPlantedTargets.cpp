@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "tools/fuzz/Targets.h"
@@ -27,6 +28,28 @@ void Length(const uint8_t* Data, size_t Size, const std::wstring&) {
   for (uint32_t i = 0; i < length; ++i) Sink = Data[4 + i];
 }
 
+// The same record read back from its file in the run folder, as a parser
+// reading through the file layer does: the length field, then the record at
+// its offset into a buffer of the file's size.
+void FileLength(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
+  const std::wstring name = fuzz::WriteInput(Folder, L"record.bin", Data, Size);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER size{}, offset{};
+  uint8_t field[4];
+  DWORD done = 0;
+  if (GetFileSizeEx(file, &size) && ReadFile(file, field, 4, &done, nullptr) && done == 4) {
+    const uint32_t length = field[0] | field[1] << 8 | field[2] << 16 | uint32_t{field[3]} << 24;
+    std::vector<uint8_t> record(static_cast<size_t>(size.QuadPart) - 4);
+    offset.QuadPart = 4;
+    if (length <= size.QuadPart && SetFilePointerEx(file, offset, nullptr, FILE_BEGIN) &&
+        ReadFile(file, record.data(), static_cast<DWORD>(record.size()), &done, nullptr)) {
+      for (uint32_t i = 0; i < length; ++i) Sink = record[i];
+    }
+  }
+  CloseHandle(file);
+}
+
 void Planted(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
   if (Starts(Data, Size, "OVER")) Sink = Data[Size];
   if (Starts(Data, Size, "HANG"))
@@ -45,7 +68,8 @@ void Planted(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
 }  // namespace
 
 const std::vector<TFuzzTarget>& FuzzTargets() {
-  static const std::vector<TFuzzTarget> targets = {{L"length", Length, 1024, false}, {L"planted", Planted, 1024, true}};
+  static const std::vector<TFuzzTarget> targets = {
+      {L"length", Length, 1024, false}, {L"filelength", FileLength, 1024, true}, {L"planted", Planted, 1024, true}};
   return targets;
 }
 

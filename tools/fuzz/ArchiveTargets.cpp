@@ -1,10 +1,15 @@
 // The targets of the restore program's files: gz, gze and enc files, zip
-// archives and the AES stream inside them.
+// archives (read, and listed as the zip page lists them) and the AES stream
+// inside them.
 #include <windows.h>
 
 #include <memory>
 #include <string>
 
+#include "apps/recover/RestorePort.h"
+#include "apps/recover/ZipListing.h"
+#include "apps/recover/ZipRows.h"
+#include "apps/recover/ZipTree.h"
 #include "archive/AesLib.h"
 #include "archive/DecryptThread.h"
 #include "archive/FileErrors.h"
@@ -28,6 +33,59 @@ void RunWorker(TCopyThread& Worker) {
   Worker.SetResetArchiveBit(true);
   Worker.Start();
   WaitForThreadPumping(Worker);
+}
+
+// The zip page's user: the fixed password at the first prompt, Cancel at
+// any later one (a wrong password is asked for again and again), Yes to
+// every question.
+class TListingPort : public IRestorePort {
+public:
+  bool ConfirmYesNo(const std::wstring&, bool) override { return true; }
+  void ShowError(const std::wstring&) override {}
+  void ShowProgress(int) override {}
+  TPasswordAnswer AskPassword(const std::wstring&, bool, std::string& Pwd) override {
+    if (FAsked) return TPasswordAnswer::Cancel;
+    FAsked = true;
+    Pwd = fuzz::Password;
+    return TPasswordAnswer::Ok;
+  }
+  void ShowCurrentFile(const std::wstring&) override {}
+  void ShowCount(const std::wstring&) override {}
+  bool ShowSummary(const std::wstring&, bool) override { return false; }
+  void ShowErrorSummary(const std::wstring&, const std::vector<std::wstring>&) override {}
+  void ShowRestoreLog() override {}
+  void RunStateChanged(TRunState) override {}
+
+private:
+  bool FAsked = false;
+};
+
+// The page after a listing: the tree built, every folder's rows made and
+// sorted by each column both ways with the texts they are drawn with, and
+// every node selected and deselected.
+void ShowListing(TFileTransferList& List, bool EmptyDirs, const std::wstring& Target) {
+  TZipTree tree(List);
+  tree.Build(EmptyDirs);
+  TZipRows rows(List);
+  for (int node = 0; node < tree.Count(); ++node) {
+    tree.NodeInfoText(node);
+    rows.ShowFolderFiles(tree.Node(node).Data);
+    for (const int column : {rcName, rcDate, rcSize, rcSize}) {
+      if (!rows.ColumnClick(column)) break;
+      for (int row = 0; row < rows.RowCount(); ++row) {
+        rows.NameText(row);
+        rows.TimeText(row);
+        rows.SizeText(row);
+        rows.Mark(row);
+        rows.HintText(row, Target);
+        rows.RowInfoText(row);
+      }
+    }
+    if (rows.RowCount() > 0) tree.ToggleListItem(node, rows.FileIndex(), 0);
+    tree.ToggleTreeNode(node);
+  }
+  tree.SelectAllEntries(true);
+  tree.SelectCountText();
 }
 
 }  // namespace
@@ -99,6 +157,26 @@ void ZipDir(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
     TEncryption crypt(Password, 0, BufferSize);
     TUnZipThread worker(source, target + L"single", &crypt, true, BufferSize, tpNormal);
     RunWorker(worker);
+  }
+}
+
+// The restore program's zip page over the input: as a single archive, and
+// as the archive of a root folder of archives per folder, with the input
+// again one folder down and its first half two folders down; each listing
+// then shown as the page shows it.
+void ZipListing(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
+  const std::wstring root = Folder + L"root\\", deeper = root + L"sub\\deeper\\";
+  XlForceDirectories(deeper);
+  const std::wstring archive = WriteInput(root, L"in.zip", Data, Size);
+  WriteInput(root + L"sub\\", L"in.zip", Data, Size);
+  WriteInput(deeper, L"in.zip", Data, Size / 2);
+  for (const bool dirMode : {false, true}) {
+    TListingPort port;
+    TFileTransferList list;
+    TZipListing listing(port, list);
+    listing.SetBufferSize(BufferSize);
+    if (listing.OpenZipArchive(archive, dirMode) == TZipOpenResult::Listed)
+      ShowListing(list, listing.EmptyDirs(), Folder + L"target\\");
   }
 }
 

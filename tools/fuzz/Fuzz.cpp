@@ -1,17 +1,21 @@
 // The mutation fuzzer of the parsers that read a user's or an attacker's
 // bytes:
 //
-//   fuzz TARGET[,TARGET...]|all [--seconds N] [--seed S] [--corpus DIR] [--crashes DIR]
-//   fuzz TARGET --replay FILE
+//   fuzz TARGET[,TARGET...]|all [--seconds N] [--seed S] [--corpus DIR] [--crashes DIR] [--disk]
+//   fuzz TARGET --replay FILE [--disk]
 //
 // Each target runs its seed corpus (DIR\<target>, by default the one in the
 // source tree), then mutated inputs, in this process, for N seconds (60 by
 // default) from seed S (1 by default): the same seed gives the same
 // inputs. An input that crashes, runs longer than 2 s, raises an exception
-// that is not one of ours or leaves a file outside the target's run folder
-// is saved in the crashes folder (.\fuzz-crashes by default) as
+// that is not one of ours, leaves a file outside the target's run folder
+// or (in memory) a file handle open is saved in the crashes folder (.\fuzz-crashes by default) as
 // <kind>-<hash>, and the fuzzer ends with exit code 1; --replay runs one
 // saved input. Exit code 0: no fault; 2: wrong arguments.
+//
+// The targets' files live in memory (MemFileSystem, reached through
+// FileRouting), unless --disk puts them in the temporary folder; both give
+// the same inputs and take the same code paths.
 //
 // Every run prints its inputs per second and a digest of the inputs so far
 // at fixed counts, by which two runs of one seed can be compared.
@@ -29,6 +33,8 @@
 #include "platform/Exceptions.h"
 #include "platform/TextCodec.h"
 #include "platform/Threads.h"
+#include "tools/fuzz/FileRouting.h"
+#include "tools/fuzz/MemFileSystem.h"
 #include "tools/fuzz/Mutator.h"
 #include "tools/fuzz/Targets.h"
 
@@ -36,6 +42,9 @@ namespace {
 
 constexpr ULONGLONG HangMilliseconds = 2000;
 constexpr DWORD FaultExitCode = 1;
+// What the memory folder may hold: far beyond any seed, so only a runaway
+// output meets it, as a full disk.
+constexpr uint64_t MemoryBudget = uint64_t{256} << 20;
 
 // --- what the fault handlers need, prepared before the first input: they
 // run when the heap or a lock may be broken, so they allocate nothing.
@@ -103,6 +112,8 @@ void RemoveTree(const wchar_t* Folder, bool RemoveTop) {
 // Saves the running input as <kind>-<hash> in the crashes folder, says so
 // and ends the process: the first fault ends the run.
 [[noreturn]] void Fault(const wchar_t* Kind, const wchar_t* Detail) {
+  // The report itself is written to the disk.
+  FileRouting::Watch(false);
   if (Reporting.exchange(true)) {
     // Another thread is reporting already.
     for (;;) Sleep(INFINITE);
@@ -195,11 +206,21 @@ struct TFolders {
 // What the cleanup deletes may lie deeper than MAX_PATH.
 std::wstring Long(const std::wstring& Path) { return L"\\\\?\\" + Path; }
 
-TFolders MakeFolders() {
+TMemFileSystem* MemoryFiles = nullptr;  // unless --disk
+
+std::wstring BaseFolder() {
   wchar_t temp[MAX_PATH + 1];
   GetTempPathW(MAX_PATH + 1, temp);
+  return std::wstring(temp) + L"corvane-fuzz-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+}
+
+void OnEscape(const wchar_t* Path) {
+  Fault(L"escape", (std::wstring(L"a change outside the run folder: ") + Path).c_str());
+}
+
+TFolders MakeFolders() {
   TFolders f;
-  f.Base = std::wstring(temp) + L"corvane-fuzz-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+  f.Base = BaseFolder();
   std::wstring path = f.Base;
   CreateDirectoryW(path.c_str(), nullptr);
   for (const wchar_t* part : {L"a\\", L"b\\", L"c\\", L"run\\"}) {
@@ -212,7 +233,8 @@ TFolders MakeFolders() {
   // Workers that keep temporary files put them here, where they are checked.
   SetEnvironmentVariableW(L"TMP", f.Temp.c_str());
   SetEnvironmentVariableW(L"TEMP", f.Temp.c_str());
-  wcsncpy_s(TempFolder, Long(f.Base).c_str(), _TRUNCATE);
+  // In memory nothing is left on the disk for the fault handlers to remove.
+  if (!FileRouting::Routing()) wcsncpy_s(TempFolder, Long(f.Base).c_str(), _TRUNCATE);
   return f;
 }
 
@@ -293,6 +315,7 @@ void RunOne(const TFuzzTarget& Target, const TBytes& Input, const TFolders& Fold
   CurrentSize = data.size();
   CurrentNumber.fetch_add(1);
   CurrentStart = std::max<ULONGLONG>(GetTickCount64(), 1);
+  FileRouting::Watch(Target.UsesFiles);
   try {
     Target.Run(data.data(), data.size(), Folders.Run);
   } catch (const Exception&) {
@@ -301,7 +324,10 @@ void RunOne(const TFuzzTarget& Target, const TBytes& Input, const TFolders& Fold
   } catch (...) {
     Fault(L"exception", L"not derived from std::exception");
   }
+  FileRouting::Watch(false);
   CurrentStart = 0;
+  // On Windows a handle left open keeps the file locked until the program ends.
+  if (MemoryFiles && MemoryFiles->OpenCount() != 0) Fault(L"leak", L"a file handle left open");
   if (Target.UsesFiles) {
     CheckFolders(Folders);
     RemoveTree(Long(Folders.Run).c_str(), false);
@@ -316,6 +342,7 @@ struct TOptions {
   std::wstring Corpus;
   std::wstring Crashes = L"fuzz-crashes";
   std::wstring Replay;
+  bool Disk = false;
 };
 
 std::wstring WithSlash(std::wstring Folder) {
@@ -350,6 +377,10 @@ bool ParseArgs(int argc, wchar_t** argv, TOptions& Options) {
   }
   for (int i = 2; i < argc; ++i) {
     const std::wstring arg = argv[i];
+    if (arg == L"--disk") {
+      Options.Disk = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     const std::wstring value = argv[++i];
     if (arg == L"--seconds") {
@@ -426,13 +457,19 @@ int wmain(int argc, wchar_t** argv) {
   if (!ParseArgs(argc, argv, options)) {
     std::wstring names;
     for (const TFuzzTarget& t : FuzzTargets()) names += std::wstring(L" ") + t.Name;
-    Say(L"usage: fuzz TARGET[,TARGET...]|all [--seconds N] [--seed S] [--corpus DIR] [--crashes DIR]\n"
-        L"       fuzz TARGET --replay FILE\ntargets:" +
+    Say(L"usage: fuzz TARGET[,TARGET...]|all [--seconds N] [--seed S] [--corpus DIR] [--crashes DIR] [--disk]\n"
+        L"       fuzz TARGET --replay FILE [--disk]\ntargets:" +
         names);
     return 2;
   }
   SetMainThread();
   wcsncpy_s(CrashFolder, WithSlash(FullPath(options.Crashes)).c_str(), _TRUNCATE);
+  // Before the folders are made, so that they are made in memory.
+  static TMemFileSystem memory(BaseFolder(), MemoryBudget);
+  if (!options.Disk) {
+    MemoryFiles = &memory;
+    FileRouting::RouteToMemory(memory, OnEscape);
+  }
   const TFolders folders = MakeFolders();
   InstallHandlers();
   int code = 0;

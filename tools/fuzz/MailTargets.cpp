@@ -1,11 +1,18 @@
-// The target of the mail client: what a server answers, fed to the SMTP
-// dialogue through the socket seam. The input is the server's side of a
-// whole conversation, handed out in pieces as the client reads.
+// The targets of mail: what a server answers, fed to the SMTP dialogue
+// through the socket seam (the input is the server's side of a whole
+// conversation, handed out in pieces as the client reads), and the mail
+// client's profile files as CorvaneMail reads them.
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "apps/mail/MailProfiles.h"
+#include "files/XlFileUtils.h"
+#include "foundation/PathUtils.h"
+#include "platform/MemIniFile.h"
 #include "platform/SmtpClient.h"
+#include "platform/SysUtils.h"
 #include "tools/fuzz/Targets.h"
 
 namespace {
@@ -41,9 +48,52 @@ private:
   size_t FSize;
 };
 
+// Every folder a ProfileN section of profiles.ini names below the data
+// folder, so that its profile gets listed; the profile reader only looks.
+void MakeProfileFolders(const std::wstring& DataFolder) {
+  const TMemIniFile ini(DataFolder + L"profiles.ini", TTextEncoding::Utf8NoBom);
+  for (int n = 0; n < 10; ++n) {
+    const std::wstring section = L"Profile" + std::to_wstring(n);
+    const std::wstring path = ini.ReadString(section, L"Path", L"");
+    if (path.empty() || !ini.ReadBool(section, L"IsRelative", true)) continue;
+    const std::wstring full = ExpandFileName(DataFolder + ReplaceSlashes(path));
+    if (IsSubPath(DataFolder, full)) XlForceDirectories(full);
+  }
+}
+
 }  // namespace
 
 namespace fuzz {
+
+// CorvaneMail's reading of the mail client's data folder: profiles.ini, and
+// installs.ini after a line "\0installs.ini\0" of the input, beside the
+// profile folders profiles.ini names. Then the list as the profile dialog
+// shows it, the default profile moved (into the data folder or out of it,
+// as the input's size says) and written back, and the file read again.
+void MailProfiles(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
+  const std::string_view input(reinterpret_cast<const char*>(Data), Size);
+  constexpr std::string_view marker("\0installs.ini\0", 14);
+  const size_t split = std::min(input.find(marker), Size);
+  const std::wstring dataFolder = Folder + L"Thunderbird\\";
+  XlForceDirectories(dataFolder);
+  WriteInput(dataFolder, L"profiles.ini", Data, split);
+  if (split < Size) WriteInput(dataFolder, L"installs.ini", Data + split + marker.size(), Size - split - marker.size());
+  MakeProfileFolders(dataFolder);
+
+  const std::wstring tbApp = RemovePathDelimiter(dataFolder);
+  TProfileList list;
+  if (!list.ReadUserProfiles(tbApp)) return;
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::wstring& key = list.Key(i);
+    list.GetProfileName(key);
+    list.GetPathName(key);
+    list.GetFullPath(key);
+    list.DisplayName(key);
+  }
+  const std::wstring profile = list.DefaultProfile();
+  list.AdjustUserProfiles(tbApp, Size % 2 ? dataFolder + L"Profiles\\moved" : Folder + L"moved", profile);
+  list.ReadUserProfiles(tbApp);
+}
 
 void SmtpReply(const uint8_t* Data, size_t Size, const std::wstring& /*Folder*/) {
   TFuzzConnector connector(Data, Size);

@@ -9,12 +9,14 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
   static const std::vector<TFuzzTarget> targets = {
       {L"gzheader", fuzz::GzHeader, 64 * 1024, true},
       {L"zipdir", fuzz::ZipDir, 64 * 1024, true},
+      {L"ziplisting", fuzz::ZipListing, 64 * 1024, true},
       {L"aesstream", fuzz::AesStream, 16 * 1024, false},
       {L"ini", fuzz::Ini, 16 * 1024, true},
       {L"mo", fuzz::Mo, 16 * 1024, true},
       {L"svg", fuzz::Svg, 32 * 1024, false},
       {L"memzip", fuzz::MemZip, 64 * 1024, false},
       {L"smtpreply", fuzz::SmtpReply, 16 * 1024, false},
+      {L"mailprofiles", fuzz::MailProfiles, 16 * 1024, true},
   };
   return targets;
 }

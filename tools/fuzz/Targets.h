@@ -30,10 +30,12 @@ std::wstring WriteInput(const std::wstring& Folder, const std::wstring& Name, co
 
 void GzHeader(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void ZipDir(const uint8_t* Data, size_t Size, const std::wstring& Folder);
+void ZipListing(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void AesStream(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void Ini(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void Mo(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void Svg(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void MemZip(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void SmtpReply(const uint8_t* Data, size_t Size, const std::wstring& Folder);
+void MailProfiles(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 }  // namespace fuzz
