@@ -4,10 +4,13 @@
 
 #include "apps/common/ProgramSystem.h"
 #include "files/XlFileUtils.h"
+#include "foundation/BuConsts.h"
 #include "foundation/CvUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/WinApiUtils.h"
+#include "ui/ShowMemo.h"
 
 void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& P, int& Value) {
   const int read = Ini.ReadInteger(P.Section, P.Key, Value);
@@ -47,6 +50,33 @@ std::wstring ProgramSettingsFolder(const std::wstring& AppPath, const std::wstri
   if (AppPath.empty() || ProgramSystem().IsUsbDrive(ProgramFolder)) return AddPathDelimiter(ProgramFolder);
   const std::wstring folder = SettingsFolderOf(ReadIniPathSetting(AppPath), AppDataFolder());
   return XlForceDirectories(folder) ? folder : AddPathDelimiter(AppPath);
+}
+
+TProgramPlaces SettleProgramPlaces(std::wstring_view Name, std::wstring_view Version) {
+  TProgramPlaces places;
+  GetAppAndUserFolders(places.AppPath, places.UserPath);
+  InitProgramInfo(Name, Version, L"", 3, places.ProgVersName, places.ProgVersDate);
+  CurrentUserName = GetCurrentUserName();
+  SettingsFolder = ProgramSettingsFolder(places.AppPath, PrgPath);
+  return places;
+}
+
+std::wstring ProgramSettingsFile() {
+  const std::wstring name = SettingsFolder + PrgName + L".ini";
+  PrepareSettingsFile(name);
+  return name;
+}
+
+std::wstring SettleEngineSettings() {
+  EngineIniName = SettingsFolder + ChangeExt(EngineExeName, L"ini");
+  EngineSettings.PrinterSettings = LoadPrinterSettings(EngineIniName, L"Printer");
+  return EngineIniName;
+}
+
+void UpdateSettingsFile(const std::wstring& FileName, const std::function<void(TMemIniFile& Ini)>& Write) {
+  const auto ini = OpenSettingsForWrite(FileName);
+  Write(*ini);
+  ini->UpdateFile();
 }
 
 void PrepareSettingsFile(const std::wstring& FileName) {

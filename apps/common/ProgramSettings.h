@@ -9,9 +9,11 @@
 // Histories are entries too: a whole section of numbered texts, read and
 // written as the history lists do (foundation/ListUtils).
 #include <climits>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "archive/IniFileUtils.h"
@@ -79,6 +81,23 @@ void WriteSettings(TMemIniFile& Ini, std::span<const TSetting<R>> Table, const R
 // folder cannot be created.
 std::wstring ProgramSettingsFolder(const std::wstring& AppPath, const std::wstring& ProgramFolder);
 
+// What every main form settles before it reads its settings: the user's
+// folders, the program's start data, the suite's settings folder
+// (SettingsFolder) and the current user's name (CurrentUserName).
+struct TProgramPlaces {
+  std::wstring AppPath, UserPath;  // with trailing backslashes
+  std::wstring ProgVersName, ProgVersDate;
+};
+// Name and Version stand in for a missing version resource.
+TProgramPlaces SettleProgramPlaces(std::wstring_view Name, std::wstring_view Version);
+// The program's own settings file in the settings folder (the program's
+// name with ".ini"), readied for its first read (PrepareSettingsFile).
+std::wstring ProgramSettingsFile();
+
+// The engine's settings file in the settings folder (Corvane.ini), named in
+// EngineIniName, with the text viewer's printer settings read from it.
+std::wstring SettleEngineSettings();
+
 // Readies the settings file FileName before its first read: a default
 // file shipped beside the program is copied there, else one of an earlier
 // version is taken over from the application-data folder.
@@ -88,13 +107,17 @@ void PrepareSettingsFile(const std::wstring& FileName);
 // name and version written into its [Unicode] section.
 std::unique_ptr<TUnicodeIniFile> OpenSettingsForWrite(const std::wstring& FileName);
 
+// FileName as Write leaves it, with its other entries kept and the
+// program's name and version in its [Unicode] section. Raises the INI
+// file's error when the file cannot be written; the old file then stays as
+// it was.
+void UpdateSettingsFile(const std::wstring& FileName, const std::function<void(TMemIniFile& Ini)>& Write);
+
 // Writes Table from Record into FileName, keeping the file's other
 // entries, with the program's name and version in its [Unicode] section.
 // Raises the INI file's error when the file cannot be written; the old
 // file then stays as it was.
 template <typename R>
 void WriteSettingsFile(const std::wstring& FileName, std::span<const TSetting<R>> Table, const R& Record) {
-  const auto ini = OpenSettingsForWrite(FileName);
-  WriteSettings(*ini, Table, Record);
-  ini->UpdateFile();
+  UpdateSettingsFile(FileName, [&](TMemIniFile& Ini) { WriteSettings(Ini, Table, Record); });
 }

@@ -2,8 +2,10 @@
 
 #include "apps/common/ProgramSystem.h"
 #include "archive/IniFileUtils.h"
+#include "foundation/CvUtils.h"
 #include "foundation/InitProg.h"
 #include "platform/Forms.h"
+#include "ui/HintKey.h"
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
 
@@ -21,4 +23,16 @@ void ApplyProgramStyle(bool UseDarkMode) {
     ApplyDarkMode(true);
   else if (darkMode)
     FollowSystemDarkMode();
+}
+
+void ProgramKeyDown(WORD& Key, TShiftState Shift, const wchar_t* HelpTopic) {
+  if (Shift != 0) return;
+  if (Key == VK_F11) {
+    // The form's ActiveControl names only what was focused before it showed.
+    ShowHintOrLabel(TControl::FindControl(GetFocus()), hrRadioGroup);
+    Key = 0;
+  } else if (Key == VK_F1) {
+    ShowHelpTopic(HelpTopic);
+    Key = 0;
+  }
 }

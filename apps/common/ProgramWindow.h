@@ -1,5 +1,10 @@
 #pragma once
-// What every main window does with its place and its style at start.
+// What every main window does with its place and its style at start, and
+// with the keys every main window answers.
+#include <windows.h>
+
+#include "platform/Controls.h"
+
 class TForm;
 
 // With one monitor, a window stored where a second one used to be comes
@@ -12,3 +17,7 @@ inline int AtLeastDesigned(int Stored, int Designed) { return Stored < Designed 
 // The dark style: always with the switch /dark (UseDarkMode), else the
 // system's choice when the suite file's [Config] DarkMode asks for it.
 void ApplyProgramStyle(bool UseDarkMode);
+
+// F11 reads out the focused control (a radio button by its group's caption);
+// F1 opens the program's help at HelpTopic. A key it took becomes 0.
+void ProgramKeyDown(WORD& Key, TShiftState Shift, const wchar_t* HelpTopic);

@@ -48,6 +48,8 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
+constexpr wchar_t kHelpTopic[] = L"cv-launch.html";
+
 // The pictures of imlGlyphs, in the order AddIcons puts them in.
 enum TGlyph {
   giNewGroup,
@@ -315,29 +317,27 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
             L"sched-add", L"sched-edit", L"app-open",  L"info-blue", L"query-green", L"close"});
   LoadDefaultIcons({&imlGlyphs.SVGIconItems(), &imlIcons.SVGIconItems()});
   if (ScreenReaderActive) SetReadOnlyTabStops(*this, true);
-  GetAppAndUserFolders(AppPath, UserPath);
+  const TProgramPlaces places = SettleProgramPlaces(L"CorvaneLaunch", L" - Vers. 4.5");
+  AppPath = places.AppPath;
+  UserPath = places.UserPath;
+  ProgVersName = places.ProgVersName;
+  ProgVersDate = places.ProgVersDate;
   ProgPath = AddPathDelimiter(GetProgramFilesFolder(0));
-  CurrentUserName = GetCurrentUserName();
-  InitProgramInfo(L"CorvaneLaunch", L" - Vers. 4.5", L"", 3, ProgVersName, ProgVersDate);
   ScaleControls(96, PixelsPerInch());
 
   JobDir = UserPath + L"Corvane\\";
   Engine.CvPath = FindEngineProgram();
   ReadLaunchCommandLine(Args, Start);
 
-  SettingsFolder = ProgramSettingsFolder(AppPath, PrgPath);
   if (Start.IniPath.empty()) {
-    IniName = SettingsFolder + PrgName + L".ini";
-    PrepareSettingsFile(IniName);
+    IniName = ProgramSettingsFile();
   } else {
     const TLaunchIni ini = LaunchIniName(ExpandFolderPlaceholders(Start.IniPath), AppPath, PrgName);
     IniName = ini.IniName;
     Engine.IniPath = ini.IniPath;
     if (!ini.IniPath.empty()) SettingsFolder = ini.IniPath;
   }
-  FEngineIni = SettingsFolder + ChangeExt(EngineExeName, L"ini");
-  EngineIniName = FEngineIni;
-  EngineSettings.PrinterSettings = LoadPrinterSettings(FEngineIni, L"Printer");
+  FEngineIni = SettleEngineSettings();
 
   Settings.Top = Top();
   Settings.Left = Left();
@@ -389,23 +389,13 @@ void TMainForm::SaveSettings() {
   Settings.Height = ClientHeight();
   Settings.Width = ClientWidth();
   try {
-    const auto ini = OpenSettingsForWrite(IniName);
-    WriteLaunchSettings(*ini, Settings);
-    ini->UpdateFile();
+    UpdateSettingsFile(IniName, [this](TMemIniFile& Ini) { WriteLaunchSettings(Ini, Settings); });
   } catch (const Exception& e) {
     ShowError(e.Message());
   }
 }
 
-void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
-  if (Key == VK_F11 && Shift == 0) {
-    ShowHintOrLabel(TControl::FindControl(GetFocus()), hrRadioGroup);
-    Key = 0;
-  } else if (Key == VK_F1 && Shift == 0) {
-    bbHelpClick();
-    Key = 0;
-  }
-}
+void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) { ProgramKeyDown(Key, Shift, kHelpTopic); }
 
 void TMainForm::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleControls(OldDPI, NewDPI); }
 
@@ -415,7 +405,7 @@ void TMainForm::ScaleControls(int OldDPI, int NewDPI) {
   ScaleComboItemHeights(*this, OldDPI, NewDPI);
 }
 
-void TMainForm::bbHelpClick() { ShowHelpTopic(L"cv-launch.html"); }
+void TMainForm::bbHelpClick() { ShowHelpTopic(kHelpTopic); }
 
 void TMainForm::bbInfoClick() { InfoDialogAt(TopLeftPos(paSettings), ProgramInfoText(Engine.CvPath, ProgVersDate, 3)); }
 

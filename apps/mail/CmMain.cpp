@@ -44,6 +44,8 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
+constexpr wchar_t kHelpTopic[] = L"cv-mlsv.html";
+
 // The pictures of imlGlyphs, in the order AddIcons puts them in.
 enum TGlyph {
   giProfile,
@@ -321,10 +323,11 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   LoadDefaultIcons({&imlGlyphs.SVGIconItems(), &imlIcons.SVGIconItems()});
   if (ScreenReaderActive) SetReadOnlyTabStops(*this, true);
 
-  GetAppAndUserFolders(AppPath, UserPath);
-  CurrentUserName = GetCurrentUserName();
-  InitProgramInfo(L"CorvaneMail", L" - Vers. 4.8", L"", 3, ProgVersName, ProgVersDate);
-  SettingsFolder = ProgramSettingsFolder(AppPath, PrgPath);
+  const TProgramPlaces places = SettleProgramPlaces(L"CorvaneMail", L" - Vers. 4.8");
+  AppPath = places.AppPath;
+  UserPath = places.UserPath;
+  ProgVersName = places.ProgVersName;
+  ProgVersDate = places.ProgVersDate;
   CvPath = FindEngineProgram();
   TbApp = MailClientFolder();
   ScaleControls(96, PixelsPerInch());
@@ -362,18 +365,11 @@ void TMainForm::ReadCommandLine(const std::vector<std::wstring>& Args) {
 }
 
 void TMainForm::SettleFolders() {
-  FEngineIni = SettingsFolder + ChangeExt(EngineExeName, L"ini");
+  FEngineIni = SettleEngineSettings();
   std::wstring logDir;
   JobDir = MailJobDir(JobDir, UserPath, FEngineIni, logDir);
   if (!logDir.empty()) EngineSettings.Directories.LogDir = logDir;
-  EngineIniName = FEngineIni;
-  EngineSettings.PrinterSettings = LoadPrinterSettings(FEngineIni, L"Printer");
-  if (FIniGiven) {
-    IniName = MailIniName(ExpandFolderPlaceholders(IniName), SettingsFolder, PrgName);
-  } else {
-    IniName = SettingsFolder + PrgName + L".ini";
-    PrepareSettingsFile(IniName);
-  }
+  IniName = FIniGiven ? MailIniName(ExpandFolderPlaceholders(IniName), SettingsFolder, PrgName) : ProgramSettingsFile();
 }
 
 void TMainForm::ReadOwnSettings() {
@@ -511,16 +507,7 @@ void TMainForm::FormClose() {
   }
 }
 
-void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
-  if (Key == VK_F11 && Shift == 0) {
-    // ActiveControl only names the control focused before the window showed.
-    ShowHintOrLabel(TControl::FindControl(GetFocus()), hrRadioGroup);
-    Key = 0;
-  } else if (Key == VK_F1 && Shift == 0) {
-    bbHelpClick();
-    Key = 0;
-  }
-}
+void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) { ProgramKeyDown(Key, Shift, kHelpTopic); }
 
 void TMainForm::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleControls(OldDPI, NewDPI); }
 
@@ -532,7 +519,7 @@ void TMainForm::ScaleControls(int OldDPI, int NewDPI) {
   lbExcludedTypes.SetHeight(bbEditTypes.Top() + bbEditTypes.Height() - lbExcludedTypes.Top());
 }
 
-void TMainForm::bbHelpClick() { ShowHelpTopic(L"cv-mlsv.html"); }
+void TMainForm::bbHelpClick() { ShowHelpTopic(kHelpTopic); }
 
 // --- The boxes --------------------------------------------------------------------
 

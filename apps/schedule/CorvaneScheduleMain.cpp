@@ -37,6 +37,8 @@
 
 namespace {
 
+constexpr wchar_t kHelpTopic[] = L"cv-schedule.html";
+
 // The pictures of imlGlyphs and imlIcons, in the order AddIcons puts them in.
 enum TGlyph { giEdit, giSelTask, giReset, giAdd, giReplace, giRemove };
 enum TIcon { iiShortcut, iiHelp, iiInfo, iiQuit, iiCreateTask, iiShowTasks };
@@ -232,21 +234,18 @@ void THauptForm::FormCreate(const std::vector<std::wstring>& Args) {
   ScaleControls(96, PixelsPerInch());
   SetCaption(_(L"Configure backup schedules") + BitnessText() + L" (" + ProgramVersionText(3, L"0.0.0.0") + L")");
 
-  GetAppAndUserFolders(AppPath, UserPath);
-  InitProgramInfo(L"CorvaneSchedule", L" - Vers. 3.11", L"", 3, ProgVersName, ProgVersDate);
+  const TProgramPlaces places = SettleProgramPlaces(L"CorvaneSchedule", L" - Vers. 3.11");
+  AppPath = places.AppPath;
+  UserPath = places.UserPath;
+  ProgVersName = places.ProgVersName;
+  ProgVersDate = places.ProgVersDate;
   JobDir = UserPath + L"Corvane\\";
   Context.IsBatch = IsBatchLogon(GetCurrentUserName());
   Context.EventSource = EventSourceExists(L"Corvane");
   Context.CvPath = FindEngineProgram();
 
-  SettingsFolder = ProgramSettingsFolder(AppPath, PrgPath);
   ReadScheduleCommandLine(Args, AppPath, Context.Start);
-  if (Context.Start.UseAltIni) {
-    Context.IniName = Context.Start.IniName;
-  } else {
-    Context.IniName = SettingsFolder + PrgName + L".ini";
-    PrepareSettingsFile(Context.IniName);
-  }
+  Context.IniName = Context.Start.UseAltIni ? Context.Start.IniName : ProgramSettingsFile();
   ReadSettingsFile();
   Context.Schedules = &Settings.Schedules;
   Context.DefOptions = DefaultEngineOptions(Context.Start);
@@ -314,23 +313,13 @@ void THauptForm::FormClose() {
         s.LastDay = current->ReadInteger(section, L"LastDay", s.LastDay);
       }
     }
-    const auto ini = OpenSettingsForWrite(Context.IniName);
-    WriteScheduleSettings(*ini, Settings);
-    ini->UpdateFile();
+    UpdateSettingsFile(Context.IniName, [this](TMemIniFile& Ini) { WriteScheduleSettings(Ini, Settings); });
   } catch (const Exception& e) {
     ErrorDialog(e.Message());
   }
 }
 
-void THauptForm::FormKeyDown(WORD& Key, TShiftState Shift) {
-  if (Key == VK_F11 && Shift == 0) {
-    ShowHintOrLabel(TControl::FindControl(GetFocus()), hrRadioGroup);
-    Key = 0;
-  } else if (Key == VK_F1 && Shift == 0) {
-    bbHelpClick();
-    Key = 0;
-  }
-}
+void THauptForm::FormKeyDown(WORD& Key, TShiftState Shift) { ProgramKeyDown(Key, Shift, kHelpTopic); }
 
 void THauptForm::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleControls(OldDPI, NewDPI); }
 
@@ -340,7 +329,7 @@ void THauptForm::ScaleControls(int OldDPI, int NewDPI) {
   ScaleComboItemHeights(*this, OldDPI, NewDPI);
 }
 
-void THauptForm::bbHelpClick() { ShowHelpTopic(L"cv-schedule.html"); }
+void THauptForm::bbHelpClick() { ShowHelpTopic(kHelpTopic); }
 
 void THauptForm::btInfoClick() { InfoDialogAt(TopLeftPos(rgMode), ProgramInfoText(Context.CvPath, ProgVersDate, 3)); }
 

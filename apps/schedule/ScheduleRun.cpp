@@ -28,16 +28,6 @@ constexpr wchar_t kProductName[] = L"Corvane";
 constexpr const wchar_t* kEventSource = kProductName;
 constexpr WORD kCategory = 2;
 
-// The event IDs of the source's message file.
-enum TScheduleEvent : DWORD {
-  evStartFailed = 0xC0000015,
-  evNoEngine = 0xC0000016,
-  evStarted = 0x40000017,
-  evDoneToday = 0x40000018,
-  evFirstDay = 0x40000019,
-  evNoSchedule = 0xC000001A,
-};
-
 constexpr int kWeekly = 7;
 // By ISO weekday; never translated, the engine's folders keep them.
 constexpr const wchar_t* kWeekDayLetters[] = {L"", L"Mo", L"Tu", L"We", L"Th", L"Fr", L"Sa", L"Su"};

@@ -10,6 +10,16 @@
 #include "apps/schedule/Schedules.h"
 #include "foundation/LogonSessions.h"  // IsBatchLogon
 
+// The event IDs of the "Corvane" source's message file (category 2).
+enum TScheduleEvent : uint32_t {
+  evStartFailed = 0xC0000015,  // the engine ended with an error or did not start
+  evNoEngine = 0xC0000016,     // the engine program was not found
+  evStarted = 0x40000017,      // a step started
+  evDoneToday = 0x40000018,    // the step of the day was done already
+  evFirstDay = 0x40000019,     // a weekly schedule waits for its first day
+  evNoSchedule = 0xC000001A,   // no settings file, no name, an unknown or damaged schedule
+};
+
 // The boxes of a run; a window-free test puts a recorder in their place.
 class IScheduleBoxes {
 public:

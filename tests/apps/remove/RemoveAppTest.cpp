@@ -34,10 +34,8 @@ void SetEnv(const wchar_t* Name, const std::wstring& Value) {
 }
 
 bool KeyExists(const wchar_t* Key) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, Key, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+  TRegKey key;
+  return RegOpenKeyExW(HKEY_CURRENT_USER, Key, 0, KEY_READ, &key) == ERROR_SUCCESS;
 }
 
 // A folder of the prefix moved aside for the test and back afterwards.
@@ -61,10 +59,11 @@ private:
 // Moves the key From with its values and subkeys to To.
 void MoveKey(const wchar_t* From, const wchar_t* To) {
   if (!KeyExists(From)) return;
-  HKEY key = nullptr;
-  RegCreateKeyExW(HKEY_CURRENT_USER, To, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  RegCopyTreeW(HKEY_CURRENT_USER, From, key);
-  RegCloseKey(key);
+  {
+    TRegKey key;
+    RegCreateKeyExW(HKEY_CURRENT_USER, To, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCopyTreeW(HKEY_CURRENT_USER, From, key.Get());
+  }
   RegDeleteTreeW(HKEY_CURRENT_USER, From);
   RegDeleteKeyW(HKEY_CURRENT_USER, From);
 }
@@ -127,10 +126,9 @@ protected:
     test::WriteBytes(Settings + L"\\Corvane.cfg", "cfg");
     test::WriteBytes(Temp + L"\\part.tmp", "tmp");
     test::WriteBytes(Link, "link");
-    HKEY key = nullptr;
+    TRegKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, CvRegKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    RegCloseKey(key);
   }
   void AddEngine() { fs::copy_file(fs::path(test::FakeEngine()), fs::path(Program + L"\\Corvane.exe")); }
   void AddUninstaller() { fs::copy_file(fs::path(test::FakeEngine()), fs::path(Program + L"\\unins000.exe")); }
@@ -228,11 +226,12 @@ TEST_F(RemoveApp, ASettingsFolderNamedByIniPathIsNeverTouched) {
   const std::wstring elsewhere = Root + L"\\elsewhere\\";
   fs::create_directories(fs::path(elsewhere));
   test::WriteBytes(elsewhere + L"Corvane.cfg", "mine");
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, CvRegKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-  RegSetValueExW(key, L"IniPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(elsewhere.c_str()),
-                 static_cast<DWORD>((elsewhere.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(key);
+  {
+    TRegKey key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, CvRegKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    RegSetValueExW(key.Get(), L"IniPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(elsewhere.c_str()),
+                   static_cast<DWORD>((elsewhere.size() + 1) * sizeof(wchar_t)));
+  }
 
   const TAppWindow window = Start();
   window.Tick(L"cbDelSettings", true);

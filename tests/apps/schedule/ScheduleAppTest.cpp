@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/schedule/ScheduleRun.h"
 #include "apps/schedule/Schedules.h"
 #include "archive/IniFileUtils.h"
+#include "platform/Handles.h"
 #include "platform/SysUtils.h"
 #include "tests/apps/schedule/ScheduleTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -47,11 +49,10 @@ protected:
     Work = scheduletest::WorkFolderWithEngine(Root);
     SetEnv(L"CORVANE_TEST_DATE", kToday);
     // The product never makes the key; a key that was there stays.
-    HKEY key = nullptr;
+    TRegKey key;
     DWORD disposition = 0;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEventKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, &disposition),
               ERROR_SUCCESS);
-    RegCloseKey(key);
     OwnKey = disposition == REG_CREATED_NEW_KEY;
   }
   void TearDown() override {
@@ -108,7 +109,7 @@ TEST_F(ScheduleApp, AScheduledCallRunsTheStepAndSavesOnlyItsProgress) {
                                                        L"/backupdir:BuWe1F /force /hide /logmode:1 /ini:" +
                                                        Ini});
   EXPECT_EQ(Lines(test::ReadUtf8File(Events)),
-            std::vector<std::wstring>{EventLine(L"4", 0x40000017, {L"Weekly", Recorded(Task), L"Full", L"2"})});
+            std::vector<std::wstring>{EventLine(L"4", evStarted, {L"Weekly", Recorded(Task), L"Full", L"2"})});
   settings.Schedules[0].NextCyc = 2;
   settings.Schedules[0].LastFull = 1;
   settings.Schedules[0].LastDay = DayNumberOf(kToday);
@@ -121,7 +122,7 @@ TEST_F(ScheduleApp, AScheduledCallRunsTheStepAndSavesOnlyItsProgress) {
   EXPECT_EQ(Process->WaitForExit(), 0u);
   EXPECT_EQ(EngineStarts(0), std::vector<std::wstring>{}) << "done for the day";
   EXPECT_EQ(Lines(test::ReadUtf8File(Events)),
-            std::vector<std::wstring>{EventLine(L"4", 0x40000018, {L"Weekly", Recorded(Task)})});
+            std::vector<std::wstring>{EventLine(L"4", evDoneToday, {L"Weekly", Recorded(Task)})});
   EXPECT_EQ(test::ReadBytes(Ini), after);
 }
 
@@ -135,30 +136,36 @@ TEST_F(ScheduleApp, InABatchSessionEveryRefusalIsAnEventAndTheFileStays) {
     bool NoIni, Broken, NoTask, NoEngine;
     std::vector<std::wstring> Events;
   } cases[] = {
-      {"no settings file", L"Weekly", true, false, false, false, {EventLine(L"1", 0xC000001A, {L"Weekly", ini})}},
-      {"an unknown schedule", L"Monthly", false, false, false, false, {EventLine(L"1", 0xC000001A, {L"Monthly", ini})}},
+      {"no settings file", L"Weekly", true, false, false, false, {EventLine(L"1", evNoSchedule, {L"Weekly", ini})}},
+      {"an unknown schedule",
+       L"Monthly",
+       false,
+       false,
+       false,
+       false,
+       {EventLine(L"1", evNoSchedule, {L"Monthly", ini})}},
       {"steps 0",
        L"Weekly",
        false,
        true,
        false,
        false,
-       {EventLine(L"1", 0xC000001A, {L"Weekly", ini, ScheduleFault(broken)})}},
+       {EventLine(L"1", evNoSchedule, {L"Weekly", ini, ScheduleFault(broken)})}},
       {"no task file",
        L"Weekly",
        false,
        false,
        true,
        false,
-       {EventLine(L"1", 0xC0000015, {L"Task file not found", L"Weekly", task})}},
+       {EventLine(L"1", evStartFailed, {L"Task file not found", L"Weekly", task})}},
       {"no engine",
        L"Weekly",
        false,
        false,
        false,
        true,
-       {EventLine(L"1", 0xC0000016, {}),
-        EventLine(L"1", 0xC0000015, {SysErrorMessageOrCode(ERROR_FILE_NOT_FOUND), L"Weekly", task})}},
+       {EventLine(L"1", evNoEngine, {}),
+        EventLine(L"1", evStartFailed, {SysErrorMessageOrCode(ERROR_FILE_NOT_FOUND), L"Weekly", task})}},
   };
   SetEnv(L"CORVANE_TEST_SESSION_TYPE", L"4");
   for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 
 #include "apps/schedule/ScheduleRun.h"
 #include "archive/IniFileUtils.h"
+#include "platform/Handles.h"
 #include "platform/SysUtils.h"
 #include "tests/apps/schedule/ScheduleTestSupport.h"
 #include "tests/support/SystemDoubles.h"
@@ -288,7 +289,7 @@ TEST_F(ScheduleRun, ASecondCallOnTheSameDayRunsOnlyWhenTheUserSaysSo) {
       EXPECT_EQ(Boxes.Shown, std::vector<std::wstring>{});
     }
     if (c.Event)
-      EXPECT_EQ(EventLines(), std::vector<std::wstring>{Event(L"4", 0x40000018, {L"Numbered", TaskInRecord()})});
+      EXPECT_EQ(EventLines(), std::vector<std::wstring>{Event(L"4", evDoneToday, {L"Numbered", TaskInRecord()})});
     else
       EXPECT_EQ(EventLines(), std::vector<std::wstring>{});
   }
@@ -318,7 +319,7 @@ TEST_F(ScheduleRun, SilentReportsAreEventLogEntries) {
        false,
        false,
        1,
-       {Event(L"4", 0x40000017, {L"Weekly", task, L"Full", L"2"})},
+       {Event(L"4", evStarted, {L"Weekly", task, L"Full", L"2"})},
        2,
        1},
       {"waits for its first day",
@@ -330,7 +331,7 @@ TEST_F(ScheduleRun, SilentReportsAreEventLogEntries) {
        false,
        false,
        0,
-       {Event(L"4", 0x40000019, {L"Monday", L"Weekly", task})},
+       {Event(L"4", evFirstDay, {L"Monday", L"Weekly", task})},
        -1,
        -1},
       {"the extra full step fails: still due next time",
@@ -342,8 +343,8 @@ TEST_F(ScheduleRun, SilentReportsAreEventLogEntries) {
        false,
        false,
        2,
-       {Event(L"1", 0xC0000015, {L"ExitCode = 4", L"Weekly", task}),
-        Event(L"4", 0x40000017, {L"Weekly", task, L"Differential", L"9"})},
+       {Event(L"1", evStartFailed, {L"ExitCode = 4", L"Weekly", task}),
+        Event(L"4", evStarted, {L"Weekly", task, L"Differential", L"9"})},
        9,
        1},
       {"the start fails",
@@ -355,7 +356,7 @@ TEST_F(ScheduleRun, SilentReportsAreEventLogEntries) {
        true,
        false,
        0,
-       {Event(L"1", 0xC0000015, {notFound, L"Weekly", task})},
+       {Event(L"1", evStartFailed, {notFound, L"Weekly", task})},
        -1,
        -1},
       {"no task file",
@@ -367,7 +368,7 @@ TEST_F(ScheduleRun, SilentReportsAreEventLogEntries) {
        false,
        true,
        0,
-       {Event(L"1", 0xC0000015, {L"Task file not found", L"Weekly", task})},
+       {Event(L"1", evStartFailed, {L"Task file not found", L"Weekly", task})},
        -1,
        -1},
   };
@@ -438,7 +439,7 @@ TEST_F(ScheduleRun, ASettingsFileThatCannotBeWrittenIsReported) {
       const std::vector<std::wstring> events = EventLines();
       ASSERT_EQ(events.size(), 2u);
       EXPECT_TRUE(
-          events[1].starts_with(L"ReportEventW\tCorvane\t1\t2\t" + std::to_wstring(0xC0000015) + L"\t" + wanted))
+          events[1].starts_with(L"ReportEventW\tCorvane\t1\t2\t" + std::to_wstring(evStartFailed) + L"\t" + wanted))
           << testing::PrintToString(events[1]);
     } else {
       ASSERT_EQ(Boxes.Shown.size(), 2u);
@@ -472,7 +473,7 @@ TEST_F(ScheduleRun, TheStartsCheckRunsAKnownScheduleOrSaysWhyNot) {
        true,
        true,
        1,
-       {Event(L"4", 0x40000017, {L"Weekly", TaskInRecord(), L"Full", L"2"})},
+       {Event(L"4", evStarted, {L"Weekly", TaskInRecord(), L"Full", L"2"})},
        {}},
       {"not found",
        Weekly(),
@@ -494,7 +495,7 @@ TEST_F(ScheduleRun, TheStartsCheckRunsAKnownScheduleOrSaysWhyNot) {
        true,
        true,
        0,
-       {Event(L"1", 0xC000001A, {L"Monthly", ini})},
+       {Event(L"1", evNoSchedule, {L"Monthly", ini})},
        {}},
       {"no name", Weekly(), L"", false, false, false, true, false, 0, {}, {}},
       {"no settings file",
@@ -517,7 +518,7 @@ TEST_F(ScheduleRun, TheStartsCheckRunsAKnownScheduleOrSaysWhyNot) {
        true,
        true,
        0,
-       {Event(L"1", 0xC000001A, {L"Weekly", ini})},
+       {Event(L"1", evNoSchedule, {L"Weekly", ini})},
        {}},
       {"steps 0",
        broken,
@@ -539,7 +540,7 @@ TEST_F(ScheduleRun, TheStartsCheckRunsAKnownScheduleOrSaysWhyNot) {
        true,
        true,
        0,
-       {Event(L"1", 0xC000001A, {L"Weekly", ini, ScheduleFault(broken)})},
+       {Event(L"1", evNoSchedule, {L"Weekly", ini, ScheduleFault(broken)})},
        {}},
       {"batch, no engine",
        Weekly(),
@@ -550,8 +551,8 @@ TEST_F(ScheduleRun, TheStartsCheckRunsAKnownScheduleOrSaysWhyNot) {
        true,
        true,
        0,
-       {Event(L"1", 0xC0000016, {}),
-        Event(L"1", 0xC0000015, {SysErrorMessageOrCode(ERROR_FILE_NOT_FOUND), L"Weekly", TaskInRecord()})},
+       {Event(L"1", evNoEngine, {}),
+        Event(L"1", evStartFailed, {SysErrorMessageOrCode(ERROR_FILE_NOT_FOUND), L"Weekly", TaskInRecord()})},
        {}},
       {"no engine",
        Weekly(),
@@ -636,10 +637,11 @@ TEST(ScheduleSystem, TheEventSourceIsItsRegistryKey) {
   const std::wstring path = L"SYSTEM\\CurrentControlSet\\Services\\Eventlog\\Application\\" + source;
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
   EXPECT_FALSE(EventSourceExists(source));
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
+  {
+    TRegKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+  }
   EXPECT_TRUE(EventSourceExists(source));
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str()), ERROR_SUCCESS);
   EXPECT_FALSE(EventSourceExists(source));
