@@ -99,7 +99,7 @@ find_program(CORVANE_MSGGREP msggrep REQUIRED)
 find_program(CORVANE_MSGMERGE msgmerge REQUIRED)
 find_program(CORVANE_MSGINIT msginit REQUIRED)
 
-set(CORVANE_TEXT_DOMAINS default Units dialogs-svg)
+set(CORVANE_TEXT_DOMAINS default Units dialogs dialogs-svg)
 set(CORVANE_CATALOGS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 set(CORVANE_LOCALE_SOURCE ${CMAKE_SOURCE_DIR}/locale)
 set(CORVANE_LOCALE_DIR ${CMAKE_BINARY_DIR}/locale)

@@ -43,7 +43,9 @@ protected:
         },
         10000));
   }
-  void Start() { Process = std::make_unique<TAppProcess>(L"\"" + test::Env(L"CORVANE_HALT") + L"\""); }
+  void Start(const std::wstring& Switches = L"") {
+    Process = std::make_unique<TAppProcess>(L"\"" + test::Env(L"CORVANE_HALT") + L"\"" + Switches);
+  }
 
   THandle Engine{nullptr};
   std::unique_ptr<TAppProcess> Process;
@@ -82,6 +84,19 @@ TEST_F(HaltApp, AnEngineWithoutItsWindowGivesAClearErrorAndTheWindowStays) {
   const TAppWindow window = Process->WaitForWindow(L"Corvane");
   EXPECT_FALSE(test::WaitFor([&] { return !Process->Running(); }, 500));
   window.Close();
+  EXPECT_EQ(Process->WaitForExit(10000), 0u);
+}
+
+// The box's title and button come from its own catalogue, not only its text.
+TEST_F(HaltApp, InGermanTheWholeBoxIsGerman) {
+  StartEngine(L"mutex");
+  Start(L" /lang:de");
+  const TAppWindow box = Process->WaitForControl(L"stInfo");
+  EXPECT_EQ(box.Caption(), L"Fehler");
+  EXPECT_EQ(box.Text(L"btClose"), L"&Schließen");
+  box.Click(L"btClose");
+  box.WaitGone();
+  Process->WaitForWindow(L"Corvane").Close();
   EXPECT_EQ(Process->WaitForExit(10000), 0u);
 }
 

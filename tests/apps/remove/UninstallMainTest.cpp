@@ -95,9 +95,9 @@ TEST_F(RemoveMain, TheToolsTakeTwoLetterLanguagesAndTheStyleSwitch) {
   EXPECT_EQ(GetIconStyle({L"/design:plain"}), 0);
 }
 
-// CorvaneHalt's box speaks in the domain "dialogs", which has no German words
-// for it, and is centred on the program's window at any negative point;
-// CorvaneRemove's box keeps the screen's centre at (-1, 0).
+// Both tools' boxes speak German (CorvaneHalt's from its own domain
+// "dialogs"); CorvaneHalt's is centred on the program's window at any
+// negative point, CorvaneRemove's keeps the screen's centre at (-1, 0).
 TEST_F(RemoveMain, EachToolTranslatesAndPlacesItsBoxesItsOwnWay) {
   test::UseGerman();
   const struct {
@@ -110,9 +110,9 @@ TEST_F(RemoveMain, EachToolTranslatesAndPlacesItsBoxesItsOwnWay) {
       {"remove, (-1, 0)", mtRemove, CenterPos, L"Fehler", poScreenCenter},
       {"remove, a negative y", mtRemove, {300, -1}, L"Fehler", poMainFormCenter},
       {"remove, a point", mtRemove, {300, 200}, L"Fehler", poDesigned},
-      {"halt, (-1, 0)", mtHalt, CenterPos, L"Error", poMainFormCenter},
-      {"halt, the default point", mtHalt, DefaultPos, L"Error", poMainFormCenter},
-      {"halt, a point", mtHalt, {300, 200}, L"Error", poDesigned},
+      {"halt, (-1, 0)", mtHalt, CenterPos, L"Fehler", poMainFormCenter},
+      {"halt, the default point", mtHalt, DefaultPos, L"Fehler", poMainFormCenter},
+      {"halt, a point", mtHalt, {300, 200}, L"Fehler", poDesigned},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
