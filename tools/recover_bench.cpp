@@ -20,7 +20,8 @@
 // "restored: <files> files, <bytes> bytes, <seconds> s, <MB/s> MB/s" (the
 // median of --repeat runs, each into an emptied TARGET; with --keep-target
 // into TARGET as it is, so the overwrite rule compares, replaces and keeps
-// existing files). Exit code 0 only when everything was restored.
+// existing files, and the counts are of all TARGET holds afterwards). Exit
+// code 0 only when everything was restored.
 //
 //   recover_bench --mode sched --date YYYY-MM-DD [--drive MASK] [--make-sets]
 //                 [--password P] [--repeat N] BASEDIR TARGET
