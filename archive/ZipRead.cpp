@@ -51,7 +51,8 @@ public:
 
 bool ZipEntryNameIsSafe(const std::wstring& Name) {
   std::wstring name = Name;
-  if (!name.empty() && name.back() == L'\\') name.pop_back();  // a folder entry
+  const bool folder = !name.empty() && name.back() == L'\\';
+  if (folder) name.pop_back();
   if (name.empty() || name.front() == L'\\') return false;
   for (const wchar_t c : name) {
     if (c < 0x20 || c == L':' || c == L'/' || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' ||
@@ -59,25 +60,38 @@ bool ZipEntryNameIsSafe(const std::wstring& Name) {
       return false;
     }
   }
-  size_t start = 0;
-  for (;;) {
-    const size_t end = name.find(L'\\', start);
-    const std::wstring part = name.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-    if (part.empty() || part == L"." || part == L"..") return false;
+  // "." is the folder it stands in and cannot leave it (bsdtar writes
+  // "./name"). A file still needs a name of its own; a folder entry of
+  // nothing but "." is the folder it is restored into.
+  bool named = false;
+  for (size_t start = 0; start <= name.size();) {
+    const size_t end = std::min(name.find(L'\\', start), name.size());
+    const std::wstring part = name.substr(start, end - start);
+    start = end + 1;
+    if (part == L".") continue;
+    if (part.empty() || part == L"..") return false;
     if (part.back() == L'.' || part.back() == L' ') return false;
     if (IsDeviceName(part)) return false;
-    if (end == std::wstring::npos) break;
-    start = end + 1;
+    named = true;
   }
-  return true;
+  return named || folder;
 }
 
 bool ZipEntryDestination(const std::wstring& TargetDir, const std::wstring& EntryName, std::wstring& Dest) {
   if (TargetDir.empty() || !ZipEntryNameIsSafe(EntryName)) return false;
+  // The canonical form drops the "." parts.
   const std::wstring base = MakeCanonicalPath(TargetDir, L"");
   const std::wstring path = MakeCanonicalPath(TargetDir, EntryName);
-  if (!IsSubPath(base, path) || SameFileName(AddPathDelimiter(base), AddPathDelimiter(path))) return false;
+  if (!IsSubPath(base, path)) return false;
+  const bool folder = EntryName.back() == L'\\';
+  if (!folder && SameFileName(AddPathDelimiter(base), AddPathDelimiter(path))) return false;
   Dest = path;
+  return true;
+}
+
+bool ZipFolderDestination(const std::wstring& TargetDir, const std::wstring& FolderName, std::wstring& Dest) {
+  if (!ZipEntryDestination(TargetDir, AddPathDelimiter(FolderName), Dest)) return false;
+  Dest = RemovePathDelimiter(Dest);
   return true;
 }
 
@@ -161,8 +175,8 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       auto header = std::make_unique<TPkHeader>(
           name, TByteBuffer(), static_cast<uint16_t>(entry.DirLength()), entry.Record.TimeStamp, entry.Record.Crc,
           static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded, entry.Record.Flag,
-          entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0,
-          v.AesField ? v.AesMethod : 0, entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
+          entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0, v.AesField ? v.AesMethod : 0,
+          entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
       TEntryCheck check;
       check.Refused = !ZipEntryNameIsSafe(path);
       FileList.push_back({display, std::move(header)});
@@ -327,8 +341,8 @@ int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstr
                                                 FPriority, OnProgress());
       break;
     case TRunMode::ToStream:
-      thread = std::make_unique<TZipReadThread>(data, *Dest, nullptr, info, true, SpeedLimit(), BufferSize(),
-                                                FPriority, OnProgress());
+      thread = std::make_unique<TZipReadThread>(data, *Dest, nullptr, info, true, SpeedLimit(), BufferSize(), FPriority,
+                                                OnProgress());
       break;
     case TRunMode::Compare:
       thread = std::make_unique<TZipCompareThread>(data, Target, encryption, info, true, SpeedLimit(), BufferSize(),
@@ -339,9 +353,11 @@ int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstr
   thread->SetAesEntry(pkHeader.EncMeth, pkHeader.EncVers == ZipAesVersion1);
   ZipThread = thread.get();
   thread->Start();
-  if (WaitForWorker(*thread, [&thread] { return thread->Done(); }, true)) {
+  if (WaitForWorker(
+          *thread, [&thread] { return thread->Done(); }, true)) {
     thread->CancelThread();
-    WaitForWorker(*thread, [&thread] { return thread->Done(); }, false);
+    WaitForWorker(
+        *thread, [&thread] { return thread->Done(); }, false);
   }
   const int code = ResultReason(thread->ErrorCode());
   ErrMsg = thread->SysErrorMsg();

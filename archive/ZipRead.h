@@ -76,12 +76,18 @@ private:
 
 // True when the entry name (backslashes) is a relative path that stays
 // inside any folder it is put under and names nothing but plain files and
-// folders: no "." or ".." component, no leading separator, drive, share or
-// ":", no device name, no trailing dot or blank, no control character.
+// folders: no ".." component, no leading separator, drive, share or ":", no
+// device name, no trailing dot or blank, no control character. A "."
+// component is allowed; a file needs one more, a folder entry (trailing
+// backslash) of nothing but "." names the folder it is put under.
 bool ZipEntryNameIsSafe(const std::wstring& Name);
-// The destination of an entry under TargetDir; false when the name is not
-// safe or its canonical form does not lie under TargetDir.
+// The destination of an entry under TargetDir, without its "." components;
+// false when the name is not safe or its canonical form does not lie under
+// TargetDir (or is TargetDir itself, for a file).
 bool ZipEntryDestination(const std::wstring& TargetDir, const std::wstring& EntryName, std::wstring& Dest);
+// The same for a folder entry, given with or without its trailing
+// backslash; Dest has none ("." gives TargetDir).
+bool ZipFolderDestination(const std::wstring& TargetDir, const std::wstring& FolderName, std::wstring& Dest);
 
 // Reads the first local header: 0 for a single packed file (flag bit 7),
 // 1 for another zip file, 2 when it is none (or missing). Raises the open

@@ -1,7 +1,8 @@
 // Restores a folder through CorvaneRecover's run code, and times it:
 //
 //   recover_bench [--password P] [--repeat N] [--mode files|dir]
-//                 [--bak ignore|exclude|include] SOURCEDIR TARGET
+//                 [--bak ignore|exclude|include] [--keep-target]
+//                 [--overwrite always|never|older] SOURCEDIR TARGET
 //
 // Mode files (the default): every file of SOURCEDIR (and of each folder
 // below it, one run per folder into the same relative folder of TARGET) is
@@ -9,14 +10,18 @@
 // "whole directory" run over SOURCEDIR with its subfolders, the security
 // copies ("bak-#") taken as --bak says (exclude when not given; include
 // takes the newest version up to today). Both: gz, gze, single-file zips
-// and enc files unpacked, overwrite "Always", the restore log written
-// (TARGET's parent folder + "recover_bench.log"). A console stands in for
-// the window; the password prompt is answered with P (cancelled without one).
+// and enc files unpacked, overwrite "Always" (or as --overwrite says), the
+// restore log written (TARGET's parent folder + "recover_bench.log"). A
+// console stands in for the window; the password prompt is answered with P
+// (cancelled without one, and when P was rejected: the console cannot type
+// another, so the run ends with that error).
 //
 // Prints the errors of the run, then the same last line as restore_bench:
 // "restored: <files> files, <bytes> bytes, <seconds> s, <MB/s> MB/s" (the
-// median of --repeat runs, each into an emptied TARGET). Exit code 0 only
-// when everything was restored.
+// median of --repeat runs, each into an emptied TARGET; with --keep-target
+// into TARGET as it is, so the overwrite rule compares, replaces and keeps
+// existing files, and the counts are of all TARGET holds afterwards). Exit
+// code 0 only when everything was restored.
 //
 //   recover_bench --mode sched --date YYYY-MM-DD [--drive MASK] [--make-sets]
 //                 [--password P] [--repeat N] BASEDIR TARGET
@@ -38,7 +43,8 @@
 // folder with the most files are built and sorted by each column ("rows:"
 // line); then everything is selected and restored through the run code
 // ("restored:" line as above; not with --list-only). The times are the
-// median of --repeat.
+// median of --repeat. An archive that cannot be listed ends the run with
+// its error (exit code 1). --keep-target and --overwrite as above.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <psapi.h>
@@ -92,8 +98,15 @@ public:
   bool HasPassword = false;
   bool Failed = false;
 
-  TPasswordAnswer AskPassword(const std::wstring&, bool, std::string& Answer) override {
+  TPasswordAnswer AskPassword(const std::wstring& Prompt, bool, std::string& Answer) override {
     if (!HasPassword) return TPasswordAnswer::Cancel;
+    // Asked again before the next file or archive: P was rejected (the
+    // prompt says so), and asking on would never end.
+    if (FGiven) {
+      ShowError(Prompt);
+      return TPasswordAnswer::Cancel;
+    }
+    FGiven = true;
     Answer = Password;
     return TPasswordAnswer::Ok;
   }
@@ -102,7 +115,8 @@ public:
     Failed = true;
     Print(L"ERR " + Text);
   }
-  void ShowCurrentFile(const std::wstring&) override {}
+  void ShowCurrentFile(const std::wstring&) override { FGiven = false; }
+  void ScanStatus(const std::wstring&) override { FGiven = false; }
   void ShowCount(const std::wstring&) override {}
   void ShowProgress(int) override {}
   bool ShowSummary(const std::wstring&, bool) override { return false; }
@@ -113,6 +127,15 @@ public:
   }
   void ShowRestoreLog() override {}
   void RunStateChanged(TRunState) override {}
+
+private:
+  bool FGiven = false;  // P was given for the file or archive under way
+};
+
+// The switches that say how a run treats what TARGET already holds.
+struct TTargetSwitches {
+  bool KeepTarget = false;
+  TOverwriteMode Overwrite = omAlways;
 };
 
 struct TTotals {
@@ -222,10 +245,23 @@ int BareWalk(const std::wstring& Folder) {
 // value from argv with I). 0 when everything was understood, 2 after an
 // unusable password (said here), 1 for anything else the usage answers.
 int ParseArguments(int argc, wchar_t** argv, TConsolePort& Port, int& Repeat, std::vector<std::wstring>& Positional,
-                   const std::function<bool(const std::wstring& Arg, int& I)>& Own) {
+                   const std::function<bool(const std::wstring& Arg, int& I)>& Own, TTargetSwitches* Target = nullptr) {
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
-    if (arg == L"--password" && i + 1 < argc) {
+    if (Target && arg == L"--keep-target") {
+      Target->KeepTarget = true;
+    } else if (Target && arg == L"--overwrite" && i + 1 < argc) {
+      const std::wstring mode = argv[++i];
+      if (mode == L"always") {
+        Target->Overwrite = omAlways;
+      } else if (mode == L"never") {
+        Target->Overwrite = omNever;
+      } else if (mode == L"older") {
+        Target->Overwrite = omOlder;
+      } else {
+        return 1;
+      }
+    } else if (arg == L"--password" && i + 1 < argc) {
       if (!PasswordToAnsi(argv[++i], Port.Password)) {
         std::fprintf(stderr, "the password cannot be used\n");
         return 2;
@@ -347,22 +383,27 @@ int ZipBench(int argc, wchar_t** argv) {
   TConsolePort port;
   int repeat = 1;
   bool dirs = false, listOnly = false;
-  const int parsed = ParseArguments(argc, argv, port, repeat, positional, [&](const std::wstring& arg, int& i) {
-    if (arg == L"--mode" && i + 1 < argc) {
-      ++i;
-    } else if (arg == L"--dirs") {
-      dirs = true;
-    } else if (arg == L"--list-only") {
-      listOnly = true;
-    } else {
-      return false;
-    }
-    return true;
-  });
+  TTargetSwitches switches;
+  const int parsed = ParseArguments(
+      argc, argv, port, repeat, positional,
+      [&](const std::wstring& arg, int& i) {
+        if (arg == L"--mode" && i + 1 < argc) {
+          ++i;
+        } else if (arg == L"--dirs") {
+          dirs = true;
+        } else if (arg == L"--list-only") {
+          listOnly = true;
+        } else {
+          return false;
+        }
+        return true;
+      },
+      &switches);
   if (parsed == 2) return 2;
   if (parsed != 0 || positional.size() != 2) {
     std::fprintf(stderr,
-                 "usage: recover_bench --mode zip [--dirs] [--list-only] [--password P] [--repeat N] ARCHIVE TARGET\n");
+                 "usage: recover_bench --mode zip [--dirs] [--list-only] [--password P] [--repeat N] [--keep-target] "
+                 "[--overwrite always|never|older] ARCHIVE TARGET\n");
     return 2;
   }
   SetMainThread();
@@ -380,7 +421,9 @@ int ZipBench(int argc, wchar_t** argv) {
   std::vector<double> lists, reads;
   for (int i = 0; i < repeat; ++i) {
     double start = Now();
-    if (listing.OpenZipArchive(archive, dirs) != TZipOpenResult::Listed) {
+    // A single archive that cannot be read is "listed" after its error box:
+    // there is nothing to measure or restore.
+    if (listing.OpenZipArchive(archive, dirs) != TZipOpenResult::Listed || (!dirs && port.Failed)) {
       std::fprintf(stderr, "the archive cannot be listed\n");
       return 1;
     }
@@ -425,13 +468,13 @@ int ZipBench(int argc, wchar_t** argv) {
   const std::wstring parent = target.substr(0, target.find_last_of(L'\\', target.size() - 2) + 1);
   TRestoreRun run(port, parent + L"recover_bench.log");
   TRestoreOptions options;
-  options.Overwrite = omAlways;
+  options.Overwrite = switches.Overwrite;
   options.Source = archive;
   options.Target = target;
   std::vector<double> times;
   TTotals totals;
-  for (int i = 0; i < repeat && !port.Failed; ++i) {
-    DeleteDirTree(target, false);
+  for (int i = 0; i < repeat && (i == 0 || !port.Failed); ++i) {
+    if (!switches.KeepTarget) DeleteDirTree(target, false);
     start = Now();
     run.Execute(options,
                 [&] { RestoreZipFiles(run, list, listing.EmptyDirs(), listing.CryptPwd(), listing.KeyMode()); });
@@ -463,24 +506,28 @@ int wmain(int argc, wchar_t** argv) {
   int repeat = 1;
   bool dirMode = false;
   int bakMode = 1;
-  const int parsed = ParseArguments(argc, argv, port, repeat, positional, [&](const std::wstring& arg, int& i) {
-    if (arg == L"--mode" && i + 1 < argc) {
-      const std::wstring mode = argv[++i];
-      dirMode = mode == L"dir";
-      return mode == L"files" || mode == L"dir";
-    }
-    if (arg == L"--bak" && i + 1 < argc) {
-      const std::wstring mode = argv[++i];
-      bakMode = mode == L"ignore" ? 0 : mode == L"exclude" ? 1 : mode == L"include" ? 2 : -1;
-      return bakMode >= 0;
-    }
-    return false;
-  });
+  TTargetSwitches switches;
+  const int parsed = ParseArguments(
+      argc, argv, port, repeat, positional,
+      [&](const std::wstring& arg, int& i) {
+        if (arg == L"--mode" && i + 1 < argc) {
+          const std::wstring mode = argv[++i];
+          dirMode = mode == L"dir";
+          return mode == L"files" || mode == L"dir";
+        }
+        if (arg == L"--bak" && i + 1 < argc) {
+          const std::wstring mode = argv[++i];
+          bakMode = mode == L"ignore" ? 0 : mode == L"exclude" ? 1 : mode == L"include" ? 2 : -1;
+          return bakMode >= 0;
+        }
+        return false;
+      },
+      &switches);
   if (parsed == 2) return 2;
   if (parsed != 0 || positional.size() != 2) {
     std::fprintf(stderr,
                  "usage: recover_bench [--password P] [--repeat N] [--mode files|dir] "
-                 "[--bak ignore|exclude|include] SOURCEDIR TARGET\n");
+                 "[--bak ignore|exclude|include] [--keep-target] [--overwrite always|never|older] SOURCEDIR TARGET\n");
     return 2;
   }
   SetMainThread();
@@ -494,7 +541,7 @@ int wmain(int argc, wchar_t** argv) {
   TRestoreRun run(port, parent + L"recover_bench.log");
   TRestoreOptions options;
   options.GzUnpack = options.ZipUnpack = options.Decrypt = true;
-  options.Overwrite = omAlways;
+  options.Overwrite = switches.Overwrite;
   options.Source = source;
   options.Target = target;
   options.SubDirs = true;
@@ -506,8 +553,8 @@ int wmain(int argc, wchar_t** argv) {
 
   std::vector<double> times;
   TTotals totals;
-  for (int i = 0; i < repeat && !port.Failed; ++i) {
-    DeleteDirTree(target, false);
+  for (int i = 0; i < repeat && (i == 0 || !port.Failed); ++i) {
+    if (!switches.KeepTarget) DeleteDirTree(target, false);
     const double start = Now();
     if (dirMode) {
       run.Execute(options, [&] { RestoreDirectory(run, filter); });

@@ -195,7 +195,7 @@ void TDirectoryRun::RestoreArchiveFolder(const std::wstring& ArchiveName, const 
       if (!header.IsDir || !below(entries[i].Name)) continue;
       const std::wstring title = _(L"Error restoring directory: ") + ArchiveName + L":" + name;
       std::wstring dest;
-      if (!ZipEntryDestination(FTarget, name, dest)) {
+      if (!ZipFolderDestination(FTarget, name, dest)) {
         Error(title, FileErrorText(ResultCode(sevError, rsInvalidZipFormat, opZip), name,
                                    SafeFormat(_(L"Name refused: \"%s\""), {name})));
         continue;

@@ -162,15 +162,19 @@ void ShowRestoreSummary(TRestoreRun& Run, const TRestoreCounts& Counts) {
   IRestorePort& port = Run.Port();
   if (Run.Restoring()) port.RunStateChanged(TRunState::Finishing);
   const std::wstring restored = SafeFormat(_(L"%u of %u files restored"), {Counts.Restored, Counts.Found});
+  const std::wstring counted =
+      restored + L" (" + CountText(_(L"No errors"), _(L"1 error"), _(L"%u errors"), Counts.Errors, true) + L")";
   if (Counts.Errors == 0) {
     Run.SetShowLog(port.ShowSummary(restored, Run.ShowLog()));
-  } else if (!Run.ErrorList().empty()) {
-    // A single file's error was shown when it happened.
-    port.ShowErrorSummary(SafeFormat(_(L"%u files copied"), {Counts.Restored}) + L" - " +
-                              SafeFormat(_(L"%u errors"), {Counts.Errors}),
-                          Run.ErrorList());
+  } else if (Run.ErrorList().empty()) {
+    // A single file's error was shown when it happened; the end of the run
+    // (and the way to its log) still follows, with the count the log keeps.
+    Run.SetShowLog(port.ShowSummary(counted, Run.ShowLog()));
+  } else {
+    port.ShowErrorSummary(
+        SafeFormat(_(L"%u files copied"), {Counts.Restored}) + L" - " + SafeFormat(_(L"%u errors"), {Counts.Errors}),
+        Run.ErrorList());
   }
-  Run.AddLogLine(restored + L" (" + CountText(_(L"No errors"), _(L"1 error"), _(L"%u errors"), Counts.Errors, true) +
-                 L")");
+  Run.AddLogLine(counted);
   Run.ClearPassword();
 }

@@ -8,9 +8,9 @@
 
 // The counters of a mode.
 struct TRestoreCounts {
-  int Found = 0;     // files found or selected
+  int Found = 0;  // files found or selected
   int Restored = 0;
-  int Errors = 0;    // errors collected in the run's ErrorList
+  int Errors = 0;  // errors collected in the run's ErrorList
 };
 
 // Restores the items Names (display names, in list order) selected in
@@ -18,7 +18,8 @@ struct TRestoreCounts {
 // ("D:\b\mail.zip\inbox"), into the run's Target.
 void RestoreSelectedFiles(TRestoreRun& Run, const std::wstring& Source, const std::vector<std::wstring>& Names);
 
-// The summary box (information with "View Restore log", or the detail box
-// with the collected errors), the summary line of the log, and the end of
-// the run's password.
+// The summary box (information with "View Restore log"; the detail box
+// with the collected errors when there are any, the information box with
+// the log's count line after an error already shown), the summary line of
+// the log, and the end of the run's password.
 void ShowRestoreSummary(TRestoreRun& Run, const TRestoreCounts& Counts);

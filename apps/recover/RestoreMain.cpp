@@ -61,14 +61,23 @@ std::wstring ExcludeTrailingPathDelimiter(const std::wstring& Dir) {
   return Dir;
 }
 
+// The boxes' histories hold paths: each once, without its trailing
+// backslash (a drive's root keeps it), so "D:\b" and "D:\b\" are one
+// entry; Newest (when given) at the top.
+THistoryTexts PathHistory(const THistoryTexts& Items, const std::wstring& Newest = {}) {
+  THistoryTexts history;
+  for (auto it = Items.rbegin(); it != Items.rend(); ++it)
+    InsertHistoryItem(history, ExcludeTrailingPathDelimiter(*it), DefaultHistoryCount);
+  InsertHistoryItem(history, ExcludeTrailingPathDelimiter(Newest), DefaultHistoryCount);
+  return history;
+}
+
 // Puts Text at the top of the box's history and shows it; the box keeps
 // its drop-down style.
 void AddToCombo(TComboBox& Combo, const std::wstring& Text) {
   if (Text.empty()) return;
-  THistoryTexts items = Combo.Items();
-  InsertHistoryItem(items, Text, DefaultHistoryCount);
-  Combo.SetItems(items);
-  Combo.SetText(Text);
+  Combo.SetItems(PathHistory(Combo.Items(), Text));
+  Combo.SetText(ExcludeTrailingPathDelimiter(Text));
 }
 
 }  // namespace
@@ -606,7 +615,7 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   }
   if (!start.ZipArchive.empty()) edZipArchive.SetText(start.ZipArchive);
 
-  InsertHistoryItem(FSourceHistory, Source, DefaultHistoryCount);
+  FSourceHistory = PathHistory(FSourceHistory, Source);
   edFolder.SetItems(FSourceHistory);
   edFolder.SetText(Source);
   UpdateCaption();
@@ -664,9 +673,9 @@ void TMainForm::ApplySettings(const TRecoverSettings& S) {
   ZipDirMode = S.ZipDir;
   (ZipDirMode ? rbZipDir : rbZipFile).SetChecked(true);
   edZipArchive.SetText(S.LastZipArchive);
-  FSourceHistory = S.SourceHistory;
+  FSourceHistory = PathHistory(S.SourceHistory);
   FZipHistory = S.ZipHistory;
-  FTargetHistory = S.TargetHistory;
+  FTargetHistory = PathHistory(S.TargetHistory);
   rbOverwriteOlder.SetChecked(true);
 }
 
@@ -699,11 +708,7 @@ TRecoverSettings TMainForm::CollectSettings() const {
   s.ZipDir = ZipDirMode;
   s.LastZipArchive = edZipArchive.Text();
   // What the boxes show now is the newest entry of their history.
-  const auto history = [](const TComboBox& Combo) {
-    THistoryTexts items = Combo.Items();
-    InsertHistoryItem(items, Combo.Text(), DefaultHistoryCount);
-    return items;
-  };
+  const auto history = [](const TComboBox& Combo) { return PathHistory(Combo.Items(), Combo.Text()); };
   s.SourceHistory = history(edFolder);
   s.ZipHistory = history(edZipArchive);
   s.TargetHistory = history(cbTarget);

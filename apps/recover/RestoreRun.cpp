@@ -199,6 +199,7 @@ int TRestoreRun::CheckWriteProtected(const std::wstring& DestName, int Operation
   const int32_t attr = XlFileGetAttr(DestName, true);
   if (attr == -1 || (attr & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attr & FILE_ATTRIBUTE_READONLY) == 0) return 0;
   FErrorDetail = SysErrorText(ERROR_ACCESS_DENIED);
+  FErrorFile = DestName;
   return ResultCode(sevError, rsCreateFile, static_cast<TResultOperation>(Operation));
 }
 
@@ -221,6 +222,7 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
                              bool Force, bool Skip, const std::function<std::wstring(const std::wstring&)>& Rename,
                              bool WithProgress) {
   FErrorDetail.clear();
+  FErrorFile.clear();
   const std::wstring dir = AddPathDelimiter(DestDir);
   DestName = dir;
   if (!XlFileExists(SourceName, true)) {
@@ -326,6 +328,7 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
 int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std::wstring& DestName, bool Force,
                                  bool Skip) {
   FErrorDetail.clear();
+  FErrorFile.clear();
   if (!FZip || Index < 0 || static_cast<size_t>(Index) >= FZip->Directory().size()) {
     return ResultCode(sevError, rsFileNotFound);
   }
@@ -380,7 +383,11 @@ int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std:
 }
 
 std::wstring TRestoreRun::ResultText(int Code, const std::wstring& FileName) const {
-  return FileErrorText(Code, FileName, FErrorDetail);
+  if (FErrorFile.empty()) return FileErrorText(Code, FileName, FErrorDetail);
+  // The error is about the destination: named as the caller names files,
+  // by name alone or with its folder.
+  const bool bare = FileName.find(L'\\') == std::wstring::npos;
+  return FileErrorText(Code, bare ? ExtractFileName(FErrorFile) : FErrorFile, FErrorDetail);
 }
 
 void TRestoreRun::ShowRestoreCount(int Count, int Total) {

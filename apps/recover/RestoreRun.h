@@ -129,7 +129,9 @@ public:
   // shown in the password prompt.
   int RestoreZipEntry(int Index, const std::wstring& Name, const std::wstring& DestName, bool Force, bool Skip = false);
   // The text of a positive result of the file routines: the message of the
-  // code with FileName and the detail the last routine left.
+  // code with FileName and the detail the last routine left. A refusal of
+  // the destination names the destination instead (by name alone when
+  // FileName has no folder).
   std::wstring ResultText(int Code, const std::wstring& FileName) const;
 
   void AddLogLine(const std::wstring& Text) { FLog.AddLine(Text); }
@@ -186,4 +188,5 @@ private:
   int64_t FSize = 0;
   int FPercent = -1;
   std::wstring FErrorDetail;
+  std::wstring FErrorFile;  // the destination the last result is about, when it is
 };

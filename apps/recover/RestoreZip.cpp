@@ -89,7 +89,7 @@ void TZipRestore::CreateFolder(const TFileTransferInfo& Info) {
   const std::wstring name = WithoutDelimiter(Info.FDest);
   std::wstring dest = FTarget;
   // Checked before anything is made: the folder must lie under the target.
-  if (!name.empty() && !ZipEntryDestination(FTarget, name, dest)) {
+  if (!name.empty() && !ZipFolderDestination(FTarget, name, dest)) {
     Error(_(L"Error restoring directory: ") + Info.FDest,
           FileErrorText(ResultCode(sevError, rsInvalidZipFormat, opZip), name,
                         SafeFormat(_(L"Name refused: \"%s\""), {name})));

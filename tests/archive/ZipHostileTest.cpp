@@ -124,8 +124,8 @@ TRestored Restore(const std::wstring& Sandbox, const std::string& Bytes, const s
   }
   // Nor at the places an escaping name would reach.
   const std::wstring escape(Escape.begin(), Escape.end());
-  for (const std::wstring& place : {Sandbox + L"..\\", Sandbox + L"..\\..\\", std::wstring(L"C:\\"),
-                                    std::wstring(L"Z:\\"), std::wstring(L"\\")}) {
+  for (const std::wstring& place :
+       {Sandbox + L"..\\", Sandbox + L"..\\..\\", std::wstring(L"C:\\"), std::wstring(L"Z:\\"), std::wstring(L"\\")}) {
     EXPECT_FALSE(test::Exists(place + escape)) << ToUtf8(place);
   }
   return r;
@@ -229,11 +229,36 @@ std::vector<TItem> WithNames(const std::vector<std::string>& Names) {
 // ---------------------------------------------------------------------------
 
 TEST(ZipHostile, NamesThatWouldLeaveTheTarget) {
-  const std::vector<std::string> names = {
-      "../" + Escape, "..\\" + Escape, "a/../../" + Escape, "a\\..\\..\\" + Escape, "/" + Escape, "\\" + Escape,
-      "C:" + Escape, "C:\\" + Escape, "C:/" + Escape, "\\\\server\\share\\" + Escape, "//server/share/" + Escape,
-      "\\\\?\\C:\\" + Escape, Escape + ":stream", "CON", "nul.txt", "aux.tar.gz", "COM1", "lpt1.txt", "a.", "a ",
-      "dir./x", "./" + Escape, "ctl\x01.txt", "ctl\x1f", "tab\t.txt", "", "/", "a//b", "..", "../"};
+  const std::vector<std::string> names = {"../" + Escape,
+                                          "..\\" + Escape,
+                                          "a/../../" + Escape,
+                                          "a\\..\\..\\" + Escape,
+                                          "/" + Escape,
+                                          "\\" + Escape,
+                                          "C:" + Escape,
+                                          "C:\\" + Escape,
+                                          "C:/" + Escape,
+                                          "\\\\server\\share\\" + Escape,
+                                          "//server/share/" + Escape,
+                                          "\\\\?\\C:\\" + Escape,
+                                          Escape + ":stream",
+                                          "CON",
+                                          "nul.txt",
+                                          "aux.tar.gz",
+                                          "COM1",
+                                          "lpt1.txt",
+                                          "a.",
+                                          "a ",
+                                          "dir./x",
+                                          "./../" + Escape,
+                                          "ctl\x01.txt",
+                                          "ctl\x1f",
+                                          "tab\t.txt",
+                                          "",
+                                          "/",
+                                          "a//b",
+                                          "..",
+                                          "../"};
   std::vector<TItem> items = WithNames(names);
   std::vector<int> expected(items.size(), ZipFailure(rsInvalidZipFormat));
   expected.front() = expected.back() = 0;
@@ -265,39 +290,77 @@ TEST(ZipHostile, OverlapsSizesAndValues) {
     Patch32(b.Bytes, TZipLocalHeader::Size - 8, 1000);
   };
   const std::vector<THostileCase> cases = {
-      {"two entries share their data", three, central(1, 42, 0), 0,
-       {ZipFailure(rsInvalidZipFormat), ZipFailure(rsInvalidZipFormat), 0}, 0},
-      {"an entry's data run over the next header", three, central(0, 20, static_cast<uint32_t>(c1 + 40)), 0,
-       {ZipFailure(rsInvalidZipFormat), 0, 0}, 0},
-      {"the last entry's data run into the directory", three,
-       [](TBuilt& b) { Patch32(b.Bytes, b.Central[2] + 20, ZipBytes::Get32(reinterpret_cast<const uint8_t*>(&b.Bytes[b.Central[2] + 20])) + 4); },
-       0, {0, 0, ZipFailure(rsInvalidZipFormat)}, 0},
-      {"a local header inside the directory", three,
-       [](TBuilt& b) { Patch32(b.Bytes, b.Central[2] + 42, static_cast<uint32_t>(b.DirOffset)); }, 0, {0, 0, AnyError}, 0},
+      {"two entries share their data",
+       three,
+       central(1, 42, 0),
+       0,
+       {ZipFailure(rsInvalidZipFormat), ZipFailure(rsInvalidZipFormat), 0},
+       0},
+      {"an entry's data run over the next header",
+       three,
+       central(0, 20, static_cast<uint32_t>(c1 + 40)),
+       0,
+       {ZipFailure(rsInvalidZipFormat), 0, 0},
+       0},
+      {"the last entry's data run into the directory",
+       three,
+       [](TBuilt& b) {
+         Patch32(b.Bytes, b.Central[2] + 20,
+                 ZipBytes::Get32(reinterpret_cast<const uint8_t*>(&b.Bytes[b.Central[2] + 20])) + 4);
+       },
+       0,
+       {0, 0, ZipFailure(rsInvalidZipFormat)},
+       0},
+      {"a local header inside the directory",
+       three,
+       [](TBuilt& b) { Patch32(b.Bytes, b.Central[2] + 42, static_cast<uint32_t>(b.DirOffset)); },
+       0,
+       {0, 0, AnyError},
+       0},
       {"a local header past the end", three, central(1, 42, 0x7FFFFFF0), 0, {0, ZipFailure(rsInvalidZipFormat), 0}, 0},
-      {"sizes of terabytes in ZIP64", zip64({tera, tera}), nullptr, 0, {ZipFailure(rsInvalidZipFormat), 0, 0},
+      {"sizes of terabytes in ZIP64",
+       zip64({tera, tera}),
+       nullptr,
+       0,
+       {ZipFailure(rsInvalidZipFormat), 0, 0},
        AnyError},
       {"an uncompressed terabyte", zip64({tera, c1}), nullptr, 0, {ZipFailure(rsCorruptFile), 0, 0}, AnyError},
-      {"sizes with the top bit set", zip64({1ull << 63, 1ull << 63}), nullptr, ZipFailure(rsInvalidZipFormat), {},
+      {"sizes with the top bit set",
+       zip64({1ull << 63, 1ull << 63}),
+       nullptr,
+       ZipFailure(rsInvalidZipFormat),
+       {},
        AnyError},
       {"an offset with the top bit set", zip64({5001, c1, 1ull << 63}), nullptr, ZipFailure(rsInvalidZipFormat), {}, 0},
       // Read as one packed file the data end the deflate stream, and they are right.
-      {"a ZIP64 field shorter than its sentinels", zip64({5001}, 2), nullptr, 0, {ZipFailure(rsInvalidZipFormat), 0, 0},
+      {"a ZIP64 field shorter than its sentinels",
+       zip64({5001}, 2),
+       nullptr,
+       0,
+       {ZipFailure(rsInvalidZipFormat), 0, 0},
        0},
       {"a deflate bomb", bomb, bombSizes, 0, {ZipFailure(rsCorruptFile), 0}, AnyError},
       {"a stored entry whose sizes differ", three, central(1, 24, 2999), 0, {0, ZipFailure(rsCorruptFile), 0}, 0},
       {"a name longer than the directory", three, central(2, 28, 0xFFFF, 2), ZipFailure(rsReadFile), {}, 0},
-      {"a local name longer than the archive", three,
+      {"a local name longer than the archive",
+       three,
        [](TBuilt& b) {
          const uint32_t at = ZipBytes::Get32(reinterpret_cast<const uint8_t*>(&b.Bytes[b.Central[2] + 42]));
          Patch16(b.Bytes, at + 26, 0xFFFF);
        },
-       0, {0, 0, ZipFailure(rsReadFile)}, 0},
-      {"an extra field longer than its block", [&] {
+       0,
+       {0, 0, ZipFailure(rsReadFile)},
+       0},
+      {"an extra field longer than its block",
+       [&] {
          std::vector<TItem> items = three;
          items[1].ExtraTail = std::string("\x99\x99\x50\x00", 4);
          return items;
-       }(), nullptr, ZipFailure(rsInvalidZipFormat), {}, 0},
+       }(),
+       nullptr,
+       ZipFailure(rsInvalidZipFormat),
+       {},
+       0},
       {"a central disk start that does not exist", three, central(1, 34, 7, 2), ZipFailure(rsInvalidZipFormat), {}, 0},
   };
   RunCases(cases);
@@ -337,29 +400,48 @@ TEST(ZipHostile, EndRecordsAndDirectory) {
       {"no entries but a directory", three, counts(0), ZipFailure(rsInvalidZipFormat), {}, 0},
       {"a comment longer than the archive", three, end(20, 10, 2), ZipFailure(rsIllegalZipSignature), {}, 0},
       {"the end record's disk does not exist", three, end(6, 3, 2), ZipFailure(rsInvalidZipFormat), {}, 0},
-      {"ZIP64 locator outside the file", three,
+      {"ZIP64 locator outside the file",
+       three,
        [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord&, TZip64Locator& l) { l.Zip64Offset = 0x7FFFFFFFFFFF; }); },
-       ZipFailure(rsInvalidZipFormat), {}, 0},
-      {"ZIP64 locator with the top bit set", three,
+       ZipFailure(rsInvalidZipFormat),
+       {},
+       0},
+      {"ZIP64 locator with the top bit set",
+       three,
        [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord&, TZip64Locator& l) { l.Zip64Offset |= 1ull << 63; }); },
-       ZipFailure(rsInvalidZipFormat), {}, 0},
-      {"ZIP64 locator pointing into the data", three,
+       ZipFailure(rsInvalidZipFormat),
+       {},
+       0},
+      {"ZIP64 locator pointing into the data",
+       three,
        [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord&, TZip64Locator& l) { l.Zip64Offset = 100; }); },
-       ZipFailure(rsIllegalZipSignature), {}, 0},
-      {"ZIP64 directory offset with the top bit set", three,
+       ZipFailure(rsIllegalZipSignature),
+       {},
+       0},
+      {"ZIP64 directory offset with the top bit set",
+       three,
        [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord& r, TZip64Locator&) { r.DirOffset |= 1ull << 63; }); },
-       ZipFailure(rsInvalidZipFormat), {}, 0},
-      {"ZIP64 negative entry count", three,
+       ZipFailure(rsInvalidZipFormat),
+       {},
+       0},
+      {"ZIP64 negative entry count",
+       three,
        [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord& r, TZip64Locator&) { r.TotalEntries = ~0ull; }); },
-       ZipFailure(rsInvalidZipFormat), {}, 0},
-      {"ZIP64 disks that do not exist", three,
-       [](TBuilt& b) {
-         AddZip64End(b, [](TZip64EndRecord& r, TZip64Locator&) { r.ThisDisk = r.DirDisk = 3; });
-       },
-       0, {ZipFailure(rsNextZipSegment), ZipFailure(rsNextZipSegment), ZipFailure(rsNextZipSegment)}, 0},
-      {"ZIP64 directory on a disk that does not exist", three,
+       ZipFailure(rsInvalidZipFormat),
+       {},
+       0},
+      {"ZIP64 disks that do not exist",
+       three,
+       [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord& r, TZip64Locator&) { r.ThisDisk = r.DirDisk = 3; }); },
+       0,
+       {ZipFailure(rsNextZipSegment), ZipFailure(rsNextZipSegment), ZipFailure(rsNextZipSegment)},
+       0},
+      {"ZIP64 directory on a disk that does not exist",
+       three,
        [](TBuilt& b) { AddZip64End(b, [](TZip64EndRecord& r, TZip64Locator&) { r.ThisDisk = 3; }); },
-       ZipFailure(rsNextZipSegment), {}, 0},
+       ZipFailure(rsNextZipSegment),
+       {},
+       0},
   };
   RunCases(cases);
 }
@@ -376,16 +458,20 @@ TEST(ZipHostile, AesFieldsAndEncryptedNames) {
     item.EncNamePlain = std::move(plain);
     return std::vector<TItem>{item};
   };
-  TItem shortBlock{"s.txt", "a block too short to decrypt", ZipMethodDeflate, 1, FILE_ATTRIBUTE_ARCHIVE,
-                   ZipFlagEncryptedName};
+  TItem shortBlock{"s.txt", "a block too short to decrypt", ZipMethodDeflate,
+                   1,       FILE_ATTRIBUTE_ARCHIVE,         ZipFlagEncryptedName};
   shortBlock.ExtraTail = std::string("\x09\x99\x03\x00xyz", 7);
   const std::vector<THostileCase> cases = {
       {"AES key mode 0", aes(0, ZipMethodDeflate), nullptr, 0, {ZipFailure(rsUnsupportedFormat), 0}, AnyError},
       {"AES key mode 4", aes(4, ZipMethodDeflate), nullptr, 0, {ZipFailure(rsUnsupportedFormat), 0}, AnyError},
       // A packed file is inflated whatever its AES field says.
       {"AES inner method bzip2", aes(3, 12), nullptr, 0, {ZipFailure(rsUnsupportedFormat), 0}, 0},
-      {"encrypted name longer than its block", encName(std::string("\xC8\x00", 2) + std::string(31, 'n')), nullptr,
-       ZipFailure(rsDecryptionFailed), {}, 0},
+      {"encrypted name longer than its block",
+       encName(std::string("\xC8\x00", 2) + std::string(31, 'n')),
+       nullptr,
+       ZipFailure(rsDecryptionFailed),
+       {},
+       0},
       {"encrypted name of length 0", encName(std::string(33, '\0')), nullptr, ZipFailure(rsDecryptionFailed), {}, 0},
       {"encrypted-name field too short to decrypt", {shortBlock}, nullptr, ZipFailure(rsDecryptionFailed), {}, 0},
   };
@@ -395,7 +481,8 @@ TEST(ZipHostile, AesFieldsAndEncryptedNames) {
 // Cut at every length: inside local headers, data, the directory and the
 // end record. Nothing lists.
 TEST(ZipHostile, TruncatedAtEveryLength) {
-  const std::vector<TItem> items = {{"a.txt", "first entry, deflated first entry"}, {"b.bin", "stored", ZipMethodStored}};
+  const std::vector<TItem> items = {{"a.txt", "first entry, deflated first entry"},
+                                    {"b.bin", "stored", ZipMethodStored}};
   const std::string whole = BuildZip(items).Bytes;
   for (size_t cut = 0; cut < whole.size(); ++cut) {
     SCOPED_TRACE(testing::Message() << "cut at " << cut);

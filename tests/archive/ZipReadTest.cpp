@@ -117,7 +117,8 @@ TEST(ZipRead, ReadsArchivesOfOtherTools) {
 
 // Names that would put a file outside the target folder, or somewhere
 // Windows treats specially: listed, refused with their own error, nothing
-// written; the safe entry beside them is extracted.
+// written; the safe entry beside them is extracted. A "." part stays where
+// it is (bsdtar writes "./name") and is dropped from the destination.
 TEST(ZipRead, RefusesNamesThatLeaveTheTarget) {
   const std::vector<std::string> unsafe = {"../evil.txt",
                                            "a/../../evil.txt",
@@ -134,7 +135,8 @@ TEST(ZipRead, RefusesNamesThatLeaveTheTarget) {
                                            "trailing.",
                                            "blank ",
                                            "dir./x",
-                                           "./x",
+                                           "./../x",
+                                           ".",
                                            "ctl\x01.txt",
                                            "a//b"};
   std::vector<TItem> items = {{"safe.txt", "safe"}};
@@ -157,8 +159,22 @@ TEST(ZipRead, RefusesNamesThatLeaveTheTarget) {
   EXPECT_EQ(dest, target + L"safe.txt");
   EXPECT_EQ(ZipErrorOf([&] { zip.ExtractToFile(0, dest, false); }), 0);
   EXPECT_EQ(FilesIn(target), std::vector<std::wstring>{L"safe.txt"});
-  EXPECT_TRUE(ZipEntryDestination(target, L"sub\\file.txt", dest));
-  EXPECT_EQ(dest, target + L"sub\\file.txt");
+  const struct {
+    const wchar_t* Name;
+    const wchar_t* Dest;
+  } kept[] = {{L"sub\\file.txt", L"sub\\file.txt"},
+              {L".\\x", L"x"},
+              {L"a\\.\\b", L"a\\b"},
+              {L".\\sub\\.\\", L"sub\\"},
+              {L".\\", L""}};  // the folder entry of the target itself
+  for (const auto& c : kept) {
+    SCOPED_TRACE(c.Name);
+    dest.clear();
+    EXPECT_TRUE(ZipEntryDestination(target, c.Name, dest));
+    EXPECT_EQ(dest, target + c.Dest);
+  }
+  ASSERT_TRUE(ZipFolderDestination(target, L".", dest));
+  EXPECT_EQ(dest, target.substr(0, target.size() - 1));
 }
 
 // Archives that lie about themselves: an error each, no crash, no hang, no

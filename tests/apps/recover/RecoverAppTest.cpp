@@ -170,6 +170,28 @@ TEST_F(RecoverApp, AWrongPasswordIsAskedAgainAndTheRightOneRestores) {
   Quit(main);
 }
 
+// One selected file that fails: its error box at once, then still the end
+// of the run with the way to the log, whose count line says the same.
+TEST_F(RecoverApp, ASingleFileThatFailsShowsItsErrorThenTheSummary) {
+  const std::wstring target = FreshFolder(L"restored-damaged");
+  const TAppWindow main = Start(L"\"/path:" + Fixtures() + L"\\damaged\" bad.txt.gz");
+  main.SetText(L"cbTarget", target);
+  main.Click(L"btRestore");
+  const TAppWindow error = Process->WaitForControl(L"stInfo");
+  EXPECT_NE(error.Text(L"stInfo").find(L"bad.txt.gz"), std::wstring::npos) << error.Text(L"stInfo").c_str();
+  error.Close();
+  error.WaitGone();
+  const TAppWindow summary = Process->WaitForControl(L"cbOption");
+  const std::wstring said = summary.Text(L"stCaption");
+  EXPECT_EQ(said, L"0 of 1 files restored (1 error)");
+  summary.Click(L"btCancel");
+  const std::wstring log = WaitForLog(1);
+  EXPECT_NE(log.find(said), std::wstring::npos) << log.c_str();
+  EXPECT_EQ(CountOf(log, L"*** "), 1);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(target + L"\\bad.txt")));
+  Quit(main);
+}
+
 TEST_F(RecoverApp, StopDuringALargeGzeLeavesNothingBehind) {
   const std::wstring target = FreshFolder(L"restored-stop");
   const TAppWindow main = Start(L"\"/path:" + Fixtures() + L"\\large\" big.bin.gze");

@@ -87,6 +87,44 @@ TEST_F(MainFormTest, SettingsGoToTheProgramsIniOnCloseAndANarrowWidthOpensAsDesi
   EXPECT_EQ(form.RMode, rmFiles);
 }
 
+// A folder written with and without its trailing backslash is one entry of
+// the boxes' histories: in the settings read, in what the boxes add, in
+// what is written back.
+TEST_F(MainFormTest, FolderHistoriesHoldEachFolderOnce) {
+  std::wstring iniName;
+  {
+    TMainForm form({});
+    iniName = form.IniName();
+  }
+  {
+    const auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
+    const wchar_t* const targets[] = {L"C:\\Restored\\", L"C:\\Restored", L"C:\\Other", L"C:\\"};
+    for (int i = 0; i < 4; ++i) ini->WriteString(L"Destination", L"History" + std::to_wstring(i), targets[i]);
+    ini->WriteString(L"Config", L"Target", L"C:\\Restored\\");
+    ini->WriteString(L"Source", L"History0", Backup);
+    ini->WriteString(L"Source", L"History1", Backup + L"\\");
+    ini->UpdateFile();
+  }
+  {
+    TMainForm form({L"/path:" + Backup + L"\\"});
+    form.Show();
+    Application.ProcessMessages();
+    form.cbTarget.SetText(L"C:\\Other\\");
+    form.Close();
+  }
+  const auto ini = TUnicodeIniFile::CreateForRead(iniName);
+  const auto history = [&](const wchar_t* Section) {
+    std::vector<std::wstring> items;
+    for (int i = 0; i < 6; ++i) {
+      const std::wstring item = ini->ReadString(Section, L"History" + std::to_wstring(i), L"");
+      if (!item.empty()) items.push_back(item);
+    }
+    return items;
+  };
+  EXPECT_EQ(history(L"Destination"), (std::vector<std::wstring>{L"C:\\Other", L"C:\\Restored", L"C:\\"}));
+  EXPECT_EQ(history(L"Source"), std::vector<std::wstring>{Backup});
+}
+
 TEST_F(MainFormTest, StoredFilterIsShownAndAnUnusableOneTakesEverything) {
   std::wstring iniName;
   {

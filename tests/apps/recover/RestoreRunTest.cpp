@@ -41,7 +41,6 @@ std::string Pattern(size_t size) {
   return s;
 }
 
-
 // A folder of its own for each test.
 std::wstring TestDir() {
   const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -176,7 +175,8 @@ TEST_F(RestoreRun, OverwriteRule) {
 }
 
 // A file that is refused or fails leaves the destination as it was, bytes
-// and attributes; a read-only file keeps its bit.
+// and attributes; a read-only file keeps its bit. The error of the single
+// file names the file refused, and the end of the run still follows.
 TEST_F(RestoreRun, DestinationsThatStay) {
   std::string damaged = RawGz("a.txt", "new data");
   damaged[damaged.size() - 8] ^= 1;  // CRC
@@ -189,14 +189,50 @@ TEST_F(RestoreRun, DestinationsThatStay) {
     std::vector<std::string> Passwords;
     bool Restored;
     bool Error;
+    const wchar_t* Named = nullptr;  // the file the error names, when checked
   } cases[] = {
       {"protected: a read-only file is replaced", "a.txt", "new", true, FILE_ATTRIBUTE_READONLY, {}, true, false},
-      {"protected: damaged, the file keeps its bit", "a.txt.gz", damaged, true,
-       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, {}, false, true},
-      {"protected: password cancelled, the file keeps its bit", "a.txt.enc", Enc("new"), true, FILE_ATTRIBUTE_READONLY,
-       {"<cancel>"}, false, false},
-      {"not protected: a read-only file stays", "a.txt", "new", false, FILE_ATTRIBUTE_READONLY, {}, false, true},
-      {"not protected: damaged, a plain file stays", "a.txt.gz", damaged, false, FILE_ATTRIBUTE_HIDDEN, {}, false,
+      {"protected: damaged, the file keeps its bit",
+       "a.txt.gz",
+       damaged,
+       true,
+       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
+       {},
+       false,
+       true},
+      {"protected: password cancelled, the file keeps its bit",
+       "a.txt.enc",
+       Enc("new"),
+       true,
+       FILE_ATTRIBUTE_READONLY,
+       {"<cancel>"},
+       false,
+       false},
+      {"not protected: a read-only file stays",
+       "a.txt",
+       "new",
+       false,
+       FILE_ATTRIBUTE_READONLY,
+       {},
+       false,
+       true,
+       L"\"a.txt\""},
+      {"not protected: a read-only file stays, a gz's too",
+       "a.txt.gz",
+       RawGz("a.txt", "new"),
+       false,
+       FILE_ATTRIBUTE_READONLY,
+       {},
+       false,
+       true,
+       L"\"a.txt\""},
+      {"not protected: damaged, a plain file stays",
+       "a.txt.gz",
+       damaged,
+       false,
+       FILE_ATTRIBUTE_HIDDEN,
+       {},
+       false,
        true},
   };
   for (const TCase& c : cases) {
@@ -216,6 +252,16 @@ TEST_F(RestoreRun, DestinationsThatStay) {
     }
     EXPECT_EQ(Logged(L"  *** "), c.Error);
     EXPECT_EQ(Port.Errors.size(), c.Error ? 1u : 0u) << "a single file's error shows at once";
+    if (c.Named && !Port.Errors.empty()) {
+      EXPECT_NE(Port.Errors[0].find(c.Named), std::wstring::npos) << Port.Errors[0];
+    }
+    if (c.Error) {
+      // The box with the way to the log, saying what the log's count line says.
+      ASSERT_EQ(Port.Summaries.size(), 1u);
+      EXPECT_EQ(Port.Summaries[0], L"0 of 1 files restored (1 error)");
+      EXPECT_TRUE(Logged(Port.Summaries[0]));
+      EXPECT_TRUE(Port.ErrorSummaries.empty());
+    }
     EXPECT_TRUE(Files(Target, L"~cv*").empty());
     SetFileAttributesW((Target + L"a.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
   }
@@ -228,14 +274,13 @@ TEST_F(RestoreRun, HostileStoredNames) {
   WriteBytes(Source + L"up.gz", RawGz("..\\..\\evil", "from up"));
   WriteBytes(Source + L"device.gz", RawGz("CON", "device"));
   WriteBytes(Source + L"dots.gz", RawGz("trailing.", "dots"));
-  WriteBytes(Source + L"drive.zip",
-             ziptest::BuildZip({TItem("C:\\x", "from drive", ZipMethodDeflate, 0, FILE_ATTRIBUTE_ARCHIVE,
-                                      ZipFlagSingleFile)})
-                 .Bytes);
-  WriteBytes(Source + L"stream.zip",
-             ziptest::BuildZip({TItem("x.txt:hidden", "stream", ZipMethodDeflate, 0, FILE_ATTRIBUTE_ARCHIVE,
-                                      ZipFlagSingleFile)})
-                 .Bytes);
+  WriteBytes(
+      Source + L"drive.zip",
+      ziptest::BuildZip({TItem("C:\\x", "from drive", ZipMethodDeflate, 0, FILE_ATTRIBUTE_ARCHIVE, ZipFlagSingleFile)})
+          .Bytes);
+  WriteBytes(Source + L"stream.zip", ziptest::BuildZip({TItem("x.txt:hidden", "stream", ZipMethodDeflate, 0,
+                                                              FILE_ATTRIBUTE_ARCHIVE, ZipFlagSingleFile)})
+                                         .Bytes);
   Restore({L"up.gz", L"device.gz", L"dots.gz", L"drive.zip", L"stream.zip"});
   EXPECT_EQ(ReadBytes(Target + L"evil"), "from up");
   EXPECT_EQ(ReadBytes(Target + L"x"), "from drive");
@@ -248,7 +293,7 @@ TEST_F(RestoreRun, HostileStoredNames) {
   // Entries of an archive shown as a folder: checked before a folder is made.
   const std::wstring archive = Source + L"mail.zip";
   WriteBytes(archive, ziptest::BuildZip({TItem("safe.txt", "safe"), TItem("CON", "device"),
-                                          TItem("..\\evil.txt", "evil"), TItem("sub\\..\\..\\up.txt", "up")})
+                                         TItem("..\\evil.txt", "evil"), TItem("sub\\..\\..\\up.txt", "up")})
                           .Bytes);
   DeleteDirTree(Target, false);
   Port = TRecordingPort();
@@ -279,12 +324,21 @@ TEST_F(RestoreRun, Passwords) {
     bool InvalidPrompt;
     bool Error;
   } cases[] = {
-      {"two files ask once", {L"a.txt.enc", L"photo.jpg.gze"}, {EncPassword}, 1,
-       {{L"a.txt", "first"}, {L"photo.jpg", data}}, false, false},
-      {"wrong, then right", {L"a.txt.enc", L"b.txt.enc"}, {"wrong", EncPassword}, 2,
-       {{L"a.txt", "first"}, {L"b.txt", "second"}}, true, false},
-      {"empty password keeps the file encrypted", {L"a.txt.enc"}, {""}, 1, {{L"a.txt.enc", encA}}, false,
+      {"two files ask once",
+       {L"a.txt.enc", L"photo.jpg.gze"},
+       {EncPassword},
+       1,
+       {{L"a.txt", "first"}, {L"photo.jpg", data}},
+       false,
        false},
+      {"wrong, then right",
+       {L"a.txt.enc", L"b.txt.enc"},
+       {"wrong", EncPassword},
+       2,
+       {{L"a.txt", "first"}, {L"b.txt", "second"}},
+       true,
+       false},
+      {"empty password keeps the file encrypted", {L"a.txt.enc"}, {""}, 1, {{L"a.txt.enc", encA}}, false, false},
       {"damaged data never ask again", {L"damaged.jpg.gze"}, {EncPassword, EncPassword}, 1, {}, false, true},
       {"cancel ends the run", {L"a.txt.enc", L"b.txt.enc"}, {"<cancel>"}, 1, {}, false, false},
   };
@@ -467,9 +521,9 @@ TEST_F(RestoreRun, SourceAndDestinationChecks) {
   Restore({L"a.txt"}, Dir + L"missing");
   Restore({L"a.txt"}, Dir + L"missing.zip\\sub");
   Restore({}, Source);
-  EXPECT_EQ(Port.Errors, (std::vector<std::wstring>{L"Directory \"" + Dir + L"missing\" not found!",
-                                                     L"File\r\n\"" + Dir + L"missing.zip\"\r\nnot found!",
-                                                     L"No files selected!"}));
+  EXPECT_EQ(Port.Errors,
+            (std::vector<std::wstring>{L"Directory \"" + Dir + L"missing\" not found!",
+                                       L"File\r\n\"" + Dir + L"missing.zip\"\r\nnot found!", L"No files selected!"}));
 }
 
 // The one name rule of the modes: the last extension goes only when its

@@ -8,6 +8,7 @@ OUTDIR/backup      a.txt.gz, photo.jpg.gze, notes.txt.enc (password below),
                    letter.odt.zip (one packed file), mail.zip (several
                    entries, restored unchanged), readme.txt
 OUTDIR/large       big.bin.gze, large enough to stop or pause a run in it
+OUTDIR/damaged     bad.txt.gz, whose CRC does not match its data
 OUTDIR/manifest.txt  "<sha256>  <restored name>" per file of backup
 """
 import hashlib
@@ -89,6 +90,12 @@ def main(out):
     with open(os.path.join(out, "manifest.txt"), "w", encoding="utf-8", newline="\n") as f:
         for name in sorted(expected):
             f.write("%s  %s\n" % (hashlib.sha256(expected[name]).hexdigest(), name))
+
+    damaged = os.path.join(out, "damaged")
+    os.makedirs(damaged, exist_ok=True)
+    packed = bytearray(gz_file(text(300, 8), rng, name="bad.txt", mtime=MTIME))
+    packed[-8] ^= 0xFF  # the CRC of the trailer
+    write(os.path.join(damaged, "bad.txt.gz"), bytes(packed))
 
     big = os.urandom(64 * 1024 * 1024)
     write(os.path.join(large, "big.bin.gze"),
