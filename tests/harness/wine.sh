@@ -12,7 +12,12 @@
 # ROOT is a folder of the build tree. The prefix, the home folder, the XDG
 # folders (so the recycle bin and fontconfig's cache), the display number and
 # the logs all live below it.
-set -euo pipefail
+set -Eeuo pipefail
+
+# A command that ends the script on an error says so: a caller (a test
+# runner reading the program's output) otherwise sees an exit code without a
+# word, and cannot tell the session's failure from the program's.
+trap '_rc=$?; printf "wine-session: line %s: %s ended with exit code %s\n" "$LINENO" "$BASH_COMMAND" "$_rc" >&2' ERR
 
 ROOT=$(mkdir -p "$1" && cd "$1" && pwd)
 CMD=$2
@@ -112,12 +117,21 @@ start_session() {
   if [ "$(cat "$PREFIX/.corvane-recipe" 2>/dev/null)" != "$PREFIX_RECIPE" ]; then
     make_prefix
   else
-    # Starts the persistent server, or leaves the running one (and fails).
-    if "$WINESERVER" -p </dev/null >>"$ROOT/wineserver.log" 2>&1 9>&-; then
-      # Wine's own background processes start with the first program: start
-      # them here, away from the output a test runner waits on.
-      "$WINE" wineboot </dev/null >>"$ROOT/wineboot.log" 2>&1 9>&-
-    fi
+    # Starts the persistent server, or leaves the running one (exit code 2).
+    local rc=0
+    "$WINESERVER" -p </dev/null >>"$ROOT/wineserver.log" 2>&1 9>&- || rc=$?
+    case $rc in
+      0)
+        # Wine's own background processes start with the first program: start
+        # them here, away from the output a test runner waits on. Only a head
+        # start: when it fails (a server that had gone while other programs of
+        # the session still ended, a loaded machine), the program starts them
+        # itself, so this must not end the run of the program.
+        "$WINE" wineboot </dev/null >>"$ROOT/wineboot.log" 2>&1 9>&- ||
+          log "wineboot ended with exit code $? (see $ROOT/wineboot.log); going on" ;;
+      2) ;;
+      *) log "wineserver -p ended with exit code $rc (see $ROOT/wineserver.log); the program starts its own server" ;;
+    esac
   fi
   exec 9>&-
 }
@@ -136,7 +150,7 @@ check_hermetic() {
   found=$(find "${roots[@]}" -xdev \
             \( -path "$BUILD_DIR" -o -path "$SOURCE_DIR/.git" -o -path "$SOURCE_DIR/build*" \
                -o -path "${CORVANE_DEPS:-/var/cache/corvane-deps}" \) -prune \
-            -o -newer "$stamp" -print 2>/dev/null | head -n 20)
+            -o -newer "$stamp" -print 2>/dev/null | head -n 20) || true
   if [ -n "$found" ]; then
     log "files outside the build tree changed during the test run:"
     printf '  %s\n' $found >&2

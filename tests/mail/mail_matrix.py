@@ -23,9 +23,12 @@ import sys
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# No __pycache__ in the source tree: the session checks that it stays unchanged.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
 import mail_certs  # noqa: E402
 import smtp_server  # noqa: E402
+from restore_reference import Wine  # noqa: E402
 
 TLS_DLLS = ("libssl-3-x64.dll", "libcrypto-3-x64.dll")
 USER, PASSWORD = "corvane.user", "s3cr\u00e9t-P4ss"
@@ -445,7 +448,7 @@ def run_case(case, args, certs, index):
         server = smtp_server.SmtpServer(received, s.mode, cert, key, s.auth, s.auth_in_clear,
                                         {USER: PASSWORD}, s.reject, certs["ca"][0] if s.client_cert else None)
     log = os.path.join(folder, "smtp.log")
-    argv = [args.session, args.root, "run", args.tool, "--folder", win_path(folder) + "\\",
+    argv = ["--folder", win_path(folder) + "\\",
             "--host", case.host, "--port", str(server.port), "--tls", case.tls,
             "--from", FROM, "--to", case.to, "--subject", case.subject, "--log", win_path(log)]
     if case.user is not None:
@@ -455,12 +458,14 @@ def run_case(case, args, certs, index):
     for a in case.extra:
         argv.append(case_file(folder, a[1:]) if a.startswith("@") else a)
     try:
-        run = subprocess.run(argv, capture_output=True, timeout=240)
+        code, stdout, stderr = Wine(args.session, args.root).run(args.tool, argv, timeout=240)
     finally:
         server.close()
-    out = run.stdout.decode("utf-8", "replace")
+    if code is None:
+        raise subprocess.TimeoutExpired([args.tool] + argv, 240)
+    out = stdout.decode("utf-8", "replace")
     with open(os.path.join(folder, "output.txt"), "wb") as f:
-        f.write(b"exit %d\n" % run.returncode + run.stdout + b"--- stderr\n" + run.stderr)
+        f.write(b"exit %d\n" % code + stdout + b"--- stderr\n" + stderr)
     errors = []
     for line in out.splitlines():
         kind, _, message = line.partition(" ")
@@ -469,7 +474,7 @@ def run_case(case, args, certs, index):
     if os.path.exists(log):
         with open(log, "rb") as f:
             log_text = f.read().decode("utf-8-sig", "replace")
-    return Result(case, run.returncode, errors, run.stderr.decode("utf-8", "replace"), log_text,
+    return Result(case, code, errors, stderr.decode("utf-8", "replace"), log_text,
                   server.record.connections, server.record.load(),
                   server.transcript() if s.script else [], folder)
 
