@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string_view>
 
 #include "archive/ExtFileTools.h"
 #include "files/FileUtils.h"
@@ -16,17 +17,22 @@
 
 namespace {
 
-bool IsDeviceName(std::wstring Part) {
+// Without copies: every entry's name is checked while a directory is read.
+bool IsDeviceName(std::wstring_view Part) {
   const size_t dot = Part.find(L'.');
-  if (dot != std::wstring::npos) Part.resize(dot);
-  while (!Part.empty() && Part.back() == L' ') Part.pop_back();
-  for (wchar_t& c : Part) c = static_cast<wchar_t>(towupper(c));
+  if (dot != std::wstring_view::npos) Part = Part.substr(0, dot);
+  while (!Part.empty() && Part.back() == L' ') Part.remove_suffix(1);
+  // The device names have 3 to 7 characters.
+  if (Part.size() < 3 || Part.size() > 7) return false;
+  wchar_t upper[8] = {};
+  for (size_t i = 0; i < Part.size(); ++i) upper[i] = static_cast<wchar_t>(towupper(Part[i]));
+  const std::wstring_view name(upper, Part.size());
   static const wchar_t* const names[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
-  for (const wchar_t* name : names) {
-    if (Part == name) return true;
+  for (const wchar_t* device : names) {
+    if (name == device) return true;
   }
-  if (Part.size() == 4 && (Part.compare(0, 3, L"COM") == 0 || Part.compare(0, 3, L"LPT") == 0)) {
-    const wchar_t d = Part[3];
+  if (name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT"))) {
+    const wchar_t d = name[3];
     return (d >= L'0' && d <= L'9') || d == 0xB9 || d == 0xB2 || d == 0xB3;
   }
   return false;
@@ -50,8 +56,8 @@ public:
 }  // namespace
 
 bool ZipEntryNameIsSafe(const std::wstring& Name) {
-  std::wstring name = Name;
-  if (!name.empty() && name.back() == L'\\') name.pop_back();  // a folder entry
+  std::wstring_view name = Name;
+  if (!name.empty() && name.back() == L'\\') name.remove_suffix(1);  // a folder entry
   if (name.empty() || name.front() == L'\\') return false;
   for (const wchar_t c : name) {
     if (c < 0x20 || c == L':' || c == L'/' || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' ||
@@ -62,11 +68,12 @@ bool ZipEntryNameIsSafe(const std::wstring& Name) {
   size_t start = 0;
   for (;;) {
     const size_t end = name.find(L'\\', start);
-    const std::wstring part = name.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    const std::wstring_view part =
+        name.substr(start, end == std::wstring_view::npos ? std::wstring_view::npos : end - start);
     if (part.empty() || part == L"." || part == L"..") return false;
     if (part.back() == L'.' || part.back() == L' ') return false;
     if (IsDeviceName(part)) return false;
-    if (end == std::wstring::npos) break;
+    if (end == std::wstring_view::npos) break;
     start = end + 1;
   }
   return true;
@@ -112,27 +119,40 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   int result = 0;
   bool wrongPassword = false;
   std::unique_ptr<TStream> segment;
+  // The directory is read through memory in large blocks: its records are
+  // a few dozen bytes each, and a system call per field cost more than all
+  // the rest of the listing.
+  std::unique_ptr<TBufferedReadStream> dir;
   int segIndex = static_cast<int>(end.DirSegment);
   int64_t consumed = 0;
+  TServePacer pacer;
   try {
     result = OpenSegmentStream(segIndex, segment);
-    TStream* dir = segment ? segment.get() : FStream.get();
     if (result == 0) {
+      dir = std::make_unique<TBufferedReadStream>(segment ? *segment : *FStream);
       const int64_t dirLimit = segment ? dir->Size() : end.RecordsStart();
       if (!ZipRangeInside(end.DirOffset, segment ? 0 : end.DirSize, dirLimit)) result = rsInvalidZipFormat;
     }
     if (result == 0) {
       dir->SetPosition(end.DirOffset);
       bod = end.DirOffset;
+      // As many entries as the directory can hold, when it was checked
+      // against the archive above.
+      if (!segment) {
+        const int64_t most = std::min<int64_t>(end.TotalEntries, end.DirSize / TZipCentralRecord::Size);
+        FileList.reserve(static_cast<size_t>(std::max<int64_t>(most, 0)));
+        FChecks.reserve(FileList.capacity());
+      }
     }
+    TZipCentralEntry entry;
     for (int64_t i = 0; result == 0 && i < end.TotalEntries; ++i) {
-      if (FServeMessages) ProcessPendingMessages();
+      if (FServeMessages && pacer.Due()) ProcessPendingMessages();
       if (dir->Position() >= dir->Size()) {
+        dir.reset();
         result = NextSegmentStream(segIndex, segment);
         if (result != 0) break;
-        dir = segment ? segment.get() : FStream.get();
+        dir = std::make_unique<TBufferedReadStream>(segment ? *segment : *FStream);
       }
-      TZipCentralEntry entry;
       switch (ReadCentralEntry(*dir, entry)) {
         case TZipRecordStatus::Ok: break;
         case TZipRecordStatus::ReadError: result = rsReadFile; break;
@@ -146,7 +166,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
         break;
       }
       const TZipExtraValues& v = entry.Values;
-      std::string name = entry.Name;
+      std::string& name = entry.Name;
       if (Encrypt() && (entry.Record.Flag & ZipFlagEncryptedName) != 0 && v.EncNameField) {
         const TByteBuffer block(entry.Extra.begin() + static_cast<std::ptrdiff_t>(v.EncNamePos),
                                 entry.Extra.begin() + static_cast<std::ptrdiff_t>(v.EncNamePos + v.EncNameSize));
@@ -161,18 +181,21 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       auto header = std::make_unique<TPkHeader>(
           name, TByteBuffer(), static_cast<uint16_t>(entry.DirLength()), entry.Record.TimeStamp, entry.Record.Crc,
           static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded, entry.Record.Flag,
-          entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0,
-          v.AesField ? v.AesMethod : 0, entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
+          entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0, v.AesField ? v.AesMethod : 0,
+          entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
+      header->ListIndex = index;
       TEntryCheck check;
       check.Refused = !ZipEntryNameIsSafe(path);
       FileList.push_back({display, std::move(header)});
       FChecks.push_back(check);
     }
   } catch (const Exception& E) {
+    dir.reset();
     segment.reset();
     ClearFileList();
     RaiseRead(ResultCode(sevError, rsReadFile), E.Message());
   }
+  dir.reset();
   segment.reset();
   // Records the end record does not count would be entries nobody restores.
   if (result == 0 && consumed != end.DirSize) result = rsInvalidZipFormat;
@@ -222,10 +245,10 @@ bool TZipRead::IsEncrypted(int Index) const {
 }
 
 int TZipRead::IndexOfHeader(const TPkHeader& pkHeader) const {
-  for (size_t i = 0; i < FileList.size(); ++i) {
-    if (FileList[i].Header.get() == &pkHeader) return static_cast<int>(i);
-  }
-  return -1;
+  // A header of another list, or a copy, is not one of these entries.
+  const int index = pkHeader.ListIndex;
+  if (index < 0 || static_cast<size_t>(index) >= FileList.size()) return -1;
+  return FileList[static_cast<size_t>(index)].Header.get() == &pkHeader ? index : -1;
 }
 
 int TZipRead::CollectSegmentData(std::unique_ptr<TStream>& Segment, int Index, int64_t Length,
