@@ -173,8 +173,10 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
         if (Encryption()) Encryption()->SetKeyMode(v.AesField ? v.KeyMode : 0);
         if (!DecryptName(block, name)) wrongPassword = true;
       }
-      const std::wstring path = ZipNameToPath(name, entry.Record.Flag);
-      const std::wstring display = RemoveDrive(path);
+      std::wstring path = ZipNameToPath(name, entry.Record.Flag);
+      TEntryCheck check;
+      check.Refused = !ZipEntryNameIsSafe(path);
+      std::wstring display = ExtractFileDrive(path).empty() ? std::move(path) : RemoveDrive(path);
       const int index = static_cast<int>(i);
       if (FOnReadDirStatus) FOnReadDirStatus(index, display);
       if (Callback) Callback(index, display);
@@ -184,9 +186,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
           entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0, v.AesField ? v.AesMethod : 0,
           entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
       header->ListIndex = index;
-      TEntryCheck check;
-      check.Refused = !ZipEntryNameIsSafe(path);
-      FileList.push_back({display, std::move(header)});
+      FileList.push_back({std::move(display), std::move(header)});
       FChecks.push_back(check);
     }
   } catch (const Exception& E) {
@@ -206,22 +206,28 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   // Where each entry's data must end: before the next entry's header in the
   // same segment, and before the directory. Two entries at one place share
   // their data and are both refused.
-  std::vector<size_t> order(FileList.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-    const TPkHeader& x = *FileList[a].Header;
-    const TPkHeader& y = *FileList[b].Header;
-    return x.Segment != y.Segment ? x.Segment < y.Segment : x.Offset < y.Offset;
-  });
+  // The places are sorted as values of their own: a sort through the
+  // headers cost a cache miss per comparison in a big archive.
+  struct TPlace {
+    uint16_t Segment;
+    int64_t Offset;
+    size_t Index;
+    bool operator<(const TPlace& B) const {
+      return Segment != B.Segment ? Segment < B.Segment : Offset != B.Offset ? Offset < B.Offset : Index < B.Index;
+    }
+  };
+  std::vector<TPlace> order(FileList.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = {FileList[i].Header->Segment, FileList[i].Header->Offset, i};
+  std::sort(order.begin(), order.end());
   for (size_t k = 0; k < order.size(); ++k) {
-    const TPkHeader& h = *FileList[order[k]].Header;
-    TEntryCheck& check = FChecks[order[k]];
+    const TPlace& h = order[k];
+    TEntryCheck& check = FChecks[h.Index];
     if (k + 1 < order.size()) {
-      const TPkHeader& next = *FileList[order[k + 1]].Header;
+      const TPlace& next = order[k + 1];
       if (next.Segment == h.Segment) {
         if (next.Offset == h.Offset) {
           check.Overlap = true;
-          FChecks[order[k + 1]].Overlap = true;
+          FChecks[next.Index].Overlap = true;
         }
         check.Limit = next.Offset;
       }
