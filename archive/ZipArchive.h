@@ -47,6 +47,10 @@ public:
   // empty file is a file.
   bool IsDir = false;
   bool Zip64 = false;
+  // The entry's place in the list of the reader that read it (-1 for a
+  // header made otherwise), so that the reader finds its checks without a
+  // search through the whole list for every entry it extracts.
+  int ListIndex = -1;
 
 private:
   void Derive();

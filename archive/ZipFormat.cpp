@@ -652,6 +652,14 @@ std::string ZipOemName(std::wstring_view Name) {
 }
 
 std::wstring ZipDecodeName(std::string_view Bytes, uint16_t Flag) {
+  // Plain ASCII reads the same in every code page: most names are, and a
+  // directory of many entries is read name by name.
+  if (std::all_of(Bytes.begin(), Bytes.end(), [](char c) {
+        const auto b = static_cast<uint8_t>(c);
+        return b < 0x80 && b != 0x14 && b != 0x15 && b != 0;
+      })) {
+    return std::wstring(Bytes.begin(), Bytes.end());
+  }
   if (Flag & ZipFlagUtf8) return FromUtf8(Bytes);
   if (Bytes.empty() || Bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return {};
   std::string ansi(Bytes);
@@ -671,7 +679,11 @@ std::wstring ZipDecodeName(std::string_view Bytes, uint16_t Flag) {
   return out;
 }
 
-std::wstring ZipNameToPath(std::string_view Bytes, uint16_t Flag) { return ReplaceSlashes(ZipDecodeName(Bytes, Flag)); }
+std::wstring ZipNameToPath(std::string_view Bytes, uint16_t Flag) {
+  std::wstring path = ZipDecodeName(Bytes, Flag);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
 
 std::string ZipPlaceholderName(uint32_t Position) {
   char buf[16];

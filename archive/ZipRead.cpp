@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string_view>
 
 #include "archive/ExtFileTools.h"
 #include "files/FileUtils.h"
@@ -16,17 +17,22 @@
 
 namespace {
 
-bool IsDeviceName(std::wstring Part) {
+// Without copies: every entry's name is checked while a directory is read.
+bool IsDeviceName(std::wstring_view Part) {
   const size_t dot = Part.find(L'.');
-  if (dot != std::wstring::npos) Part.resize(dot);
-  while (!Part.empty() && Part.back() == L' ') Part.pop_back();
-  for (wchar_t& c : Part) c = static_cast<wchar_t>(towupper(c));
+  if (dot != std::wstring_view::npos) Part = Part.substr(0, dot);
+  while (!Part.empty() && Part.back() == L' ') Part.remove_suffix(1);
+  // The device names have 3 to 7 characters.
+  if (Part.size() < 3 || Part.size() > 7) return false;
+  wchar_t upper[8] = {};
+  for (size_t i = 0; i < Part.size(); ++i) upper[i] = static_cast<wchar_t>(towupper(Part[i]));
+  const std::wstring_view name(upper, Part.size());
   static const wchar_t* const names[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
-  for (const wchar_t* name : names) {
-    if (Part == name) return true;
+  for (const wchar_t* device : names) {
+    if (name == device) return true;
   }
-  if (Part.size() == 4 && (Part.compare(0, 3, L"COM") == 0 || Part.compare(0, 3, L"LPT") == 0)) {
-    const wchar_t d = Part[3];
+  if (name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT"))) {
+    const wchar_t d = name[3];
     return (d >= L'0' && d <= L'9') || d == 0xB9 || d == 0xB2 || d == 0xB3;
   }
   return false;
@@ -50,9 +56,9 @@ public:
 }  // namespace
 
 bool ZipEntryNameIsSafe(const std::wstring& Name) {
-  std::wstring name = Name;
+  std::wstring_view name = Name;
   const bool folder = !name.empty() && name.back() == L'\\';
-  if (folder) name.pop_back();
+  if (folder) name.remove_suffix(1);
   if (name.empty() || name.front() == L'\\') return false;
   for (const wchar_t c : name) {
     if (c < 0x20 || c == L':' || c == L'/' || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' ||
@@ -66,7 +72,7 @@ bool ZipEntryNameIsSafe(const std::wstring& Name) {
   bool named = false;
   for (size_t start = 0; start <= name.size();) {
     const size_t end = std::min(name.find(L'\\', start), name.size());
-    const std::wstring part = name.substr(start, end - start);
+    const std::wstring_view part = name.substr(start, end - start);
     start = end + 1;
     if (part == L".") continue;
     if (part.empty() || part == L"..") return false;
@@ -126,27 +132,40 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   int result = 0;
   bool wrongPassword = false;
   std::unique_ptr<TStream> segment;
+  // The directory is read through memory in large blocks: its records are
+  // a few dozen bytes each, and a system call per field cost more than all
+  // the rest of the listing.
+  std::unique_ptr<TBufferedReadStream> dir;
   int segIndex = static_cast<int>(end.DirSegment);
   int64_t consumed = 0;
+  TServePacer pacer;
   try {
     result = OpenSegmentStream(segIndex, segment);
-    TStream* dir = segment ? segment.get() : FStream.get();
     if (result == 0) {
+      dir = std::make_unique<TBufferedReadStream>(segment ? *segment : *FStream);
       const int64_t dirLimit = segment ? dir->Size() : end.RecordsStart();
       if (!ZipRangeInside(end.DirOffset, segment ? 0 : end.DirSize, dirLimit)) result = rsInvalidZipFormat;
     }
     if (result == 0) {
       dir->SetPosition(end.DirOffset);
       bod = end.DirOffset;
+      // As many entries as the directory can hold, when it was checked
+      // against the archive above.
+      if (!segment) {
+        const int64_t most = std::min<int64_t>(end.TotalEntries, end.DirSize / TZipCentralRecord::Size);
+        FileList.reserve(static_cast<size_t>(std::max<int64_t>(most, 0)));
+        FChecks.reserve(FileList.capacity());
+      }
     }
+    TZipCentralEntry entry;
     for (int64_t i = 0; result == 0 && i < end.TotalEntries; ++i) {
-      if (FServeMessages) ProcessPendingMessages();
+      if (FServeMessages && pacer.Due()) ProcessPendingMessages();
       if (dir->Position() >= dir->Size()) {
+        dir.reset();
         result = NextSegmentStream(segIndex, segment);
         if (result != 0) break;
-        dir = segment ? segment.get() : FStream.get();
+        dir = std::make_unique<TBufferedReadStream>(segment ? *segment : *FStream);
       }
-      TZipCentralEntry entry;
       switch (ReadCentralEntry(*dir, entry)) {
         case TZipRecordStatus::Ok: break;
         case TZipRecordStatus::ReadError: result = rsReadFile; break;
@@ -160,15 +179,17 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
         break;
       }
       const TZipExtraValues& v = entry.Values;
-      std::string name = entry.Name;
+      std::string& name = entry.Name;
       if (Encrypt() && (entry.Record.Flag & ZipFlagEncryptedName) != 0 && v.EncNameField) {
         const TByteBuffer block(entry.Extra.begin() + static_cast<std::ptrdiff_t>(v.EncNamePos),
                                 entry.Extra.begin() + static_cast<std::ptrdiff_t>(v.EncNamePos + v.EncNameSize));
         if (Encryption()) Encryption()->SetKeyMode(v.AesField ? v.KeyMode : 0);
         if (!DecryptName(block, name)) wrongPassword = true;
       }
-      const std::wstring path = ZipNameToPath(name, entry.Record.Flag);
-      const std::wstring display = RemoveDrive(path);
+      std::wstring path = ZipNameToPath(name, entry.Record.Flag);
+      TEntryCheck check;
+      check.Refused = !ZipEntryNameIsSafe(path);
+      std::wstring display = ExtractFileDrive(path).empty() ? std::move(path) : RemoveDrive(path);
       const int index = static_cast<int>(i);
       if (FOnReadDirStatus) FOnReadDirStatus(index, display);
       if (Callback) Callback(index, display);
@@ -177,16 +198,17 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
           static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded, entry.Record.Flag,
           entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0, v.AesField ? v.AesMethod : 0,
           entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
-      TEntryCheck check;
-      check.Refused = !ZipEntryNameIsSafe(path);
-      FileList.push_back({display, std::move(header)});
+      header->ListIndex = index;
+      FileList.push_back({std::move(display), std::move(header)});
       FChecks.push_back(check);
     }
   } catch (const Exception& E) {
+    dir.reset();
     segment.reset();
     ClearFileList();
     RaiseRead(ResultCode(sevError, rsReadFile), E.Message());
   }
+  dir.reset();
   segment.reset();
   // Records the end record does not count would be entries nobody restores.
   if (result == 0 && consumed != end.DirSize) result = rsInvalidZipFormat;
@@ -197,22 +219,28 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   // Where each entry's data must end: before the next entry's header in the
   // same segment, and before the directory. Two entries at one place share
   // their data and are both refused.
-  std::vector<size_t> order(FileList.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-    const TPkHeader& x = *FileList[a].Header;
-    const TPkHeader& y = *FileList[b].Header;
-    return x.Segment != y.Segment ? x.Segment < y.Segment : x.Offset < y.Offset;
-  });
+  // The places are sorted as values of their own: a sort through the
+  // headers cost a cache miss per comparison in a big archive.
+  struct TPlace {
+    uint16_t Segment;
+    int64_t Offset;
+    size_t Index;
+    bool operator<(const TPlace& B) const {
+      return Segment != B.Segment ? Segment < B.Segment : Offset != B.Offset ? Offset < B.Offset : Index < B.Index;
+    }
+  };
+  std::vector<TPlace> order(FileList.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = {FileList[i].Header->Segment, FileList[i].Header->Offset, i};
+  std::sort(order.begin(), order.end());
   for (size_t k = 0; k < order.size(); ++k) {
-    const TPkHeader& h = *FileList[order[k]].Header;
-    TEntryCheck& check = FChecks[order[k]];
+    const TPlace& h = order[k];
+    TEntryCheck& check = FChecks[h.Index];
     if (k + 1 < order.size()) {
-      const TPkHeader& next = *FileList[order[k + 1]].Header;
+      const TPlace& next = order[k + 1];
       if (next.Segment == h.Segment) {
         if (next.Offset == h.Offset) {
           check.Overlap = true;
-          FChecks[order[k + 1]].Overlap = true;
+          FChecks[next.Index].Overlap = true;
         }
         check.Limit = next.Offset;
       }
@@ -236,10 +264,10 @@ bool TZipRead::IsEncrypted(int Index) const {
 }
 
 int TZipRead::IndexOfHeader(const TPkHeader& pkHeader) const {
-  for (size_t i = 0; i < FileList.size(); ++i) {
-    if (FileList[i].Header.get() == &pkHeader) return static_cast<int>(i);
-  }
-  return -1;
+  // A header of another list, or a copy, is not one of these entries.
+  const int index = pkHeader.ListIndex;
+  if (index < 0 || static_cast<size_t>(index) >= FileList.size()) return -1;
+  return FileList[static_cast<size_t>(index)].Header.get() == &pkHeader ? index : -1;
 }
 
 int TZipRead::CollectSegmentData(std::unique_ptr<TStream>& Segment, int Index, int64_t Length,

@@ -72,7 +72,8 @@ bool IsEmptyStr(std::wstring_view S) { return S.empty(); }
 
 bool SameFileName(std::wstring_view A, std::wstring_view B) {
   if (A.size() != B.size()) return false;
-  if (A.empty()) return true;
+  // Most names compared are the same to the letter: no call for them.
+  if (A == B) return true;
   if (A.size() > INT_MAX) return false;
   return CompareStringOrdinal(A.data(), static_cast<int>(A.size()), B.data(), static_cast<int>(B.size()), TRUE) ==
          CSTR_EQUAL;

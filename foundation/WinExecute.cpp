@@ -50,9 +50,14 @@ void ProcessPendingMessages() {
   }
 }
 
-TWaitMessagePump SetWaitMessagePump(TWaitMessagePump Pump) {
-  return std::exchange(CurrentPump(), std::move(Pump));
+bool TServePacer::Due() {
+  const uint64_t now = GetTickCount64();
+  if (FNext != 0 && now < FNext) return false;
+  FNext = now + FInterval;
+  return true;
 }
+
+TWaitMessagePump SetWaitMessagePump(TWaitMessagePump Pump) { return std::exchange(CurrentPump(), std::move(Pump)); }
 
 HANDLE StartProcess(const std::wstring& CommandLine, const std::wstring& WorkDir) {
   STARTUPINFOW si{};

@@ -51,3 +51,18 @@ TWaitMessagePump SetWaitMessagePump(TWaitMessagePump Pump);
 
 // The default pump.
 void ProcessPendingMessages();
+
+// Paces a long loop on the window's thread that serves the window between
+// its steps: Due() is true on its first call and then again once Interval
+// milliseconds have passed. Serving the messages after every step of a
+// short loop costs far more than the steps (a listing of 100,000 entries
+// spent most of its time there); every 50 ms still answers a click at once.
+class TServePacer {
+public:
+  explicit TServePacer(uint32_t Interval = 50) : FInterval(Interval) {}
+  bool Due();
+
+private:
+  uint64_t FNext = 0;
+  uint32_t FInterval;
+};

@@ -91,6 +91,46 @@ void TMemoryStream::SetSize(int64_t NewSize) {
   FPosition = std::min(FPosition, FData.size());
 }
 
+TBufferedReadStream::TBufferedReadStream(TStream& Source, int32_t BlockSize)
+    : FSource(Source),
+      FBlock(static_cast<size_t>(std::max(BlockSize, 1))),
+      FPosition(Source.Position()),
+      FSize(Source.Size()) {}
+
+int32_t TBufferedReadStream::Read(void* Buffer, int32_t Count) {
+  auto* out = static_cast<uint8_t*>(Buffer);
+  int32_t done = 0;
+  while (done < Count && FPosition < FSize) {
+    if (FPosition < FBlockStart || FPosition >= FBlockStart + static_cast<int64_t>(FBlockLength)) {
+      // The block that starts here; no more than the source holds.
+      FBlockStart = FPosition;
+      FBlockLength = 0;
+      FSource.SetPosition(FPosition);
+      const int32_t want =
+          static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(FBlock.size()), FSize - FPosition));
+      const int32_t n = FSource.Read(FBlock.data(), want);
+      if (n <= 0) break;
+      FBlockLength = static_cast<size_t>(std::min(n, want));
+    }
+    const size_t at = static_cast<size_t>(FPosition - FBlockStart);
+    const size_t n = std::min(FBlockLength - at, static_cast<size_t>(Count - done));
+    std::memcpy(out + done, FBlock.data() + at, n);
+    done += static_cast<int32_t>(n);
+    FPosition += static_cast<int64_t>(n);
+  }
+  return done;
+}
+
+int32_t TBufferedReadStream::Write(const void*, int32_t) { throw EStreamError(_(L"This stream cannot be written.")); }
+
+int64_t TBufferedReadStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int64_t base = Origin == soCurrent ? FPosition : Origin == soEnd ? FSize : 0;
+  const int64_t pos = base + Offset;
+  if (pos < 0) throw EStreamError(_(L"Stream seek before the beginning"));
+  FPosition = pos;
+  return pos;
+}
+
 int32_t THandleStream::Read(void* Buffer, int32_t Count) {
   if (Count <= 0) return 0;
   DWORD n = 0;
@@ -124,8 +164,8 @@ namespace {
 
 HANDLE OpenByMode(const std::wstring& FileName, uint32_t Mode) {
   if (Mode == fmCreate) {
-    return CreateFileW(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
   }
   static constexpr DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
   static constexpr DWORD share[] = {FILE_SHARE_READ | FILE_SHARE_WRITE, 0, FILE_SHARE_READ, FILE_SHARE_WRITE,

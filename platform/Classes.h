@@ -2,7 +2,8 @@
 // Byte streams as the engine's code expects them: a stream reads and writes
 // at its position, can seek, and knows its size. Read and Write return the
 // count done (0 at the end); ReadBuffer and WriteBuffer raise when fewer
-// bytes move than asked. Memory, handle and file streams.
+// bytes move than asked. Memory, handle and file streams, and a buffered
+// reader over any of them.
 #include <windows.h>
 
 #include <cstdint>
@@ -63,6 +64,32 @@ public:
 private:
   std::vector<uint8_t> FData;
   size_t FPosition = 0;
+};
+
+// Reads another stream in large blocks, for parsers that take a few bytes
+// at a time: each of their reads is then a copy from memory instead of a
+// system call. The source's size is taken once, when the reader is made:
+// the source must not change nor be moved by anyone else while it is read
+// through here. Reads that reach past the block in memory fetch the next
+// one from the source's position; a read the source fails returns what
+// came before it (0 with the system's reason in GetLastError, as the source
+// leaves it). Writing raises EStreamError.
+class TBufferedReadStream : public TStream {
+public:
+  static constexpr int32_t DefaultBlockSize = 1 << 20;
+  explicit TBufferedReadStream(TStream& Source, int32_t BlockSize = DefaultBlockSize);
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override { return FSize; }
+
+private:
+  TStream& FSource;
+  std::vector<uint8_t> FBlock;
+  size_t FBlockLength = 0;  // the bytes of FBlock that hold data
+  int64_t FBlockStart = 0;  // the source position of FBlock[0]
+  int64_t FPosition;
+  int64_t FSize;
 };
 
 // A stream over a file handle it does not own. Read and Write return what

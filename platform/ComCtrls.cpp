@@ -623,7 +623,15 @@ void TListView::SetItemCount(int Value) {
 
 void TListView::UpdateItems(int First, int Last) {
   FRowIndex = -1;
-  SendMessageW(FHandle, LVM_REDRAWITEMS, static_cast<WPARAM>(First), Last);
+  // Only the rows on screen are drawn again: the others are asked for when
+  // they scroll into view, and the control spends a rectangle on every row
+  // it is given (a redraw of 100,000 rows took seconds).
+  const int top = static_cast<int>(SendMessageW(FHandle, LVM_GETTOPINDEX, 0, 0));
+  // The page and the row cut off below it.
+  const int page = static_cast<int>(SendMessageW(FHandle, LVM_GETCOUNTPERPAGE, 0, 0)) + 1;
+  First = std::max(First, top);
+  Last = std::min({Last, top + page - 1, ItemCount() - 1});
+  if (First <= Last) SendMessageW(FHandle, LVM_REDRAWITEMS, static_cast<WPARAM>(First), Last);
 }
 
 const TListRow& TListView::Row(int Index) {

@@ -4,6 +4,7 @@
 // controls with their sheets. Items belong to their control and live as long
 // as it holds them; the window keeps a pointer to each in its lParam.
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <commctrl.h>
 
 #include <cstdint>
@@ -269,7 +270,8 @@ public:
   // selection and the focus, and the list keeps its scroll position; the
   // rows are described anew.
   void SetItemCount(int Value);
-  // The rows First to Last are described anew (their data changed).
+  // The rows First to Last are described anew (their data changed); of
+  // them only the rows on screen are drawn now, whatever the range.
   void UpdateItems(int First, int Last);
 
   // The first selected item, or null (always null with OwnerData); setting

@@ -1180,7 +1180,7 @@ bool TShellListView::EndLabelEdit(int Index, const wchar_t* Text) {
   TItemIdList renamed;
   if (folder.InZipArchive() || !ShellRename(FHandle, folder, Text, renamed)) return false;
   TShellAccess::Renamed(folder, std::move(renamed));
-  SendMessageW(FHandle, LVM_REDRAWITEMS, static_cast<WPARAM>(Index), Index);
+  UpdateItems(Index, Index);
   // A renamed folder is another folder for the tree.
   if (folder.IsFolder() && FTreeView && FTreeView->Selected()) FTreeView->Refresh(FTreeView->Selected());
   return true;

@@ -34,17 +34,23 @@
 // (2026-01-01 to 2026-01-30) of 3,000 files of 256 bytes in 30 folders,
 // each file dated noon of its set's day.
 //
-//   recover_bench --mode zip [--dirs] [--list-only] [--password P] [--repeat N] ARCHIVE TARGET
+//   recover_bench --mode zip [--dirs] [--list-only] [--ends] [--password P] [--repeat N] [--keep-target]
+//                 [--overwrite always|never|older] ARCHIVE TARGET
 //
 // The zip page: ARCHIVE (with --dirs the archive of the root folder of a
 // tree with one archive per folder) is listed as the page lists it and its
 // folder tree built ("list:" line), beside the reader's ReadDirectory alone
-// over the same archives ("read:" line, and the ratio); the rows of the
-// folder with the most files are built and sorted by each column ("rows:"
-// line); then everything is selected and restored through the run code
-// ("restored:" line as above; not with --list-only). The times are the
-// median of --repeat. An archive that cannot be listed ends the run with
-// its error (exit code 1). --keep-target and --overwrite as above.
+// over the same archives ("read:" line) and a bare read of their central
+// directories, each in one block, parsed and its names turned into UTF-16
+// ("bare:" line), with the microseconds per entry and the ratios to the
+// bare read; the rows of the folder with the most files are built and
+// sorted by each column ("rows:" line); with --ends, the first and the last
+// file of a single archive are extracted into TARGET by turns ("ends:"
+// line: what finding an entry costs must not grow with its place); then
+// everything is selected and restored through the run code ("restored:"
+// line as above; not with --list-only). The times are the median of
+// --repeat. An archive that cannot be listed ends the run with its error
+// (exit code 1). --keep-target and --overwrite as above.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <psapi.h>
@@ -64,6 +70,7 @@
 #include "apps/recover/ZipListing.h"
 #include "apps/recover/ZipRows.h"
 #include "apps/recover/ZipTree.h"
+#include "archive/ZipFormat.h"
 #include "archive/ZipRead.h"
 #include "files/FileUtils.h"
 #include "files/XlFileUtils.h"
@@ -378,11 +385,95 @@ double ReadArchives(TFileTransferList& List, const std::string& Password, int Ke
   return Now() - start;
 }
 
+// The floor of a listing: the central directory of each archive the listing
+// read, in one read, its records walked and every name turned into UTF-16
+// as the reader does; nothing kept but the names. Split archives are left
+// out (the reader reads them segment by segment). The entries read.
+int64_t BareReadArchives(TFileTransferList& List, double& Seconds) {
+  const double start = Now();
+  int64_t entries = 0;
+  for (int i = 0; i < List.Count(); ++i) {
+    const TFileType type = List.GetFileType(i);
+    if (type != ftZipName && !(type == ftEmpty && List.GetFileTransferInfo(i).FSource.ends_with(L".zip"))) continue;
+    const HANDLE h = CreateFileW(PrefixLongPath(List.GetFileTransferInfo(i).FSource).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    THandleStream stream(h);
+    TZipEndInfo end;
+    std::vector<uint8_t> dir;
+    DWORD got = 0;
+    LARGE_INTEGER at{};
+    const bool ok = ReadZipEndInfo(stream, end) == TZipEndStatus::Ok && end.LastSegment == 0 && end.DirSize > 0 &&
+                    end.DirSize < 0x7FFFFFFF;
+    if (ok) {
+      dir.resize(static_cast<size_t>(end.DirSize));
+      at.QuadPart = end.DirOffset;
+    }
+    if (ok && SetFilePointerEx(h, at, nullptr, FILE_BEGIN) &&
+        ReadFile(h, dir.data(), static_cast<DWORD>(dir.size()), &got, nullptr) && got == dir.size()) {
+      std::vector<std::wstring> names;
+      names.reserve(static_cast<size_t>(end.TotalEntries));
+      for (size_t p = 0; p + TZipCentralRecord::Size <= dir.size();) {
+        const uint8_t* r = dir.data() + p;
+        if (ZipBytes::Get32(r) != 0x02014B50) break;
+        const uint16_t flag = ZipBytes::Get16(r + 8);
+        const size_t nameLength = ZipBytes::Get16(r + 28);
+        const size_t rest = nameLength + ZipBytes::Get16(r + 30) + ZipBytes::Get16(r + 32);
+        if (p + TZipCentralRecord::Size + rest > dir.size()) break;
+        const char* name = reinterpret_cast<const char*>(r + TZipCentralRecord::Size);
+        const UINT page = (flag & 0x800) ? CP_UTF8 : CP_OEMCP;
+        std::wstring wide(nameLength, L'\0');
+        wide.resize(static_cast<size_t>(MultiByteToWideChar(page, 0, name, static_cast<int>(nameLength), wide.data(),
+                                                            static_cast<int>(nameLength))));
+        names.push_back(std::move(wide));
+        p += TZipCentralRecord::Size + rest;
+      }
+      entries += static_cast<int64_t>(names.size());
+    }
+    CloseHandle(h);
+  }
+  Seconds = Now() - start;
+  return entries;
+}
+
+// The first and the last file of a single archive extracted by turns into
+// Target, at least five times each: their median seconds. False when the
+// archive cannot be read, has no file, or an entry is not extracted.
+bool ExtractEnds(const std::wstring& Archive, const std::string& Password, int KeyMode, const std::wstring& Target,
+                 int Repeat, int& Entries, double& First, double& Last) {
+  try {
+    TZipRead zip(Archive, Password, KeyMode, 4194304);
+    zip.SetServeMessages(false);
+    zip.ReadDirectory(nullptr);
+    const std::vector<TZipListItem>& entries = zip.Directory();
+    Entries = static_cast<int>(entries.size());
+    int first = 0, last = Entries - 1;
+    while (first < Entries && entries[static_cast<size_t>(first)].Header->IsDir) ++first;
+    while (last > first && entries[static_cast<size_t>(last)].Header->IsDir) --last;
+    if (first >= Entries) return false;
+    std::vector<double> firsts, lasts;
+    for (int i = 0; i < std::max(Repeat, 5); ++i) {
+      for (const int index : {first, last}) {
+        const std::wstring dest = Target + (index == first ? L"first.bin" : L"last.bin");
+        const double start = Now();
+        zip.ExtractToFile(index, dest, false);
+        (index == first ? firsts : lasts).push_back(Now() - start);
+      }
+    }
+    First = Median(firsts);
+    Last = Median(lasts);
+    return true;
+  } catch (const Exception& E) {
+    Print(L"ERR " + E.Message());
+    return false;
+  }
+}
+
 int ZipBench(int argc, wchar_t** argv) {
   std::vector<std::wstring> positional;
   TConsolePort port;
   int repeat = 1;
-  bool dirs = false, listOnly = false;
+  bool dirs = false, listOnly = false, ends = false;
   TTargetSwitches switches;
   const int parsed = ParseArguments(
       argc, argv, port, repeat, positional,
@@ -393,6 +484,8 @@ int ZipBench(int argc, wchar_t** argv) {
           dirs = true;
         } else if (arg == L"--list-only") {
           listOnly = true;
+        } else if (arg == L"--ends") {
+          ends = true;
         } else {
           return false;
         }
@@ -402,8 +495,8 @@ int ZipBench(int argc, wchar_t** argv) {
   if (parsed == 2) return 2;
   if (parsed != 0 || positional.size() != 2) {
     std::fprintf(stderr,
-                 "usage: recover_bench --mode zip [--dirs] [--list-only] [--password P] [--repeat N] [--keep-target] "
-                 "[--overwrite always|never|older] ARCHIVE TARGET\n");
+                 "usage: recover_bench --mode zip [--dirs] [--list-only] [--ends] [--password P] [--repeat N] "
+                 "[--keep-target] [--overwrite always|never|older] ARCHIVE TARGET\n");
     return 2;
   }
   SetMainThread();
@@ -418,7 +511,8 @@ int ZipBench(int argc, wchar_t** argv) {
   TFileTransferList list;
   TZipListing listing(port, list);
   TZipTree tree(list);
-  std::vector<double> lists, reads;
+  std::vector<double> lists, reads, bares;
+  int64_t entries = 0;
   for (int i = 0; i < repeat; ++i) {
     double start = Now();
     // A single archive that cannot be read is "listed" after its error box:
@@ -430,13 +524,22 @@ int ZipBench(int argc, wchar_t** argv) {
     tree.Build(listing.EmptyDirs());
     lists.push_back(Now() - start);
     reads.push_back(ReadArchives(list, listing.CryptPwd(), listing.KeyMode()));
+    double bare = 0;
+    entries = BareReadArchives(list, bare);
+    bares.push_back(bare);
   }
   int files = 0;
   for (int i = 0; i < list.Count(); ++i) files += IsFileType(list.GetFileType(i)) ? 1 : 0;
-  const double listTime = Median(lists), readTime = Median(reads);
-  std::printf("read: %d files, %.3f s\n", files, readTime);
-  std::printf("list: %d lines, %d folders, %.3f s, %.2f x the read\n", list.Count(), tree.Count(), listTime,
-              readTime > 0 ? listTime / readTime : 0.0);
+  const double listTime = Median(lists), readTime = Median(reads), bareTime = Median(bares);
+  const auto perEntry = [entries](double Seconds) { return entries > 0 ? Seconds * 1e6 / entries : 0.0; };
+  const auto ofBare = [bareTime](double Seconds) { return bareTime > 0 ? Seconds / bareTime : 0.0; };
+  std::printf("bare: %lld entries, %.3f s, %.2f us per entry\n", static_cast<long long>(entries), bareTime,
+              perEntry(bareTime));
+  std::printf("read: %d files, %.3f s, %.2f us per entry, %.2f x the bare read\n", files, readTime, perEntry(readTime),
+              ofBare(readTime));
+  std::printf("list: %d lines, %d folders, %.3f s, %.2f us per entry, %.2f x the read, %.2f x the bare read\n",
+              list.Count(), tree.Count(), listTime, perEntry(listTime), readTime > 0 ? listTime / readTime : 0.0,
+              ofBare(listTime));
 
   // The rows of the folder with the most files, and each column's sort.
   int biggest = 0, most = -1;
@@ -461,6 +564,13 @@ int ZipBench(int argc, wchar_t** argv) {
     std::printf(", column %d %.3f s", column, Now() - start);
   }
   std::printf("\n");
+  int count = 0;
+  double first = 0, last = 0;
+  if (ends && !dirs) {
+    if (!ExtractEnds(archive, listing.CryptPwd(), listing.KeyMode(), target, repeat, count, first, last)) return 1;
+    std::printf("ends: %d entries, first %.2f ms, last %.2f ms, %.2f x the first\n", count, first * 1e3, last * 1e3,
+                first > 0 ? last / first : 0.0);
+  }
   std::fflush(stdout);
   if (listOnly) return port.Failed ? 1 : 0;
 

@@ -33,6 +33,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinDevUtils.h"
+#include "foundation/WinExecute.h"
 #include "platform/Exceptions.h"
 #include "platform/FileCtrl.h"
 #include "platform/Gettext.h"
@@ -1418,7 +1419,11 @@ void TMainForm::BuildDirectoryTree() {
   FTreeNodes.clear();
   FZipRows.Clear();
   lvFiles.SetItemCount(0);
-  FZipTree.Build(FZipListing->EmptyDirs(), [] { Application.ProcessMessages(); });
+  // The window answers while a big tree is built, but not after every line:
+  // that cost more than the building.
+  FZipTree.Build(FZipListing->EmptyDirs(), [pacer = TServePacer()]() mutable {
+    if (pacer.Due()) Application.ProcessMessages();
+  });
   FTreeNodes.assign(static_cast<size_t>(FZipTree.Count()), nullptr);
   const std::function<void(int, TTreeNode*)> add = [&](int Index, TTreeNode* Parent) {
     const TZipNode& node = FZipTree.Node(Index);

@@ -15,6 +15,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
+#include "foundation/WinExecute.h"
 #include "platform/Gettext.h"
 #include "platform/TextCodec.h"
 
@@ -154,8 +155,10 @@ int TZipListing::ReadArchive(const std::wstring& Path, const std::wstring& Name,
   int code = 0;
   try {
     Zip = std::make_unique<TZipRead>(Path, FCryptPwd, FKeyMode, FBufferSize);
-    Zip->SetOnReadDirStatus([this](int Index, const std::wstring& Text) {
-      if (Index % ServeEvery == 0) FPort.ScanInfo(Text);
+    // The name being read, as often as the eye follows it: a label set for
+    // every few hundred entries cost more than reading them.
+    Zip->SetOnReadDirStatus([this, pacer = TServePacer()](int, const std::wstring& Text) mutable {
+      if (pacer.Due()) FPort.ScanInfo(Text);
     });
     for (;;) {
       code = 0;
@@ -211,13 +214,15 @@ int TZipListing::ListZipArchive(const std::wstring& Folder, const std::wstring& 
     const TPkHeader& header = *entries[i].Header;
     if (header.IsDir) continue;
     const std::wstring& name = entries[i].Name;
-    const std::wstring part = ExtractFilePath(name);
+    // The folder part as ExtractFilePath takes it, without a copy per entry.
+    const size_t cut = name.find_last_of(L"\\:");
+    const std::wstring_view part(name.data(), cut == std::wstring::npos ? 0 : cut + 1);
     if (first || !SameFileName(part, folder)) {
-      FList.AddAndSelectItem(L".\\" + part, ftDir, part, part, 0, 0);
       folder = part;
+      FList.AddAndSelectItem(L".\\" + folder, ftDir, folder, folder, 0, 0);
       first = false;
     }
-    FList.AddItem(ExtractFileName(name), ftZipFile, name, name,
+    FList.AddItem(name.substr(part.size()), ftZipFile, name, name,
                   DosTimeToDateTime(static_cast<int32_t>(header.TimeStamp)), header.Attr, static_cast<int>(i),
                   header.USize, header.CSize, header.CompMethod != 0, false, (header.GpFlag & ZipFlagEncrypted) != 0,
                   true);

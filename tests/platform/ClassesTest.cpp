@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -49,6 +50,83 @@ TEST(FileStream, CreatesReadsAndReportsFailures) {
   }
   EXPECT_THROW(TFileStream(test::OutputFile(L"missing\\x.bin"), fmOpenRead), EFOpenError);
   EXPECT_THROW(TFileStream(test::OutputFile(L"missing\\x.bin"), fmCreate), EFCreateError);
+}
+
+// A source whose bytes are their own positions, that counts its reads and
+// fails from FailAt on, as a disk does at a bad sector.
+class TCountingSource : public TMemoryStream {
+public:
+  TCountingSource(int Size, int64_t AFailAt) : FailAt(AFailAt) {
+    for (int i = 0; i < Size; ++i) Data().push_back(static_cast<uint8_t>(i));
+  }
+  int32_t Read(void* Buffer, int32_t Count) override {
+    ++Reads;
+    const int64_t pos = Position();
+    if (pos >= FailAt) return 0;
+    return TMemoryStream::Read(Buffer, static_cast<int32_t>(std::min<int64_t>(Count, FailAt - pos)));
+  }
+  int64_t FailAt;
+  int Reads = 0;
+};
+
+TEST(BufferedReadStream, ReadsAnywhereThroughItsBlocks) {
+  struct TCase {
+    int64_t Position;
+    int32_t Count;
+    int32_t Expected;  // bytes read; they are the positions from Position on
+  };
+  // One reader over 100 bytes with blocks of 16, the cases one after the other.
+  const TCase cases[] = {
+      {10, 4, 4},   // within the first block, which starts where the source stood
+      {14, 6, 6},   // across the end of a block
+      {3, 40, 40},  // before the block in memory, over several blocks
+      {50, 2, 2},   // forward
+      {20, 3, 3},   // back into a block read before
+      {98, 5, 2},   // the last bytes
+      {100, 1, 0},  // at the end
+      {150, 1, 0},  // past it
+      {0, 0, 0},    // nothing asked
+  };
+  TCountingSource source(100, 1000);
+  source.SetPosition(10);
+  TBufferedReadStream stream(source, 16);
+  EXPECT_EQ(stream.Position(), 10);
+  EXPECT_EQ(stream.Size(), 100);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Position);
+    stream.SetPosition(c.Position);
+    uint8_t bytes[64] = {};
+    ASSERT_EQ(stream.Read(bytes, c.Count), c.Expected);
+    for (int i = 0; i < c.Expected; ++i) ASSERT_EQ(bytes[i], static_cast<uint8_t>(c.Position + i)) << i;
+    EXPECT_EQ(stream.Position(), c.Position + c.Expected);
+  }
+  EXPECT_EQ(stream.Seek(-4, soEnd), 96);
+  EXPECT_EQ(stream.Seek(2, soCurrent), 98);
+  EXPECT_THROW(stream.Seek(-1, soBeginning), EStreamError);
+  EXPECT_THROW(stream.WriteBuffer("x", 1), EStreamError);
+
+  // Byte by byte, the source is asked once per block.
+  TCountingSource whole(100, 1000);
+  TBufferedReadStream bytewise(whole, 16);
+  uint8_t b = 0;
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(bytewise.Read(&b, 1), 1);
+  EXPECT_EQ(whole.Reads, 7);
+}
+
+TEST(BufferedReadStream, AFailingSourceEndsTheReadWithWhatCameBefore) {
+  TCountingSource source(100, 40);
+  TBufferedReadStream stream(source, 16);
+  stream.SetPosition(30);
+  uint8_t bytes[20] = {};
+  EXPECT_EQ(stream.Read(bytes, 20), 10);
+  EXPECT_EQ(bytes[9], 39);
+  EXPECT_EQ(stream.Position(), 40);
+  stream.SetPosition(35);
+  EXPECT_THROW(stream.ReadBuffer(bytes, 10), EReadError);
+  // What could be read still can.
+  stream.SetPosition(0);
+  stream.ReadBuffer(bytes, 20);
+  EXPECT_EQ(bytes[19], 19);
 }
 
 }  // namespace

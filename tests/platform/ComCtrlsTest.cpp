@@ -3,10 +3,12 @@
 // DPI and on resize, timers tick inside the message loop, splitters follow
 // the mouse, and hints reach the form's tool tip.
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -558,6 +560,76 @@ TEST_F(ComCtrlsTest, AnOwnerDataListScrollsARowWhollyOrPartlyIntoView) {
   EXPECT_EQ(form.List.SelectedIndexes(), std::vector<int>{12000});
   EXPECT_GE(top(), 12000 - page + 1);
   EXPECT_LE(top(), 12000);
+  form.Hide();
+  EXPECT_TRUE(Errors.empty());
+}
+
+// The rows a change names are painted anew where they show, whatever the
+// range: also the row cut off at the bottom, none scrolled out of view.
+TEST_F(ComCtrlsTest, AnOwnerDataListPaintsTheChangedRowsThatShow) {
+  TVirtualListForm form;
+  form.Show();
+  const HWND list = form.List.Handle();
+  // A page of rows and half a row more.
+  const RECT first = form.List.ItemRect(0);
+  const int rowHeight = first.bottom - first.top;
+  ASSERT_GT(rowHeight, 0);
+  RECT client{};
+  GetClientRect(list, &client);
+  const int perPage = static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
+  form.SetClientHeight(form.ClientHeight() - (client.bottom - (first.top + perPage * rowHeight)) + rowHeight / 2);
+  GetClientRect(list, &client);
+  const int page = static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
+  ASSERT_GT(page, 4);
+
+  std::vector<int> described;
+  form.List.OnData = [&](TControl*, int Index, TListRow& Row) {
+    described.push_back(Index);
+    Row.Texts = {L"new " + std::to_wstring(Index)};
+  };
+  struct TCase {
+    int Top;  // the first row on screen
+    int First, Last;
+  };
+  const TCase cases[] = {
+      {0, 0, 19999},          // all rows: the page and the half row
+      {5000, 0, 19999},       // scrolled
+      {5000, 4990, 5002},     // from above the page into it
+      {5000, 5003, 30000},    // from within to past the end
+      {0, 2, 2},              // one row
+      {5000, 0, 100},         // above the page: nothing to paint
+      {5000, 9000, 9100},     // below it
+      {19990, 19995, 19999},  // at the end of the list
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Top << ": " << c.First << "-" << c.Last);
+    form.List.MakeVisible(c.Top == 0 ? 0 : 19999);
+    form.List.MakeVisible(c.Top);
+    UpdateWindow(list);
+    const int top = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+    ASSERT_LE(std::abs(top - c.Top), page);
+    // The rows that show at least in part, of those the change names.
+    std::vector<int> expected;
+    for (int row = std::max(c.First, top); row <= std::min(c.Last, 19999); ++row) {
+      const RECT rc = form.List.ItemRect(row);
+      if (rc.top >= client.bottom) break;
+      expected.push_back(row);
+    }
+    described.clear();
+    form.List.UpdateItems(c.First, c.Last);
+    UpdateWindow(list);
+    std::sort(described.begin(), described.end());
+    described.erase(std::unique(described.begin(), described.end()), described.end());
+    EXPECT_EQ(described, expected);
+  }
+  // Nothing to paint in an empty list.
+  form.List.SetItemCount(0);
+  UpdateWindow(list);
+  described.clear();
+  form.List.UpdateItems(0, -1);
+  form.List.UpdateItems(0, 10);
+  UpdateWindow(list);
+  EXPECT_TRUE(described.empty());
   form.Hide();
   EXPECT_TRUE(Errors.empty());
 }
