@@ -1,7 +1,7 @@
 #include "foundation/BuConsts.h"
 
-#include <windows.h>
 #include <shlwapi.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ static_assert(paCorvaneMail == 6);
 class BuConsts : public testing::Test {
 protected:
   void SetUp() override {
-    FSaved = {SuiteFormatSettings, DispDateFormat, DispTimeFormat, PickerDateFormat, PickerTimeFormat,
-              FileDateFmt, FileDateMask};
+    FSaved = {SuiteFormatSettings, DispDateFormat, DispTimeFormat, PickerDateFormat,
+              PickerTimeFormat,    FileDateFmt,    FileDateMask};
   }
   void TearDown() override {
     SuiteFormatSettings = FSaved.Fs;
@@ -131,6 +131,8 @@ TEST_F(BuConsts, InitFormatSettings) {
   EXPECT_EQ(SuiteFormatSettings.DecimalSeparator, L',');
   EXPECT_EQ(SuiteFormatSettings.DateSeparator, L'.');
   EXPECT_EQ(DispDateFormat, L"dd.MM.yyyy");
+  // The pickers keep the user's order (the test session's is the US one).
+  EXPECT_EQ(PickerDateFormat, L"MM/dd/yyyy");
   const SYSTEMTIME st = test::SystemTimeOf(2026, 4, 5, 18, 30);
   EXPECT_EQ(FormatDateTime(DispDateFormat + L" " + DispTimeFormat, st, SuiteFormatSettings), L"05.04.2026 18:30");
 

@@ -54,6 +54,9 @@ TEST(ZipPage, ListsTheArchiveOfTheCommandLineAndShowsEveryMark) {
     const int marks[] = {rmNotCheckedFile,  rmHookCheckedFile,  rmNotCheckedComp,      rmHookCheckedComp,
                          rmNotCheckedCrypt, rmHookCheckedCrypt, rmNotCheckedCryptComp, rmHookCheckedCryptComp};
     for (int row = 0; row < 8; ++row) EXPECT_EQ(form.ZipRows().Mark(row), marks[row]) << row;
+    // Dates in the user's regional format (the test session's is English,
+    // United States), also while the program speaks German.
+    EXPECT_EQ(form.ZipRows().TimeText(0), L"12/13/2026 8:00:08 AM");
     form.ShowSelectCount();
     EXPECT_EQ(form.lbCount.Caption().substr(0, 2), L"6 ");
     if (test::SettleAndSave(Name)) ++saved;
