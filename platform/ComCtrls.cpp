@@ -1,5 +1,7 @@
 #include "platform/ComCtrls.h"
 
+#include <uxtheme.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -1066,6 +1068,15 @@ LRESULT TDateTimePicker::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 bool TDateTimePicker::Notify(NMHDR& Header, LRESULT& Result) {
+  if (Header.code == DTN_DROPDOWN) {
+    // A month calendar drawn by a visual style ignores the colours given to
+    // it: under a custom style it goes without one.
+    if (!StyleServices().IsSystemStyle())
+      if (const auto calendar = reinterpret_cast<HWND>(SendMessageW(FHandle, DTM_GETMONTHCAL, 0, 0)))
+        SetWindowTheme(calendar, L"", L"");
+    Result = 0;
+    return true;
+  }
   if (Header.code != DTN_DATETIMECHANGE) return false;
   if (OnChange) OnChange(this);
   Result = 0;
