@@ -1,7 +1,8 @@
 #include "foundation/InitProg.h"
 
-#include <shlobj.h>
 #include <windows.h>
+// (shlobj.h needs windows.h first)
+#include <shlobj.h>
 
 #include "foundation/WinShell.h"
 #include "platform/CommandLine.h"
