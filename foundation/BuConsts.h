@@ -168,7 +168,8 @@ extern std::wstring CurrentUserName;
 extern TFormatSettings SuiteFormatSettings;
 extern bool ScreenReaderActive;
 extern bool IsProgram64Bit;
-// Patterns of platform/DateTimeFormat.h for showing dates and times.
+// Patterns of platform/DateTimeFormat.h for the dates and times of logs and
+// reports in the language's format; forms show theirs with DisplayDateTime.
 extern std::wstring DispDateFormat;
 extern std::wstring DispTimeFormat;
 // Patterns of the Windows date-time picker (MM month, dd day, HH 24-hour).
