@@ -29,6 +29,15 @@ int LocaleInteger(uint32_t locale, LCTYPE type, int defaultValue) {
   return static_cast<int>(value);
 }
 
+// The picker's pattern of a locale's date order (LOCALE_IDATE).
+std::wstring PickerDateOrder(uint32_t locale) {
+  switch (LocaleInteger(locale, LOCALE_IDATE, 2)) {
+    case 0: return L"MM/dd/yyyy";
+    case 1: return L"dd.MM.yyyy";
+    default: return L"yyyy-MM-dd";
+  }
+}
+
 }  // namespace
 
 void TCvSecCopySettings::SetFileDateFormat(int Index) {
@@ -41,11 +50,7 @@ void TCvSecCopySettings::SetFileDateFormat(int Index) {
 void SetLocaleDateFormats(uint32_t Locale) {
   DispTimeFormat = LocaleInteger(Locale, LOCALE_ITIME, 1) != 0 ? L"hh:nn" : L"hh:nn am/pm";
   PickerTimeFormat = L"HH:mm";
-  switch (LocaleInteger(Locale, LOCALE_IDATE, 2)) {
-    case 0: PickerDateFormat = L"MM/dd/yyyy"; break;
-    case 1: PickerDateFormat = L"dd.MM.yyyy"; break;
-    default: PickerDateFormat = L"yyyy-MM-dd"; break;
-  }
+  PickerDateFormat = PickerDateOrder(Locale);
   DispDateFormat = PickerDateFormat;
 }
 
@@ -53,6 +58,9 @@ void InitFormatSettings(uint32_t LangId) {
   const uint32_t locale = LangId != 0 ? LangId : LOCALE_USER_DEFAULT;
   SuiteFormatSettings = LocaleFormatSettings(locale);
   SetLocaleDateFormats(locale);
+  // The pickers show dates as every form does (DisplayDateTime): in the
+  // user's regional order, whatever the program's language.
+  PickerDateFormat = PickerDateOrder(LOCALE_USER_DEFAULT);
 }
 
 void TPrinterSettings::Init() {

@@ -50,7 +50,6 @@ enum TSVGFactory : uint8_t { svgImage32, svgDirect2D };
 // The job a scheduled task runs.
 enum TCvAction : uint8_t { paBackup, paRestore, paCleanup, paSchedule, paVerify, paStarter, paCorvaneMail };
 
-
 struct TCvCopySettings {
   std::wstring NoCompress;  // file types that are not compressed
   int32_t CompMode = 0;
@@ -68,8 +67,8 @@ struct TCvSecCopySettings {
 
 struct TCvViewSettings {
   TWindowActions WindowActions;
-  bool SizeProgress = false, InstantShowTask = false, StatusOnTop = false, PlaySound = false,
-       ShowNotifications = false, ShowToolTips = false, DarkMode = false;
+  bool SizeProgress = false, InstantShowTask = false, StatusOnTop = false, PlaySound = false, ShowNotifications = false,
+       ShowToolTips = false, DarkMode = false;
   int32_t ViewStyle = 0, AutoWaitTime = 0;
   int32_t ComBgCol = 0, ComFgCol = 0;  // colours
   std::wstring CustomCols;
@@ -83,8 +82,8 @@ struct TProxyParams {
 };
 
 struct TCvStartSettings {
-  bool NoSplashScreen = false, FailNotification = false, ScanOnStart = false, UpdateChg = false,
-       CheckUpdates = false, ForceUpdate = false;
+  bool NoSplashScreen = false, FailNotification = false, ScanOnStart = false, UpdateChg = false, CheckUpdates = false,
+       ForceUpdate = false;
   TProxyParams ProxySettings;
   int32_t StartupDelay = 0;
 };
@@ -169,7 +168,8 @@ extern std::wstring CurrentUserName;
 extern TFormatSettings SuiteFormatSettings;
 extern bool ScreenReaderActive;
 extern bool IsProgram64Bit;
-// Patterns of platform/DateTimeFormat.h for showing dates and times.
+// Patterns of platform/DateTimeFormat.h for the dates and times of logs and
+// reports in the language's format; forms show theirs with DisplayDateTime.
 extern std::wstring DispDateFormat;
 extern std::wstring DispTimeFormat;
 // Patterns of the Windows date-time picker (MM month, dd day, HH 24-hour).
@@ -181,6 +181,7 @@ extern std::wstring FileDateMask;
 // The display and picker formats from a locale's clock (LOCALE_ITIME) and
 // date order (LOCALE_IDATE).
 void SetLocaleDateFormats(uint32_t Locale);
-// SuiteFormatSettings and the display formats for a language id; 0 (the
-// language could not be determined) stands for the user's locale.
+// SuiteFormatSettings and the display formats of logs and reports for a
+// language id; 0 (the language could not be determined) stands for the
+// user's locale. The pickers' date order is always the user's.
 void InitFormatSettings(uint32_t LangId);

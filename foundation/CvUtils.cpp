@@ -183,12 +183,10 @@ std::wstring ExpandPathPlaceholders(std::wstring_view Text, std::wstring_view De
   std::wstring text(Text);
   if (text.find(L'%') == std::wstring::npos) return text;
   const SYSTEMTIME t = DecodeDateTime(DateTime);
-  ExpandEntry(text, L"%date%", [&] {
-    return ZeroPadInt(t.wYear, 4) + L"-" + ZeroPadInt(t.wMonth, 2) + L"-" + ZeroPadInt(t.wDay, 2);
-  });
-  ExpandEntry(text, L"%time%", [&] {
-    return ZeroPadInt(t.wHour, 2) + ZeroPadInt(t.wMinute, 2) + ZeroPadInt(t.wSecond, 2);
-  });
+  ExpandEntry(text, L"%date%",
+              [&] { return ZeroPadInt(t.wYear, 4) + L"-" + ZeroPadInt(t.wMonth, 2) + L"-" + ZeroPadInt(t.wDay, 2); });
+  ExpandEntry(text, L"%time%",
+              [&] { return ZeroPadInt(t.wHour, 2) + ZeroPadInt(t.wMinute, 2) + ZeroPadInt(t.wSecond, 2); });
   ExpandEntry(text, L"%yaw%", [&] { return YearAndWeekText(t); });
   ExpandEntry(text, L"%yam%", [&] { return ZeroPadInt(t.wYear, 4) + L"-" + ZeroPadInt(t.wMonth, 2); });
   ExpandEntry(text, L"%year%", [&] { return ZeroPadInt(t.wYear, 4); });
@@ -254,9 +252,12 @@ public:
     }
     int year = 0, month = 0, day = 0;
     for (int i = 0; i < 3; ++i) {
-      if (order[i] == L'y') year = parts[i];
-      else if (order[i] == L'm') month = parts[i];
-      else day = parts[i];
+      if (order[i] == L'y')
+        year = parts[i];
+      else if (order[i] == L'm')
+        month = parts[i];
+      else
+        day = parts[i];
     }
     if (yearDigits <= 2) year = FullYear(year);
     int hour = 0, minute = 0, second = 0, ms = 0;
@@ -268,8 +269,10 @@ public:
         if (!Number(second, digits, 2)) return false;
         if (Take(L'.') || Take(fs.DecimalSeparator)) {
           if (!Number(ms, digits, 3)) return false;
-          if (digits == 1) ms *= 100;
-          else if (digits == 2) ms *= 10;
+          if (digits == 1)
+            ms *= 100;
+          else if (digits == 2)
+            ms *= 10;
         }
       }
       SkipBlanks();
@@ -331,7 +334,9 @@ private:
   bool Marker(bool& pm) {
     const std::wstring_view rest = s.substr(pos);
     for (const auto& [text, isPm] : {std::pair<std::wstring_view, bool>{fs.TimeAMString, false},
-                                     {fs.TimePMString, true}, {L"AM", false}, {L"PM", true}}) {
+                                     {fs.TimePMString, true},
+                                     {L"AM", false},
+                                     {L"PM", true}}) {
       if (!text.empty() && SameFileName(rest, text)) {
         pm = isPm;
         pos = s.size();
@@ -465,8 +470,7 @@ std::wstring MakeVolumePath(std::wstring_view Path) {
 
 std::wstring FormatBackupTime(TDateTime DateTime) {
   if (!(DateTime >= kYear2000)) return {};
-  SYSTEMTIME st = DecodeDateTime(DateTime);
-  return FormatDateTime(DispDateFormat + L" " + DispTimeFormat, st, DefaultFormatSettings());
+  return DisplayDateTime(DecodeDateTime(DateTime), dtpDateTime);
 }
 
 int CompareDateStrings(std::wstring_view A, std::wstring_view B) {

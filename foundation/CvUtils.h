@@ -145,7 +145,7 @@ using TVolumeErrorMessage = std::function<void(const std::wstring& Text)>;
 extern TVolumeRetryPrompt VolumeRetryPrompt;
 extern TVolumeErrorMessage VolumeErrorMessage;
 
-// DispDateFormat + " " + DispTimeFormat in the user's locale; empty before
+// The date and time as the forms show them (DisplayDateTime); empty before
 // 2000-01-01 00:00, the time an unset date stands for.
 std::wstring FormatBackupTime(TDateTime DateTime);
 // -1, 0 or 1 as A is earlier, equal or later than B, to the millisecond;

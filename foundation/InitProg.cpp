@@ -1,6 +1,7 @@
 #include "foundation/InitProg.h"
 
 #include <windows.h>
+// (shlobj.h needs windows.h first)
 #include <shlobj.h>
 
 #include "foundation/WinShell.h"
@@ -34,7 +35,7 @@ std::wstring FileDateText(const std::wstring& fileName) {
   SYSTEMTIME utc{}, local{};
   if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
     return {};
-  return DateToStr(local);
+  return DisplayDateTime(local, dtpDate);
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -103,13 +104,13 @@ void InitProgDetail::InitProgramInfoParts(const std::wstring& ExeName, std::wstr
   Date = FileDateText(ExeName);
 }
 
-void InitProgramInfoParts(std::wstring_view AName, std::wstring_view AVersion, std::wstring_view ANotice,
-                          int ANumParts, std::wstring& Name, std::wstring& VersionText, std::wstring& Date) {
+void InitProgramInfoParts(std::wstring_view AName, std::wstring_view AVersion, std::wstring_view ANotice, int ANumParts,
+                          std::wstring& Name, std::wstring& VersionText, std::wstring& Date) {
   InitProgDetail::InitProgramInfoParts(ParamStr(0), AName, AVersion, ANotice, ANumParts, Name, VersionText, Date);
 }
 
-void InitProgramInfo(std::wstring_view AName, std::wstring_view AVersion, std::wstring_view ANotice,
-                     int ANumParts, std::wstring& Title, std::wstring& Date) {
+void InitProgramInfo(std::wstring_view AName, std::wstring_view AVersion, std::wstring_view ANotice, int ANumParts,
+                     std::wstring& Title, std::wstring& Date) {
   std::wstring name, versionText;
   InitProgramInfoParts(AName, AVersion, ANotice, ANumParts, name, versionText, Date);
   Title = name + versionText;

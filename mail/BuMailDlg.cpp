@@ -555,8 +555,7 @@ void TMailDialog::SendTestMail() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   mailer.ClearBody();
-  mailer.Subject = L"Corvane: " + std::wstring(_(L"Mail delivery test on ")) +
-                   FormatDateTime(DispDateFormat + L" " + DispTimeFormat, now, SuiteFormatSettings);
+  mailer.Subject = L"Corvane: " + std::wstring(_(L"Mail delivery test on ")) + DisplayDateTime(now, dtpDateTime);
   const std::wstring name = VersInfo.InternalName.empty() ? PrgName : VersInfo.InternalName;
   mailer.AddToBody(_(L"This is a test mail from ") + name + L" (" + VersInfo.Version + L")");
   const std::vector<std::wstring> addresses = RecipientAddresses();

@@ -1,8 +1,11 @@
 #include "platform/ComCtrls.h"
 
+#include <uxtheme.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
@@ -10,7 +13,6 @@
 #include "platform/Themes.h"
 
 namespace {
-
 
 void InitCommonControlClasses() {
   static const bool done = [] {
@@ -139,8 +141,8 @@ void TTreeNode::SetSelected(bool Value) {
 
 bool TTreeNode::Checked() const {
   if (FOwner.FChecksPending) return FChecked;
-  const auto state = SendMessageW(FOwner.Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItem),
-                                  TVIS_STATEIMAGEMASK);
+  const auto state =
+      SendMessageW(FOwner.Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItem), TVIS_STATEIMAGEMASK);
   return ((state & TVIS_STATEIMAGEMASK) >> 12) == 2;
 }
 
@@ -205,8 +207,7 @@ TTreeView::TTreeView(TWinControl* AParent, const TCreateArgs& Args, const TTreeV
   if (Options.RowSelect) style |= TVS_FULLROWSELECT;
   CreateHandle(WC_TREEVIEWW, style, WS_EX_CLIENTEDGE);
   // The check boxes' state images are made when the style is set after creation.
-  if (Options.CheckBoxes)
-    SetWindowLongPtrW(FHandle, GWL_STYLE, GetWindowLongPtrW(FHandle, GWL_STYLE) | TVS_CHECKBOXES);
+  if (Options.CheckBoxes) SetWindowLongPtrW(FHandle, GWL_STYLE, GetWindowLongPtrW(FHandle, GWL_STYLE) | TVS_CHECKBOXES);
 }
 
 TTreeView::~TTreeView() = default;
@@ -220,7 +221,8 @@ TTreeNode* TTreeView::AddChild(TTreeNode* Parent, const std::wstring& Text, intp
   insert.item.mask = TVIF_TEXT | TVIF_PARAM;
   insert.item.pszText = const_cast<wchar_t*>(Text.c_str());
   insert.item.lParam = reinterpret_cast<LPARAM>(node.get());
-  node->FItem = reinterpret_cast<HTREEITEM>(SendMessageW(FHandle, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+  node->FItem =
+      reinterpret_cast<HTREEITEM>(SendMessageW(FHandle, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
   if (!node->FItem) throw Exception(_(L"A tree node could not be added."));
   TTreeNode* result = node.get();
   (Parent ? Parent->FChildren : FTopNodes).push_back(result);
@@ -359,8 +361,24 @@ LRESULT TTreeView::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   return TWinControl::WndProc(Msg, WParam, LParam);
 }
 
+LRESULT TTreeView::CustomDraw(NMTVCUSTOMDRAW& Draw) const {
+  // The control highlights a selected node in the system's colours, which
+  // a custom style's light text cannot be read on: the style gives them.
+  if (StyleServices().IsSystemStyle()) return CDRF_DODEFAULT;
+  if (Draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (Draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT || !(Draw.nmcd.uItemState & CDIS_SELECTED)) return CDRF_DODEFAULT;
+  const bool focused = GetFocus() == FHandle;
+  // A hidden selection shows as any other node.
+  if (!focused && FOptions.HideSelection) return CDRF_DODEFAULT;
+  const TCustomStyleServices::TSelectionColors colors = StyleServices().SelectionColors(focused);
+  Draw.clrText = ToColorRef(colors.Text);
+  Draw.clrTextBk = ToColorRef(colors.Background);
+  return CDRF_NEWFONT;
+}
+
 bool TTreeView::Notify(NMHDR& Header, LRESULT& Result) {
   switch (Header.code) {
+    case NM_CUSTOMDRAW: Result = CustomDraw(reinterpret_cast<NMTVCUSTOMDRAW&>(Header)); return true;
     case TVN_SELCHANGEDW: {
       const auto& change = reinterpret_cast<NMTREEVIEWW&>(Header);
       if (OnChange) OnChange(this, reinterpret_cast<TTreeNode*>(change.itemNew.lParam));
@@ -375,8 +393,7 @@ bool TTreeView::Notify(NMHDR& Header, LRESULT& Result) {
       if (OnDblClick) OnDblClick(this);
       Result = 0;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -443,7 +460,9 @@ void TListItem::SetSelected(bool Value) {
 
 bool TListItem::Focused() const { return ItemState(FOwner.Handle(), Index(), LVIS_FOCUSED) != 0; }
 
-void TListItem::SetFocused(bool Value) { SetItemState(FOwner.Handle(), Index(), Value ? LVIS_FOCUSED : 0, LVIS_FOCUSED); }
+void TListItem::SetFocused(bool Value) {
+  SetItemState(FOwner.Handle(), Index(), Value ? LVIS_FOCUSED : 0, LVIS_FOCUSED);
+}
 
 bool TListItem::Checked() const {
   return ((ItemState(FOwner.Handle(), Index(), LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12) == 2;
@@ -504,8 +523,9 @@ TListView::~TListView() = default;
 void TListView::AddColumn(const TListColumn& Column) {
   LVCOLUMNW col{};
   col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-  col.fmt = Column.Alignment == taRightJustify ? LVCFMT_RIGHT : Column.Alignment == taCenter ? LVCFMT_CENTER
-                                                                                              : LVCFMT_LEFT;
+  col.fmt = Column.Alignment == taRightJustify ? LVCFMT_RIGHT
+            : Column.Alignment == taCenter     ? LVCFMT_CENTER
+                                               : LVCFMT_LEFT;
   col.cx = ScaleFrom96(Column.Width, CurrentPPI());
   col.pszText = const_cast<wchar_t*>(Column.Caption.c_str());
   col.iSubItem = FColumnCount;
@@ -959,8 +979,7 @@ bool TListView::Notify(NMHDR& Header, LRESULT& Result) {
     case NM_DBLCLK:
       if (OnDblClick) OnDblClick(this);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -969,8 +988,8 @@ bool TListView::Notify(NMHDR& Header, LRESULT& Result) {
 HBRUSH TDateTimePicker::ControlColors(UINT /*Msg*/, HDC DC) {
   if (StyleServices().IsSystemStyle()) return nullptr;
   // The picker draws its text in the system's window text colour whatever
-  // the answer says; under a custom style its field stays light, so the
-  // date can be read.
+  // the answer says: it paints in the system's light colours, which
+  // WM_PAINT below turns into the style's.
   SetTextColor(DC, GetSysColor(COLOR_WINDOWTEXT));
   SetBkColor(DC, GetSysColor(COLOR_WINDOW));
   return GetSysColorBrush(COLOR_WINDOW);
@@ -1012,11 +1031,60 @@ TDateTime TDateTimePicker::Time() const {
   return std::fabs(value - std::trunc(value));
 }
 
-void TDateTimePicker::SetTime(TDateTime Value) {
-  SetDateTime(Date() + std::fabs(Value - std::trunc(Value)));
+void TDateTimePicker::SetTime(TDateTime Value) { SetDateTime(Date() + std::fabs(Value - std::trunc(Value))); }
+
+void TDateTimePicker::FollowStyleColors() {
+  const TCustomStyleServices& style = StyleServices();
+  const COLORREF back = ToColorRef(style.GetSystemColor(clWindow));
+  if (back == FCalendarColors) return;
+  FCalendarColors = back;
+  // The month calendar that drops down takes its colours from the picker.
+  const struct {
+    int Part;
+    TColor Color;
+  } parts[] = {
+      {MCSC_BACKGROUND, clBtnFace}, {MCSC_MONTHBK, clWindow},          {MCSC_TEXT, clWindowText},
+      {MCSC_TITLEBK, clHighlight},  {MCSC_TITLETEXT, clHighlightText}, {MCSC_TRAILINGTEXT, clGrayText},
+  };
+  for (const auto& part : parts)
+    SendMessageW(FHandle, DTM_SETMCCOLOR, static_cast<WPARAM>(part.Part),
+                 static_cast<LPARAM>(ToColorRef(style.GetSystemColor(part.Color))));
+}
+
+LRESULT TDateTimePicker::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  switch (Msg) {
+    case WM_ERASEBKGND:
+      // Under a custom style the paint below covers the whole field.
+      if (!StyleServices().IsSystemStyle()) return 1;
+      break;
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+      FollowStyleColors();
+      if (StyleServices().IsSystemStyle()) break;
+      PAINTSTRUCT paint{};
+      const HDC dc = WParam ? reinterpret_cast<HDC>(WParam) : BeginPaint(FHandle, &paint);
+      StyleHooks::PaintRestyled(FHandle, dc, [this](HDC Memory) {
+        TWinControl::WndProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(Memory), 0);
+        TWinControl::WndProc(WM_PAINT, reinterpret_cast<WPARAM>(Memory), 0);
+      });
+      if (!WParam) EndPaint(FHandle, &paint);
+      return 0;
+    }
+    default: break;
+  }
+  return TWinControl::WndProc(Msg, WParam, LParam);
 }
 
 bool TDateTimePicker::Notify(NMHDR& Header, LRESULT& Result) {
+  if (Header.code == DTN_DROPDOWN) {
+    // A month calendar drawn by a visual style ignores the colours given to
+    // it: under a custom style it goes without one.
+    if (!StyleServices().IsSystemStyle())
+      if (const auto calendar = reinterpret_cast<HWND>(SendMessageW(FHandle, DTM_GETMONTHCAL, 0, 0)))
+        SetWindowTheme(calendar, L"", L"");
+    Result = 0;
+    return true;
+  }
   if (Header.code != DTN_DATETIMECHANGE) return false;
   if (OnChange) OnChange(this);
   Result = 0;
@@ -1138,7 +1206,8 @@ std::wstring TStatusBar::PanelText(int Index) const {
 void TStatusBar::SetPanelText(int Index, const std::wstring& Value) {
   if (Index < 0 || Index >= PanelCount()) return;
   FPanels[static_cast<size_t>(Index)].Text = Value;
-  if (!FSimplePanel) SendMessageW(FHandle, SB_SETTEXTW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(Value.c_str()));
+  if (!FSimplePanel)
+    SendMessageW(FHandle, SB_SETTEXTW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(Value.c_str()));
 }
 
 void TStatusBar::ApplyParts() {
@@ -1283,7 +1352,8 @@ RECT TPageControl::DisplayRect() const {
   RECT rc{};
   GetClientRect(FHandle, &rc);
   // Without tabs the pages take the whole control (a wizard's pages).
-  if (SendMessageW(FHandle, TCM_GETITEMCOUNT, 0, 0) > 0) SendMessageW(FHandle, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&rc));
+  if (SendMessageW(FHandle, TCM_GETITEMCOUNT, 0, 0) > 0)
+    SendMessageW(FHandle, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&rc));
   return rc;
 }
 
@@ -1317,18 +1387,49 @@ bool TPageControl::Notify(NMHDR& Header, LRESULT& Result) {
       const auto index = static_cast<int>(SendMessageW(FHandle, TCM_GETCURSEL, 0, 0));
       TCITEMW item{};
       item.mask = TCIF_PARAM;
-      if (index >= 0 && SendMessageW(FHandle, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)))
+      if (index >= 0 &&
+          SendMessageW(FHandle, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)))
         SetActivePage(reinterpret_cast<TTabSheet*>(item.lParam));
       if (OnChange) OnChange(this);
       Result = 0;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
+void TPageControl::FollowStyle() {
+  const bool custom = !StyleServices().IsSystemStyle();
+  const LONG_PTR style = GetWindowLongPtrW(FHandle, GWL_STYLE);
+  if (((style & TCS_OWNERDRAWFIXED) != 0) == custom) return;
+  SetWindowLongPtrW(FHandle, GWL_STYLE, custom ? style | TCS_OWNERDRAWFIXED : style & ~LONG_PTR{TCS_OWNERDRAWFIXED});
+}
+
+bool TPageControl::DrawItem(DRAWITEMSTRUCT& Item) {
+  const TCustomStyleServices& style = StyleServices();
+  const bool selected = (Item.itemState & ODS_SELECTED) != 0;
+  // The selected tab has the colour of its page, the others a button's.
+  FillRect(Item.hDC, &Item.rcItem,
+           StyleHooks::SolidBrush(selected ? style.GetSystemColor(clBtnFace) : style.GetStyleColor(scButtonNormal)));
+  wchar_t caption[256]{};
+  TCITEMW tab{};
+  tab.mask = TCIF_TEXT;
+  tab.pszText = caption;
+  tab.cchTextMax = static_cast<int>(std::size(caption));
+  SendMessageW(FHandle, TCM_GETITEMW, Item.itemID, reinterpret_cast<LPARAM>(&tab));
+  const int saved = SaveDC(Item.hDC);
+  if (HFONT font = FontHandle()) SelectObject(Item.hDC, font);
+  SetBkMode(Item.hDC, TRANSPARENT);
+  SetTextColor(Item.hDC, ToColorRef(style.GetSystemColor(IsWindowEnabled(FHandle) ? clBtnText : clGrayText)));
+  RECT text = Item.rcItem;
+  DrawTextW(Item.hDC, caption, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+  RestoreDC(Item.hDC, saved);
+  if (Item.itemState & ODS_FOCUS) DrawFocusRect(Item.hDC, &Item.rcItem);
+  return true;
+}
+
 LRESULT TPageControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_PAINT || Msg == WM_PRINTCLIENT) FollowStyle();
   const LRESULT result = TWinControl::WndProc(Msg, WParam, LParam);
   // While the form rescales, the sheets are scaled with their children first
   // and placed afterwards (ChangeScale).

@@ -146,6 +146,7 @@ private:
   // The window colours last given to the control, to follow the style.
   COLORREF FViewColors = CLR_NONE;
   friend class TTreeNode;
+  LRESULT CustomDraw(NMTVCUSTOMDRAW& Draw) const;
   void ForgetNode(TTreeNode* Node);
   void ApplyPendingChecks();
   TTreeViewArgs FOptions;
@@ -258,8 +259,7 @@ public:
   // Not with OwnerData (there are no item objects then).
   TListItem* Item(int Index) const { return FItems[static_cast<size_t>(Index)].get(); }
   // Not with OwnerData: raises.
-  TListItem* AddItem(const std::wstring& Caption, const std::vector<std::wstring>& SubItems = {},
-                     intptr_t Data = 0);
+  TListItem* AddItem(const std::wstring& Caption, const std::vector<std::wstring>& SubItems = {}, intptr_t Data = 0);
   void Delete(int Index);
   void Clear();
   void BeginUpdate();
@@ -417,8 +417,12 @@ public:
 
 protected:
   bool Notify(NMHDR& Header, LRESULT& Result) override;
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 
 private:
+  // The month calendar's colours follow the style (checked before each paint).
+  void FollowStyleColors();
+  COLORREF FCalendarColors = CLR_NONE;
   TDateTimeKind FKind;
   std::wstring FFormat;
 };
@@ -564,9 +568,14 @@ protected:
   LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
   void ChangeScale(int M, int D) override;
   void FontChanged(HFONT Font) override;
+  // The tabs under a custom style.
+  bool DrawItem(DRAWITEMSTRUCT& Item) override;
 
 private:
   friend class TTabSheet;
+  // Under a custom style we draw the tabs (the control draws them only in
+  // the system's colours); checked before each paint.
+  void FollowStyle();
   void InsertPage(TTabSheet* Page);
   void RemovePage(TTabSheet* Page);
   void UpdateTabs();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -23,7 +24,8 @@ bool UsesTwelveHours(std::wstring_view pattern) {
       const size_t close = pattern.find(c, i + 1);
       if (close == std::wstring_view::npos) return false;
       i = close;
-    } else if (Lower(c) == L'a' && (HasAt(pattern, i, L"am/pm") || HasAt(pattern, i, L"a/p") || HasAt(pattern, i, L"ampm"))) {
+    } else if (Lower(c) == L'a' &&
+               (HasAt(pattern, i, L"am/pm") || HasAt(pattern, i, L"a/p") || HasAt(pattern, i, L"ampm"))) {
       return true;
     }
   }
@@ -110,15 +112,9 @@ std::wstring FormatDateTime(std::wstring_view Pattern, const SYSTEMTIME& Time, c
         }
         afterHour = false;
         continue;
-      case L'/':
-        out.append(run, Settings.DateSeparator);
-        break;
-      case L':':
-        out.append(run, Settings.TimeSeparator);
-        break;
-      default:
-        out.append(Pattern.substr(i, run));
-        break;
+      case L'/': out.append(run, Settings.DateSeparator); break;
+      case L':': out.append(run, Settings.TimeSeparator); break;
+      default: out.append(Pattern.substr(i, run)); break;
     }
     i += run;
   }
@@ -127,6 +123,23 @@ std::wstring FormatDateTime(std::wstring_view Pattern, const SYSTEMTIME& Time, c
 
 std::wstring DateToStr(const SYSTEMTIME& Date, const TFormatSettings& Settings) {
   return FormatDateTime(Settings.ShortDateFormat, Date, Settings);
+}
+
+std::wstring DisplayDateTime(const SYSTEMTIME& Time, TDateTimeParts Parts, const wchar_t* Locale) {
+  wchar_t date[80]{}, time[80]{};
+  if (Parts != dtpTime &&
+      GetDateFormatEx(Locale, DATE_SHORTDATE, &Time, nullptr, date, static_cast<int>(std::size(date)), nullptr) <= 0)
+    return {};
+  if (Parts == dtpDate) return date;
+  const DWORD flags = Parts == dtpDateTimeSeconds ? 0 : TIME_NOSECONDS;
+  if (GetTimeFormatEx(Locale, flags, &Time, nullptr, time, static_cast<int>(std::size(time))) <= 0) return {};
+  return Parts == dtpTime ? std::wstring(time) : std::wstring(date) + L" " + time;
+}
+
+std::wstring DisplayDateTime(TDateTime Value, TDateTimeParts Parts) {
+  SYSTEMTIME time{};
+  if (!DecodeSystemTime(Value, time)) return {};
+  return DisplayDateTime(time, Parts);
 }
 
 std::wstring ConvertLocaleDateFormat(std::wstring_view WindowsPattern) {
@@ -183,8 +196,7 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
 
 TDateTime EncodeSystemTime(const SYSTEMTIME& st) {
   const double date = static_cast<double>(DaysFromCivil(st.wYear, st.wMonth, st.wDay)) + kUnixEpochDays;
-  const double time =
-      (((st.wHour * 60.0 + st.wMinute) * 60.0 + st.wSecond) * 1000.0 + st.wMilliseconds) / 86400000.0;
+  const double time = (((st.wHour * 60.0 + st.wMinute) * 60.0 + st.wSecond) * 1000.0 + st.wMilliseconds) / 86400000.0;
   return date >= 0 ? date + time : date - time;
 }
 
@@ -210,4 +222,3 @@ bool DecodeSystemTime(TDateTime dt, SYSTEMTIME& st) {
   st.wMilliseconds = static_cast<WORD>(ms % 1000);
   return true;
 }
-

@@ -42,6 +42,21 @@ std::wstring FormatDateTime(std::wstring_view Pattern, const SYSTEMTIME& Time,
 // The date in the short date format of the settings.
 std::wstring DateToStr(const SYSTEMTIME& Date, const TFormatSettings& Settings = DefaultFormatSettings());
 
+// What a date shown to the user holds.
+enum TDateTimeParts { dtpDate, dtpTime, dtpDateTime, dtpDateTimeSeconds };
+
+// A date or time as every form shows it: the short date and the time of the
+// user's regional settings, as Windows' own programs write them. The
+// program's language does not change it (a German catalogue with English
+// regional settings shows 12/13/2026 8:00 AM). Locale names another locale
+// for a caller that must show one. Files, logs and what the engine reads
+// keep their own patterns (FormatDateTime). Empty where the system cannot
+// write the value (before 1601).
+std::wstring DisplayDateTime(const SYSTEMTIME& Time, TDateTimeParts Parts,
+                             const wchar_t* Locale = LOCALE_NAME_USER_DEFAULT);
+// The same for a TDateTime; empty for a value out of range.
+std::wstring DisplayDateTime(TDateTime Value, TDateTimeParts Parts);
+
 // A Windows LOCALE_SSHORTDATE picture ("d.M.yyyy", "M/d/yyyy") in the
 // notation above: quoted text is kept, era marks (g, gg) are dropped.
 std::wstring ConvertLocaleDateFormat(std::wstring_view WindowsPattern);

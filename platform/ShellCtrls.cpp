@@ -10,9 +10,10 @@
 #include <unordered_set>
 
 #include "archive/GzFiles.h"
+#include "files/XlFileUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
-#include "files/XlFileUtils.h"
+#include "platform/DateTimeFormat.h"
 #include "platform/Exceptions.h"
 #include "platform/Gettext.h"
 #include "platform/Graphics.h"
@@ -877,10 +878,7 @@ std::wstring TimeText(const FILETIME& Time) {
   if (Time.dwLowDateTime == 0 && Time.dwHighDateTime == 0) return {};
   SYSTEMTIME st{};
   if (!FileTimeToSystemTime(&Time, &st)) return {};
-  wchar_t date[64] = {}, time[64] = {};
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, static_cast<int>(std::size(date)));
-  GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, time, static_cast<int>(std::size(time)));
-  return std::wstring(date) + L" " + time;
+  return DisplayDateTime(st, dtpDateTime);
 }
 
 }  // namespace

@@ -691,6 +691,49 @@ TCustomComboBox::TCustomComboBox(TWinControl* AParent, const TCreateArgs& Args, 
   CreateHandle(L"COMBOBOX", WindowStyle(), 0);
   ApplyItemHeight();
   SetDropDownCount(FDropDownCount);
+  FitSimpleField();
+}
+
+void TCustomComboBox::FitSimpleField() {
+  // A simple box shows its list below the edit field. One too low for a
+  // row of the list (ours: a history without entries) is all field: its
+  // list is hidden, or a strip of it would cover the field's lower border,
+  // and the field takes the height, with its border as thick below as
+  // above it.
+  if (FStyle != csSimple || FFitting) return;
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetComboBoxInfo(FHandle, &info) || !info.hwndItem || !info.hwndList) return;
+  const auto fieldBounds = [&](RECT& Field, RECT& Client) {
+    GetClientRect(FHandle, &Client);
+    GetWindowRect(info.hwndItem, &Field);
+    MapWindowPoints(nullptr, FHandle, reinterpret_cast<POINT*>(&Field), 2);
+  };
+  RECT field{}, client{};
+  fieldBounds(field, client);
+  const auto row = static_cast<int>(SendMessageW(FHandle, CB_GETITEMHEIGHT, 0, 0));
+  const bool oneLine = client.bottom - field.bottom < field.top + std::max(row, 1);
+  const bool listShown = (GetWindowLongPtrW(info.hwndList, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (listShown == oneLine) ShowWindow(info.hwndList, oneLine ? SW_HIDE : SW_SHOWNA);
+  if (!oneLine) return;
+  FFitting = true;
+  // The height the box reports need not be the one it was given (Wine adds
+  // two pixels): the correction goes on from the value given.
+  auto height = static_cast<int>(SendMessageW(FHandle, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+  for (int attempt = 0; attempt < 3 && height > 0; ++attempt) {
+    const int change = (client.bottom - field.top) - field.bottom;
+    if (change == 0 || height + change <= 0) break;
+    height += change;
+    SendMessageW(FHandle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height);
+    fieldBounds(field, client);
+  }
+  FFitting = false;
+}
+
+LRESULT TCustomComboBox::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  const LRESULT result = TItemsControl::WndProc(Msg, WParam, LParam);
+  if (Msg == WM_SIZE || Msg == WM_SETFONT) FitSimpleField();
+  return result;
 }
 
 void TCustomComboBox::ApplyItemHeight() {
@@ -741,6 +784,7 @@ void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
   // A drop-down list shows only its items; the others keep a typed text too.
   if (FStyle == csDropDown || FStyle == csSimple) SetWindowTextW(FHandle, text.c_str());
   SetDropDownCount(FDropDownCount);
+  FitSimpleField();
 }
 
 bool TCustomComboBox::WantsDialogKey(WORD Key) {

@@ -356,6 +356,7 @@ public:
 protected:
   TCustomComboBox(TWinControl* AParent, const TCreateArgs& Args, TComboBoxStyle AStyle);
   int WindowHeight(int AHeight) const override;
+  LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
   bool CommandNotify(WORD Code) override;
   bool OwnerDraw() const override { return FStyle == csOwnerDrawFixed || FStyle == csOwnerDrawVariable; }
   bool VariableItemHeight() const override { return FStyle == csOwnerDrawVariable; }
@@ -367,7 +368,9 @@ protected:
 private:
   DWORD WindowStyle() const;
   void CompleteTypedText();
+  void FitSimpleField();
   TComboBoxStyle FStyle;
+  bool FFitting = false;
   int FDropDownCount = 8;
   bool FAutoComplete = false;
   // The text as typed, without a completion.

@@ -5,6 +5,7 @@
 #include <vssym32.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "platform/Format.h"
@@ -63,6 +64,7 @@ const TStylePalette kDarkPalette{
         RGB(25, 25, 25),  // scListBox
         RGB(25, 25, 25),  // scListView
         RGB(43, 43, 43),  // scPanel
+        RGB(70, 70, 70),  // scSelectionInactive
     },
     {
         RGB(130, 130, 130),  // sfComboBoxItemDisabled
@@ -80,8 +82,8 @@ const TCustomStyleServices* GActiveStyle = &kWindowsStyle;
 
 // The system colours that stand for a style's control colours under
 // Windows' own look.
-constexpr TColor kSystemStyleColors[kStyleColorCount] = {clBtnFace, clHighlight, clWindow, clHighlight,
-                                                         clWindow,  clWindow,    clBtnFace};
+constexpr TColor kSystemStyleColors[kStyleColorCount] = {clBtnFace, clHighlight, clWindow,  clHighlight,
+                                                         clWindow,  clWindow,    clBtnFace, clBtnFace};
 constexpr TColor kSystemFontColors[kStyleFontCount] = {clGrayText, clWindowText, clWindowText,
                                                        clHotLight, clWindowText, clHighlight};
 
@@ -135,9 +137,7 @@ void DrawDarkElement(const TCustomStyleServices& Style, HDC DC, const TThemedEle
       }
       return;
     }
-    case TThemedElementDetails::ekGroupBox:
-      FrameSolid(DC, Rect, color(clWindowFrame));
-      return;
+    case TThemedElementDetails::ekGroupBox: FrameSolid(DC, Rect, color(clWindowFrame)); return;
   }
 }
 
@@ -162,6 +162,13 @@ TColor TCustomStyleServices::GetStyleColor(TStyleColor Color) const {
 
 TColor TCustomStyleServices::GetStyleFontColor(TStyleFont Font) const {
   return FSystem ? GetSystemColor(kSystemFontColors[Font]) : FromColorRef(FPalette->FontColors[Font]);
+}
+
+TCustomStyleServices::TSelectionColors TCustomStyleServices::SelectionColors(bool Focused) const {
+  if (Focused) return {GetSystemColor(clHighlightText), GetSystemColor(clHighlight)};
+  // Windows' own look greys an unfocused selection with the button colours.
+  if (FSystem) return {GetSystemColor(clBtnText), GetSystemColor(clBtnFace)};
+  return {GetSystemColor(clWindowText), GetStyleColor(scSelectionInactive)};
 }
 
 bool TCustomStyleServices::GetElementColor(const TThemedElementDetails& Details, TElementColor, TColor& Result) const {
@@ -190,8 +197,7 @@ TThemedElementDetails TCustomStyleServices::GetElementDetails(TThemedButton Elem
   using D = TThemedElementDetails;
   const UINT push = DFCS_BUTTONPUSH, check = DFCS_BUTTONCHECK, radio = DFCS_BUTTONRADIO;
   switch (Element) {
-    case tbPushButtonNormal:
-      break;
+    case tbPushButtonNormal: break;
     case tbPushButtonHot:
       return ::Element(L"BUTTON", BP_PUSHBUTTON, PBS_HOT, DFC_BUTTON, push | DFCS_HOT, D::ekPushButton, esHot);
     case tbPushButtonPressed:
@@ -224,10 +230,8 @@ TThemedElementDetails TCustomStyleServices::GetElementDetails(TThemedButton Elem
     case tbRadioButtonCheckedDisabled:
       return ::Element(L"BUTTON", BP_RADIOBUTTON, RBS_CHECKEDDISABLED, DFC_BUTTON, radio | DFCS_CHECKED | DFCS_INACTIVE,
                        D::ekRadioButton, esChecked | esDisabled);
-    case tbGroupBoxNormal:
-      return ::Element(L"BUTTON", BP_GROUPBOX, GBS_NORMAL, 0, 0, D::ekGroupBox);
-    case tbGroupBoxDisabled:
-      return ::Element(L"BUTTON", BP_GROUPBOX, GBS_DISABLED, 0, 0, D::ekGroupBox, esDisabled);
+    case tbGroupBoxNormal: return ::Element(L"BUTTON", BP_GROUPBOX, GBS_NORMAL, 0, 0, D::ekGroupBox);
+    case tbGroupBoxDisabled: return ::Element(L"BUTTON", BP_GROUPBOX, GBS_DISABLED, 0, 0, D::ekGroupBox, esDisabled);
   }
   return ::Element(L"BUTTON", BP_PUSHBUTTON, PBS_NORMAL, DFC_BUTTON, push, D::ekPushButton);
 }
@@ -236,10 +240,8 @@ TThemedElementDetails TCustomStyleServices::GetElementDetails(TThemedToolBar Ele
   using D = TThemedElementDetails;
   const UINT flat = DFCS_BUTTONPUSH | DFCS_FLAT;
   switch (Element) {
-    case ttbButtonNormal:
-      break;
-    case ttbButtonHot:
-      return ::Element(L"TOOLBAR", TP_BUTTON, TS_HOT, DFC_BUTTON, flat, D::ekToolButton, esHot);
+    case ttbButtonNormal: break;
+    case ttbButtonHot: return ::Element(L"TOOLBAR", TP_BUTTON, TS_HOT, DFC_BUTTON, flat, D::ekToolButton, esHot);
     case ttbButtonPressed:
       return ::Element(L"TOOLBAR", TP_BUTTON, TS_PRESSED, DFC_BUTTON, flat | DFCS_PUSHED, D::ekToolButton, esPressed);
     case ttbButtonDisabled:
@@ -319,6 +321,44 @@ HBRUSH ControlColors(UINT Msg, HDC DC) {
   SetTextColor(DC, ToColorRef(style.GetSystemColor(text)));
   SetBkColor(DC, ToColorRef(style.GetSystemColor(background)));
   return SolidBrush(style.GetSystemColor(background));
+}
+
+void PaintRestyled(HWND Wnd, HDC DC, const std::function<void(HDC)>& Paint) {
+  const TCustomStyleServices& style = StyleServices();
+  RECT rc{};
+  GetClientRect(Wnd, &rc);
+  const int width = rc.right - rc.left, height = rc.bottom - rc.top;
+  if (style.IsSystemStyle() || width <= 0 || height <= 0) {
+    Paint(DC);
+    return;
+  }
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const TGdiObject<HBITMAP> bitmap(CreateDIBSection(DC, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const HDC memory = bitmap.Get() ? CreateCompatibleDC(DC) : nullptr;
+  if (!memory) {  // no memory for the bitmap: the control's own colours
+    Paint(DC);
+    return;
+  }
+  const HGDIOBJ old = SelectObject(memory, bitmap.Get());
+  Paint(memory);
+  GdiFlush();
+  const COLORREF text = ToColorRef(style.GetSystemColor(clWindowText));
+  const COLORREF back = ToColorRef(style.GetSystemColor(clWindow));
+  const auto channel = [](unsigned Light, BYTE Back, BYTE Text) { return (Back * Light + Text * (255 - Light)) / 255; };
+  auto* pixel = static_cast<uint32_t*>(bits);
+  for (size_t i = 0, count = static_cast<size_t>(width) * static_cast<size_t>(height); i < count; ++i) {
+    const unsigned r = (pixel[i] >> 16) & 0xFF, g = (pixel[i] >> 8) & 0xFF, b = pixel[i] & 0xFF;
+    if (std::max({r, g, b}) - std::min({r, g, b}) > 48) continue;  // a colour of its own
+    const unsigned light = (r * 77 + g * 151 + b * 28) >> 8;
+    pixel[i] = (channel(light, GetRValue(back), GetRValue(text)) << 16) |
+               (channel(light, GetGValue(back), GetGValue(text)) << 8) |
+               channel(light, GetBValue(back), GetBValue(text));
+  }
+  BitBlt(DC, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // repaints the open forms.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@ enum TStyleColor {
   scListBox,
   scListView,
   scPanel,
+  // A selected item of a list or tree while its control has no focus.
+  scSelectionInactive,
 };
-constexpr int kStyleColorCount = scPanel + 1;
+constexpr int kStyleColorCount = scSelectionInactive + 1;
 
 // Text colours of a style's controls.
 enum TStyleFont {
@@ -88,6 +91,12 @@ public:
   TColor GetSystemColor(TColor Color) const;
   TColor GetStyleColor(TStyleColor Color) const;
   TColor GetStyleFontColor(TStyleFont Font) const;
+  // The text and background of a selected item of a list or tree, with or
+  // without the focus in its control: readable in every style.
+  struct TSelectionColors {
+    TColor Text, Background;
+  };
+  TSelectionColors SelectionColors(bool Focused) const;
   // The text colour of an element; false when the style gives none.
   bool GetElementColor(const TThemedElementDetails& Details, TElementColor Color, TColor& Result) const;
 
@@ -128,6 +137,12 @@ HBRUSH ControlColors(UINT Msg, HDC DC);
 // A solid brush of a colour, kept for the life of the process (the
 // WM_CTLCOLOR* answers must outlive the message).
 HBRUSH SolidBrush(TColor Color);
+// Paints a control that draws only in the system's light colours in the
+// active custom style: Paint draws the control's client area into a bitmap,
+// whose greys are then turned from dark-on-light into the style's window
+// text on its window colour; coloured pixels (a highlight) keep their
+// colour. Under the system style Paint draws straight into DC.
+void PaintRestyled(HWND Wnd, HDC DC, const std::function<void(HDC)>& Paint);
 // Title bar and scroll bars of a top-level window and its children in the
 // active style, where Windows draws them (nothing under Wine).
 void ApplyToWindow(HWND Form);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/BuConsts.h"
+#include "platform/DateTimeFormat.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
@@ -208,11 +209,6 @@ std::wstring DateTimeToTaskTime(TDateTime Value, bool WithZone) {
 std::wstring TaskDateToStr(TDateTime Value) {
   SYSTEMTIME time{};
   if (Value < EncodeSystemTime(SYSTEMTIME{2000, 1, 0, 1, 0, 0, 0, 0}) || !DecodeSystemTime(Value, time)) return {};
-  std::wstring text = DateToStr(time, SuiteFormatSettings);
-  if (time.wHour || time.wMinute || time.wSecond || time.wMilliseconds) {
-    // The user's clock: twelve hours when the display time has a marker.
-    const bool twelveHours = DispTimeFormat.find(L"am") != std::wstring::npos;
-    text += L" " + FormatDateTime(twelveHours ? L"h:nn:ss ampm" : L"hh:nn:ss", time, SuiteFormatSettings);
-  }
-  return text;
+  const bool midnight = !time.wHour && !time.wMinute && !time.wSecond && !time.wMilliseconds;
+  return DisplayDateTime(time, midnight ? dtpDate : dtpDateTimeSeconds);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
+#include "platform/DateTimeFormat.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "tasksched/ComProperties.h"
@@ -14,9 +15,7 @@ namespace {
 
 const TFormatSettings& Fmt() { return SuiteFormatSettings; }
 
-std::wstring TimeOfDayText(const SYSTEMTIME& Time) {
-  return TwoDigits(Time.wHour) + Fmt().TimeSeparator + TwoDigits(Time.wMinute);
-}
+std::wstring TimeOfDayText(const SYSTEMTIME& Time) { return DisplayDateTime(Time, dtpTime); }
 
 std::wstring JoinBits(uint32_t Mask, int Count, const auto& Name) {
   std::wstring text;
@@ -64,7 +63,7 @@ std::wstring IntervalText(uint32_t Seconds) {
 // ", starting at 08:00 on 1/2/2024" when the trigger has a start.
 std::wstring StartPart(TDateTime Start, const SYSTEMTIME& Time) {
   if (Start < 1) return {};
-  return SafeFormat(_(L", starting at %0:s on %1:s"), {TimeOfDayText(Time), DateToStr(Time, Fmt())});
+  return SafeFormat(_(L", starting at %0:s on %1:s"), {TimeOfDayText(Time), DisplayDateTime(Time, dtpDate)});
 }
 
 }  // namespace
@@ -73,9 +72,10 @@ std::wstring TriggerDescription(ITrigger* Trigger) {
   const auto trigger = TComPtr<ITrigger>::Borrow(Trigger);
   const auto type = GetValue<TASK_TRIGGER_TYPE2>(trigger, &ITrigger::get_Type);
   const TDateTime start = TaskTimeToDateTime(GetText(trigger, &ITrigger::get_StartBoundary)).DateTime;
-  SYSTEMTIME time{};
+  // Without a start the time of day is midnight of a date the system can write.
+  SYSTEMTIME time{2000, 1, 6, 1, 0, 0, 0, 0};
   if (start >= 1) DecodeSystemTime(start, time);
-  const std::wstring timeText = TimeOfDayText(time), dateText = start >= 1 ? DateToStr(time, Fmt()) : L"";
+  const std::wstring timeText = TimeOfDayText(time), dateText = start >= 1 ? DisplayDateTime(time, dtpDate) : L"";
   switch (static_cast<int>(type)) {
     case TASK_TRIGGER_EVENT: return _(L"On an event") + StartPart(start, time);
     case TASK_TRIGGER_TIME: return SafeFormat(_(L"At %0:s on %1:s"), {timeText, dateText});

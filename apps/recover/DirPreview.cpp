@@ -97,15 +97,6 @@ bool TFolderSelection::Consider(const std::wstring& FileName, TDateTime Time, in
 
 // ---- The preview ----
 
-std::wstring PreviewTimeText(TDateTime Time) {
-  SYSTEMTIME st{};
-  if (!DecodeSystemTime(Time, st)) return {};
-  std::wstring time = DispTimeFormat.empty() ? std::wstring(L"hh:nn") : DispTimeFormat;
-  const size_t minutes = time.find(L"nn");
-  if (minutes != std::wstring::npos && time.find(L"ss") == std::wstring::npos) time.insert(minutes + 2, L":ss");
-  return FormatDateTime(SuiteFormatSettings.ShortDateFormat + L" " + time, st, SuiteFormatSettings);
-}
-
 TDirPreview::TDirPreview(IRestorePort& Port, const TRestoreOptions& Options, TTextFilter& Filter)
     : FPort(Port), FOptions(Options), FFilter(Filter) {}
 
@@ -140,8 +131,9 @@ void TDirPreview::PreviewFolder(const std::wstring& Root, const std::wstring& Su
   TFileCopyList items = selection.Items();
   if (FOptions.BakMode == 2) SortByTime(items);
   for (const TFileCopyItem& item : items) {
-    List.push_back(
-        {L" " + item.Name + L"|" + PreviewTimeText(item.Info.FTimeStamp) + L"|" + SizeText(item.Info.FSize, false), 0});
+    List.push_back({L" " + item.Name + L"|" + DisplayDateTime(item.Info.FTimeStamp, dtpDateTimeSeconds) + L"|" +
+                        SizeText(item.Info.FSize, false),
+                    0});
     ++Count;
     ++List[folderLine].Count;
     Size += item.Info.FSize;
@@ -169,7 +161,8 @@ void TDirPreview::PreviewZip(const std::wstring& ZipName, const std::wstring& Su
     }
     const std::wstring name = ExtractFileName(entry.Name);
     if (!FFilter.MatchesFilter(name) || UpperCase(entry.Name).compare(0, prefix.size(), prefix) != 0) continue;
-    List.push_back({L" " + name + L"|" + PreviewTimeText(DosTimeToDateTime(static_cast<int32_t>(header.TimeStamp))) +
+    List.push_back({L" " + name + L"|" +
+                        DisplayDateTime(DosTimeToDateTime(static_cast<int32_t>(header.TimeStamp)), dtpDateTimeSeconds) +
                         L"|" + SizeText(header.USize, false),
                     0});
     ++Count;
@@ -213,9 +206,7 @@ void PreviewDirectory(IRestorePort& Port, const TRestoreOptions& Options, TTextF
   std::wstring hint = FormatCount(_(L"No files"), _(L"1 file totaling %s"), _(L"%u files totaling %s"), preview.Count,
                                   SizeText(preview.Size, false), true);
   if (Options.BakMode == 2) {
-    SYSTEMTIME date{};
-    DecodeSystemTime(Options.BakDate, date);
-    hint += L" (" + std::wstring(L"\u2264") + L" " + DateToStr(date, SuiteFormatSettings) + L")";
+    hint += L" (" + std::wstring(L"\u2264") + L" " + DisplayDateTime(Options.BakDate, dtpDate) + L")";
   }
   Port.ShowPreview(_(L"Files selected for restore"), source, hint, Options.EmptyDirs ? 0u : poNotEmpty, preview.List);
 }

@@ -59,10 +59,6 @@ private:
   std::unordered_map<std::wstring, size_t> FIndex;
 };
 
-// The time text of a preview line: short date and time with seconds in the
-// program's formats.
-std::wstring PreviewTimeText(TDateTime Time);
-
 // The preview of a whole-directory source: the lines of the dialog built
 // while the port's status window shows.
 class TDirPreview {

@@ -593,8 +593,8 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   PrepareSettingsFile(FIniName);
   ApplySettings(ReadRecoverSettings(*TUnicodeIniFile::CreateForRead(FIniName), Top(), Left(), UserPath, TodayNumber()));
   KeepOnMonitor(*this);
-  dtpBakDate.SetFormat(L"yyyy-MM-dd");
-  dtpRest.SetFormat(L"yyyy-MM-dd");
+  dtpBakDate.SetFormat(PickerDateFormat);
+  dtpRest.SetFormat(PickerDateFormat);
 
   // One folder per running instance, so two never delete each other's files.
   btOpen.SetEnabled(FTempDir.Create());

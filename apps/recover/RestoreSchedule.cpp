@@ -179,7 +179,8 @@ TPreviewList SchedulePreviewList(const TFileCopyList& Candidates, int64_t& Total
       list.push_back({L"*.\\" + path, 0});
     }
     ++list[group].Count;
-    list.push_back({L" " + ExtractFileName(item.Info.Source) + L"|" + PreviewTimeText(item.Info.FTimeStamp) + L"|" +
+    list.push_back({L" " + ExtractFileName(item.Info.Source) + L"|" +
+                        DisplayDateTime(item.Info.FTimeStamp, dtpDateTimeSeconds) + L"|" +
                         SizeText(item.Info.FSize, false),
                     0});
     Total += item.Info.FSize;

@@ -1,8 +1,8 @@
 #include "apps/recover/ZipRows.h"
 
-#include "apps/recover/DirPreview.h"
 #include "foundation/CvUtils.h"
 #include "foundation/PathUtils.h"
+#include "platform/DateTimeFormat.h"
 #include "platform/Gettext.h"
 
 const wchar_t* const FileViewImageNames[12] = {L"NotCheckedFile",       L"HookCheckedFile",  L"NotCheckedLink",
@@ -143,7 +143,7 @@ std::wstring TZipRows::NameText(int Row) const {
 std::wstring TZipRows::TimeText(int Row) const {
   const int line = Line(Row);
   if (line < 0) return {};
-  const std::wstring text = PreviewTimeText(FList.GetFileTransferInfo(line).FTimeStamp);
+  const std::wstring text = DisplayDateTime(FList.GetFileTransferInfo(line).FTimeStamp, dtpDateTimeSeconds);
   return text.empty() ? std::wstring(L"???") : text;
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/BuConsts.h"
 
 #include <windows.h>
+// (shlwapi.h needs windows.h first)
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ static_assert(paCorvaneMail == 6);
 class BuConsts : public testing::Test {
 protected:
   void SetUp() override {
-    FSaved = {SuiteFormatSettings, DispDateFormat, DispTimeFormat, PickerDateFormat, PickerTimeFormat,
-              FileDateFmt, FileDateMask};
+    FSaved = {SuiteFormatSettings, DispDateFormat, DispTimeFormat, PickerDateFormat,
+              PickerTimeFormat,    FileDateFmt,    FileDateMask};
   }
   void TearDown() override {
     SuiteFormatSettings = FSaved.Fs;
@@ -131,16 +132,22 @@ TEST_F(BuConsts, InitFormatSettings) {
   EXPECT_EQ(SuiteFormatSettings.DecimalSeparator, L',');
   EXPECT_EQ(SuiteFormatSettings.DateSeparator, L'.');
   EXPECT_EQ(DispDateFormat, L"dd.MM.yyyy");
+  // The pickers keep the user's order whatever the language: the one of
+  // the test session (US or German).
+  const std::wstring userPicker = PickerDateFormat;
+  EXPECT_EQ(userPicker, test::Env(L"CORVANE_TEST_LANG").rfind(L"de_DE", 0) == 0 ? L"dd.MM.yyyy" : L"MM/dd/yyyy");
   const SYSTEMTIME st = test::SystemTimeOf(2026, 4, 5, 18, 30);
   EXPECT_EQ(FormatDateTime(DispDateFormat + L" " + DispTimeFormat, st, SuiteFormatSettings), L"05.04.2026 18:30");
 
   InitFormatSettings(0x0409);
   EXPECT_EQ(SuiteFormatSettings.DecimalSeparator, L'.');
+  EXPECT_EQ(PickerDateFormat, userPicker);
   EXPECT_EQ(FormatDateTime(DispDateFormat + L" " + DispTimeFormat, st, SuiteFormatSettings), L"04/05/2026 06:30 pm");
 
   // No language id: the user's own locale.
   InitFormatSettings(0);
   EXPECT_EQ(SuiteFormatSettings.ShortDateFormat, DefaultFormatSettings().ShortDateFormat);
+  EXPECT_EQ(PickerDateFormat, userPicker);
 }
 
 }  // namespace

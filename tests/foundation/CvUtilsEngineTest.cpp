@@ -128,8 +128,12 @@ TEST(EngineExitText, FromTheWaitOfAnEngineRun) {
 
 TEST(DriveIds, PatternAndPath) {
   const std::wstring saved = LangCode;
-  for (const auto& [lang, id] : std::vector<std::pair<std::wstring, std::wstring>>{
-           {L"de-AT", L"Lw?"}, {L"DE", L"Lw?"}, {L"de", L"Lw?"}, {L"en", L"Drv?"}, {L"fr-DE", L"Drv?"}, {L"", L"Drv?"}}) {
+  for (const auto& [lang, id] : std::vector<std::pair<std::wstring, std::wstring>>{{L"de-AT", L"Lw?"},
+                                                                                   {L"DE", L"Lw?"},
+                                                                                   {L"de", L"Lw?"},
+                                                                                   {L"en", L"Drv?"},
+                                                                                   {L"fr-DE", L"Drv?"},
+                                                                                   {L"", L"Drv?"}}) {
     LangCode = lang;
     EXPECT_EQ(DefaultDriveId(), id) << lang;
   }
@@ -359,8 +363,7 @@ TEST_F(TaskLogs, NamesFromTaskFiles) {
       {L"LogName=%TaskName%.log\r\n", true, L"", L"D:\\Logs\\Daily Work.log"},
       {L"LogName=old\\%taskname%-%taskname%.txt\r\n", true, L"", L"D:\\Logs\\old\\Daily Work-Daily Work.txt"},
       // Absolute names stay where they are; the dates are those of the last backup.
-      {L"LogName=E:\\Logs\\%taskname%-%date%_%time%.log\r\n", true, L"",
-       L"E:\\Logs\\Daily Work-2025-11-30_235958.log"},
+      {L"LogName=E:\\Logs\\%taskname%-%date%_%time%.log\r\n", true, L"", L"E:\\Logs\\Daily Work-2025-11-30_235958.log"},
       {L"LogName=\\\\srv\\logs\\%year%.log\r\n", true, L"", L"\\\\srv\\logs\\2025.log"},
       // Without a valid last backup the clock gives the time.
       {L"LogName=E:\\%date%.log\r\n", false, L"", L"E:\\2026-03-05.log"},
@@ -368,8 +371,8 @@ TEST_F(TaskLogs, NamesFromTaskFiles) {
       {L"LogName=E:\\%date%.log\r\nLastBackup=not a date\r\n", false, L"", L"E:\\2026-03-05.log"},
       // In the destination.
       {L"LogName=%dest%\\%taskname%.log\r\nDestination=E:\\Backup\r\n", true, L"", L"E:\\Backup\\Daily Work.log"},
-      {L"LogName=%DEST%\\log.txt\r\nDestination=:usb:\\Backup\\%volume%\r\n", true,
-       L"\r\n[Dir000]\r\nVolume=Set 7\r\n", L"C:\\Backup\\Set 7\\log.txt"},
+      {L"LogName=%DEST%\\log.txt\r\nDestination=:usb:\\Backup\\%volume%\r\n", true, L"\r\n[Dir000]\r\nVolume=Set 7\r\n",
+       L"C:\\Backup\\Set 7\\log.txt"},
       // A volume that is not there: the name stays in the volume-label form.
       {L"LogName=%dest%\\log.txt\r\nDestination=:Other:\\Backup\r\n", true, L"", L":Other:\\Backup\\log.txt"},
       // %volume% of a name: the label of the destination's volume.
@@ -388,21 +391,21 @@ TEST_F(TaskLogs, NoLogName) {
   EXPECT_EQ(TaskLogFileName(Task(L"empty.cvt", L"LogName=\r\n")), L"");
   EXPECT_EQ(TaskLogFileName(Task(L"other.cvt", L"Destination=E:\\\r\n")), L"");
   // A name in another script reads from the UTF-16 file as written.
-  EXPECT_EQ(TaskLogFileName(Task(L"\u0421\u0443\u0431\u0431\u043e\u0442\u0430.cvt", L"LogName=\u00c4 %taskname%.log\r\n")),
-            L"D:\\Logs\\\u00c4 \u0421\u0443\u0431\u0431\u043e\u0442\u0430.log");
+  EXPECT_EQ(
+      TaskLogFileName(Task(L"\u0421\u0443\u0431\u0431\u043e\u0442\u0430.cvt", L"LogName=\u00c4 %taskname%.log\r\n")),
+      L"D:\\Logs\\\u00c4 \u0421\u0443\u0431\u0431\u043e\u0442\u0430.log");
 }
 
+// In the user's regional format (the test session's is English, United
+// States), also while the program speaks German.
 TEST(BackupTimes, FormattedFrom2000On) {
-  const std::wstring savedDate = DispDateFormat, savedTime = DispTimeFormat;
-  DispDateFormat = L"yyyy-mm-dd";
-  DispTimeFormat = L"hh:nn";
+  InitFormatSettings(0x0407);
   EXPECT_EQ(FormatBackupTime(0), L"");
   EXPECT_EQ(FormatBackupTime(DateTimeOf(At(1999, 12, 31, 23, 59))), L"");
   EXPECT_EQ(FormatBackupTime(DateTimeOf(At(1999, 12, 31, 23, 59, 59, 999))), L"");
-  EXPECT_EQ(FormatBackupTime(DateTimeOf(At(2000, 1, 1))), L"2000-01-01 00:00");
-  EXPECT_EQ(FormatBackupTime(DateTimeOf(At(2026, 3, 5, 17, 8))), L"2026-03-05 17:08");
-  DispDateFormat = savedDate;
-  DispTimeFormat = savedTime;
+  EXPECT_EQ(FormatBackupTime(DateTimeOf(At(2000, 1, 1))), L"1/1/2000 12:00 AM");
+  EXPECT_EQ(FormatBackupTime(DateTimeOf(At(2026, 3, 5, 17, 8))), L"3/5/2026 5:08 PM");
+  InitFormatSettings(0);
 }
 
 TEST(BackupTimes, CompareDateStrings) {
@@ -421,8 +424,10 @@ TEST(BackupTimes, CompareDateStrings) {
       {noon, LocaleDate(At(2024, 1, 1)) + L" " + LocaleTime(23, 59, 59), 1},
       {LocaleDate(At(2023, 12, 31)), day, -1},
       // The twelve-hour clock.
-      {day + L" " + LocaleTime(1, 0, 0) + L" " + DefaultFormatSettings().TimePMString, day + L" " + LocaleTime(13, 0, 0), 0},
-      {day + L" " + LocaleTime(12, 30, 0) + L" " + DefaultFormatSettings().TimeAMString, day + L" " + LocaleTime(0, 30, 0), 0},
+      {day + L" " + LocaleTime(1, 0, 0) + L" " + DefaultFormatSettings().TimePMString,
+       day + L" " + LocaleTime(13, 0, 0), 0},
+      {day + L" " + LocaleTime(12, 30, 0) + L" " + DefaultFormatSettings().TimeAMString,
+       day + L" " + LocaleTime(0, 30, 0), 0},
       // Texts that are no date count as 1899-12-30.
       {L"", noon, -1},
       {noon, L"not a date", 1},

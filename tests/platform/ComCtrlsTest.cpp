@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "platform/Themes.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/MemoryBitmap.h"
+#include "tests/support/StyleScope.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -69,28 +73,28 @@ public:
     Day.SetFormat(L"dd.MM.yyyy");
   }
 
-  TPageControl Pages{this, {.Left = 8, .Top = 8, .Width = 504, .Height = 300,
-                            .Anchors = akLeft | akTop | akRight | akBottom}};
+  TPageControl Pages{
+      this, {.Left = 8, .Top = 8, .Width = 504, .Height = 300, .Anchors = akLeft | akTop | akRight | akBottom}};
   TTabSheet FilesSheet{&Pages, {.Caption = L"Files"}};
   TTabSheet ScheduleSheet{&Pages, {.Caption = L"Schedule"}};
   TTabSheet HiddenSheet{&Pages, {.Caption = L"Hidden"}};
-  TTreeView Tree{&FilesSheet, {.Left = 4, .Top = 4, .Width = 180, .Height = 230,
-                               .Anchors = akLeft | akTop | akBottom}};
+  TTreeView Tree{&FilesSheet, {.Left = 4, .Top = 4, .Width = 180, .Height = 230, .Anchors = akLeft | akTop | akBottom}};
   TListView List{&FilesSheet,
                  {.Left = 190, .Top = 4, .Width = 300, .Height = 230, .Anchors = akLeft | akTop | akRight | akBottom},
                  {.Columns = {{L"Name", 120}, {L"Date", 110}, {L"Size", 60, taRightJustify}},
                   .CheckBoxes = true,
                   .MultiSelect = true,
                   .RowSelect = true}};
-  TButton OpenBtn{&FilesSheet, {.Left = 390, .Top = 240, .Width = 100, .Height = 25, .Caption = L"Open",
-                                .Anchors = akRight | akBottom}};
+  TButton OpenBtn{
+      &FilesSheet,
+      {.Left = 390, .Top = 240, .Width = 100, .Height = 25, .Caption = L"Open", .Anchors = akRight | akBottom}};
   TLabeledEdit Name{&ScheduleSheet, {.Left = 10, .Top = 24, .Width = 200, .Height = 21}, L"&Name of shortcut:"};
   TDateTimePicker Day{&ScheduleSheet, {.Left = 10, .Top = 60, .Width = 120, .Height = 23}};
   TDateTimePicker Time{&ScheduleSheet, {.Left = 140, .Top = 60, .Width = 80, .Height = 23}, dtkTime};
   TEdit Count{&ScheduleSheet, {.Left = 10, .Top = 96, .Width = 50, .Height = 21}};
   TUpDown Spin{&ScheduleSheet, {.Left = 60, .Top = 96, .Width = 17, .Height = 21}};
-  TRadioGroup Kind{&ScheduleSheet, {.Left = 240, .Top = 10, .Width = 240, .Height = 110,
-                                    .Caption = L"Action after backups"}};
+  TRadioGroup Kind{&ScheduleSheet,
+                   {.Left = 240, .Top = 10, .Width = 240, .Height = 110, .Caption = L"Action after backups"}};
   TProgressBar Progress{&ScheduleSheet, {.Left = 10, .Top = 130, .Width = 470, .Height = 17}};
   TStatusBar Status{this, {}};
   TTreeNode* Root = nullptr;
@@ -117,11 +121,16 @@ TEST_F(ComCtrlsTest, At144DpiTheControlsSitAtTheirScaledDesignValuesAndColumnsAn
     bool ToSheetRight = false, ToSheetBottom = false;
   };
   const std::vector<TCase> cases = {
-      {&form.Pages, {8, 8, 512, 308}},    {&form.Tree, {4, 4, 184, 234}, false, true},
-      {&form.List, {190, 4, 490, 234}, true, true}, {&form.Name, {10, 24, 210, 45}},
-      {&form.Day, {10, 60, 130, 83}},     {&form.Time, {140, 60, 220, 83}},
-      {&form.Count, {10, 96, 60, 117}},   {&form.Spin, {60, 96, 77, 117}},
-      {&form.Kind, {240, 10, 480, 120}},  {&form.Progress, {10, 130, 480, 147}},
+      {&form.Pages, {8, 8, 512, 308}},
+      {&form.Tree, {4, 4, 184, 234}, false, true},
+      {&form.List, {190, 4, 490, 234}, true, true},
+      {&form.Name, {10, 24, 210, 45}},
+      {&form.Day, {10, 60, 130, 83}},
+      {&form.Time, {140, 60, 220, 83}},
+      {&form.Count, {10, 96, 60, 117}},
+      {&form.Spin, {60, 96, 77, 117}},
+      {&form.Kind, {240, 10, 480, 120}},
+      {&form.Progress, {10, 130, 480, 147}},
   };
   const int column0 = form.List.ColumnWidth(0), column2 = form.List.ColumnWidth(2);
   EXPECT_EQ(column0, 120);
@@ -643,7 +652,7 @@ TEST(DateTimeConversion, TDateTimeAndSystemTimeConvertBothWays) {
       {0.0, {1899, 12, 0, 30, 0, 0, 0, 0}},
       {45352.5, {2024, 3, 0, 1, 12, 0, 0, 0}},
       {45352.0 + (23 * 3600 + 59 * 60 + 59) / 86400.0, {2024, 3, 0, 1, 23, 59, 59, 0}},
-      {-1.25, {1899, 12, 0, 29, 6, 0, 0, 0}},  // days count back, the hours forward
+      {-1.25, {1899, 12, 0, 29, 6, 0, 0, 0}},             // days count back, the hours forward
       {2.0 + 0.9999999999, {1900, 1, 0, 2, 0, 0, 0, 0}},  // rounds into the next day
   };
   for (const TCase& c : cases) {
@@ -684,6 +693,46 @@ TEST_F(ComCtrlsTest, DateAndTimePickersTakeAndGiveTDateTimeAndReportAChange) {
   form.Time.SetDate(45657.0);
   EXPECT_NEAR(form.Time.DateTime(), 45657.0 + 14.0 / 24, 1e-8);
   EXPECT_THROW(form.Day.SetDateTime(-200000.0), EConvertError);
+  form.Hide();
+}
+
+// The dark style on the controls that paint in the system's colours: the
+// selected tab writes its caption in the style's text on its page's
+// colour, the pickers' fields are dark with light digits, and the month
+// calendar that drops down takes the style's colours.
+TEST_F(ComCtrlsTest, TheDarkStyleColoursTheSelectedTabAndThePickers) {
+  const test::TStyleScope dark(L"Windows10 Dark");
+  const TCustomStyleServices& style = StyleServices();
+  TComForm form;
+  form.Pages.SetActivePage(&form.ScheduleSheet);
+  form.Show();
+  Application.ProcessMessages();
+  const auto printed = [](const TControl& Control) {
+    auto picture = std::make_unique<test::TMemoryBitmap>(Control.Width(), Control.Height());
+    SendMessageW(Control.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(picture->DC()),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+    return picture;
+  };
+  const auto area = [](const RECT& R) { return (R.right - R.left) * (R.bottom - R.top); };
+
+  RECT tab{};
+  ASSERT_TRUE(SendMessageW(form.Pages.Handle(), TCM_GETITEMRECT, static_cast<WPARAM>(form.ScheduleSheet.TabIndex()),
+                           reinterpret_cast<LPARAM>(&tab)));
+  const auto pages = printed(form.Pages);
+  EXPECT_GT(pages->Count(tab, ToColorRef(style.GetSystemColor(clBtnFace))), area(tab) / 3) << "the tab's colour";
+  EXPECT_GT(pages->Count(tab, ToColorRef(style.GetSystemColor(clBtnText))), 0) << "its caption";
+
+  for (const TDateTimePicker* picker : {&form.Day, &form.Time}) {
+    const auto field = printed(*picker);
+    RECT client{};
+    GetClientRect(picker->Handle(), &client);
+    EXPECT_GT(field->Count(client, ToColorRef(style.GetSystemColor(clWindow))), area(client) / 3) << "dark field";
+    EXPECT_GT(field->Count(client, ToColorRef(style.GetSystemColor(clWindowText))), 0) << "light digits";
+  }
+  EXPECT_EQ(static_cast<COLORREF>(SendMessageW(form.Day.Handle(), DTM_GETMCCOLOR, MCSC_MONTHBK, 0)),
+            ToColorRef(style.GetSystemColor(clWindow)));
+  EXPECT_EQ(static_cast<COLORREF>(SendMessageW(form.Day.Handle(), DTM_GETMCCOLOR, MCSC_TEXT, 0)),
+            ToColorRef(style.GetSystemColor(clWindowText)));
   form.Hide();
 }
 
@@ -801,7 +850,7 @@ TEST_F(ComCtrlsTest, DraggingASplitterResizesItsNeighbourWithinMinSize) {
     int ExpectedSize;  // of the neighbour after the drag
   };
   const std::vector<TCase> cases = {
-      {alRight, -40, 190}, {alRight, 60, 90},  {alLeft, 40, 190}, {alTop, 30, 130},
+      {alRight, -40, 190},  {alRight, 60, 90},  {alLeft, 40, 190},           {alTop, 30, 130},
       {alBottom, -20, 120}, {alRight, 500, 30}, {alLeft, 500, 400 - 3 - 30},
   };
   for (const TCase& c : cases) {
@@ -836,12 +885,8 @@ TEST_F(ComCtrlsTest, DraggingASplitterResizesItsNeighbourWithinMinSize) {
         EXPECT_EQ(splitter.right, neighbour.left);
         EXPECT_EQ(restRc.right, splitter.left);
         break;
-      case alTop:
-        EXPECT_EQ(splitter.top, neighbour.bottom);
-        break;
-      default:
-        EXPECT_EQ(splitter.bottom, neighbour.top);
-        break;
+      case alTop: EXPECT_EQ(splitter.top, neighbour.bottom); break;
+      default: EXPECT_EQ(splitter.bottom, neighbour.top); break;
     }
   }
 }
@@ -920,8 +965,8 @@ TEST_F(ComCtrlsTest, AnImageDrawsItsBitmapAtTheCornerCentredOrStretched) {
     RECT Expected;
   };
   const std::vector<TCase> cases = {
-      {false, false, false, {0, 0, 40, 20}},   {false, true, false, {80, 40, 120, 60}},
-      {true, false, false, {0, 0, 200, 100}},  {true, false, true, {0, 0, 200, 100}},
+      {false, false, false, {0, 0, 40, 20}},  {false, true, false, {80, 40, 120, 60}},
+      {true, false, false, {0, 0, 200, 100}}, {true, false, true, {0, 0, 200, 100}},
       {true, true, true, {0, 0, 200, 100}},
   };
   for (const TCase& c : cases) {

@@ -8,8 +8,11 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Handles.h"
+#include "tests/support/MemoryBitmap.h"
 
 namespace {
+
+using test::TMemoryBitmap;
 
 constexpr COLORREF kRed = RGB(255, 0, 0), kWhite = RGB(255, 255, 255);
 
@@ -29,33 +32,6 @@ protected:
     TGdiObject<HBRUSH> brush(CreateSolidBrush(kRed));
     FillRect(DC, &rc, brush.Get());
   }
-};
-
-// A white bitmap in a memory device context.
-class TMemoryBitmap {
-public:
-  TMemoryBitmap(int Width, int Height) {
-    const HDC screen = GetDC(nullptr);
-    FDC = CreateCompatibleDC(screen);
-    FBitmap.Reset(CreateCompatibleBitmap(screen, Width, Height));
-    ReleaseDC(nullptr, screen);
-    FOld = SelectObject(FDC, FBitmap.Get());
-    const RECT rc{0, 0, Width, Height};
-    FillRect(FDC, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  ~TMemoryBitmap() {
-    SelectObject(FDC, FOld);
-    DeleteDC(FDC);
-  }
-  TMemoryBitmap(const TMemoryBitmap&) = delete;
-  TMemoryBitmap& operator=(const TMemoryBitmap&) = delete;
-  HDC DC() const { return FDC; }
-  COLORREF At(int X, int Y) const { return GetPixel(FDC, X, Y); }
-
-private:
-  HDC FDC = nullptr;
-  TGdiObject<HBITMAP> FBitmap;
-  HGDIOBJ FOld = nullptr;
 };
 
 TEST(CustomPaintControlTest, ErasesNothingAndPaintsAndPrintsThroughPaint) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/Catalog.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -74,14 +77,11 @@ TEST(DateTimeFormat, WindowsShortDatePictures) {
     const wchar_t* Windows;
     const wchar_t* Expected;
   } cases[] = {
-      {L"M/d/yyyy", L"M/d/yyyy"},
-      {L"dd.MM.yyyy", L"dd.MM.yyyy"},
-      {L"yyyy/MM/dd", L"yyyy/MM/dd"},
-      {L"gg yyyy/M/d", L"yyyy/M/d"},
-      {L"d 'de' MM", L"d 'de' MM"},
-      {L"'g' d", L"'g' d"},
+      {L"M/d/yyyy", L"M/d/yyyy"},    {L"dd.MM.yyyy", L"dd.MM.yyyy"}, {L"yyyy/MM/dd", L"yyyy/MM/dd"},
+      {L"gg yyyy/M/d", L"yyyy/M/d"}, {L"d 'de' MM", L"d 'de' MM"},   {L"'g' d", L"'g' d"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ConvertLocaleDateFormat(c.Windows), c.Expected) << testing::PrintToString(std::wstring(c.Windows));
+  for (const auto& c : cases)
+    EXPECT_EQ(ConvertLocaleDateFormat(c.Windows), c.Expected) << testing::PrintToString(std::wstring(c.Windows));
 }
 
 // The short date of a locale as the system itself writes it.
@@ -92,11 +92,9 @@ TEST(DateTimeFormat, ShortDatesFollowTheLocale) {
     wchar_t Decimal, Thousand, Date, TimeSep;
     const wchar_t* March7;
   } cases[] = {
-      {0x0407, L',', L'.', L'.', L':', nullptr},
-      {0x0409, L'.', L',', L'/', L':', L"3/7/2024"},
+      {0x0407, L',', L'.', L'.', L':', nullptr}, {0x0409, L'.', L',', L'/', L':', L"3/7/2024"},
       {0x0411, L'.', L',', L'/', L':', nullptr},  // Windows writes 2024/03/07, Wine 2024/3/7
-      {0x040C, L',', 0, L'/', L':', nullptr},
-      {0x0809, L'.', L',', L'/', L':', L"07/03/2024"},
+      {0x040C, L',', 0, L'/', L':', nullptr},    {0x0809, L'.', L',', L'/', L':', L"07/03/2024"},
   };
   for (const auto& c : cases) {
     const TFormatSettings fs = LocaleFormatSettings(c.Locale);
@@ -132,6 +130,58 @@ TEST(DateTimeFormat, DefaultSettingsAreTheUsersLocale) {
   wchar_t expected[100];
   ASSERT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &d, nullptr, expected, 100), 0);
   EXPECT_EQ(DateToStr(d), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// What every form shows: the named locale's short date and time, the
+// seconds only where asked for.
+TEST(DisplayDateTime, TheLocalesShortDateAndTime) {
+  const SYSTEMTIME morning = Time(2026, 12, 13, 8, 0, 8), evening = Time(2024, 11, 23, 22, 5, 0);
+  const struct {
+    const wchar_t* Locale;
+    const SYSTEMTIME& At;
+    TDateTimeParts Parts;
+    const wchar_t* Expected;
+  } cases[] = {
+      {L"en-US", morning, dtpDate, L"12/13/2026"},
+      {L"en-US", morning, dtpTime, L"8:00 AM"},
+      {L"en-US", morning, dtpDateTime, L"12/13/2026 8:00 AM"},
+      {L"en-US", morning, dtpDateTimeSeconds, L"12/13/2026 8:00:08 AM"},
+      {L"en-US", evening, dtpDateTime, L"11/23/2024 10:05 PM"},
+      {L"de-DE", morning, dtpDate, L"13.12.2026"},
+      {L"de-DE", morning, dtpTime, L"08:00"},
+      {L"de-DE", morning, dtpDateTimeSeconds, L"13.12.2026 08:00:08"},
+      {L"de-DE", evening, dtpDateTime, L"23.11.2024 22:05"},
+      {L"en-GB", morning, dtpDateTimeSeconds, L"13/12/2026 08:00:08"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DisplayDateTime(c.At, c.Parts, c.Locale), c.Expected)
+        << testing::PrintToString(c.Locale) << " " << c.Parts;
+}
+
+// The program's language leaves the user's regional format alone.
+TEST(DisplayDateTime, TheUsersLocaleWhateverTheLanguage) {
+  wchar_t user[LOCALE_NAME_MAX_LENGTH]{};
+  ASSERT_GT(GetUserDefaultLocaleName(user, LOCALE_NAME_MAX_LENGTH), 0);
+  const SYSTEMTIME at = Time(2026, 12, 13, 8, 0, 8);
+  const std::wstring expected = DisplayDateTime(at, dtpDateTimeSeconds, user);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(DisplayDateTime(at, dtpDateTimeSeconds), expected);
+  UseLanguage(L"de");
+  EXPECT_EQ(DisplayDateTime(at, dtpDateTimeSeconds), expected);
+  EXPECT_EQ(DisplayDateTime(EncodeSystemTime(at), dtpDateTimeSeconds), expected);
+  UseLanguage(L"");
+}
+
+// Dates the system cannot write give no text rather than a wrong one.
+TEST(DisplayDateTime, EmptyOutsideTheSystemsRange) {
+  EXPECT_EQ(DisplayDateTime(Time(1600, 12, 31), dtpDate, L"en-US"), L"");
+  EXPECT_EQ(DisplayDateTime(std::nan(""), dtpDateTime), L"");
+  EXPECT_EQ(DisplayDateTime(1e9, dtpDateTime), L"");
+  EXPECT_EQ(DisplayDateTime(Time(1601, 1, 1), dtpDate, L"en-US"), L"1/1/1601");
 }
 
 }  // namespace

@@ -508,6 +508,41 @@ TEST_F(FormsTest, AnEditableComboBoxKeepsATypedTextThatIsNoItem) {
   EXPECT_EQ(form.Kind.ItemCount(), 2);
 }
 
+// A simple box one line high (a history without entries) is all edit
+// field: no strip of its list shows below it and the field's border is
+// whole, at the heights of both DPIs, made so or changed to it.
+TEST_F(FormsTest, AOneLineSimpleComboBoxIsAllEditField) {
+  const auto expectAllField = [](const TComboBox& Box) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(Box.Handle(), &info));
+    RECT client{}, field{}, list{};
+    GetClientRect(Box.Handle(), &client);
+    GetWindowRect(info.hwndItem, &field);
+    MapWindowPoints(nullptr, Box.Handle(), reinterpret_cast<POINT*>(&field), 2);
+    EXPECT_EQ(client.bottom - field.bottom, field.top) << "the border below the field as above it";
+    GetWindowRect(info.hwndList, &list);
+    MapWindowPoints(nullptr, Box.Handle(), reinterpret_cast<POINT*>(&list), 2);
+    EXPECT_TRUE(!IsWindowVisible(info.hwndList) || list.top >= client.bottom || list.bottom <= list.top)
+        << "a strip of the list from " << list.top << " to " << list.bottom << " of " << client.bottom;
+  };
+  for (const int dpi : {96, 144})
+    for (const int height : {21, 23}) {
+      SCOPED_TRACE(testing::Message() << height << " at " << dpi << " dpi");
+      TSampleForm form;
+      TComboBox made(&form, {.Left = 10, .Top = 10, .Width = 200, .Height = height}, csSimple);
+      TComboBox changed(&form, {.Left = 10, .Top = 60, .Width = 200, .Height = height}, csDropDown);
+      changed.SetItems({L"alpha"});
+      changed.SetStyle(csSimple);
+      form.ChangeDpi(dpi);
+      form.Show();
+      Application.ProcessMessages();
+      expectAllField(made);
+      expectAllField(changed);
+      form.Hide();
+    }
+}
+
 TEST_F(FormsTest, EveryBorderKindKeepsTheDesignedClientSize) {
   struct TCase {
     TFormBorderStyle Border;

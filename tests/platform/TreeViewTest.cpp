@@ -12,7 +12,10 @@
 
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Themes.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/MemoryBitmap.h"
+#include "tests/support/StyleScope.h"
 
 namespace {
 
@@ -172,6 +175,47 @@ TEST(TreeViewTest, FiveThousandNodesBuiltDuringAnUpdateAreAllThereAndReachableAf
   ASSERT_FALSE(Empty(text));
   EXPECT_EQ(form.Tree.GetNodeAt(CenterOf(text).x, CenterOf(text).y), last);
   form.Hide();
+}
+
+// The selected node in the dark style: the style's selection colours with
+// the focus and, when the selection shows without it, the unfocused ones;
+// a hidden selection looks like any other node. The text always differs
+// from what it is written on.
+TEST(TreeViewTest, TheDarkStyleDrawsTheSelectedNodeReadably) {
+  const test::TStyleScope dark(L"Windows10 Dark");
+  const TCustomStyleServices& style = StyleServices();
+  const struct {
+    const char* Name;
+    bool Focused, HideSelection;
+    TColor Text, Background;
+  } cases[] = {
+      {"focused", true, true, style.SelectionColors(true).Text, style.SelectionColors(true).Background},
+      {"unfocused, shown", false, false, style.SelectionColors(false).Text, style.SelectionColors(false).Background},
+      {"unfocused, hidden", false, true, style.GetSystemColor(clWindowText), style.GetSystemColor(clWindow)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TForm form({.Caption = L"Tree", .ClientWidth = 300, .ClientHeight = 200, .Left = 40, .Top = 40});
+    TTreeView tree(&form, {.Align = alClient}, {.ShowRoot = false, .HideSelection = c.HideSelection});
+    TTreeNode* root = tree.AddChild(nullptr, L"archive.zip (2+4)");
+    TTreeNode* docs = tree.AddChild(root, L"docs (3+1)");
+    root->Expand(true);
+    form.Show();
+    FormDriver::SelectNode(tree, docs);
+    ::SetFocus(c.Focused ? tree.Handle() : form.Handle());
+    Application.ProcessMessages();
+    ASSERT_EQ(GetFocus() == tree.Handle(), c.Focused);
+
+    test::TMemoryBitmap picture(300, 200);
+    SendMessageW(tree.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(picture.DC()), PRF_CLIENT | PRF_ERASEBKGND);
+    const RECT text = docs->DisplayRect(true);
+    const int area = (text.right - text.left) * (text.bottom - text.top);
+    ASSERT_GT(area, 0);
+    EXPECT_NE(ToColorRef(c.Text), ToColorRef(c.Background));
+    EXPECT_GT(picture.Count(text, ToColorRef(c.Background)), area / 2) << "the node's background";
+    EXPECT_GT(picture.Count(text, ToColorRef(c.Text)), 0) << "its text";
+    form.Hide();
+  }
 }
 
 }  // namespace

@@ -128,19 +128,15 @@ TEST(TaskTimeZones, UtcAndWestOfUtc) {
   EXPECT_EQ(DateTimeToTaskTime(At(2024, 7, 15, 10), true), L"2024-07-15T10:00:00-05:00");
 }
 
+// In the user's regional format (the test session's is English, United
+// States), also while the program speaks German.
 TEST(TaskDates, EmptyBefore2000AndWithoutTimeAtMidnight) {
-  const TFormatSettings saved = SuiteFormatSettings;
-  const std::wstring savedTime = DispTimeFormat;
-  SuiteFormatSettings.ShortDateFormat = L"yyyy/mm/dd";
-  SuiteFormatSettings.DateSeparator = L'-';
-  SuiteFormatSettings.TimeSeparator = L'.';
-  DispTimeFormat = L"hh:nn";
+  InitFormatSettings(0x0407);
   EXPECT_EQ(TaskDateToStr(At(1999, 12, 31, 23, 59)), L"");
   EXPECT_EQ(TaskDateToStr(0), L"");
-  EXPECT_EQ(TaskDateToStr(At(2000, 1, 1)), L"2000-01-01");
-  EXPECT_EQ(TaskDateToStr(At(2024, 3, 5, 17, 8, 9)), L"2024-03-05 17.08.09");
-  SuiteFormatSettings = saved;
-  DispTimeFormat = savedTime;
+  EXPECT_EQ(TaskDateToStr(At(2000, 1, 1)), L"1/1/2000");
+  EXPECT_EQ(TaskDateToStr(At(2024, 3, 5, 17, 8, 9)), L"3/5/2024 5:08:09 PM");
+  InitFormatSettings(0);
 }
 
 }  // namespace

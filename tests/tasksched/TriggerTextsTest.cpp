@@ -1,4 +1,6 @@
-// The trigger descriptions in English and German.
+// The trigger descriptions in English and German: names of days and months
+// in the language, dates and times in the user's regional format (the test
+// session's is English, United States) in both.
 #include <gtest/gtest.h>
 
 #include "foundation/BuConsts.h"
@@ -34,46 +36,46 @@ void Daily(const TComPtr<ITrigger>& Trigger, short Days) { KindOf<IDailyTrigger>
 const std::wstring kStart = L"2024-03-01T08:30:00";
 
 const TDescriptionCase kDescriptions[] = {
-    {"event", TASK_TRIGGER_EVENT, kStart, nullptr, L"On an event, starting at 08:30 on 2024-03-01",
-     L"Bei einem Ereignis, beginnend um 08:30 am 2024-03-01"},
+    {"event", TASK_TRIGGER_EVENT, kStart, nullptr, L"On an event, starting at 8:30 AM on 3/1/2024",
+     L"Bei einem Ereignis, beginnend um 8:30 AM am 3/1/2024"},
     {"event without start", TASK_TRIGGER_EVENT, L"", nullptr, L"On an event", L"Bei einem Ereignis"},
-    {"time", TASK_TRIGGER_TIME, kStart, nullptr, L"At 08:30 on 2024-03-01", L"Um 08:30 am 2024-03-01"},
+    {"time", TASK_TRIGGER_TIME, kStart, nullptr, L"At 8:30 AM on 3/1/2024", L"Um 8:30 AM am 3/1/2024"},
     {"daily, repetition left out", TASK_TRIGGER_DAILY, kStart,
      [](const TComPtr<ITrigger>& t) {
        Daily(t, 1);
        Repeat(t, L"PT1H", L"P1D");
      },
-     L"At 08:30 every day", L"Um 08:30 jeden Tag"},
+     L"At 8:30 AM every day", L"Um 8:30 AM jeden Tag"},
     {"daily every second day", TASK_TRIGGER_DAILY, kStart,
      [](const TComPtr<ITrigger>& t) {
        Daily(t, 2);
        Repeat(t, L"PT1H30M", L"P1D");
      },
-     L"At 08:30 every 2 days - After triggered, repeat every every hour for a duration of every day",
-     L"Um 08:30 alle 2 Tage - Nach dem Auslösen wiederholen alle jede Stunde für die Dauer von jeden Tag"},
+     L"At 8:30 AM every 2 days - After triggered, repeat every every hour for a duration of every day",
+     L"Um 8:30 AM alle 2 Tage - Nach dem Auslösen wiederholen alle jede Stunde für die Dauer von jeden Tag"},
     {"daily, repetition without duration", TASK_TRIGGER_DAILY, kStart,
      [](const TComPtr<ITrigger>& t) {
        Daily(t, 3);
        Repeat(t, L"PT5M", L"");
      },
-     L"At 08:30 every 3 days - After triggered, repeat every every 5 minutes for a duration of every 0 seconds",
-     L"Um 08:30 alle 3 Tage - Nach dem Auslösen wiederholen alle alle 5 Minuten für die Dauer von alle 0 Sekunden"},
+     L"At 8:30 AM every 3 days - After triggered, repeat every every 5 minutes for a duration of every 0 seconds",
+     L"Um 8:30 AM alle 3 Tage - Nach dem Auslösen wiederholen alle alle 5 Minuten für die Dauer von alle 0 Sekunden"},
     {"weekly", TASK_TRIGGER_WEEKLY, kStart,
      [](const TComPtr<ITrigger>& t) {
        auto w = KindOf<IWeeklyTrigger>(t);
        w->put_DaysOfWeek(0x0A);
        w->put_WeeksInterval(1);
      },
-     L"At 08:30 every Monday, Wednesday of every week, starting 2024-03-01",
-     L"Um 08:30 jeden Montag, Mittwoch jeder Woche, beginnend 2024-03-01"},
+     L"At 8:30 AM every Monday, Wednesday of every week, starting 3/1/2024",
+     L"Um 8:30 AM jeden Montag, Mittwoch jeder Woche, beginnend 3/1/2024"},
     {"every third week", TASK_TRIGGER_WEEKLY, kStart,
      [](const TComPtr<ITrigger>& t) {
        auto w = KindOf<IWeeklyTrigger>(t);
        w->put_DaysOfWeek(0x41);
        w->put_WeeksInterval(3);
      },
-     L"At 08:30 every Sunday, Saturday of every 3 weeks, starting 2024-03-01",
-     L"Um 08:30 jeden Sonntag, Samstag alle 3 Wochen, beginnend 2024-03-01"},
+     L"At 8:30 AM every Sunday, Saturday of every 3 weeks, starting 3/1/2024",
+     L"Um 8:30 AM jeden Sonntag, Samstag alle 3 Wochen, beginnend 3/1/2024"},
     {"monthly with the last day", TASK_TRIGGER_MONTHLY, kStart,
      [](const TComPtr<ITrigger>& t) {
        auto m = KindOf<IMonthlyTrigger>(t);
@@ -81,8 +83,8 @@ const TDescriptionCase kDescriptions[] = {
        m->put_RunOnLastDayOfMonth(VARIANT_TRUE);
        m->put_MonthsOfYear(1 | (1 << 6));
      },
-     L"At 08:30 on 1, 15, Last of January, July, starting 2024-03-01",
-     L"Um 08:30 am 1, 15, Letzten im Januar, Juli, beginnend 2024-03-01"},
+     L"At 8:30 AM on 1, 15, Last of January, July, starting 3/1/2024",
+     L"Um 8:30 AM am 1, 15, Letzten im Januar, Juli, beginnend 3/1/2024"},
     {"monthly by weekday", TASK_TRIGGER_MONTHLYDOW, kStart,
      [](const TComPtr<ITrigger>& t) {
        auto m = KindOf<IMonthlyDOWTrigger>(t);
@@ -91,19 +93,19 @@ const TDescriptionCase kDescriptions[] = {
        m->put_DaysOfWeek(0x20);
        m->put_MonthsOfYear(0x04);
      },
-     L"Runs on the First, Last Friday, each March starting 2024-03-01",
-     L"Läuft am Ersten, Letzten Freitag, jeden März beginnend 2024-03-01"},
+     L"Runs on the First, Last Friday, each March starting 3/1/2024",
+     L"Läuft am Ersten, Letzten Freitag, jeden März beginnend 3/1/2024"},
     {"idle", TASK_TRIGGER_IDLE, kStart, nullptr, L"When computer is idle", L"Wenn der Computer im Leerlauf ist"},
     {"registration", TASK_TRIGGER_REGISTRATION, kStart, nullptr, L"When task is created or modified",
      L"Beim Erstellen oder Ändern der Aufgabe"},
-    {"boot", TASK_TRIGGER_BOOT, kStart, nullptr, L"At system startup, starting at 08:30 on 2024-03-01",
-     L"Beim Systemstart, beginnend um 08:30 am 2024-03-01"},
+    {"boot", TASK_TRIGGER_BOOT, kStart, nullptr, L"At system startup, starting at 8:30 AM on 3/1/2024",
+     L"Beim Systemstart, beginnend um 8:30 AM am 3/1/2024"},
     {"logon of anyone", TASK_TRIGGER_LOGON, L"", nullptr, L"At logon of any user",
      L"Bei Anmeldung eines beliebigen Benutzers"},
     {"logon of one user", TASK_TRIGGER_LOGON, kStart,
      [](const TComPtr<ITrigger>& t) { KindOf<ILogonTrigger>(t)->put_UserId(TBStr(L"PC\\anna").Get()); },
-     L"At logon of PC\\anna, starting at 08:30 on 2024-03-01",
-     L"Bei Anmeldung von PC\\anna, beginnend um 08:30 am 2024-03-01"},
+     L"At logon of PC\\anna, starting at 8:30 AM on 3/1/2024",
+     L"Bei Anmeldung von PC\\anna, beginnend um 8:30 AM am 3/1/2024"},
     {"session state change", TASK_TRIGGER_SESSION_STATE_CHANGE, kStart, nullptr, L"Unknown", L"Unbekannt"},
 };
 
@@ -121,9 +123,6 @@ protected:
   void UseLocale(const wchar_t* Language, uint32_t Locale) {
     UseLanguage(Language);
     SuiteFormatSettings = LocaleFormatSettings(Locale);
-    SuiteFormatSettings.ShortDateFormat = L"yyyy/mm/dd";
-    SuiteFormatSettings.DateSeparator = L'-';
-    SuiteFormatSettings.TimeSeparator = L':';
   }
   std::wstring Describe(const TDescriptionCase& c) {
     const auto definition = NewDefinition(Fake);
@@ -153,10 +152,10 @@ TEST_F(Descriptions, IntervalsTellTheLargestUnitOnly) {
   Daily(trigger, 2);
   Repeat(trigger, L"PT1H30M", L"PT1M");
   EXPECT_EQ(TriggerDescription(trigger.Get()),
-            L"At 08:30 every 2 days - After triggered, repeat every every hour for a duration of every minute");
+            L"At 8:30 AM every 2 days - After triggered, repeat every every hour for a duration of every minute");
   Repeat(trigger, L"PT1S", L"P3DT5H");
   EXPECT_EQ(TriggerDescription(trigger.Get()),
-            L"At 08:30 every 2 days - After triggered, repeat every every second for a duration of every 3 days");
+            L"At 8:30 AM every 2 days - After triggered, repeat every every second for a duration of every 3 days");
 }
 
 TEST_F(Descriptions, ABrokenCataloguePatternShowsAFormatError) {

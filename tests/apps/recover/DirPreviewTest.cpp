@@ -8,6 +8,7 @@
 #include "apps/recover/DirPreview.h"
 #include "foundation/BuConsts.h"
 #include "foundation/CvUtils.h"
+#include "platform/DateTimeFormat.h"
 #include "tests/apps/recover/DirTestSupport.h"
 
 // Compared and printed by the assertions.
@@ -18,8 +19,8 @@ void PrintTo(const TPreviewLine& Line, std::ostream* Out) {
 
 namespace {
 
-using recovertest::TRecordingPort;
 using dirtest::WriteFileAt;
+using recovertest::TRecordingPort;
 using ziptest::TItem;
 
 TEST(SecurityCopyNames, SuffixFixedPart) {
@@ -80,7 +81,7 @@ protected:
     Options.Source = Source;
   }
   TPreviewLine File(const std::wstring& Name, TDateTime Time, int64_t Size) {
-    return {L" " + Name + L"|" + PreviewTimeText(Time) + L"|" + SizeText(Size, false), 0};
+    return {L" " + Name + L"|" + DisplayDateTime(Time, dtpDateTimeSeconds) + L"|" + SizeText(Size, false), 0};
   }
   void Preview() { PreviewDirectory(Port, Options, Filter); }
 
@@ -159,10 +160,8 @@ TEST_F(DirPreview, FolderLinesBySecurityCopyMode) {
   Options.SubDirs = true;
   Options.EmptyDirs = true;
   Preview();
-  SYSTEMTIME day{};
-  DecodeSystemTime(Day, day);
   EXPECT_EQ(Port.PreviewHint, L"3 files totaling " + SizeText(7 + 1 + gzSize, false) + L" (\u2264 " +
-                                  DateToStr(day, SuiteFormatSettings) + L")");
+                                  DisplayDateTime(Day, dtpDate) + L")");
   EXPECT_EQ(Port.PreviewOptions, 0u);
   Options.BakMode = 0;
   Filter.SetFilter(L"*.doc");

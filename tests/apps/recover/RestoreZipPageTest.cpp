@@ -11,7 +11,9 @@
 
 #include "apps/recover/RestoreMain.h"
 #include "platform/Forms.h"
+#include "platform/Themes.h"
 #include "tests/support/DialogShots.h"
+#include "tests/support/MemoryBitmap.h"
 #include "tests/support/TestSupport.h"
 
 // An archive with a folder of eight files (the marks) and one of two
@@ -54,9 +56,24 @@ TEST(ZipPage, ListsTheArchiveOfTheCommandLineAndShowsEveryMark) {
     const int marks[] = {rmNotCheckedFile,  rmHookCheckedFile,  rmNotCheckedComp,      rmHookCheckedComp,
                          rmNotCheckedCrypt, rmHookCheckedCrypt, rmNotCheckedCryptComp, rmHookCheckedCryptComp};
     for (int row = 0; row < 8; ++row) EXPECT_EQ(form.ZipRows().Mark(row), marks[row]) << row;
+    // Dates in the user's regional format (the test session's is English,
+    // United States), also while the program speaks German.
+    EXPECT_EQ(form.ZipRows().TimeText(0), L"12/13/2026 8:00:08 AM");
     form.ShowSelectCount();
     EXPECT_EQ(form.lbCount.Caption().substr(0, 2), L"6 ");
     if (test::SettleAndSave(Name)) ++saved;
+
+    // The selected folder reads in the dark style: its name in the style's
+    // selection colours, whether or not the tree has the focus.
+    if (!StyleServices().IsSystemStyle()) {
+      const TCustomStyleServices::TSelectionColors selection =
+          StyleServices().SelectionColors(GetFocus() == form.tvFiles.Handle());
+      test::TMemoryBitmap tree(form.tvFiles.Width(), form.tvFiles.Height());
+      SendMessageW(form.tvFiles.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(tree.DC()), PRF_CLIENT);
+      const RECT node = documents->DisplayRect(true);
+      EXPECT_GT(tree.Count(node, ToColorRef(selection.Background)), 0) << "the selection's colour";
+      EXPECT_GT(tree.Count(node, ToColorRef(selection.Text)), 0) << "the folder's name on it";
+    }
 
     // A press on a row's mark toggles its file, one pixel right of the mark
     // only selects the row: the mark's width follows the dpi.
