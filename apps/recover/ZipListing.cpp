@@ -63,6 +63,22 @@ bool HasEncryptedNames(const std::wstring& Path, int& KeyMode) {
   }
 }
 
+// A folder part ("a\b\") without its "." parts: bsdtar names its entries
+// "./name", and "." is the folder it stands in, not a folder of its own.
+std::wstring WithoutDotParts(std::wstring_view Folder) {
+  std::wstring out;
+  for (size_t start = 0; start < Folder.size();) {
+    const size_t end = std::min(Folder.find(L'\\', start), Folder.size());
+    const std::wstring_view part = Folder.substr(start, end - start);
+    if (part != L".") {
+      out += part;
+      if (end < Folder.size()) out += L'\\';
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 TZipListing::TZipListing(IRestorePort& Port, TFileTransferList& List) : FPort(Port), FList(List) {}
@@ -207,7 +223,7 @@ int TZipListing::ListZipArchive(const std::wstring& Folder, const std::wstring& 
     return code;
   }
   const std::vector<TZipListItem>& entries = zip->Directory();
-  std::wstring folder;
+  std::wstring folder;  // as the entries have it, and as the page shows it
   bool first = true;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i % ServeEvery == 0 && Stopped()) break;
@@ -219,7 +235,8 @@ int TZipListing::ListZipArchive(const std::wstring& Folder, const std::wstring& 
     const std::wstring_view part(name.data(), cut == std::wstring::npos ? 0 : cut + 1);
     if (first || !SameFileName(part, folder)) {
       folder = part;
-      FList.AddAndSelectItem(L".\\" + folder, ftDir, folder, folder, 0, 0);
+      const std::wstring shown = WithoutDotParts(folder);
+      FList.AddAndSelectItem(L".\\" + shown, ftDir, shown, shown, 0, 0);
       first = false;
     }
     FList.AddItem(name.substr(part.size()), ftZipFile, name, name,

@@ -17,9 +17,9 @@
 
 namespace {
 
+using recovertest::TRecordingPort;
 using ziptest::BuildZip;
 using ziptest::TItem;
-using recovertest::TRecordingPort;
 
 std::wstring TestDir() {
   const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -76,6 +76,29 @@ TEST(ZipListing, SingleArchiveFolderLinesFollowTheEntryOrder) {
   EXPECT_TRUE(w.FromZip);
   EXPECT_TRUE(list.GetFileTransferInfo(8).Compressed);
   EXPECT_EQ(list.GetFileTransferInfo(8).DirIndex, 3);
+}
+
+// bsdtar names every entry "./name": "." is the folder it stands in, so the
+// page shows no folder of that name; the files keep their names, which the
+// restore finds them by.
+TEST(ZipListing, DotPartsMakeNoFolderOfTheirOwn) {
+  const std::wstring dir = TestDir();
+  test::WriteBytes(dir + L"a.zip", BuildZip({TItem("./", "", ZipMethodStored, 0, FILE_ATTRIBUTE_DIRECTORY),
+                                             TItem("./top.txt", "1"), TItem("./sub/./x", "22")})
+                                       .Bytes);
+  TRecordingPort port;
+  TFileTransferList list;
+  TZipListing listing(port, list);
+  EXPECT_EQ(listing.OpenZipArchive(dir + L"a.zip", false), TZipOpenResult::Listed);
+  EXPECT_EQ(test::DumpFileList(list, Base(dir)), (std::vector<std::wstring>{
+                                                     L"a.zip | root | <R>\\ |  | -",
+                                                     L".\\ | zip | <R>\\a.zip |  | -",
+                                                     L".\\ | dir |  |  | x",
+                                                     L"top.txt | file | .\\top.txt | .\\top.txt | x",
+                                                     L".\\sub\\ | dir | sub\\ | sub\\ | x",
+                                                     L"x | file | .\\sub\\.\\x | .\\sub\\.\\x | x",
+                                                 }));
+  EXPECT_TRUE(port.Errors.empty());
 }
 
 TEST(ZipListing, FolderEntriesAloneGiveNoFolderLine) {
