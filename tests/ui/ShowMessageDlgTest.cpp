@@ -652,8 +652,8 @@ TEST_F(MsgDlg, WithTheLangSwitchTheBoxSpeaksGerman) {
   EXPECT_EQ(close, L"&Schlie\u00DFen");
 }
 
-// The box's own texts come from the domain its options name: CorvaneHalt's
-// "dialogs" has none of them, so its box keeps the English words.
+// The box's own texts come from the domain its options name (CorvaneHalt's
+// is "dialogs"); a domain without a catalogue keeps the English words.
 TEST_F(MsgDlg, TheBoxTranslatesItsOwnTextsInTheDomainOfItsOptions) {
   test::UseGerman();
   const struct {
@@ -661,7 +661,8 @@ TEST_F(MsgDlg, TheBoxTranslatesItsOwnTextsInTheDomainOfItsOptions) {
     std::wstring Title, Yes, No;
   } cases[] = {
       {L"dialogs-svg", L"Best\u00E4tigen", L"&Ja", L"&Nein"},
-      {L"dialogs", L"Confirm", L"&Yes", L"&No"},
+      {L"dialogs", L"Best\u00E4tigen", L"&Ja", L"&Nein"},
+      {L"no-catalogue", L"Confirm", L"&Yes", L"&No"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Text(c.Domain));
