@@ -81,9 +81,13 @@ public:
     const DWORD error = attr == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
     Text("attributes " + std::to_string(attr) + " " + std::to_string(error));
   }
-  void List(const wchar_t* Pattern) {
+  // Extended: FindFirstFileExW with the basic record, as the schedule's
+  // scan searches.
+  void List(const wchar_t* Pattern, bool Extended = false) {
     WIN32_FIND_DATAW fd;
-    const HANDLE find = FindFirstFileW(Path(Pattern).c_str(), &fd);
+    const HANDLE find = Extended ? FindFirstFileExW(Path(Pattern).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                                    nullptr, FIND_FIRST_EX_LARGE_FETCH)
+                                 : FindFirstFileW(Path(Pattern).c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) {
       Text("find error " + std::to_string(GetLastError()));
       return;
@@ -172,8 +176,10 @@ const TCase Cases[] = {
        CloseHandle(h);
        t.Note("sub", CreateDirectoryW(t.Path(L"d\\sub").c_str(), nullptr));
        for (const wchar_t* pattern :
-            {L"d\\*", L"d\\*.txt", L"d\\*.*", L"d\\t?o.txt", L"d\\none*", L"nowhere\\*", L"d\\two.txt"})
+            {L"d\\*", L"d\\*.txt", L"d\\*.*", L"d\\t?o.txt", L"d\\none*", L"nowhere\\*", L"d\\two.txt"}) {
          t.List(pattern);
+         t.List(pattern, true);
+       }
        for (const wchar_t* name : {L"d", L"d\\", L"d\\two.txt\\", L"d\\none", L"nowhere\\none"}) t.Attributes(name);
        t.Open(L"d", GENERIC_READ, 0, OPEN_EXISTING);
        CloseHandle(t.Open(L"d", FILE_WRITE_ATTRIBUTES, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
