@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "files/FileUtils.h"
 #include "tests/support/TestSupport.h"
@@ -282,6 +283,32 @@ TEST_F(FuzzMemFileSystem, AWriteBeyondTheBudgetFailsAsOnAFullDisk) {
   EXPECT_GE(written, 3);
   CloseHandle(h);
   EXPECT_TRUE(DeleteFileW(name.c_str()));
+}
+
+// The fuzzer's look after an input and its cleanup: everything below a
+// folder by its key, then gone, the bytes counted no more.
+TEST_F(FuzzMemFileSystem, EverythingBelowAFolderIsListedAndRemoved) {
+  const std::wstring folder = MemoryRoot() + L"\\Below";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((folder + L"\\Sub").c_str(), nullptr));
+  const uint64_t before = Memory().Used();
+  for (const wchar_t* name : {L"\\a.txt", L"\\Sub\\b.txt"}) {
+    const HANDLE h =
+        CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_READONLY, nullptr);
+    DWORD done = 0;
+    EXPECT_TRUE(WriteFile(h, "bytes", 5, &done, nullptr));
+    CloseHandle(h);
+  }
+  const std::wstring key = TMemFileSystem::KeyOf(folder);
+  EXPECT_EQ(key, TMemFileSystem::KeyOf(MemoryRoot()) + L"\\BELOW");
+  EXPECT_EQ(Memory().KeysBelow(folder),
+            (std::vector<std::wstring>{key + L"\\A.TXT", key + L"\\SUB", key + L"\\SUB\\B.TXT"}));
+  EXPECT_EQ(Memory().Used(), before + 10);
+  Memory().RemoveBelow(folder);
+  EXPECT_TRUE(Memory().KeysBelow(folder).empty());
+  EXPECT_EQ(Memory().Used(), before);
+  EXPECT_EQ(GetFileAttributesW(folder.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
 }
 
 // As Windows does; Wine, running as root, lets the owner write anyway.
