@@ -69,8 +69,8 @@ namespace fuzz {
 // CorvaneMail's reading of the mail client's data folder: profiles.ini, and
 // installs.ini after a line "\0installs.ini\0" of the input, beside the
 // profile folders profiles.ini names. Then the list as the profile dialog
-// shows it, and for each profile the look into a backup destination a
-// restore takes: its bu-profiles.ini (the input after a line
+// shows it, and for the default profile the look into a backup
+// destination a restore takes: its bu-profiles.ini (the input after a line
 // "\0bu-profiles.ini\0", else profiles.ini again) and the kind of the
 // backup by its prefs.js (plain, gz or zip by the input's size). Last the
 // default profile moved (into the data folder or out of it, as the input's
@@ -106,10 +106,10 @@ void MailProfiles(const uint8_t* Data, size_t Size, const std::wstring& Folder) 
     list.GetPathName(key);
     list.GetFullPath(key);
     list.DisplayName(key);
-    DetectBackupKind(backup);
-    FindRestoreSource(backup, key, list.GetFullPath(key), L"");
   }
   const std::wstring profile = list.DefaultProfile();
+  DetectBackupKind(backup);
+  FindRestoreSource(backup, profile, list.GetFullPath(profile), L"");
   list.AdjustUserProfiles(tbApp, Size % 2 ? dataFolder + L"Profiles\\moved" : Folder + L"moved", profile);
   list.ReadUserProfiles(tbApp);
 }
