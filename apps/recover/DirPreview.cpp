@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
+#include <vector>
 
 #include "apps/recover/ReparsePoints.h"
 #include "apps/recover/RestoreRun.h"
@@ -150,25 +153,48 @@ void TDirPreview::PreviewZip(const std::wstring& ZipName, const std::wstring& Su
   zip.ReadDirectory(nullptr);
   FPort.ScanStatus(ZipName);
   const std::wstring prefix = UpperCase(SubPath);
-  size_t folderLine = std::wstring::npos;
+  // An archive need not keep a folder's files right after its folder entry
+  // (Info-ZIP stores the files of the top folder after the subfolders, and
+  // an archive may have no folder entries at all), so each file is put
+  // under the line of its own folder: the folders in the order of their
+  // entries, a folder without an entry where its first file stands, and
+  // the files of the top folder before the first folder line.
+  struct TGroup {
+    TPreviewLine Folder;
+    std::vector<TPreviewLine> Files;
+  };
+  std::vector<TGroup> groups(1);  // the first: the top folder's files, without a line
+  std::unordered_map<std::wstring, size_t> byFolder;
+  const auto group = [&](const std::wstring& Folder) -> TGroup& {
+    const auto [it, added] = byFolder.try_emplace(UpperCase(Folder), groups.size());
+    if (added) groups.push_back({{L"*.\\" + Folder, 0}, {}});
+    return groups[it->second];
+  };
   for (const TZipListItem& entry : zip.Directory()) {
     if (CheckCancel()) return;
     const TPkHeader& header = *entry.Header;
     if (header.IsDir) {
-      folderLine = List.size();
-      List.push_back({L"*.\\" + WithoutDelimiter(entry.Name), 0});
+      group(WithoutDelimiter(entry.Name));
       continue;
     }
     const std::wstring name = ExtractFileName(entry.Name);
     if (!FFilter.MatchesFilter(name) || UpperCase(entry.Name).compare(0, prefix.size(), prefix) != 0) continue;
-    List.push_back({L" " + name + L"|" +
-                        DisplayDateTime(DosTimeToDateTime(static_cast<int32_t>(header.TimeStamp)), dtpDateTimeSeconds) +
-                        L"|" + SizeText(header.USize, false),
-                    0});
+    const std::wstring folder = WithoutDelimiter(ExtractFilePath(entry.Name));
+    TGroup& files = folder.empty() ? groups[0] : group(folder);
+    files.Files.push_back(
+        {L" " + name + L"|" +
+             DisplayDateTime(DosTimeToDateTime(static_cast<int32_t>(header.TimeStamp)), dtpDateTimeSeconds) + L"|" +
+             SizeText(header.USize, false),
+         0});
     ++Count;
     Size += header.USize;
-    if (folderLine != std::wstring::npos) ++List[folderLine].Count;
+    if (!folder.empty()) ++files.Folder.Count;
     FPort.ScanInfo(_(L"Found: ") + SafeFormat(_(L"%u files"), {Count}));
+  }
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (i > 0) List.push_back(std::move(groups[i].Folder));
+    List.insert(List.end(), std::make_move_iterator(groups[i].Files.begin()),
+                std::make_move_iterator(groups[i].Files.end()));
   }
 }
 

@@ -69,8 +69,10 @@ public:
   // box, of the folders below it. Junctions and links are not entered.
   void PreviewFolder(const std::wstring& Root, const std::wstring& SubDir);
   // The lines of a zip source: every folder entry, and the file entries
-  // whose stored path begins with SubPath. Raises EZipError when the archive
-  // cannot be read.
+  // whose stored path begins with SubPath, each under the line of its own
+  // folder whatever the order of the entries (a folder without an entry of
+  // its own gets a line; the files of the top folder come first, without
+  // one). Raises EZipError when the archive cannot be read.
   void PreviewZip(const std::wstring& ZipName, const std::wstring& SubPath);
 
   TPreviewList List;

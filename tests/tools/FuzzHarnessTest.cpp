@@ -34,7 +34,7 @@ std::wstring CaseFolder(const std::wstring& Name, const std::vector<std::string>
   CreateDirectoryW(folder.c_str(), nullptr);
   const std::wstring corpus = folder + L"corpus\\";
   CreateDirectoryW(corpus.c_str(), nullptr);
-  for (const wchar_t* target : {L"planted", L"length", L"filelength"}) {
+  for (const wchar_t* target : {L"planted", L"length", L"filelength", L"streamlength"}) {
     CreateDirectoryW((corpus + target).c_str(), nullptr);
     for (size_t i = 0; i < Seeds.size(); ++i)
       test::WriteBytes(corpus + target + L"\\seed" + std::to_wstring(i), Seeds[i]);
@@ -91,9 +91,9 @@ TEST(FuzzHarness, OurExceptionsAndFilesInTheRunFolderAreNoFault) {
 }
 
 // Within the time a target has in CI: in memory, and read through the
-// files of the run folder.
+// files of the run folder, by the system's calls and by our file stream.
 TEST(FuzzHarness, FindsALengthThatIsNotChecked) {
-  for (const wchar_t* target : {L"length", L"filelength"}) {
+  for (const wchar_t* target : {L"length", L"filelength", L"streamlength"}) {
     SCOPED_TRACE(testing::Message() << target);
     // A sound record: its length names the bytes after the field.
     const std::wstring folder = CaseFolder(target, {std::string("\x08\0\0\0", 4) + "12345678"});

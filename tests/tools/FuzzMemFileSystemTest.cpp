@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "files/FileUtils.h"
 #include "tests/support/TestSupport.h"
@@ -81,9 +82,13 @@ public:
     const DWORD error = attr == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
     Text("attributes " + std::to_string(attr) + " " + std::to_string(error));
   }
-  void List(const wchar_t* Pattern) {
+  // Extended: FindFirstFileExW with the basic record, as the schedule's
+  // scan searches.
+  void List(const wchar_t* Pattern, bool Extended = false) {
     WIN32_FIND_DATAW fd;
-    const HANDLE find = FindFirstFileW(Path(Pattern).c_str(), &fd);
+    const HANDLE find = Extended ? FindFirstFileExW(Path(Pattern).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                                    nullptr, FIND_FIRST_EX_LARGE_FETCH)
+                                 : FindFirstFileW(Path(Pattern).c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) {
       Text("find error " + std::to_string(GetLastError()));
       return;
@@ -172,8 +177,10 @@ const TCase Cases[] = {
        CloseHandle(h);
        t.Note("sub", CreateDirectoryW(t.Path(L"d\\sub").c_str(), nullptr));
        for (const wchar_t* pattern :
-            {L"d\\*", L"d\\*.txt", L"d\\*.*", L"d\\t?o.txt", L"d\\none*", L"nowhere\\*", L"d\\two.txt"})
+            {L"d\\*", L"d\\*.txt", L"d\\*.*", L"d\\t?o.txt", L"d\\none*", L"nowhere\\*", L"d\\two.txt"}) {
          t.List(pattern);
+         t.List(pattern, true);
+       }
        for (const wchar_t* name : {L"d", L"d\\", L"d\\two.txt\\", L"d\\none", L"nowhere\\none"}) t.Attributes(name);
        t.Open(L"d", GENERIC_READ, 0, OPEN_EXISTING);
        CloseHandle(t.Open(L"d", FILE_WRITE_ATTRIBUTES, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
@@ -276,6 +283,32 @@ TEST_F(FuzzMemFileSystem, AWriteBeyondTheBudgetFailsAsOnAFullDisk) {
   EXPECT_GE(written, 3);
   CloseHandle(h);
   EXPECT_TRUE(DeleteFileW(name.c_str()));
+}
+
+// The fuzzer's look after an input and its cleanup: everything below a
+// folder by its key, then gone, the bytes counted no more.
+TEST_F(FuzzMemFileSystem, EverythingBelowAFolderIsListedAndRemoved) {
+  const std::wstring folder = MemoryRoot() + L"\\Below";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((folder + L"\\Sub").c_str(), nullptr));
+  const uint64_t before = Memory().Used();
+  for (const wchar_t* name : {L"\\a.txt", L"\\Sub\\b.txt"}) {
+    const HANDLE h =
+        CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_READONLY, nullptr);
+    DWORD done = 0;
+    EXPECT_TRUE(WriteFile(h, "bytes", 5, &done, nullptr));
+    CloseHandle(h);
+  }
+  const std::wstring key = TMemFileSystem::KeyOf(folder);
+  EXPECT_EQ(key, TMemFileSystem::KeyOf(MemoryRoot()) + L"\\BELOW");
+  EXPECT_EQ(Memory().KeysBelow(folder),
+            (std::vector<std::wstring>{key + L"\\A.TXT", key + L"\\SUB", key + L"\\SUB\\B.TXT"}));
+  EXPECT_EQ(Memory().Used(), before + 10);
+  Memory().RemoveBelow(folder);
+  EXPECT_TRUE(Memory().KeysBelow(folder).empty());
+  EXPECT_EQ(Memory().Used(), before);
+  EXPECT_EQ(GetFileAttributesW(folder.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
 }
 
 // As Windows does; Wine, running as root, lets the owner write anyway.

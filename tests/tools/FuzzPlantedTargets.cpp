@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Classes.h"
 #include "platform/Exceptions.h"
 #include "tools/fuzz/Targets.h"
 
@@ -50,6 +51,19 @@ void FileLength(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
   CloseHandle(file);
 }
 
+// The record again, read back from its file through the stream classes
+// the product reads its files with.
+void StreamLength(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
+  TFileStream stream(fuzz::WriteInput(Folder, L"record.bin", Data, Size), fmOpenRead | fmShareDenyWrite);
+  uint8_t field[4];
+  stream.ReadBuffer(field, 4);
+  const uint32_t length = field[0] | field[1] << 8 | field[2] << 16 | uint32_t{field[3]} << 24;
+  if (length > stream.Size()) return;
+  std::vector<uint8_t> record(static_cast<size_t>(stream.Size() - 4));
+  stream.ReadBuffer(record.data(), static_cast<int64_t>(record.size()));
+  for (uint32_t i = 0; i < length; ++i) Sink = record[i];
+}
+
 void Planted(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
   if (Starts(Data, Size, "OVER")) Sink = Data[Size];
   if (Starts(Data, Size, "HANG"))
@@ -68,8 +82,10 @@ void Planted(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
 }  // namespace
 
 const std::vector<TFuzzTarget>& FuzzTargets() {
-  static const std::vector<TFuzzTarget> targets = {
-      {L"length", Length, 1024, false}, {L"filelength", FileLength, 1024, true}, {L"planted", Planted, 1024, true}};
+  static const std::vector<TFuzzTarget> targets = {{L"length", Length, 1024, false},
+                                                   {L"filelength", FileLength, 1024, true},
+                                                   {L"streamlength", StreamLength, 1024, true},
+                                                   {L"planted", Planted, 1024, true}};
   return targets;
 }
 

@@ -1,17 +1,24 @@
 // The targets of the restore program's files: gz, gze and enc files, zip
-// archives (read, and listed as the zip page lists them) and the AES stream
-// inside them.
+// archives (read, and listed as the zip page lists them, and previewed and
+// scanned as folders of backups) and the AES stream inside them.
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "apps/recover/DirPreview.h"
 #include "apps/recover/RestorePort.h"
+#include "apps/recover/RestoreRun.h"
+#include "apps/recover/RestoreSchedule.h"
+#include "apps/recover/TextFilter.h"
 #include "apps/recover/ZipListing.h"
 #include "apps/recover/ZipRows.h"
 #include "apps/recover/ZipTree.h"
 #include "archive/AesLib.h"
 #include "archive/DecryptThread.h"
+#include "archive/EncFiles.h"
 #include "archive/FileErrors.h"
 #include "archive/GzFiles.h"
 #include "archive/GzipThreads.h"
@@ -59,6 +66,54 @@ public:
 private:
   bool FAsked = false;
 };
+
+// The preview dialog's user.
+class TPreviewPort : public TListingPort {
+public:
+  void ShowPreview(const std::wstring&, const std::wstring&, const std::wstring&, TPreviewOptions Options,
+                   const TPreviewList& List) override {
+    fuzz::ShowPreviewList(Options, List);
+  }
+};
+
+// A file of the folder the restore preview reads: a name, sanitized to one
+// a backup folder can hold, and the bytes.
+struct TPreviewFile {
+  std::wstring Name;
+  bool InSubfolder = false;
+  std::string_view Data;
+};
+
+// The input as files: pieces split at "\0file\0", each a name line and the
+// file's bytes. A name beginning "sub/" puts the file one folder down.
+std::vector<TPreviewFile> PreviewFiles(std::string_view Input) {
+  constexpr std::string_view marker("\0file\0", 6);
+  std::vector<TPreviewFile> files;
+  for (size_t start = 0; start <= Input.size() && files.size() < 16;) {
+    const size_t end = std::min(Input.find(marker, start), Input.size());
+    std::string_view piece = Input.substr(start, end - start);
+    start = end + marker.size();
+    const size_t eol = std::min(piece.find('\n'), piece.size());
+    std::string_view name = piece.substr(0, std::min<size_t>(eol, 64));
+    TPreviewFile file;
+    file.Data = piece.substr(std::min(eol + 1, piece.size()));
+    if (name.substr(0, 4) == "sub/") {
+      file.InSubfolder = true;
+      name.remove_prefix(4);
+    }
+    // The number keeps names apart and never lets one be only dots.
+    file.Name = L"f" + std::to_wstring(files.size());
+    for (const char c : name) {
+      const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                         std::string_view("._-+~#$%&()[]{}=,;' ").find(c) != std::string_view::npos;
+      file.Name += plain ? static_cast<wchar_t>(c) : L'_';
+    }
+    // Windows drops a trailing dot or blank, so no backup can hold one.
+    while (file.Name.back() == L'.' || file.Name.back() == L' ') file.Name.back() = L'_';
+    files.push_back(std::move(file));
+  }
+  return files;
+}
 
 // The page after a listing: the tree built, every folder's rows made and
 // sorted by each column both ways with the texts they are drawn with, and
@@ -177,6 +232,65 @@ void ZipListing(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
     listing.SetBufferSize(BufferSize);
     if (listing.OpenZipArchive(archive, dirMode) == TZipOpenResult::Listed)
       ShowListing(list, listing.EmptyDirs(), Folder + L"target\\");
+  }
+}
+
+// CorvaneRecover's looks into a folder of backups before a restore: the
+// input's files (PreviewFiles) go into two backup sets, alternately. Then
+// the whole-directory preview of the first set (gz, gze, zip and enc files
+// shown under their restored names, security copies by a rule chosen by the
+// input's size), the preview of each zip file as a zip source, also of the
+// folder "sub" inside it, and the schedule's scan and preview over both
+// sets; each preview list as the dialog shows it. Last, for each file,
+// the headers the restore reads before it restores it: the gz header, the
+// single packed file of a zip, the enc header.
+void RestorePreview(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
+  const std::wstring base = Folder + L"backup\\";
+  const std::wstring sets[] = {base + L"set1\\", base + L"set2\\"};
+  for (const std::wstring& set : sets) XlForceDirectories(set + L"sub");
+  const std::vector<TPreviewFile> files = PreviewFiles(std::string_view(reinterpret_cast<const char*>(Data), Size));
+  std::vector<std::wstring> paths;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const TPreviewFile& file = files[i];
+    paths.push_back(WriteInput(sets[i % 2] + (file.InSubfolder ? L"sub\\" : L""), file.Name,
+                               reinterpret_cast<const uint8_t*>(file.Data.data()), file.Data.size()));
+  }
+
+  TPreviewPort port;
+  TTextFilter filter(true, true);
+  TRestoreOptions options;
+  options.GzUnpack = options.ZipUnpack = options.Decrypt = true;
+  options.BakMode = static_cast<int>(Size % 3);
+  options.BakDate = 73051;  // 2100-01-01: every file of the run is older
+  options.SchedRestoreDate = options.BakDate;
+  options.SchedSetMask = L"set*";
+  options.Target = Folder + L"target\\";
+  options.Source = sets[0];
+  PreviewDirectory(port, options, filter);
+  for (const std::wstring& path : paths) {
+    if (!IsZipFile(path)) continue;
+    for (const wchar_t* inside : {L"", L"\\sub"}) {
+      options.Source = path + inside;
+      PreviewDirectory(port, options, filter);
+    }
+  }
+  options.Source = base;
+  {
+    TRestoreRun run(port, Folder + L"restore.log");
+    RestoreFromSchedule(run, options, filter, true);
+  }
+  for (const std::wstring& path : paths) {
+    TGzFileInfo info;
+    if (IsGzFile(path) || IsGzeFile(path)) {
+      ReadGzFileInfo(path, info);
+    } else if (IsZipFile(path)) {
+      ReadSingleZipInfo(path, info);
+    } else if (IsEncFile(path)) {
+      TFileStream stream(path, fmOpenRead | fmShareDenyWrite);
+      uint8_t keyMode = 0;
+      TEncHeader header;
+      ReadEncSignature(stream, keyMode, header);
+    }
   }
 }
 

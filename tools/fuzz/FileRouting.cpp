@@ -33,6 +33,7 @@ struct TSystemCalls {
   decltype(&::GetFileAttributesExW) GetFileAttributesExW;
   decltype(&::SetFileAttributesW) SetFileAttributesW;
   decltype(&::FindFirstFileW) FindFirstFileW;
+  decltype(&::FindFirstFileExW) FindFirstFileExW;
   decltype(&::FindNextFileW) FindNextFileW;
   decltype(&::FindClose) FindClose;
   decltype(&::CreateDirectoryW) CreateDirectoryW;
@@ -270,11 +271,10 @@ BOOL WINAPI RoutedSetFileAttributes(LPCWSTR Name, DWORD Attributes) {
   return System.SetFileAttributesW(Name, Attributes);
 }
 
-HANDLE WINAPI RoutedFindFirstFile(LPCWSTR Pattern, LPWIN32_FIND_DATAW Data) {
-  std::wstring full;
-  if (!InMemory(Pattern, full)) return System.FindFirstFileW(Pattern, Data);
+// A search of the memory folder, its first entry in Data.
+HANDLE FindInMemory(const std::wstring& Full, LPWIN32_FIND_DATAW Data) {
   std::vector<WIN32_FIND_DATAW> entries;
-  if (const DWORD error = Files->Find(full, entries)) {
+  if (const DWORD error = Files->Find(Full, entries)) {
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
@@ -288,6 +288,26 @@ HANDLE WINAPI RoutedFindFirstFile(LPCWSTR Pattern, LPWIN32_FIND_DATAW Data) {
   }
   SetLastError(ERROR_TOO_MANY_OPEN_FILES);
   return INVALID_HANDLE_VALUE;
+}
+
+HANDLE WINAPI RoutedFindFirstFile(LPCWSTR Pattern, LPWIN32_FIND_DATAW Data) {
+  std::wstring full;
+  return InMemory(Pattern, full) ? FindInMemory(full, Data) : System.FindFirstFileW(Pattern, Data);
+}
+
+// The memory folder answers the searches by name, with the standard or the
+// basic record (which leaves the short name empty, as ours always is); the
+// flags only tune the system's work. What it cannot answer it refuses.
+HANDLE WINAPI RoutedFindFirstFileEx(LPCWSTR Pattern, FINDEX_INFO_LEVELS Level, LPVOID Data, FINDEX_SEARCH_OPS Search,
+                                    LPVOID Filter, DWORD Flags) {
+  std::wstring full;
+  if (!InMemory(Pattern, full)) return System.FindFirstFileExW(Pattern, Level, Data, Search, Filter, Flags);
+  if ((Level != FindExInfoStandard && Level != FindExInfoBasic) ||
+      (Search != FindExSearchNameMatch && Search != FindExSearchLimitToDirectories) || Filter) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  return FindInMemory(full, static_cast<LPWIN32_FIND_DATAW>(Data));
 }
 
 BOOL WINAPI RoutedFindNextFile(HANDLE H, LPWIN32_FIND_DATAW Data) {
@@ -404,6 +424,7 @@ void RouteToMemory(TMemFileSystem& MemFiles, TEscapeHandler Escape) {
                         ::GetFileAttributesExW,
                         ::SetFileAttributesW,
                         ::FindFirstFileW,
+                        ::FindFirstFileExW,
                         ::FindNextFileW,
                         ::FindClose,
                         ::CreateDirectoryW,
@@ -431,6 +452,7 @@ void RouteToMemory(TMemFileSystem& MemFiles, TEscapeHandler Escape) {
       Hook("GetFileAttributesExW", RoutedGetFileAttributesEx, System.GetFileAttributesExW),
       Hook("SetFileAttributesW", RoutedSetFileAttributes, System.SetFileAttributesW),
       Hook("FindFirstFileW", RoutedFindFirstFile, System.FindFirstFileW),
+      Hook("FindFirstFileExW", RoutedFindFirstFileEx, System.FindFirstFileExW),
       Hook("FindNextFileW", RoutedFindNextFile, System.FindNextFileW),
       Hook("FindClose", RoutedFindClose, System.FindClose),
       Hook("CreateDirectoryW", RoutedCreateDirectory, System.CreateDirectoryW),

@@ -252,7 +252,25 @@ std::vector<std::wstring> Children(const std::wstring& Folder) {
 
 // Nothing but the folder chain to the run folder, and an empty temporary
 // folder: anything else was written outside the run folder, or left behind.
+// In memory, from the file system's own list.
+void CheckMemoryFolders(const TFolders& F) {
+  const std::wstring run = TMemFileSystem::KeyOf(F.Run) + L"\\", temp = TMemFileSystem::KeyOf(F.Temp);
+  std::vector<std::wstring> allowed = {temp};
+  for (std::wstring path = F.Base; const wchar_t* part : {L"a\\", L"b\\", L"c\\", L"run\\"}) {
+    path += part;
+    allowed.push_back(TMemFileSystem::KeyOf(path));
+  }
+  for (const std::wstring& key : MemoryFiles->KeysBelow(F.Base)) {
+    if (key.compare(0, run.size(), run) == 0 || std::find(allowed.begin(), allowed.end(), key) != allowed.end())
+      continue;
+    if (key.compare(0, temp.size() + 1, temp + L"\\") == 0)
+      Fault(L"escape", (L"a file left in the temporary folder: " + key).c_str());
+    Fault(L"escape", (L"a file outside the run folder: " + key).c_str());
+  }
+}
+
 void CheckFolders(const TFolders& F) {
+  if (MemoryFiles) return CheckMemoryFolders(F);
   std::wstring path = F.Base;
   const wchar_t* const chain[] = {L"a", L"b", L"c", L"run"};
   for (size_t level = 0; level < 4; ++level) {
@@ -330,7 +348,11 @@ void RunOne(const TFuzzTarget& Target, const TBytes& Input, const TFolders& Fold
   if (MemoryFiles && MemoryFiles->OpenCount() != 0) Fault(L"leak", L"a file handle left open");
   if (Target.UsesFiles) {
     CheckFolders(Folders);
-    RemoveTree(Long(Folders.Run).c_str(), false);
+    if (MemoryFiles) {
+      MemoryFiles->RemoveBelow(Folders.Run);
+    } else {
+      RemoveTree(Long(Folders.Run).c_str(), false);
+    }
   }
   CurrentData = nullptr;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "apps/mail/MailProfiles.h"
+#include "apps/mail/MailRestore.h"
 #include "files/XlFileUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/MemIniFile.h"
@@ -68,16 +69,32 @@ namespace fuzz {
 // CorvaneMail's reading of the mail client's data folder: profiles.ini, and
 // installs.ini after a line "\0installs.ini\0" of the input, beside the
 // profile folders profiles.ini names. Then the list as the profile dialog
-// shows it, the default profile moved (into the data folder or out of it,
-// as the input's size says) and written back, and the file read again.
+// shows it, and for the default profile the look into a backup
+// destination a restore takes: its bu-profiles.ini (the input after a line
+// "\0bu-profiles.ini\0", else profiles.ini again) and the kind of the
+// backup by its prefs.js (plain, gz or zip by the input's size). Last the
+// default profile moved (into the data folder or out of it, as the input's
+// size says) and written back, and the file read again.
 void MailProfiles(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
   const std::string_view input(reinterpret_cast<const char*>(Data), Size);
-  constexpr std::string_view marker("\0installs.ini\0", 14);
-  const size_t split = std::min(input.find(marker), Size);
+  constexpr std::string_view marker("\0installs.ini\0", 14), backupMarker("\0bu-profiles.ini\0", 17);
+  const size_t backupSplit = std::min(input.find(backupMarker), Size);
+  const size_t split = std::min(input.find(marker), backupSplit);
   const std::wstring dataFolder = Folder + L"Thunderbird\\";
   XlForceDirectories(dataFolder);
   WriteInput(dataFolder, L"profiles.ini", Data, split);
-  if (split < Size) WriteInput(dataFolder, L"installs.ini", Data + split + marker.size(), Size - split - marker.size());
+  if (split < backupSplit)
+    WriteInput(dataFolder, L"installs.ini", Data + split + marker.size(), backupSplit - split - marker.size());
+  const std::wstring backup = Folder + L"Backup\\";
+  XlForceDirectories(backup);
+  if (backupSplit < Size) {
+    WriteInput(backup, L"bu-profiles.ini", Data + backupSplit + backupMarker.size(),
+               Size - backupSplit - backupMarker.size());
+  } else {
+    WriteInput(backup, L"bu-profiles.ini", Data, split);
+  }
+  static const wchar_t* const prefsForms[] = {L"prefs.js", L"prefs.js.gz", L"prefs.js.zip"};
+  WriteInput(backup, prefsForms[Size % 3], Data, 0);
   MakeProfileFolders(dataFolder);
 
   const std::wstring tbApp = RemovePathDelimiter(dataFolder);
@@ -91,6 +108,8 @@ void MailProfiles(const uint8_t* Data, size_t Size, const std::wstring& Folder) 
     list.DisplayName(key);
   }
   const std::wstring profile = list.DefaultProfile();
+  DetectBackupKind(backup);
+  FindRestoreSource(backup, profile, list.GetFullPath(profile), L"");
   list.AdjustUserProfiles(tbApp, Size % 2 ? dataFolder + L"Profiles\\moved" : Folder + L"moved", profile);
   list.ReadUserProfiles(tbApp);
 }

@@ -476,6 +476,28 @@ DWORD TMemFileSystem::Find(const std::wstring& Pattern, std::vector<WIN32_FIND_D
   return Found.empty() ? ERROR_FILE_NOT_FOUND : 0;
 }
 
+std::wstring TMemFileSystem::KeyOf(const std::wstring& Path) { return Key(Path); }
+
+std::vector<std::wstring> TMemFileSystem::KeysBelow(const std::wstring& Folder) const {
+  std::lock_guard<TSlimLock> lock(FLock);
+  const std::wstring prefix = Key(Folder) + L"\\";
+  std::vector<std::wstring> keys;
+  for (auto it = FNodes.lower_bound(prefix); it != FNodes.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it)
+    keys.push_back(it->first);
+  return keys;
+}
+
+void TMemFileSystem::RemoveBelow(const std::wstring& Folder) {
+  std::lock_guard<TSlimLock> lock(FLock);
+  const std::wstring prefix = Key(Folder) + L"\\";
+  for (auto it = FNodes.lower_bound(prefix); it != FNodes.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+    FUsed -= it->second->Data.size();
+    it->second->Data = {};
+    it = FNodes.erase(it);
+  }
+}
+
 uint64_t TMemFileSystem::Used() const {
   std::lock_guard<TSlimLock> lock(FLock);
   return FUsed;

@@ -55,6 +55,14 @@ public:
   // "." and ".." first as the system gives them; error 2 or 3 as the system's.
   DWORD Find(const std::wstring& Pattern, std::vector<WIN32_FIND_DATAW>& Found) const;
 
+  // What the fuzzer checks and clears after each input, without a search
+  // per folder: the keys (full paths in capitals, as KeyOf makes them) of
+  // everything below Folder, and everything below Folder removed (folders,
+  // read-only files and all).
+  std::vector<std::wstring> KeysBelow(const std::wstring& Folder) const;
+  void RemoveBelow(const std::wstring& Folder);
+  static std::wstring KeyOf(const std::wstring& Path);
+
   // The bytes the files hold together, and the handles still open.
   uint64_t Used() const;
   size_t OpenCount() const;

@@ -17,6 +17,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
       {L"memzip", fuzz::MemZip, 64 * 1024, false},
       {L"smtpreply", fuzz::SmtpReply, 16 * 1024, false},
       {L"mailprofiles", fuzz::MailProfiles, 16 * 1024, true},
+      {L"restorepreview", fuzz::RestorePreview, 64 * 1024, true},
   };
   return targets;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/recover/PreviewList.h"
+
 struct TFuzzTarget {
   const wchar_t* Name;
   // Folder: the run folder (with a trailing backslash), empty before every
@@ -27,10 +29,14 @@ namespace fuzz {
 inline constexpr char Password[] = "corvane fuzz";
 // Writes the input as a file of the run folder; raises EWriteError.
 std::wstring WriteInput(const std::wstring& Folder, const std::wstring& Name, const uint8_t* Data, size_t Size);
+// The preview dialog over a list: every choice of "Show directories", every
+// row as the list draws it, and a search through the rows shown.
+void ShowPreviewList(TPreviewOptions Options, const TPreviewList& List);
 
 void GzHeader(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void ZipDir(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void ZipListing(const uint8_t* Data, size_t Size, const std::wstring& Folder);
+void RestorePreview(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void AesStream(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void Ini(const uint8_t* Data, size_t Size, const std::wstring& Folder);
 void Mo(const uint8_t* Data, size_t Size, const std::wstring& Folder);

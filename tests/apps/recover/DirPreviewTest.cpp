@@ -191,13 +191,40 @@ TEST_F(DirPreview, ZipSource) {
           {L"*.\\docs", 1}, File(L"a.doc", stamp, 4), {L"*.\\docs2", 1}, File(L"c.doc", stamp, 1), {L"*.\\other", 0}}));
   EXPECT_EQ(Port.PreviewHint, L"2 files totaling " + SizeText(5, false));
 
-  // The whole archive: the entry before the first folder belongs to no folder line.
+  // The whole archive: the files of the top folder belong to no folder line.
   Filter.Reset();
   Options.Source = archive;
   Preview();
   ASSERT_EQ(Port.Preview.size(), 8u);
   EXPECT_EQ(Port.Preview[0], File(L"top.txt", stamp, 3));
   EXPECT_EQ(Port.Preview[1], (TPreviewLine{L"*.\\docs", 2}));
+}
+
+// Archives keep their entries in any order: Info-ZIP stores the top
+// folder's files after the subfolders, and entries of folders may come
+// without a folder entry, or apart from it. Each file is listed under its
+// own folder, counted there alone.
+TEST_F(DirPreview, ZipSourceInAnyOrder) {
+  const std::wstring archive = Dir + L"order.zip";
+  test::WriteBytes(
+      archive, ziptest::BuildZip({TItem("docs\\", ""), TItem("docs\\a.doc", "aaaa"), TItem("docs\\deep\\", ""),
+                                  TItem("docs\\deep\\b.doc", "bb"), TItem("loose\\c.doc", "c"), TItem("top.doc", "top"),
+                                  TItem("docs\\d.doc", "dddddd"), TItem("LOOSE\\e.doc", "ee")})
+                   .Bytes);
+  const TDateTime stamp = DosTimeToDateTime(0x5A8C7000);
+  Options.Source = archive;
+  Preview();
+  ASSERT_EQ(Port.Previews, 1);
+  EXPECT_EQ(Port.Preview, (TPreviewList{File(L"top.doc", stamp, 3),
+                                        {L"*.\\docs", 2},
+                                        File(L"a.doc", stamp, 4),
+                                        File(L"d.doc", stamp, 6),
+                                        {L"*.\\docs\\deep", 1},
+                                        File(L"b.doc", stamp, 2),
+                                        {L"*.\\loose", 2},
+                                        File(L"c.doc", stamp, 1),
+                                        File(L"e.doc", stamp, 2)}));
+  EXPECT_EQ(Port.PreviewHint, L"6 files totaling " + SizeText(18, false));
 }
 
 TEST_F(DirPreview, SourcesThatCannotBeShown) {
