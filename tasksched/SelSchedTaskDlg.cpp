@@ -142,7 +142,7 @@ TSelectSchedTaskDialog::TSelectSchedTaskDialog()
               {.Columns = {{.Caption = N_(L"Name"), .Width = 200},
                            {.Caption = N_(L"Status"), .Width = 80},
                            {.Caption = N_(L"Last run time"), .Width = 150},
-                           {.Caption = N_(L"Next run time"), .Width = 120}},
+                           {.Caption = N_(L"Next run time"), .Width = 128}},
                .RowSelect = true,
                .GridLines = true,
                .HideSelection = false,
@@ -226,6 +226,7 @@ TSelectSchedTaskDialog::TSelectSchedTaskDialog()
   tsStatus.SetSwitchWidth(40);
   tsStatus.SetThumbColor(TColor(0xFF));
   btbEdit.SetModalResult(mrOk);
+  btbEdit.SetDefault(true);
   btbCancel.SetModalResult(mrCancel);
   btbCancel.SetCancel(true);
   btbRun.SetHint(N_(L"Run task"));

@@ -301,8 +301,8 @@ void TShowTextDialog::LayoutButtons(TShowDlgButtons Buttons, const std::wstring&
     Button.SetVisible(Shown);
     if (!Shown) return;
     Button.SetLeft(x);
-    // Neighbouring buttons share their edge.
-    x += Button.Width() - 1;
+    // Neighbouring buttons touch; one on top of the other's edge would hide it.
+    x += Button.Width();
   };
   const struct {
     TLmButton* Button;

@@ -187,6 +187,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       udDelay(&paSettings, {.Name = L"udDelay", .Left = 86, .Top = 394, .Width = 16, .Height = 23}),
       laDelayUnit(&paSettings,
                   {.Name = L"laDelayUnit", .Left = 106, .Top = 397, .Width = 16, .Height = 18, .Caption = N_(L"s")}) {
+  // The button strip at the bottom comes last in the tab order, as it is seen.
+  paBottom.SetTabOrder(ControlCount());
   rgStatus.SetItems({N_(L"None"), N_(L"Close automatically"), N_(L"Always wait for prompt"),
                      N_(L"Wait for prompt only on errors"), N_(L"Show only on errors")});
   reWait.SetMinValue(1);

@@ -790,6 +790,12 @@ TEST_F(ComCtrlsTest, ALabeledEditsLabelFollowsItAndLeadsToItByItsMnemonic) {
   label = BoundsOf(form.Name.EditLabel);
   EXPECT_EQ(label.right, 30 - spacing);
   EXPECT_EQ((label.top + label.bottom) / 2, (40 + 61) / 2);
+  // A longer text (a translation) grows the label leftwards, not under the edit.
+  const LONG shortWidth = label.right - label.left;
+  form.Name.EditLabel.SetCaption(L"A much longer &name:");
+  label = BoundsOf(form.Name.EditLabel);
+  EXPECT_GT(label.right - label.left, shortWidth);
+  EXPECT_EQ(label.right, 30 - spacing);
 
   form.Name.SetEnabled(false);
   EXPECT_FALSE(IsWindowEnabled(form.Name.EditLabel.Handle()));

@@ -113,11 +113,12 @@ TEST_F(FormsTest, EveryChildOfANinetySixDpiFormSitsAtItsDesignValueScaledTo144Dp
     const RECT now = BoundsOf(*c.Control);
     EXPECT_EQ(now.left, MulDiv(c.Design.left, 144, 96));
     EXPECT_EQ(now.top, MulDiv(c.Design.top, 144, 96));
+    // Edges are scaled, so neighbours that touch keep touching.
     if (c.Design.right) {
-      EXPECT_EQ(now.right - now.left, MulDiv(c.Design.right - c.Design.left, 144, 96));
+      EXPECT_EQ(now.right, MulDiv(c.Design.right, 144, 96));
     }
     if (c.SizeByDesign) {
-      EXPECT_EQ(now.bottom - now.top, MulDiv(c.Design.bottom - c.Design.top, 144, 96));
+      EXPECT_EQ(now.bottom, MulDiv(c.Design.bottom, 144, 96));
     }
   }
   // The bottom strip keeps its place at the bottom with its scaled height.

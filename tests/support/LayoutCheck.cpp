@@ -140,8 +140,10 @@ bool NeedsLabel(HWND Wnd) {
   return false;
 }
 
-// Controls that take the user's input (a group box frames, it takes none).
+// Controls that take the user's input (a group box frames, a read-only
+// edit shows, they take none).
 bool TakesInput(HWND Wnd) {
+  if (IsClass(Wnd, L"Edit") && (StyleOf(Wnd) & ES_READONLY)) return false;
   if (NeedsLabel(Wnd)) return true;
   if (IsClass(Wnd, L"Button")) return !IsGroupBox(Wnd);
   if (IsClass(Wnd, L"SysTabControl32")) return SendMessageW(Wnd, TCM_GETITEMCOUNT, 0, 0) > 1;
@@ -361,6 +363,20 @@ private:
     return false;
   }
 
+  // What a screen reader tells of the control: its caption, the label
+  // before it, or what F11 reads out (the hint, an edit's text hint).
+  bool HasName(HWND Wnd, HWND Parent) {
+    TControl* control = TControl::FromHandle(Wnd);
+    if (!control->Hint().empty()) return true;
+    if (auto* edit = dynamic_cast<TEdit*>(control); edit && !edit->TextHint().empty()) return true;
+    if (IsClass(Wnd, L"SysTabControl32")) return true;  // its tabs tell it
+    if (!NeedsLabel(Wnd)) return !WithoutMnemonics(WindowText(Wnd)).empty();
+    // An edit's or combo box's own text is its content.
+    const bool textIsContent = IsClass(Wnd, L"Edit") || IsClass(Wnd, L"ComboBox") || IsClass(Wnd, L"RichEdit20W") ||
+                               IsClass(Wnd, L"RICHEDIT50W");
+    return HasLabel(Wnd, Parent) || (!textIsContent && !WindowText(Wnd).empty());
+  }
+
   void CheckKeyboard(HWND Wnd, HWND Parent) {
     if (!TakesInput(Wnd) || !ReachablyEnabled(Wnd, FForm)) return;
     if (!(StyleOf(Wnd) & WS_TABSTOP)) {
@@ -370,12 +386,7 @@ private:
           groupReached = groupReached || (IsRadio(sibling) && (StyleOf(sibling) & WS_TABSTOP));
       if (!groupReached) Add(lkNotInTabOrder, Wnd, L"has no tab stop");
     }
-    const bool named = NeedsLabel(Wnd)
-                           ? HasLabel(Wnd, Parent) || (!IsClass(Wnd, L"Edit") && !IsClass(Wnd, L"ComboBox") &&
-                                                       !IsClass(Wnd, L"RichEdit20W") && !IsClass(Wnd, L"RICHEDIT50W") &&
-                                                       !WindowText(Wnd).empty())
-                           : IsClass(Wnd, L"SysTabControl32") || !WithoutMnemonics(WindowText(Wnd)).empty();
-    if (!named) Add(lkNoName, Wnd, L"has neither a caption nor a label before it");
+    if (!HasName(Wnd, Parent)) Add(lkNoName, Wnd, L"has neither a caption, a label before it nor a hint");
   }
 
   void CheckTabSequence(const std::vector<HWND>& Siblings) {
@@ -408,8 +419,13 @@ private:
     std::vector<TButton*> buttons;
     CollectButtons(FForm, buttons);
     const auto any = [&](auto Holds) { return std::any_of(buttons.begin(), buttons.end(), Holds); };
+    const auto count = [&](TModalResult Result) {
+      return std::count_if(buttons.begin(), buttons.end(), [&](TButton* b) { return b->ModalResult() == Result; });
+    };
+    // One OK button answers Enter; among several choices that close with
+    // OK the focused one does.
     for (TButton* button : buttons) {
-      if (button->ModalResult() == mrOk && !any([](TButton* b) { return b->Default(); }))
+      if (button->ModalResult() == mrOk && count(mrOk) == 1 && !any([](TButton* b) { return b->Default(); }))
         Add(lkNoDefaultButton, button->Handle(), L"closes with OK, but Enter presses no button");
       if (button->ModalResult() == mrCancel && !any([](TButton* b) { return b->Cancel(); }))
         Add(lkNoCancelButton, button->Handle(), L"closes with Cancel, but Esc presses no button");
