@@ -445,9 +445,13 @@ LRESULT TControl::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 void TControl::ChangeScale(int M, int D) {
   // The edges are scaled, not the sizes: controls that touch at one DPI
-  // still touch at another instead of overlapping by a rounded pixel.
+  // still touch at another instead of overlapping by a rounded pixel. An
+  // aligned control keeps its scaled size; the alignment gives its place.
   const int left = MulDiv(FLeft, M, D), top = MulDiv(FTop, M, D);
-  PlaceWindow(left, top, MulDiv(FLeft + FWidth, M, D) - left, MulDiv(FTop + FHeight, M, D) - top);
+  if (FAlign != alNone)
+    PlaceWindow(left, top, MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
+  else
+    PlaceWindow(left, top, MulDiv(FLeft + FWidth, M, D) - left, MulDiv(FTop + FHeight, M, D) - top);
   RecordAnchorDistances();
 }
 

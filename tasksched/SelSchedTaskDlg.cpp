@@ -142,7 +142,7 @@ TSelectSchedTaskDialog::TSelectSchedTaskDialog()
               {.Columns = {{.Caption = N_(L"Name"), .Width = 200},
                            {.Caption = N_(L"Status"), .Width = 80},
                            {.Caption = N_(L"Last run time"), .Width = 150},
-                           {.Caption = N_(L"Next run time"), .Width = 128}},
+                           {.Caption = N_(L"Next run time"), .Width = 120}},
                .RowSelect = true,
                .GridLines = true,
                .HideSelection = false,
@@ -230,6 +230,7 @@ TSelectSchedTaskDialog::TSelectSchedTaskDialog()
   btbCancel.SetModalResult(mrCancel);
   btbCancel.SetCancel(true);
   btbRun.SetHint(N_(L"Run task"));
+  lvTasks.SetHint(N_(L"Scheduled tasks"));
   btbRun.SetShowHint(true);
   SetButtonGlyphs(imlGlyphs, {{&btbCancel, giClose}, {&btnDelete, giDelete}, {&btbEdit, giEdit}, {&btbRun, giRun}});
   bhSchedule.SetDelay(100);
@@ -586,12 +587,16 @@ void TSelectSchedTaskDialog::FormResize() {
   int status = ScaleToForm(81, *this);
   for (TWinTaskStatus value : {tsUnknown, tsReady, tsQueued, tsRunning, tsDisabled})
     status = std::max(status, canvas.TextWidth(StatusName(value)) + ScaleToForm(14, *this));
+  // A time column holds a date and time, or its header where that is wider.
+  int times[2] = {};
+  for (int i = 0; i < 2; ++i)
+    times[i] = std::max(time, canvas.TextWidth(lvTasks.ColumnCaption(i + 2))) + ScaleToForm(15, *this);
   ReleaseDC(lvTasks.Handle(), canvas.Handle());
   lvTasks.SetColumnWidth(1, status);
-  lvTasks.SetColumnWidth(2, time + ScaleToForm(15, *this));
-  lvTasks.SetColumnWidth(3, time + ScaleToForm(15, *this));
-  lvTasks.SetColumnWidth(
-      0, std::max(lvTasks.ClientWidth() - 2 * time - status - ScaleToForm(51, *this), ScaleToForm(100, *this)));
+  lvTasks.SetColumnWidth(2, times[0]);
+  lvTasks.SetColumnWidth(3, times[1]);
+  lvTasks.SetColumnWidth(0, std::max(lvTasks.ClientWidth() - times[0] - times[1] - status - ScaleToForm(21, *this),
+                                     ScaleToForm(100, *this)));
   lvTasks.Invalidate();
   if (lvTasks.ItemIndex() >= 0) ShowTaskDetails(lvTasks.ItemIndex());
 }

@@ -345,6 +345,9 @@ TShellDirDialog::TShellDirDialog()
     c.Button.SetShowHint(true);
   }
   cbxSelectedDir.SetHint(DN_(L"dialogs-svg", L"Directory"));
+  // What F11 and a screen reader tell of the tree and the list.
+  ShellTreeView.SetHint(DN_(L"dialogs-svg", L"Folders"));
+  ShellListView.SetHint(DN_(L"dialogs-svg", L"Files"));
   btbOK.SetImages(&SVGImgLst24);
   btbOK.SetImageIndex(icOk);
   btbOK.SetLayout(blGlyphLeft);

@@ -489,6 +489,8 @@ void TShowTextDialog::EncBtnClick() {
     items.push_back({entry.Text, static_cast<int>(entry.CodePage)});
   }
   ListSelectDialog.Assign(items, current);
+  // The list tells what the button that opened it tells.
+  ListSelectDialog.lbSelect.SetHint(EncBtn.Hint());
   ListSelectDialog.ShowList(BottomLeftPosOffset(EncBtn, 0, 2), Memo.Height());
 }
 

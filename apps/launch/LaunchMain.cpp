@@ -140,7 +140,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
                                 .Left = 8,
                                 .Top = 52,
                                 .Width = 256,
-                                .Height = 22,
+                                .Height = 21,
                                 .Caption = N_(L"Prompt for password")}),
       rbPwdFixed(&paSettings, {.Name = L"rbPwdFixed",
                                .Left = 8,
@@ -206,6 +206,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   paStat.SetBevelOuter(bvNone);
   paSettings.SetBevelOuter(bvNone);
   bbNewGroup.SetHint(N_(L"Add new group"));
+  reDelay.SetHint(N_(L"Delay between tasks"));
   bbEditGroups.SetHint(N_(L"Edit group list"));
   bbAddTask.SetHint(N_(L"Add backup task to list"));
   bbRemTask.SetHint(N_(L"Remove backup task from list"));

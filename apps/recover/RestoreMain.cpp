@@ -406,6 +406,12 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   paZipButtons.SetTabOrder(tsZipArchive.ControlCount());
   // The column of the target: its edit and button first, then the backup files below them.
   gbBakFiles.SetTabOrder(6);
+  // What F11 and a screen reader tell of the trees, lists and the archive's path.
+  fShellTreeView.SetHint(N_(L"Folders"));
+  fShellListView.SetHint(N_(L"Files"));
+  tvFiles.SetHint(N_(L"Folders"));
+  lvFiles.SetHint(N_(L"Files"));
+  edZipArchive.SetHint(N_(L"Zip archive"));
   paBottom.SetBevelOuter(bvNone);
   for (TPanel* panel : {&paFolder, &paOptions, &paList, &paListButtons, &paZipTop, &paZipButtons, &pnZipCenter})
     panel->SetBevelOuter(bvNone);

@@ -45,6 +45,8 @@ bool PumpUntil(const std::function<bool()>& Done, DWORD LimitMs = 10000) {
 class TComForm : public TForm {
 public:
   TComForm() : TForm({.Caption = L"Common controls", .ClientWidth = 520, .ClientHeight = 360, .Left = 30, .Top = 30}) {
+    // Names a screen reader tells for the controls without a label before them.
+    for (TControl* control : std::initializer_list<TControl*>{&Tree, &List, &Count}) control->SetHint(L"Sample");
     Root = Tree.AddChild(nullptr, L"C:\\Backup", 1);
     Docs = Tree.AddChild(Root, L"Documents (3+1)", 2);
     Tree.AddChild(Docs, L"Letters (1)", 3);

@@ -568,6 +568,9 @@ TEST_F(FormsTest, TheScreenKnowsItsMonitorsAndTheFormsOnThem) {
 class TGalleryForm : public TForm {
 public:
   TGalleryForm() : TForm({.Caption = L"Controls", .ClientWidth = 420, .ClientHeight = 300, .Left = 40, .Top = 40}) {
+    // Names a screen reader tells for the controls without a label before them.
+    for (TControl* control : std::initializer_list<TControl*>{&Password, &Cue, &Combo, &List, &Notes})
+      control->SetHint(L"Sample");
     Password.SetPasswordChar(L'\x25CF');
     Password.SetText(L"secret");
     Cue.SetTextHint(L"Search text");

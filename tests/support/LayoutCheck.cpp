@@ -165,6 +165,16 @@ bool HoldsTabStop(HWND Wnd, HWND Form) {
   return false;
 }
 
+// A header item's or list cell's text, through the message that fills the item's buffer.
+template <class TItem>
+std::wstring ItemText(HWND Wnd, UINT Msg, int Index, TItem Item) {
+  wchar_t text[260] = {};
+  Item.pszText = text;
+  Item.cchTextMax = 260;
+  SendMessageW(Wnd, Msg, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&Item));
+  return text;
+}
+
 // A date, time or size as a list shows it: starts with a digit and has few
 // letters ("12/13/2026 2:05 PM", "13.12.2026 14:05", "1.234 KB", "12 Bytes").
 bool LooksLikeDateTimeOrSize(const std::wstring& Text) {
@@ -178,6 +188,16 @@ public:
     auto* form = dynamic_cast<TForm*>(TControl::FromHandle(Form));
     FDpi = form ? form->PixelsPerInch() : 96;
     FFormName = form ? TypeName(typeid(*form)) : ClassOf(Form);
+    // Above 96 dpi a form may be larger than the screen's work area, which
+    // then cuts it to its own size; where its controls land on a cut form
+    // tells nothing of its design (the size rule holds at 96 dpi).
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT window{};
+    GetWindowRect(Form, &window);
+    if (FDpi != 96 && GetMonitorInfoW(MonitorFromWindow(Form, MONITOR_DEFAULTTONEAREST), &monitor))
+      FCutByScreen = window.right - window.left >= monitor.rcWork.right - monitor.rcWork.left ||
+                     window.bottom - window.top >= monitor.rcWork.bottom - monitor.rcWork.top;
   }
 
   void Run() {
@@ -283,6 +303,7 @@ private:
   }
 
   void CheckInParent(HWND Wnd, HWND Parent) {
+    if (FCutByScreen) return;
     if (StyleOf(Parent) & (WS_HSCROLL | WS_VSCROLL)) return;  // a scrolling area holds more than it shows
     const RECT rc = RectIn(Wnd, Parent);
     const SIZE client = ClientSize(Parent);
@@ -292,6 +313,7 @@ private:
   }
 
   void CheckOverlaps(const std::vector<HWND>& Siblings) {
+    if (FCutByScreen) return;
     for (size_t i = 0; i < Siblings.size(); ++i)
       for (size_t j = i + 1; j < Siblings.size(); ++j) {
         const HWND a = Siblings[i], b = Siblings[j];
@@ -317,26 +339,20 @@ private:
     for (int column = 0; column < columns; ++column) {
       const int width = static_cast<int>(SendMessageW(Wnd, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
       if (width <= 0) continue;  // a column the user can show on demand
-      wchar_t caption[260] = {};
       HDITEMW item{};
       item.mask = HDI_TEXT;
-      item.pszText = caption;
-      item.cchTextMax = 260;
-      SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+      const std::wstring caption = ItemText(header, HDM_GETITEMW, column, item);
       std::wstring widest = caption;
       int needed =
-          caption[0] ? TextExtent(header, caption, DT_SINGLELINE | DT_NOPREFIX, 0).cx + Scaled(kCellMargin) : 0;
+          caption.empty() ? 0 : TextExtent(header, caption, DT_SINGLELINE | DT_NOPREFIX, 0).cx + Scaled(kCellMargin);
       // The first column holds the item's icon and indent besides its text: its rows are left to the list.
       for (int row = 0; column > 0 && row < rows; ++row) {
-        wchar_t text[260] = {};
         LVITEMW cell{};
         cell.iSubItem = column;
-        cell.pszText = text;
-        cell.cchTextMax = 260;
-        SendMessageW(Wnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+        const std::wstring text = ItemText(Wnd, LVM_GETITEMTEXTW, row, cell);
         if (!LooksLikeDateTimeOrSize(text)) continue;
         const int cellWidth =
-            static_cast<int>(SendMessageW(Wnd, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text))) +
+            static_cast<int>(SendMessageW(Wnd, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str()))) +
             Scaled(kCellMargin);
         if (cellWidth > needed) {
           needed = cellWidth;
@@ -345,7 +361,7 @@ private:
       }
       if (needed > width)
         Add(lkNarrowColumn, Wnd,
-            L"column " + std::to_wstring(column) + L" \"" + std::wstring(caption) + L"\" is " + std::to_wstring(width) +
+            L"column " + std::to_wstring(column) + L" \"" + caption + L"\" is " + std::to_wstring(width) +
                 L" wide, \"" + widest + L"\" needs " + std::to_wstring(needed));
     }
   }
@@ -397,7 +413,8 @@ private:
         const HWND parent = GetParent(wnd);
         const RECT ra = RectIn(before, parent), rb = RectIn(wnd, parent);
         const bool above = rb.bottom <= ra.top && rb.left < ra.right;
-        const bool sameRow = rb.top < ra.bottom && ra.top < rb.bottom;
+        // On one row: the later control's middle lies within the earlier one's height.
+        const bool sameRow = (rb.top + rb.bottom) / 2 >= ra.top && (rb.top + rb.bottom) / 2 < ra.bottom;
         if (above || (sameRow && rb.right <= ra.left))
           Add(lkTabOrderReversed, wnd,
               L"at " + Place(rb) + L" comes after " + ControlName(before) + L" at " + Place(ra) +
@@ -436,6 +453,7 @@ private:
   std::vector<TLayoutFinding>& FFindings;
   int FDpi = 96;
   std::wstring FFormName;
+  bool FCutByScreen = false;
 };
 
 }  // namespace
