@@ -153,8 +153,6 @@ void TSelectDialog::FormShow() {
   makeButton(FDefault.empty() ? dgettext(L"dialogs-svg", kCancel) : FDefault, column(2), Y, n > 0 ? -1 : 0);
   TButton& cancel = *FButtonList.back();
   cancel.SetCancel(true);
-  // The option comes after the buttons in the tab order.
-  cbOption.SetTabOrder(ControlCount());
   SetClientHeight(Y + H * 30 / 26 + G);
 
   Selection = -1;

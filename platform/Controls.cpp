@@ -444,7 +444,14 @@ LRESULT TControl::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 void TControl::ChangeScale(int M, int D) {
-  PlaceWindow(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
+  // The edges are scaled, not the sizes: controls that touch at one DPI
+  // still touch at another instead of overlapping by a rounded pixel. An
+  // aligned control keeps its scaled size; the alignment gives its place.
+  const int left = MulDiv(FLeft, M, D), top = MulDiv(FTop, M, D);
+  if (FAlign != alNone)
+    PlaceWindow(left, top, MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
+  else
+    PlaceWindow(left, top, MulDiv(FLeft + FWidth, M, D) - left, MulDiv(FTop + FHeight, M, D) - top);
   RecordAnchorDistances();
 }
 
@@ -462,6 +469,7 @@ void TControl::SetFont(const TFont& Value) {
   font->SetPixelsPerInch(CurrentPPI());
   SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), TRUE);
   FFont = std::move(font);
+  OwnFontChanged();
 }
 
 void TControl::SetParentFont() {
@@ -470,6 +478,7 @@ void TControl::SetParentFont() {
   SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(form && form != this ? form->FontHandle() : nullptr),
                TRUE);
   FFont.reset();
+  OwnFontChanged();
 }
 
 // --- TWinControl ------------------------------------------------------------

@@ -229,6 +229,9 @@ protected:
   // Rescales bounds (and children) from one DPI to another.
   virtual void ChangeScale(int M, int D);
   virtual void FontChanged(HFONT Font);
+  // The control took a font of its own or went back to the form's (a
+  // label that sizes itself to its text measures it anew).
+  virtual void OwnFontChanged() {}
 
   // Places the window without touching the anchor distances.
   void PlaceWindow(int ALeft, int ATop, int AWidth, int AHeight);

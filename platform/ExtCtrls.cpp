@@ -77,6 +77,16 @@ const wchar_t kTimerClass[] = L"CorvaneTimer";
 TBoundLabel::TBoundLabel(TWinControl* AParent, const std::wstring& Caption, TLabeledEdit& AEdit)
     : TLabel(AParent, {.Caption = Caption}), FEdit(AEdit) {}
 
+void TBoundLabel::SetText(const std::wstring& Value) {
+  TLabel::SetText(Value);
+  FEdit.PlaceLabel();
+}
+
+void TBoundLabel::OwnFontChanged() {
+  TLabel::OwnFontChanged();
+  FEdit.PlaceLabel();
+}
+
 void TBoundLabel::ChangeScale(int M, int D) {
   TLabel::ChangeScale(M, D);
   FEdit.PlaceLabel();

@@ -44,10 +44,13 @@ class TLabeledEdit;
 class TBoundLabel : public TLabel {
 public:
   TBoundLabel(TWinControl* AParent, const std::wstring& Caption, TLabeledEdit& AEdit);
+  // A new text (a translation) sizes the label anew and keeps it beside its edit.
+  void SetText(const std::wstring& Value) override;
 
 protected:
   void ChangeScale(int M, int D) override;
   void FontChanged(HFONT Font) override;
+  void OwnFontChanged() override;
 
 private:
   TLabeledEdit& FEdit;

@@ -135,6 +135,10 @@ void TLabel::FontChanged(HFONT Font) {
   if (FAutoSize) AdjustSize();
 }
 
+void TLabel::OwnFontChanged() {
+  if (FAutoSize) AdjustSize();
+}
+
 // --- TCustomEdit, TEdit, TMemo ----------------------------------------------
 
 int TCustomEdit::SelStart() const {

@@ -29,6 +29,7 @@ public:
 
 protected:
   void FontChanged(HFONT Font) override;
+  void OwnFontChanged() override;
 
 private:
   void AdjustSize();

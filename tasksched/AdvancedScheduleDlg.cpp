@@ -161,6 +161,10 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog()
   paLimit.SetBevelOuter(bvNone);
   dpExpire.SetHint(N_(L"Select date"));
   dtExpire.SetHint(N_(L"Select time"));
+  // The unit lists after the numbers tell what their number's label tells.
+  cbRepUnit.SetHint(N_(L"Every:"));
+  cbDurUnit.SetHint(N_(L"for a duration of:"));
+  cbLimitUnit.SetHint(N_(L"Stop task if it runs longer than:"));
   cbRepUnit.SetItems({N_(L"hour(s)"), N_(L"minute(s)")});
   cbDurUnit.SetItems({N_(L"hour(s)"), N_(L"minute(s)")});
   cbLimitUnit.SetItems({N_(L"day(s)"), N_(L"hour(s)"), N_(L"minute(s)")});

@@ -226,9 +226,11 @@ TSelectSchedTaskDialog::TSelectSchedTaskDialog()
   tsStatus.SetSwitchWidth(40);
   tsStatus.SetThumbColor(TColor(0xFF));
   btbEdit.SetModalResult(mrOk);
+  btbEdit.SetDefault(true);
   btbCancel.SetModalResult(mrCancel);
   btbCancel.SetCancel(true);
   btbRun.SetHint(N_(L"Run task"));
+  lvTasks.SetHint(N_(L"Scheduled tasks"));
   btbRun.SetShowHint(true);
   SetButtonGlyphs(imlGlyphs, {{&btbCancel, giClose}, {&btnDelete, giDelete}, {&btbEdit, giEdit}, {&btbRun, giRun}});
   bhSchedule.SetDelay(100);
@@ -585,12 +587,16 @@ void TSelectSchedTaskDialog::FormResize() {
   int status = ScaleToForm(81, *this);
   for (TWinTaskStatus value : {tsUnknown, tsReady, tsQueued, tsRunning, tsDisabled})
     status = std::max(status, canvas.TextWidth(StatusName(value)) + ScaleToForm(14, *this));
+  // A time column holds a date and time, or its header where that is wider.
+  int times[2] = {};
+  for (int i = 0; i < 2; ++i)
+    times[i] = std::max(time, canvas.TextWidth(lvTasks.ColumnCaption(i + 2))) + ScaleToForm(15, *this);
   ReleaseDC(lvTasks.Handle(), canvas.Handle());
   lvTasks.SetColumnWidth(1, status);
-  lvTasks.SetColumnWidth(2, time + ScaleToForm(15, *this));
-  lvTasks.SetColumnWidth(3, time + ScaleToForm(15, *this));
-  lvTasks.SetColumnWidth(
-      0, std::max(lvTasks.ClientWidth() - 2 * time - status - ScaleToForm(51, *this), ScaleToForm(100, *this)));
+  lvTasks.SetColumnWidth(2, times[0]);
+  lvTasks.SetColumnWidth(3, times[1]);
+  lvTasks.SetColumnWidth(0, std::max(lvTasks.ClientWidth() - times[0] - times[1] - status - ScaleToForm(21, *this),
+                                     ScaleToForm(100, *this)));
   lvTasks.Invalidate();
   if (lvTasks.ItemIndex() >= 0) ShowTaskDetails(lvTasks.ItemIndex());
 }

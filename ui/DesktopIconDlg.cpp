@@ -142,29 +142,29 @@ TDesktopIconDialog::TDesktopIconDialog()
                       .Width = 290,
                       .Height = 128,
                       .Caption = N_(L"Action after backup")}),
-      rbNone(&gbAction, {.Name = L"rbNone", .Left = 12, .Top = 20, .Width = 112, .Height = 19, .Caption = N_(L"None")}),
+      rbNone(&gbAction, {.Name = L"rbNone", .Left = 12, .Top = 20, .Width = 102, .Height = 19, .Caption = N_(L"None")}),
       rbStandby(&gbAction,
-                {.Name = L"rbStandby", .Left = 12, .Top = 42, .Width = 112, .Height = 19, .Caption = N_(L"Standby")}),
+                {.Name = L"rbStandby", .Left = 12, .Top = 42, .Width = 102, .Height = 19, .Caption = N_(L"Standby")}),
       rbHibernate(
           &gbAction,
-          {.Name = L"rbHibernate", .Left = 12, .Top = 64, .Width = 112, .Height = 19, .Caption = N_(L"Hibernate")}),
+          {.Name = L"rbHibernate", .Left = 12, .Top = 64, .Width = 102, .Height = 19, .Caption = N_(L"Hibernate")}),
       rbLogoff(&gbAction,
-               {.Name = L"rbLogoff", .Left = 12, .Top = 86, .Width = 112, .Height = 19, .Caption = N_(L"Logoff")}),
+               {.Name = L"rbLogoff", .Left = 12, .Top = 86, .Width = 102, .Height = 19, .Caption = N_(L"Logoff")}),
       rbRestart(&gbAction,
-                {.Name = L"rbRestart", .Left = 130, .Top = 20, .Width = 152, .Height = 19, .Caption = N_(L"Restart")}),
+                {.Name = L"rbRestart", .Left = 116, .Top = 20, .Width = 170, .Height = 19, .Caption = N_(L"Restart")}),
       rbShutdown(
           &gbAction,
-          {.Name = L"rbShutdown", .Left = 130, .Top = 42, .Width = 152, .Height = 19, .Caption = N_(L"Shutdown")}),
+          {.Name = L"rbShutdown", .Left = 116, .Top = 42, .Width = 170, .Height = 19, .Caption = N_(L"Shutdown")}),
       rbLockDown(&gbAction, {.Name = L"rbLockDown",
-                             .Left = 130,
+                             .Left = 116,
                              .Top = 64,
-                             .Width = 152,
+                             .Width = 170,
                              .Height = 19,
                              .Caption = N_(L"Lock and shutdown")}),
       rbHybridDown(&gbAction, {.Name = L"rbHybridDown",
-                               .Left = 130,
+                               .Left = 116,
                                .Top = 86,
-                               .Width = 152,
+                               .Width = 170,
                                .Height = 19,
                                .Caption = N_(L"Hybrid shutdown")}),
       cbAction(&gbAction, {.Name = L"cbAction",
@@ -207,7 +207,8 @@ TDesktopIconDialog::TDesktopIconDialog()
   edTasks.SetShowHint(true);
   btAutoTask.SetHint(N_(L"Select automatic task"));
   btAutoTask.SetShowHint(true);
-  cbAutoTask.SetTabStop(false);
+  // The list the button opens tells the same.
+  cbAutoTask.SetHint(N_(L"Select automatic task"));
   rgStatus.SetItems({N_(L"Not visible"), N_(L"Close automatically"), N_(L"Always wait for prompt"),
                      N_(L"Wait for prompt only on errors"), N_(L"Show only on errors")});
   rgStatus.SetItemIndex(smDelay);

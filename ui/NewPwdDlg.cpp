@@ -106,6 +106,8 @@ TNewPwdDialog::TNewPwdDialog()
                  .Anchors = akLeft | akTop | akRight},
                 DN_(L"dialogs-svg", L"Repeat password:")) {
   for (TPanel* panel : {&paPwd, &paBottom, &paConfirm}) panel->SetBevelOuter(bvNone);
+  // The buttons at the bottom come last in the tab order, as they are seen.
+  paBottom.SetTabOrder(ControlCount());
   SetWindowLongPtrW(Label1.Handle(), GWL_STYLE, GetWindowLongPtrW(Label1.Handle(), GWL_STYLE) | SS_RIGHT);
   for (TEdit* edit : {static_cast<TEdit*>(&edtPwd), static_cast<TEdit*>(&edtRepPwd)}) edit->SetPasswordChar(L'*');
   edtPwd.SetTextHint(DN_(L"dialogs-svg", L"Password"));

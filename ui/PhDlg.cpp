@@ -210,6 +210,8 @@ void TPlaceHolderDialog::TmPlaceHolderRGClick() {
   } else if (index >= kFirstCycle && index < kFirstCycle + static_cast<int>(std::size(kCycleLimits))) {
     reCycle->SetBounds(reCycle->Left(), group.Top() + y, reCycle->Width(), reCycle->Height());
     reCycle->SetMaxValue(kCycleLimits[index - kFirstCycle]);
+    // The number tells the entry it counts for.
+    reCycle->SetHint(group.Items()[static_cast<size_t>(index)]);
     reCycle->Show();
   } else {
     reCycle->Hide();

@@ -307,6 +307,10 @@ TShellDirDialog::TShellDirDialog()
                           .Height = 30,
                           .Caption = DN_(L"dialogs-svg", L"Cancel"),
                           .Anchors = akRight | akBottom}) {
+  // Tab runs as the dialog reads: the folder tree on the left before the
+  // list on the right, the tree before the buttons below it.
+  PanelLeft.SetTabOrder(0);
+  Panel1.SetTabOrder(PanelLeft.ControlCount());
   for (TPanel* panel : {&PanelLeft, &panRoot, &Panel1, &PanelRight}) panel->SetBevelOuter(bvNone);
   const struct {
     TLmSpeedButton& Button;
@@ -341,6 +345,9 @@ TShellDirDialog::TShellDirDialog()
     c.Button.SetShowHint(true);
   }
   cbxSelectedDir.SetHint(DN_(L"dialogs-svg", L"Directory"));
+  // What F11 and a screen reader tell of the tree and the list.
+  ShellTreeView.SetHint(DN_(L"dialogs-svg", L"Folders"));
+  ShellListView.SetHint(DN_(L"dialogs-svg", L"Files"));
   btbOK.SetImages(&SVGImgLst24);
   btbOK.SetImageIndex(icOk);
   btbOK.SetLayout(blGlyphLeft);
@@ -487,7 +494,7 @@ void TShellDirDialog::FormResize() {
   TFont font;
   font.AssignHandle(FontHandle());
   const int x = std::max(TextWidthOfFont(L"X", font), 1);
-  const int units[] = {ShellListView.ClientWidth() / x - 48, 12, 15, 17};
+  const int units[] = {ShellListView.ClientWidth() / x - 50, 12, 15, 19};
   for (int i = 0; i < 4; ++i) ShellListView.SetColumnWidth(i, std::max(units[i], 4) * x);
 }
 

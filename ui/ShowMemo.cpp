@@ -301,8 +301,8 @@ void TShowTextDialog::LayoutButtons(TShowDlgButtons Buttons, const std::wstring&
     Button.SetVisible(Shown);
     if (!Shown) return;
     Button.SetLeft(x);
-    // Neighbouring buttons share their edge.
-    x += Button.Width() - 1;
+    // Neighbouring buttons touch; one on top of the other's edge would hide it.
+    x += Button.Width();
   };
   const struct {
     TLmButton* Button;
@@ -489,6 +489,8 @@ void TShowTextDialog::EncBtnClick() {
     items.push_back({entry.Text, static_cast<int>(entry.CodePage)});
   }
   ListSelectDialog.Assign(items, current);
+  // The list tells what the button that opened it tells.
+  ListSelectDialog.lbSelect.SetHint(EncBtn.Hint());
   ListSelectDialog.ShowList(BottomLeftPosOffset(EncBtn, 0, 2), Memo.Height());
 }
 

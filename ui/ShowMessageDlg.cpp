@@ -161,6 +161,8 @@ TShowMsgDialog::TShowMsgDialog()
   btClose.SetWordWrap(true);
   btClose.SetModalResult(mrCancel);
   btCenter.SetDefault(true);
+  // Tab runs through the buttons from left to right, as they stand.
+  for (TLmButton* button : {&btLeft, &btCenter, &btClose}) button->SetTabOrder(ControlCount());
 
   OnShow = [this](TControl*) { FormShow(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };

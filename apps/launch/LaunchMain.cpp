@@ -140,7 +140,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
                                 .Left = 8,
                                 .Top = 52,
                                 .Width = 256,
-                                .Height = 22,
+                                .Height = 21,
                                 .Caption = N_(L"Prompt for password")}),
       rbPwdFixed(&paSettings, {.Name = L"rbPwdFixed",
                                .Left = 8,
@@ -187,6 +187,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       udDelay(&paSettings, {.Name = L"udDelay", .Left = 86, .Top = 394, .Width = 16, .Height = 23}),
       laDelayUnit(&paSettings,
                   {.Name = L"laDelayUnit", .Left = 106, .Top = 397, .Width = 16, .Height = 18, .Caption = N_(L"s")}) {
+  // The button strip at the bottom comes last in the tab order, as it is seen.
+  paBottom.SetTabOrder(ControlCount());
   rgStatus.SetItems({N_(L"None"), N_(L"Close automatically"), N_(L"Always wait for prompt"),
                      N_(L"Wait for prompt only on errors"), N_(L"Show only on errors")});
   reWait.SetMinValue(1);
@@ -204,6 +206,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   paStat.SetBevelOuter(bvNone);
   paSettings.SetBevelOuter(bvNone);
   bbNewGroup.SetHint(N_(L"Add new group"));
+  reDelay.SetHint(N_(L"Delay between tasks"));
   bbEditGroups.SetHint(N_(L"Edit group list"));
   bbAddTask.SetHint(N_(L"Add backup task to list"));
   bbRemTask.SetHint(N_(L"Remove backup task from list"));

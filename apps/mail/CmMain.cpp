@@ -215,6 +215,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       gbTools(this, {.Name = L"gbTools", .Left = 356, .Top = 420, .Width = 336, .Height = 80, .Caption = N_(L"Tools")}),
       bbMove(&gbTools,
              {.Name = L"bbMove", .Left = 12, .Top = 26, .Width = 180, .Height = 42, .Caption = N_(L"Move mail data")}) {
+  // The button strip at the bottom comes last in the tab order, as it is seen.
+  paBottom.SetTabOrder(ControlCount());
   rgLog.SetItems({N_(L"Short"), N_(L"Long")});
   rgLog.SetItemIndex(0);
   cbCalendar.SetChecked(true);

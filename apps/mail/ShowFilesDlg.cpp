@@ -25,8 +25,8 @@ enum TGlyph { giDirUp, giClose };
 
 // Column widths (name, size, type, date) in units of an "X" of the form's
 // font; on a resize the name takes what the others leave.
-constexpr int kDesignUnits[] = {32, 12, 15, 17};
-constexpr int kBesideName = 48;
+constexpr int kDesignUnits[] = {32, 12, 15, 19};
+constexpr int kBesideName = 50;
 
 }  // namespace
 

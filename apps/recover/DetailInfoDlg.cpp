@@ -58,6 +58,8 @@ TDetailInfoDialog::TDetailInfoDialog()
 }
 
 void TDetailInfoDialog::FormCreate() {
+  // What F11 and a screen reader tell of the list.
+  lbDetails.SetHint(DN_(L"dialogs-svg", L"Details"));
   TranslateComponent(*this, L"dialogs-svg");
   AddIcons(imlGlyphs, {L"b-up", L"b-down", L"ok"});
   AddIcons(imlIcons, {L"info-blue", L"query-green"});

@@ -109,13 +109,13 @@ TShowFilePreview::TShowFilePreview()
       edSearch(&Panel1, {.Name = L"edSearch", .Left = 8, .Top = 110, .Width = 200, .Height = 23},
                N_(L"Search for matching file or directory")),
       btSearch(&Panel1,
-               {.Name = L"btSearch", .Left = 216, .Top = 103, .Width = 100, .Height = 36, .Caption = N_(L"Find")}),
+               {.Name = L"btSearch", .Left = 216, .Top = 108, .Width = 100, .Height = 36, .Caption = N_(L"Find")}),
       btSearchNext(
           &Panel1,
-          {.Name = L"btSearchNext", .Left = 322, .Top = 103, .Width = 120, .Height = 36, .Caption = N_(L"Find next")}),
+          {.Name = L"btSearchNext", .Left = 322, .Top = 108, .Width = 120, .Height = 36, .Caption = N_(L"Find next")}),
       OKBtn(&Panel1, {.Name = L"OKBtn",
                       .Left = 452,
-                      .Top = 103,
+                      .Top = 108,
                       .Width = 100,
                       .Height = 36,
                       .Caption = N_(L"OK"),
@@ -131,6 +131,8 @@ TShowFilePreview::TShowFilePreview()
                     GetWindowLongPtrW(lblBase.Handle(), GWL_STYLE) | SS_NOPREFIX | SS_SUNKEN | SS_CENTERIMAGE);
   SetWindowLongPtrW(lblHinweis1.Handle(), GWL_STYLE, GetWindowLongPtrW(lblHinweis1.Handle(), GWL_STYLE) | SS_NOPREFIX);
   lblHinweis1.SetAutoSize(false);
+  // The strip at the bottom comes last in the tab order, as it is seen.
+  Panel1.SetTabOrder(ControlCount());
   Panel1.SetBevelOuter(bvLowered);
   rgDirs.SetItems({N_(L"All"), N_(L"Only selected"), N_(L"Only not empty")});
   rgDirs.SetColumns(3);

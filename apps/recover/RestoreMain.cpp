@@ -268,7 +268,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       edDriveId(&tsSched, {.Name = L"edDriveId", .Left = 150, .Top = 36, .Width = 146, .Height = 23}),
       laRestDate(
           &tsSched,
-          {.Name = L"laRestDate", .Left = 6, .Top = 68, .Width = 140, .Height = 18, .Caption = N_(L"Restore date:")}),
+          {.Name = L"laRestDate", .Left = 6, .Top = 68, .Width = 143, .Height = 18, .Caption = N_(L"Restore date:")}),
       dtpRest(&tsSched, {.Name = L"dtpRest", .Left = 150, .Top = 64, .Width = 114, .Height = 23}),
       bbToday(&tsSched, {.Name = L"bbToday", .Left = 268, .Top = 62, .Width = 28, .Height = 28}),
       laSFilter(&tsSched,
@@ -410,6 +410,18 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
                .OwnerDraw = true}),
       VSplitter(&pnZipCenter, {.Name = L"VSplitter", .Left = 186, .Width = 4, .Height = 480, .Align = alRight}),
       bhFiles(this) {
+  // The button strips at the bottom come last in the tab order, as they are seen.
+  paBottom.SetTabOrder(ControlCount());
+  paListButtons.SetTabOrder(paList.ControlCount());
+  paZipButtons.SetTabOrder(tsZipArchive.ControlCount());
+  // The column of the target: its edit and button first, then the backup files below them.
+  gbBakFiles.SetTabOrder(6);
+  // What F11 and a screen reader tell of the trees, lists and the archive's path.
+  fShellTreeView.SetHint(N_(L"Folders"));
+  fShellListView.SetHint(N_(L"Files"));
+  tvFiles.SetHint(N_(L"Folders"));
+  lvFiles.SetHint(N_(L"Files"));
+  edZipArchive.SetHint(N_(L"Zip archive"));
   paBottom.SetBevelOuter(bvNone);
   for (TPanel* panel : {&paFolder, &paOptions, &paList, &paListButtons, &paZipTop, &paZipButtons, &pnZipCenter})
     panel->SetBevelOuter(bvNone);
@@ -905,9 +917,10 @@ void TMainForm::SetSourceFolder(const std::wstring& Dir, bool ShowZip, bool Rese
 
 void TMainForm::ArrangeControls() {
   if (OnZipPage()) {
-    lvFiles.SetColumnWidth(1, ScaleToForm(120, *this));
+    // The date column holds a date with seconds and "am" or "pm".
+    lvFiles.SetColumnWidth(1, ScaleToForm(135, *this));
     lvFiles.SetColumnWidth(2, ScaleToForm(70, *this));
-    lvFiles.SetColumnWidth(0, lvFiles.Width() - ScaleToForm(215, *this));
+    lvFiles.SetColumnWidth(0, lvFiles.Width() - ScaleToForm(230, *this));
     const int step = btSelNone.Width() + ScaleToForm(5, *this);
     int left = VSplitter.Left();
     for (TControl* button : std::initializer_list<TControl*>{&btSelNone, &btSelAll, &btReload, &btZipOpen}) {
@@ -923,7 +936,8 @@ void TMainForm::ArrangeControls() {
     fShellListView.SetColumnWidth(0, std::max(ScaleToForm(120, *this), w - rest - MulDiv(w, 44, 100)));
     fShellListView.SetColumnWidth(1, MulDiv(w, 12, 100));
     fShellListView.SetColumnWidth(2, MulDiv(w, 15, 100));
-    fShellListView.SetColumnWidth(3, MulDiv(w, 17, 100));
+    // At least what a date with its time and "am" or "pm" needs.
+    fShellListView.SetColumnWidth(3, std::max(MulDiv(w, 17, 100), ScaleToForm(115, *this)));
   }
 }
 

@@ -45,17 +45,20 @@ const TButtonArray kThree{L"Overwrite", L"Skip", L"Rename"};
 
 TEST_F(SelectDlgTest, FourCaptionsGiveTwoRowsWithTheCancelButtonInTheThirdColumn) {
   std::vector<RECT> bounds;
-  bool optionVisible = false, optionLast = false;
+  bool optionVisible = false, optionFirst = false;
   OnShown([&](TSelectDialog& D) {
     for (int i = 0; i < D.ButtonCount(); ++i)
       bounds.push_back({D.Button(i).Left(), D.Button(i).Top(), D.Button(i).Width(), D.Button(i).Height()});
     optionVisible = D.cbOption.Visible();
-    optionLast = GetWindow(D.Handle(), GW_CHILD) && GetWindow(D.cbOption.Handle(), GW_HWNDNEXT) == nullptr;
+    // The option above the buttons comes before them in the tab order.
+    optionFirst = true;
+    for (HWND w = GetWindow(D.cbOption.Handle(), GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+      for (int i = 0; i < D.ButtonCount(); ++i) optionFirst = optionFirst && w != D.Button(i).Handle();
   });
   ChooseButton(L"Restore", L"The file exists.", mtConfirmation, 0, kFour, L"Apply to all");
   ASSERT_EQ(bounds.size(), 5u) << "four captions and the cancel button";
   EXPECT_TRUE(optionVisible);
-  EXPECT_TRUE(optionLast) << "the option comes after the buttons in the tab order";
+  EXPECT_TRUE(optionFirst) << "the option comes before the buttons in the tab order";
   const LONG col1 = bounds[0].left, col2 = bounds[1].left, col3 = bounds[2].left;
   EXPECT_LT(col1, col2);
   EXPECT_LT(col2, col3);

@@ -51,6 +51,8 @@ bool PumpUntil(const std::function<bool()>& Done, DWORD LimitMs = 10000) {
 class TComForm : public TForm {
 public:
   TComForm() : TForm({.Caption = L"Common controls", .ClientWidth = 520, .ClientHeight = 360, .Left = 30, .Top = 30}) {
+    // Names a screen reader tells for the controls without a label before them.
+    for (TControl* control : std::initializer_list<TControl*>{&Tree, &List, &Count}) control->SetHint(L"Sample");
     Root = Tree.AddChild(nullptr, L"C:\\Backup", 1);
     Docs = Tree.AddChild(Root, L"Documents (3+1)", 2);
     Tree.AddChild(Docs, L"Letters (1)", 3);
@@ -907,6 +909,12 @@ TEST_F(ComCtrlsTest, ALabeledEditsLabelFollowsItAndLeadsToItByItsMnemonic) {
   label = BoundsOf(form.Name.EditLabel);
   EXPECT_EQ(label.right, 30 - spacing);
   EXPECT_EQ((label.top + label.bottom) / 2, (40 + 61) / 2);
+  // A longer text (a translation) grows the label leftwards, not under the edit.
+  const LONG shortWidth = label.right - label.left;
+  form.Name.EditLabel.SetCaption(L"A much longer &name:");
+  label = BoundsOf(form.Name.EditLabel);
+  EXPECT_GT(label.right - label.left, shortWidth);
+  EXPECT_EQ(label.right, 30 - spacing);
 
   form.Name.SetEnabled(false);
   EXPECT_FALSE(IsWindowEnabled(form.Name.EditLabel.Handle()));

@@ -113,11 +113,12 @@ TEST_F(FormsTest, EveryChildOfANinetySixDpiFormSitsAtItsDesignValueScaledTo144Dp
     const RECT now = BoundsOf(*c.Control);
     EXPECT_EQ(now.left, MulDiv(c.Design.left, 144, 96));
     EXPECT_EQ(now.top, MulDiv(c.Design.top, 144, 96));
+    // Edges are scaled, so neighbours that touch keep touching.
     if (c.Design.right) {
-      EXPECT_EQ(now.right - now.left, MulDiv(c.Design.right - c.Design.left, 144, 96));
+      EXPECT_EQ(now.right, MulDiv(c.Design.right, 144, 96));
     }
     if (c.SizeByDesign) {
-      EXPECT_EQ(now.bottom - now.top, MulDiv(c.Design.bottom - c.Design.top, 144, 96));
+      EXPECT_EQ(now.bottom, MulDiv(c.Design.bottom, 144, 96));
     }
   }
   // The bottom strip keeps its place at the bottom with its scaled height.
@@ -602,6 +603,9 @@ TEST_F(FormsTest, TheScreenKnowsItsMonitorsAndTheFormsOnThem) {
 class TGalleryForm : public TForm {
 public:
   TGalleryForm() : TForm({.Caption = L"Controls", .ClientWidth = 420, .ClientHeight = 300, .Left = 40, .Top = 40}) {
+    // Names a screen reader tells for the controls without a label before them.
+    for (TControl* control : std::initializer_list<TControl*>{&Password, &Cue, &Combo, &List, &Notes})
+      control->SetHint(L"Sample");
     Password.SetPasswordChar(L'\x25CF');
     Password.SetText(L"secret");
     Cue.SetTextHint(L"Search text");

@@ -28,6 +28,11 @@ const wchar_t* const kIconNames[] = {L"ok", L"cancel", L"warning", L"info-blue",
 class TGalleryForm : public TForm {
 public:
   TGalleryForm() : TForm({.Caption = L"Gallery", .ClientWidth = 820, .ClientHeight = 596, .Left = 0, .Top = 0}) {
+    // Names a screen reader tells for the controls without a label before them.
+    for (TControl* control : std::initializer_list<TControl*>{&Password, &Cue, &Notes, &DropDown, &DropList,
+                                                             &Colours, &Folders, &Count, &Tree, &Files,
+                                                             &Recipients, &Attachments})
+      control->SetHint(L"Sample");
     Password.SetPasswordChar(L'\x25CF');
     Password.SetText(L"secret");
     Cue.SetTextHint(L"Search text");
@@ -269,6 +274,8 @@ class TRowsGalleryForm : public TForm {
 public:
   TRowsGalleryForm()
       : TForm({.Caption = L"Gallery: rows", .ClientWidth = 560, .ClientHeight = 170, .Left = 0, .Top = 0}) {
+    // Names a screen reader tells for the controls without a label before them.
+    Rows.SetHint(L"Rows");
     for (const wchar_t* name : {L"b-down", L"b-up"}) AddIcon(Marks, name);
     for (const wchar_t* name : {L"ball-green", L"ball-red"}) AddIcon(Balls, name);
     Rows.SetImages(Marks.Handle());

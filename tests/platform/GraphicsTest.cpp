@@ -468,6 +468,10 @@ TEST_F(GraphicsTest, ElementsAreDrawnByTheThemeOrItsStandInAndByTheDarkStyleInIt
 class TStyledForm : public TForm {
 public:
   TStyledForm() : TForm({.Caption = L"Style", .ClientWidth = 430, .ClientHeight = 250, .Left = 40, .Top = 40}) {
+    // Names a screen reader tells for the controls without a label before them.
+    for (TControl* control :
+         std::initializer_list<TControl*>{&Name, &ReadOnly, &Combo, &Drawn, &List, &DrawnList, &Notes})
+      control->SetHint(L"Sample");
     Combo.SetItems({L"Daily", L"Weekly", L"Monthly"});
     Combo.SetItemIndex(1);
     Drawn.SetItems({L"Monday|Mo", L"Tuesday|Tu", L"Wednesday|We"});

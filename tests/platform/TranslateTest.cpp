@@ -47,12 +47,15 @@ const test::TMoEntries kGerman = {
 
 class TRestoreForm : public TForm {
 public:
-  TRestoreForm() : TForm({.Caption = L"Restore", .ClientWidth = 320, .ClientHeight = 170, .Position = poScreenCenter}) {
+  TRestoreForm() : TForm({.Caption = L"Restore", .ClientWidth = 490, .ClientHeight = 170, .Position = poScreenCenter}) {
     Kind.SetItems({L"All files", L"Changed files", L"Archive.zip"});
     Kind.SetItemIndex(1);
     NameEdit.SetTextHint(L"Type a name");
     Search.SetTextHint(L"Search ...");
     CancelBtn.SetHint(L"Restores the chosen files");
+    // Names a screen reader tells; the catalogue has none for them.
+    Kind.SetHint(L"Kind of files");
+    Files.SetHint(L"Files to restore");
     Runs.SetItems({L"Daily", L"Weekly"});
     Runs.SetItemIndex(1);
     Files.AddItem(L"Delete", {L"2024-01-01"});  // data, never translated

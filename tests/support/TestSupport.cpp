@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/TextCodec.h"
+#include "tests/support/LayoutCheck.h"
 #include "tools/driver/ScreenCapture.h"
 
 namespace test {
@@ -75,7 +76,11 @@ bool WaitFor(const std::function<bool()>& Done, DWORD TimeoutMs) {
   return true;
 }
 
-std::wstring SaveScreenshot(const std::wstring& name) { return SaveScreenPicture(name); }
+// Every picture of our forms is also a look at their layout.
+std::wstring SaveScreenshot(const std::wstring& name) {
+  ExpectSoundLayouts(name);
+  return SaveScreenPicture(name);
+}
 
 std::wstring ReadUtf8File(const std::wstring& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);

@@ -26,7 +26,8 @@ std::wstring FakeEngine();
 
 // Saves the Xvfb screen as screenshots/<name>.png in the build tree and
 // returns that file's path, or an empty text when the screen could not be
-// captured.
+// captured. The forms of this process on the screen pass the layout check
+// first (tests/support/LayoutCheck.h); what it finds fails the test.
 std::wstring SaveScreenshot(const std::wstring& name);
 
 // Starts a program and waits for it (at most timeoutMs); its exit code, or

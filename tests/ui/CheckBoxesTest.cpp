@@ -29,6 +29,8 @@ public:
     Days.SetDefaultIndex(0);
     Days.SetHintPrefix(L"Days: ");
     Password.SetName(L"edPassword");
+    // Names a screen reader tells for the controls without a label before them.
+    Password.SetHint(L"Password");
     Group.OnCheckClick = [this](TControl*) { ++CheckClicks; };
   }
   TCheckComboBox Days{this, {.Left = 10, .Top = 10, .Width = 200, .Height = 23}};

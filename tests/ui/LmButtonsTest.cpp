@@ -587,7 +587,11 @@ TEST_F(LmButtonsTest, ScreenshotsShowARowOfButtonsInBothStylesAtTwoDpis) {
     glyphs.SVGIconItems().Add(name, svg);
   }
   struct TRow : TForm {
-    TRow() : TForm({.Caption = L"Buttons", .ClientWidth = 600, .ClientHeight = 150, .Left = 20, .Top = 20}) {}
+    TRow() : TForm({.Caption = L"Buttons", .ClientWidth = 600, .ClientHeight = 150, .Left = 20, .Top = 20}) {
+      // The names a screen reader tells for the glyph alone and the edit.
+      GlyphOnly.SetHint(L"Refresh");
+      Edit.SetHint(L"Sample");
+    }
     TLmButton Ok{this, {.Left = 10, .Top = 10, .Width = 100, .Height = 36, .Caption = L"OK"}};
     TLmButton Cancel{this, {.Left = 115, .Top = 10, .Width = 100, .Height = 36, .Caption = L"Cancel"}};
     TLmButton Close{this, {.Left = 220, .Top = 10, .Width = 112, .Height = 36, .Caption = L"&Close"}};

@@ -25,6 +25,10 @@ public:
   TNumbersForm()
       : TForm({.Caption = L"Numbers", .ClientWidth = 300, .ClientHeight = 140, .BorderStyle = bsDialog,
                .Position = poScreenCenter}) {
+    // Names a screen reader tells for the controls without a label before them.
+    Range.SetHint(L"Copies");
+    Number.SetHint(L"Colour");
+    Other.SetHint(L"Sample");
     Ok.SetDefault(true);
     Ok.SetModalResult(mrOk);
     Cancel.SetCancel(true);

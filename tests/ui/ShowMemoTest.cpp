@@ -543,8 +543,8 @@ TEST_F(ViewerTest, ScreenshotsWithTheCodePagePopupOpenInBothStylesAtTwoDpisInEng
         };
         TPrinterSettings settings;
         settings.Init();
-        viewer.Execute(german ? L"Protokoll anzeigen" : L"Show log file", file, L"", L"", L"Corvane -", L"", L"",
-                       L"  *** ", L"", {0, 0}, 3, stModal, sbAll, settings, 0);
+        viewer.Execute(german ? L"Protokoll anzeigen" : L"Show log file", file, L"Previous run", L"Next run",
+                       L"Corvane -", L"Previous error", L"Next error", L"  *** ", L"", {0, 0}, 3, stModal, sbAll, settings, 0);
       }
     }
   }

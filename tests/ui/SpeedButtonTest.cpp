@@ -33,7 +33,9 @@ void Pump(int Rounds = 3) {
 
 class TToolForm : public TForm {
 public:
-  TToolForm() : TForm({.Caption = L"Tools", .ClientWidth = 300, .ClientHeight = 120, .Left = 20, .Top = 20}) {}
+  TToolForm() : TForm({.Caption = L"Tools", .ClientWidth = 300, .ClientHeight = 120, .Left = 20, .Top = 20}) {
+    Edit.SetHint(L"Sample");  // the name a screen reader tells
+  }
   TEdit Edit{this, {.Left = 10, .Top = 80, .Width = 120, .Height = 23}};
   TLmSpeedButton A{this, {.Left = 10, .Top = 10, .Width = 40, .Height = 30, .Caption = L"A"}};
   TLmSpeedButton B{this, {.Left = 55, .Top = 10, .Width = 40, .Height = 30, .Caption = L"B"}};

@@ -1,0 +1,129 @@
+// The layout check every picture passes: a form made with one fault of each
+// kind gets a finding naming the faulty control, and a sound form none, in
+// both DPIs the pictures are taken at.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/ComCtrls.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+#include "platform/TextCodec.h"
+#include "tests/support/LayoutCheck.h"
+
+namespace {
+
+std::string Describe(const std::vector<test::TLayoutFinding>& Findings) {
+  std::string text;
+  for (const auto& f : Findings)
+    text += "\n  [" + ToUtf8(test::LayoutFindingKindName(f.Kind)) + "] " + ToUtf8(f.Control) + ": " + ToUtf8(f.Details);
+  return text.empty() ? "none" : text;
+}
+
+// Shows the form at that DPI while the findings are taken.
+std::vector<test::TLayoutFinding> FindingsOf(TForm& Form, int Dpi) {
+  Form.ChangeDpi(Dpi);
+  Form.Show();
+  Application.ProcessMessages();
+  auto findings = test::CheckLayout(Form.Handle());
+  Form.Hide();
+  return findings;
+}
+
+// One fault of each kind, each on a control of its own.
+class TFaultyForm : public TForm {
+public:
+  TFaultyForm() : TForm({.Caption = L"Faulty", .ClientWidth = 400, .ClientHeight = 260}) {
+    lbClipped.SetAutoSize(false);
+    lbClipped.SetBounds(10, 10, 40, 13);
+    edOutOfOrder.SetTabStop(false);
+    btOk.SetModalResult(mrOk);
+    btCancel.SetModalResult(mrCancel);
+    lvFiles.AddItem(L"report.txt", {L"12/13/2026 11:59:59 PM"});
+  }
+  TLabel lbClipped{this, {.Name = L"lbClipped", .Caption = L"Name of the task:"}};
+  TButton btFirst{this, {.Name = L"btFirst", .Left = 60, .Top = 10, .Width = 75, .Height = 25, .Caption = L"First"}};
+  TButton btSecond{this,
+                   {.Name = L"btSecond", .Left = 100, .Top = 20, .Width = 75, .Height = 25, .Caption = L"Second"}};
+  TLabel lbOutOfOrder{this, {.Left = 10, .Top = 50, .Caption = L"Path:"}};
+  TEdit edOutOfOrder{this, {.Name = L"edOutOfOrder", .Left = 60, .Top = 50, .Width = 120, .Height = 21}};
+  TEdit edUnnamed{this, {.Name = L"edUnnamed", .Left = 200, .Top = 50, .Width = 120, .Height = 21}};
+  TButton btAbove{this, {.Name = L"btAbove", .Left = 200, .Top = 10, .Width = 75, .Height = 25, .Caption = L"Above"}};
+  TLabel lbFiles{this, {.Left = 10, .Top = 80, .Caption = L"Files:"}};
+  TListView lvFiles{this,
+                    {.Name = L"lvFiles", .Left = 10, .Top = 96, .Width = 300, .Height = 80},
+                    {.Columns = {{L"Name", 100}, {L"Changed", 60}}}};
+  TButton btOutside{this,
+                    {.Name = L"btOutside", .Left = 360, .Top = 190, .Width = 75, .Height = 25, .Caption = L"Outside"}};
+  TButton btOk{this, {.Name = L"btOk", .Left = 160, .Top = 225, .Width = 75, .Height = 25, .Caption = L"OK"}};
+  TButton btCancel{this,
+                   {.Name = L"btCancel", .Left = 245, .Top = 225, .Width = 75, .Height = 25, .Caption = L"Cancel"}};
+};
+
+// The same controls laid out soundly.
+class TSoundForm : public TForm {
+public:
+  TSoundForm() : TForm({.Caption = L"Sound", .ClientWidth = 400, .ClientHeight = 200}) {
+    btOk.SetModalResult(mrOk);
+    btOk.SetDefault(true);
+    btCancel.SetModalResult(mrCancel);
+    btCancel.SetCancel(true);
+    lvFiles.AddItem(L"report.txt", {L"12/13/2026 11:59:59 PM"});
+  }
+  TLabel lbName{this, {.Name = L"lbName", .Left = 10, .Top = 13, .Caption = L"Name of the task:"}};
+  TEdit edName{this, {.Name = L"edName", .Left = 130, .Top = 10, .Width = 200, .Height = 21}};
+  TCheckBox cbEnabled{
+      this, {.Name = L"cbEnabled", .Left = 10, .Top = 40, .Width = 200, .Height = 17, .Caption = L"Run when due"}};
+  TLabel lbFiles{this, {.Left = 10, .Top = 64, .Caption = L"Files:"}};
+  TListView lvFiles{this,
+                    {.Name = L"lvFiles", .Left = 10, .Top = 80, .Width = 380, .Height = 80},
+                    {.Columns = {{L"Name", 120}, {L"Changed", 180}}}};
+  TButton btOk{this, {.Name = L"btOk", .Left = 230, .Top = 168, .Width = 75, .Height = 25, .Caption = L"OK"}};
+  TButton btCancel{this,
+                   {.Name = L"btCancel", .Left = 315, .Top = 168, .Width = 75, .Height = 25, .Caption = L"Cancel"}};
+};
+
+TEST(LayoutCheckTest, NamesEachFaultyControlWithItsKind) {
+  struct TCase {
+    test::TLayoutFindingKind Kind;
+    const wchar_t* Control;
+    const wchar_t* Details;  // a text the numbers come with
+  };
+  const TCase cases[] = {
+      {test::lkClippedText, L"lbClipped", L"Name of the task:"},
+      {test::lkOverlap, L"btFirst", L"btSecond"},
+      {test::lkNotInTabOrder, L"edOutOfOrder", L""},
+      {test::lkNoName, L"edUnnamed", L""},
+      {test::lkTabOrderReversed, L"btAbove", L"edUnnamed"},
+      {test::lkNarrowColumn, L"lvFiles", L"11:59:59 PM"},
+      {test::lkOutsideParent, L"btOutside", L""},
+      {test::lkNoDefaultButton, L"btOk", L""},
+      {test::lkNoCancelButton, L"btCancel", L""},
+  };
+  TFaultyForm form;
+  for (const int dpi : {96, 144}) {
+    const auto findings = FindingsOf(form, dpi);
+    for (const TCase& c : cases) {
+      const bool found = std::any_of(findings.begin(), findings.end(), [&](const test::TLayoutFinding& f) {
+        return f.Kind == c.Kind && f.Control == c.Control && f.Details.find(c.Details) != std::wstring::npos &&
+               f.Form == L"(anonymous namespace)::TFaultyForm";
+      });
+      EXPECT_TRUE(found) << dpi << " dpi: no [" << ToUtf8(test::LayoutFindingKindName(c.Kind)) << "] for "
+                         << ToUtf8(c.Control) << "; found:" << Describe(findings);
+    }
+  }
+}
+
+TEST(LayoutCheckTest, SoundFormHasNoFinding) {
+  TSoundForm form;
+  for (const int dpi : {96, 144}) {
+    const auto findings = FindingsOf(form, dpi);
+    EXPECT_TRUE(findings.empty()) << dpi << " dpi:" << Describe(findings);
+  }
+}
+
+}  // namespace
