@@ -580,9 +580,18 @@ void TSelectSchedTaskDialog::FormCloseQuery(bool& CanClose) {
 void TSelectSchedTaskDialog::FormResize() {
   TCanvas canvas(GetDC(lvTasks.Handle()));
   canvas.Font.AssignHandle(lvTasks.FontHandle());
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  const int time = canvas.TextWidth(FormatBackupTime(EncodeSystemTime(now)));
+  // The widest date and time the list can show: two-digit day, month and
+  // hour, morning and evening.
+  SYSTEMTIME sample;
+  GetLocalTime(&sample);
+  sample.wMonth = 12;
+  sample.wDay = 28;
+  sample.wMinute = 58;
+  int time = 0;
+  for (const WORD hour : {10, 22}) {
+    sample.wHour = hour;
+    time = std::max(time, canvas.TextWidth(FormatBackupTime(EncodeSystemTime(sample))));
+  }
   // The status column holds the longest status text of the language.
   int status = ScaleToForm(81, *this);
   for (TWinTaskStatus value : {tsUnknown, tsReady, tsQueued, tsRunning, tsDisabled})
