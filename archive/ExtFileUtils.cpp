@@ -31,3 +31,17 @@ bool GetFileData(const std::wstring& Path, TFileData& Data) {
   Data.FileAttr = fd.dwFileAttributes;
   return true;
 }
+
+bool GetFileData(HANDLE File, const std::wstring& Path, TFileData& Data) {
+  Data.Reset();
+  Data.FileName = ExtractFileName(Path);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(File, &info)) return false;
+  Data.TimeStamps.Valid = true;
+  Data.TimeStamps.CreationTime = info.ftCreationTime;
+  Data.TimeStamps.LastAccessTime = info.ftLastAccessTime;
+  Data.TimeStamps.LastWriteTime = info.ftLastWriteTime;
+  Data.FileSize = (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  Data.FileAttr = info.dwFileAttributes;
+  return true;
+}

@@ -47,6 +47,18 @@ public:
   TTempFileStream(const std::wstring& Name, HANDLE AHandle) : TFileStream(Name, AHandle) {}
 };
 
+// Serves the window between entries that run on the calling thread: often
+// enough for Stop and Pause to be answered, seldom enough that looking at
+// the queue costs nothing beside thousands of small entries.
+void ServeMessagesNow() {
+  constexpr uint64_t Interval = 50;
+  static uint64_t last = 0;
+  const uint64_t now = GetTickCount64();
+  if (now - last < Interval) return;
+  last = now;
+  ProcessPendingMessages();
+}
+
 }  // namespace
 
 bool ZipEntryNameIsSafe(const std::wstring& Name) {
@@ -161,8 +173,8 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       auto header = std::make_unique<TPkHeader>(
           name, TByteBuffer(), static_cast<uint16_t>(entry.DirLength()), entry.Record.TimeStamp, entry.Record.Crc,
           static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded, entry.Record.Flag,
-          entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0,
-          v.AesField ? v.AesMethod : 0, entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
+          entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0, v.AesField ? v.AesMethod : 0,
+          entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
       TEntryCheck check;
       check.Refused = !ZipEntryNameIsSafe(path);
       FileList.push_back({display, std::move(header)});
@@ -263,7 +275,7 @@ int TZipRead::CollectSegmentData(std::unique_ptr<TStream>& Segment, int Index, i
 }
 
 int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstring& Target, TStream* Dest,
-                       std::wstring& ErrMsg) {
+                       std::wstring& ErrMsg, const TFileTimestamps* Stamp, uint16_t StampAttr) {
   ErrMsg.clear();
   const int index = IndexOfHeader(pkHeader);
   TEntryCheck check;
@@ -327,8 +339,8 @@ int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstr
                                                 FPriority, OnProgress());
       break;
     case TRunMode::ToStream:
-      thread = std::make_unique<TZipReadThread>(data, *Dest, nullptr, info, true, SpeedLimit(), BufferSize(),
-                                                FPriority, OnProgress());
+      thread = std::make_unique<TZipReadThread>(data, *Dest, nullptr, info, true, SpeedLimit(), BufferSize(), FPriority,
+                                                OnProgress());
       break;
     case TRunMode::Compare:
       thread = std::make_unique<TZipCompareThread>(data, Target, encryption, info, true, SpeedLimit(), BufferSize(),
@@ -337,11 +349,20 @@ int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstr
   }
   thread->SetTempDir(fZipTmpDir);
   thread->SetAesEntry(pkHeader.EncMeth, pkHeader.EncVers == ZipAesVersion1);
+  if (Stamp && Mode == TRunMode::ToFile) thread->SetFileStamp(*Stamp, StampAttr);
   ZipThread = thread.get();
-  thread->Start();
-  if (WaitForWorker(*thread, [&thread] { return thread->Done(); }, true)) {
+  // An entry that fits one buffer takes less time than a handoff to a
+  // thread: it runs here, and the window is served after it.
+  const int64_t largest = std::max(info.USize, info.CSize);
+  if (Mode == TRunMode::ToFile && !encryption && !collected && largest < BufferSize()) {
+    thread->FitBuffer(largest);
+    thread->RunHere();
+    ServeMessagesNow();
+  } else if (thread->Start(); WaitForWorker(
+                 *thread, [&thread] { return thread->Done(); }, true)) {
     thread->CancelThread();
-    WaitForWorker(*thread, [&thread] { return thread->Done(); }, false);
+    WaitForWorker(
+        *thread, [&thread] { return thread->Done(); }, false);
   }
   const int code = ResultReason(thread->ErrorCode());
   ErrMsg = thread->SysErrorMsg();
@@ -360,20 +381,31 @@ void TZipRead::ExtractToFile(const TPkHeader& pkHeader, const std::wstring& Dest
     if (!XlForceDirectories(DestFilename)) RaiseRead(ResultCode(sevError, rsCreateDirectory), LastSysErrorText());
     return;
   }
+  uint16_t attr = pkHeader.Attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (ResetArchiveBit) attr &= static_cast<uint16_t>(~FILE_ATTRIBUTE_ARCHIVE);
+  // The worker sets time and attributes on the file it wrote; a stored
+  // time that is no date is set (and fails) by name as before.
+  TFileTimestamps stamp;
+  stamp.Valid = DosTimeToUtcFileTime(static_cast<int32_t>(pkHeader.TimeStamp), stamp.LastWriteTime) == 0;
   std::wstring message;
-  const int code = RunEntry(pkHeader, TRunMode::ToFile, DestFilename, nullptr, message);
+  const int code =
+      RunEntry(pkHeader, TRunMode::ToFile, DestFilename, nullptr, message, stamp.Valid ? &stamp : nullptr, attr);
+  if (code == rsSetAttributes) {
+    // Restored, only its attributes could not be set.
+    throw EZipError(SafeFormat(_(L"Error setting attributes of \"%s\""), {DestFilename}),
+                    ResultCode(sevWarning, rsSetAttributes), message);
+  }
   if (code != 0) {
     FErrorFlag = code == rsWriteFile || code == rsLowDiskSpace;
     RaiseRead(ResultCode(sevError, ResultReason(code)), message);
   }
+  if (stamp.Valid) return;
   if (XlSetFileDosTime(DestFilename, static_cast<int32_t>(pkHeader.TimeStamp), false) != 0) {
     const std::wstring text = LastSysErrorText();
     throw EZipError(SafeFormat(_(L"Error setting timestamps of \"%s\""), {DestFilename}),
                     ResultCode(sevWarning, rsSetTimestamp), text);
   }
-  uint16_t attr = pkHeader.Attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  if (ResetArchiveBit) attr &= static_cast<uint16_t>(~FILE_ATTRIBUTE_ARCHIVE);
   // No attribute at all has to be said as "normal": 0 means "no change".
   DWORD error = 0;
   if (attr != 0) {

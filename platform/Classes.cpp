@@ -115,6 +115,12 @@ int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   return result.QuadPart;
 }
 
+int64_t THandleStream::Size() {
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(FHandle, &size)) return size.QuadPart;
+  return TStream::Size();
+}
+
 void THandleStream::SetSize(int64_t NewSize) {
   Seek(NewSize, soBeginning);
   if (!SetEndOfFile(FHandle)) throw EStreamError(SysErrorMessage(GetLastError()));
@@ -124,8 +130,8 @@ namespace {
 
 HANDLE OpenByMode(const std::wstring& FileName, uint32_t Mode) {
   if (Mode == fmCreate) {
-    return CreateFileW(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
   }
   static constexpr DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
   static constexpr DWORD share[] = {FILE_SHARE_READ | FILE_SHARE_WRITE, 0, FILE_SHARE_READ, FILE_SHARE_WRITE,

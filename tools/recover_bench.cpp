@@ -1,6 +1,6 @@
 // Restores a folder through CorvaneRecover's run code, and times it:
 //
-//   recover_bench [--password P] [--repeat N] [--mode files|dir]
+//   recover_bench [--password P] [--repeat N] [--mode files|dir] [--baseline]
 //                 [--bak ignore|exclude|include] SOURCEDIR TARGET
 //
 // Mode files (the default): every file of SOURCEDIR (and of each folder
@@ -15,8 +15,12 @@
 //
 // Prints the errors of the run, then the same last line as restore_bench:
 // "restored: <files> files, <bytes> bytes, <seconds> s, <MB/s> MB/s" (the
-// median of --repeat runs, each into an emptied TARGET). Exit code 0 only
-// when everything was restored.
+// median of --repeat runs, each into an emptied TARGET). With --baseline
+// (here and in the zip mode) the bare temporary-file loop of
+// tools/BareRestore.h runs after each restore over the files it restored,
+// into TARGET.bare, and "bare: ..." and "per file: ours ..., bare loop ...,
+// ratio ..." follow (medians of the same run). Exit code 0 only when
+// everything was restored.
 //
 //   recover_bench --mode sched --date YYYY-MM-DD [--drive MASK] [--make-sets]
 //                 [--password P] [--repeat N] BASEDIR TARGET
@@ -29,7 +33,7 @@
 // (2026-01-01 to 2026-01-30) of 3,000 files of 256 bytes in 30 folders,
 // each file dated noon of its set's day.
 //
-//   recover_bench --mode zip [--dirs] [--list-only] [--password P] [--repeat N] ARCHIVE TARGET
+//   recover_bench --mode zip [--dirs] [--list-only] [--baseline] [--password P] [--repeat N] ARCHIVE TARGET
 //
 // The zip page: ARCHIVE (with --dirs the archive of the root folder of a
 // tree with one archive per folder) is listed as the page lists it and its
@@ -65,6 +69,7 @@
 #include "platform/DateTimeFormat.h"
 #include "platform/TextCodec.h"
 #include "platform/Threads.h"
+#include "tools/BareRestore.h"
 #include "tools/BenchClock.h"
 #include "ui/PwdDlg.h"
 
@@ -120,6 +125,32 @@ struct TTotals {
   int64_t Bytes = 0;
 };
 
+// The bare loop after a restore: its time is kept, its run for the figures.
+class TBareRuns {
+public:
+  bool Option(const std::wstring& Arg) {
+    if (Arg != L"--baseline") return false;
+    FOn = true;
+    return true;
+  }
+  void After(const std::wstring& Target) {
+    if (!FOn) return;
+    const std::wstring bare = Target.substr(0, Target.size() - 1) + L".bare\\";
+    DeleteDirTree(bare, false);
+    FLast = BareRestoreTree(Target, bare);
+    FTimes.push_back(FLast.Seconds);
+    if (!FLast.Ok) std::fprintf(stderr, "the bare loop failed\n");
+  }
+  void Print(int Files, double Ours) const {
+    if (FOn) PrintBareRatio(Files, Ours, FLast.Files, FLast.Bytes, Median(FTimes));
+  }
+
+private:
+  bool FOn = false;
+  std::vector<double> FTimes;
+  TBareRun FLast;
+};
+
 void CountFiles(const std::wstring& Folder, TTotals& Totals) {
   WIN32_FIND_DATAW fd;
   const HANDLE h = FindFirstFileW(PrefixLongPath(Folder + L"*").c_str(), &fd);
@@ -161,11 +192,6 @@ void RestoreTree(TRestoreRun& Run, TRestoreOptions Options, const std::wstring& 
 }
 
 // ---- The schedule mode ----
-
-double Median(std::vector<double> Times) {
-  std::sort(Times.begin(), Times.end());
-  return Times.size() % 2 ? Times[Times.size() / 2] : (Times[Times.size() / 2 - 1] + Times[Times.size() / 2]) / 2;
-}
 
 // 30 sets of 3,000 files, each dated noon of its day in January 2026.
 bool MakeScheduleSets(const std::wstring& Base) {
@@ -347,7 +373,9 @@ int ZipBench(int argc, wchar_t** argv) {
   TConsolePort port;
   int repeat = 1;
   bool dirs = false, listOnly = false;
+  TBareRuns bare;
   const int parsed = ParseArguments(argc, argv, port, repeat, positional, [&](const std::wstring& arg, int& i) {
+    if (bare.Option(arg)) return true;
     if (arg == L"--mode" && i + 1 < argc) {
       ++i;
     } else if (arg == L"--dirs") {
@@ -362,7 +390,8 @@ int ZipBench(int argc, wchar_t** argv) {
   if (parsed == 2) return 2;
   if (parsed != 0 || positional.size() != 2) {
     std::fprintf(stderr,
-                 "usage: recover_bench --mode zip [--dirs] [--list-only] [--password P] [--repeat N] ARCHIVE TARGET\n");
+                 "usage: recover_bench --mode zip [--dirs] [--list-only] [--baseline] [--password P] [--repeat N] "
+                 "ARCHIVE TARGET\n");
     return 2;
   }
   SetMainThread();
@@ -438,10 +467,12 @@ int ZipBench(int argc, wchar_t** argv) {
     times.push_back(Now() - start);
     totals = TTotals();
     CountFiles(target, totals);
+    bare.After(target);
   }
   const double median = Median(times);
   std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", totals.Files, static_cast<long long>(totals.Bytes),
               median, median > 0 ? static_cast<double>(totals.Bytes) / median / 1e6 : 0.0);
+  bare.Print(totals.Files, median);
   PROCESS_MEMORY_COUNTERS pmc{};
   if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
     std::fprintf(stderr, "peak working set: %.1f MiB\n", static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0);
@@ -463,7 +494,9 @@ int wmain(int argc, wchar_t** argv) {
   int repeat = 1;
   bool dirMode = false;
   int bakMode = 1;
+  TBareRuns bare;
   const int parsed = ParseArguments(argc, argv, port, repeat, positional, [&](const std::wstring& arg, int& i) {
+    if (bare.Option(arg)) return true;
     if (arg == L"--mode" && i + 1 < argc) {
       const std::wstring mode = argv[++i];
       dirMode = mode == L"dir";
@@ -479,7 +512,7 @@ int wmain(int argc, wchar_t** argv) {
   if (parsed == 2) return 2;
   if (parsed != 0 || positional.size() != 2) {
     std::fprintf(stderr,
-                 "usage: recover_bench [--password P] [--repeat N] [--mode files|dir] "
+                 "usage: recover_bench [--password P] [--repeat N] [--mode files|dir] [--baseline] "
                  "[--bak ignore|exclude|include] SOURCEDIR TARGET\n");
     return 2;
   }
@@ -517,12 +550,12 @@ int wmain(int argc, wchar_t** argv) {
     times.push_back(Now() - start);
     totals = TTotals();
     CountFiles(target, totals);
+    bare.After(target);
   }
-  std::sort(times.begin(), times.end());
-  const double median =
-      times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+  const double median = Median(times);
   std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", totals.Files, static_cast<long long>(totals.Bytes),
               median, median > 0 ? static_cast<double>(totals.Bytes) / median / 1e6 : 0.0);
+  bare.Print(totals.Files, median);
   PROCESS_MEMORY_COUNTERS pmc{};
   if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
     std::fprintf(stderr, "peak working set: %.1f MiB\n", static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0);

@@ -16,7 +16,11 @@
 // per file, then "restored: <files> files, <bytes> bytes, <seconds> s,
 // <MB/s> MB/s" (the median of --repeat runs, each into an emptied DESTDIR),
 // and the peak working set on standard error. --baseline times a bare zlib
-// inflate, CRC-32 and write loop over a gz SOURCE with the same buffer.
+// inflate, CRC-32 and write loop over a gz SOURCE with the same buffer; with
+// a folder or a zip archive as SOURCE it runs the bare temporary-file loop
+// (tools/BareRestore.h) after each restore over the files it restored, into
+// DESTDIR.bare, and prints "bare: ..." and "per file: ours ..., bare loop
+// ..., ratio ..." (medians of the same run).
 // --breakdown prints where the restore's time went: each step of the
 // workers' pipeline summed over its threads, per run ("in the restore:"),
 // then, over as many bytes as SOURCE holds, each step of an encrypted
@@ -54,6 +58,7 @@
 #include "platform/Handles.h"
 #include "platform/TextCodec.h"
 #include "platform/Threads.h"
+#include "tools/BareRestore.h"
 #include "tools/BenchClock.h"
 
 namespace {
@@ -432,8 +437,19 @@ int wmain(int argc, wchar_t** argv) {
 
   std::string ansiPassword;
   if (crypt) PasswordToAnsi(options.Password, static_cast<int>(TCrypt::MaxPasswordLength), ansiPassword);
-  const bool isFolder = !options.Baseline && XlDirectoryExists(options.Source, true);
-  const bool isZip = IsZipFile(options.Source) && !options.Baseline && !isFolder;
+  const bool isFolder = XlDirectoryExists(options.Source, true);
+  const bool isZip = IsZipFile(options.Source) && !isFolder;
+  // Over a tree the baseline is the bare loop beside the restore; over one
+  // gz file the bare inflate loop in its place.
+  const bool bareLoop = options.Baseline && (isFolder || isZip);
+  const bool inflateLoop = options.Baseline && !bareLoop;
+  std::wstring bareDir = options.DestDir;
+  while (!bareDir.empty() && bareDir.back() == L'\\') bareDir.pop_back();
+  bareDir += L".bare\\";
+  std::wstring restoredDir = options.DestDir;
+  if (restoredDir.back() != L'\\') restoredDir += L'\\';
+  std::vector<double> bareTimes;
+  TBareRun bare;
   std::vector<TRunResult> runs;
   StageClock::Enable(options.Breakdown);
   for (int i = 0; i < options.Repeat; ++i) {
@@ -444,9 +460,15 @@ int wmain(int argc, wchar_t** argv) {
       r = RestoreFolder(options.Source, options.DestDir, crypt.get());
       r.Seconds = Now() - start;
     } else {
-      r = options.Baseline ? BaselineOnce(options)
-          : isZip          ? RestoreZip(options, ansiPassword, KeyModeOfPassword(options.Password))
-                           : RestoreOnce(options.Source, options.DestDir, crypt.get());
+      r = inflateLoop ? BaselineOnce(options)
+          : isZip     ? RestoreZip(options, ansiPassword, KeyModeOfPassword(options.Password))
+                      : RestoreOnce(options.Source, options.DestDir, crypt.get());
+    }
+    if (bareLoop && r.Ok) {
+      DeleteDirTree(bareDir, false);
+      bare = BareRestoreTree(restoredDir, bareDir);
+      bareTimes.push_back(bare.Seconds);
+      if (!bare.Ok) std::fprintf(stderr, "the bare loop failed\n");
     }
     // Each run restores into an emptied folder.
     if (i + 1 < options.Repeat && r.Ok) {
@@ -463,11 +485,10 @@ int wmain(int argc, wchar_t** argv) {
   for (const auto& line : last.Lines) Print(line);
   std::vector<double> times;
   for (const auto& r : runs) times.push_back(r.Seconds);
-  std::sort(times.begin(), times.end());
-  const double median =
-      times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+  const double median = Median(times);
   std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", last.Files, static_cast<long long>(last.Bytes),
               median, median > 0 ? static_cast<double>(last.Bytes) / median / 1e6 : 0.0);
+  if (!bareTimes.empty()) PrintBareRatio(last.Files, median, bare.Files, bare.Bytes, Median(bareTimes));
   StageClock::Enable(false);
   if (options.Breakdown && last.Ok) {
     PrintStages(static_cast<int>(runs.size()));
