@@ -154,9 +154,12 @@ void TCopyThread::FitBuffer(int64_t DataSize) {
   FBufSize = static_cast<uint32_t>(std::clamp<int64_t>(DataSize + 1, Smallest, std::max<int64_t>(FBufSize, Smallest)));
 }
 
-void TCopyThread::SetSource(std::unique_ptr<TFileStream> Source, const TFileData& Data) {
+bool TCopyThread::TakeSource(std::unique_ptr<TFileStream> Source, const TFileData& Data, int64_t DataSize) {
   sSource = std::move(Source);
   SourceFileData = Data;
+  if (DataSize < 0 || DataSize >= FBufSize) return false;
+  FitBuffer(DataSize);
+  return true;
 }
 
 void TCopyThread::Execute() {
@@ -291,23 +294,27 @@ int TCopyThread::CreateDestination() {
 
 int TCopyThread::CommitDestination() {
   if (FTempDestXL.empty()) return 0;
-  DWORD flags = MOVEFILE_COPY_ALLOWED;
+  const DWORD flags = MOVEFILE_COPY_ALLOWED | (FOverwrite ? MOVEFILE_REPLACE_EXISTING : 0);
+  DWORD error = XlMoveFileEx(FTempDestXL, DestNameXL, flags);
   DWORD oldAttr = INVALID_FILE_ATTRIBUTES;
-  if (FOverwrite) {
-    flags |= MOVEFILE_REPLACE_EXISTING;
+  // Read-only, hidden or system refuse the replacement: the bits go for
+  // the move and come back when it fails all the same. Looked at only
+  // after a refusal: asking for a file that is not there costs a search
+  // through its whole folder.
+  if (error == ERROR_ACCESS_DENIED && FOverwrite) {
     oldAttr = GetFileAttributesW(DestNameXL.c_str());
-    // Read-only, hidden or system would refuse the replacement.
-    if (oldAttr != INVALID_FILE_ATTRIBUTES &&
+    if (oldAttr != INVALID_FILE_ATTRIBUTES && (oldAttr & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         (oldAttr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
       if (!SetFileAttributesW(DestNameXL.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {
         SetSysError(static_cast<int>(GetLastError()));
         return ResultCode(sevError, rsSetAttributes);
       }
+      error = XlMoveFileEx(FTempDestXL, DestNameXL, flags);
     } else {
       oldAttr = INVALID_FILE_ATTRIBUTES;
     }
   }
-  if (const DWORD error = XlMoveFileEx(FTempDestXL, DestNameXL, flags); error != 0) {
+  if (error != 0) {
     if (oldAttr != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(DestNameXL.c_str(), oldAttr);
     SetSysError(static_cast<int>(error));
     return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? ResultCode(sevError, rsCreateFile)

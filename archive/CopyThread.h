@@ -9,8 +9,8 @@
 // Done; then it reads ErrorCode and SysErrorMsg and frees the worker. Paused
 // holds the worker before its next block; CancelThread ends it after the
 // block under way. A file that fits one buffer is done sooner than it is
-// handed to a thread: the caller runs it with RunHere instead, after
-// FitBuffer, and hands it the source it opened (SetSource).
+// handed to a thread: the caller hands it the source it opened
+// (TakeSource) and runs it with RunHere instead.
 //
 // Progress: at the start of a pass the worker reports minus the pass's
 // total, then the bytes done after every block. The handler runs on the
@@ -117,8 +117,11 @@ public:
   uint32_t BufferSize() const { return FBufSize; }
   // The source, opened by the caller with OpenSourceFile, and what that
   // read from its handle: the worker neither opens it again nor looks it
-  // up by name (before the run).
-  void SetSource(std::unique_ptr<TFileStream> Source, const TFileData& Data);
+  // up by name. DataSize: what the worker will write at most, -1 when not
+  // known. True when that fits one buffer, which is then fitted to it:
+  // the file is done sooner with RunHere than handed to a thread. Before
+  // the run.
+  bool TakeSource(std::unique_ptr<TFileStream> Source, const TFileData& Data, int64_t DataSize);
 
 protected:
   // The run: runs Run, and ends with Finish whatever it raised.

@@ -35,13 +35,21 @@ bool GetFileData(const std::wstring& Path, TFileData& Data) {
 bool GetFileData(HANDLE File, const std::wstring& Path, TFileData& Data) {
   Data.Reset();
   Data.FileName = ExtractFileName(Path);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(File, &info)) return false;
+  // Not GetFileInformationByHandle: for the volume's serial number it asks
+  // the mount manager, which under Wine is another process, for every file.
+  FILE_BASIC_INFO basic;
+  LARGE_INTEGER size;
+  if (!GetFileInformationByHandleEx(File, FileBasicInfo, &basic, sizeof basic) || !GetFileSizeEx(File, &size)) {
+    return false;
+  }
+  const auto time = [](const LARGE_INTEGER& Value) {
+    return FILETIME{static_cast<DWORD>(Value.LowPart), static_cast<DWORD>(Value.HighPart)};
+  };
   Data.TimeStamps.Valid = true;
-  Data.TimeStamps.CreationTime = info.ftCreationTime;
-  Data.TimeStamps.LastAccessTime = info.ftLastAccessTime;
-  Data.TimeStamps.LastWriteTime = info.ftLastWriteTime;
-  Data.FileSize = (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  Data.FileAttr = info.dwFileAttributes;
+  Data.TimeStamps.CreationTime = time(basic.CreationTime);
+  Data.TimeStamps.LastAccessTime = time(basic.LastAccessTime);
+  Data.TimeStamps.LastWriteTime = time(basic.LastWriteTime);
+  Data.FileSize = size.QuadPart;
+  Data.FileAttr = basic.FileAttributes;
   return true;
 }

@@ -44,7 +44,7 @@ public:
 
   uint32_t Crc() const { return FCrc; }
   // The header the caller read (ReadGzInfo) from the source it hands over
-  // with SetSource, which stands at the start of the body: the worker does
+  // with TakeSource, which stands at the start of the body: the worker does
   // not read it again (before the run).
   void SetHeader(const TGzFileInfo& Header);
 

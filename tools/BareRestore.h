@@ -32,8 +32,9 @@ inline bool CopyOne(const std::wstring& From, const std::wstring& To, const std:
   const HANDLE in = CreateFileW(From.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (in == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  bool ok = GetFileInformationByHandle(in, &info) != 0;
+  // Times and attributes in the cheapest call there is.
+  FILE_BASIC_INFO info{};
+  bool ok = GetFileInformationByHandleEx(in, FileBasicInfo, &info, sizeof info) != 0;
   const HANDLE out =
       ok ? CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)
          : INVALID_HANDLE_VALUE;
@@ -45,11 +46,13 @@ inline bool CopyOne(const std::wstring& From, const std::wstring& To, const std:
     ok = WriteFile(out, Buffer, n, &written, nullptr) && written == n;
     Bytes += n;
   }
-  ok = ok && SetFileTime(out, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
+  FILE_BASIC_INFO times = info;
+  times.FileAttributes = 0;  // unchanged here: set after the rename
+  ok = ok && SetFileInformationByHandle(out, FileBasicInfo, &times, sizeof times);
   if (out != INVALID_HANDLE_VALUE) ok = CloseHandle(out) && ok;
   CloseHandle(in);
   ok = ok && MoveFileExW(Temp.c_str(), To.c_str(), MOVEFILE_REPLACE_EXISTING);
-  return ok && SetFileAttributesW(To.c_str(), info.dwFileAttributes);
+  return ok && SetFileAttributesW(To.c_str(), info.FileAttributes);
 }
 
 inline void CopyTree(const std::wstring& From, const std::wstring& To, uint8_t* Buffer, TBareRun& Run) {

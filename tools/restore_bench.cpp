@@ -99,12 +99,17 @@ std::wstring WithoutExtension(const std::wstring& Name) {
 }
 
 // Runs the worker to its end with the window-less main thread serving its
-// progress, as the restore program's wait does.
-int RunWorker(TCopyThread& Worker, std::wstring& Message) {
+// progress, as the restore program's wait does; a file that fits one
+// buffer (Here) on this thread, as the program runs it.
+int RunWorker(TCopyThread& Worker, bool Here, std::wstring& Message) {
   int64_t shown = 0;
   Worker.SetOnProgress([&shown](TFileAction, int64_t Count, bool) { shown = Count; });
-  Worker.Start();
-  WaitForThreadPumping(Worker);
+  if (Here) {
+    Worker.RunHere();
+  } else {
+    Worker.Start();
+    WaitForThreadPumping(Worker);
+  }
   Message = Worker.SysErrorMsg();
   return Worker.ErrorCode();
 }
@@ -115,18 +120,28 @@ TRunResult RestoreOnce(const std::wstring& Source, const std::wstring& DestDir, 
   const std::wstring sourceName = NameOf(Source);
   std::unique_ptr<TCopyThread> worker;
   std::wstring name;
-  if (IsGzFile(Source) || IsGzeFile(Source)) {
+  // Opened once, as the program does: the worker gets the open file.
+  TFileData data;
+  DWORD openError = 0;
+  std::unique_ptr<TFileStream> source = OpenSourceFile(PrefixLongPath(Source), data, openError);
+  int64_t size = -1;
+  if (source && (IsGzFile(Source) || IsGzeFile(Source))) {
     TGzFileInfo info;
     bool packed = false;
     try {
-      packed = ReadGzFileInfo(Source, info);
+      packed = ReadGzInfo(*source, info);
+      if (!packed) source->SetPosition(0);
     } catch (const Exception&) {
       packed = false;
+      source.reset();
     }
     if (packed) {
       name = info.Filename.empty() ? GzDefaultName(Source) : info.Filename;
-      worker = std::make_unique<TGUnZipThread>(Source, dir + name, info.Encrypted ? Crypt : nullptr, true, BufferSize,
-                                               tpNormal);
+      auto gunzip = std::make_unique<TGUnZipThread>(Source, dir + name, info.Encrypted ? Crypt : nullptr, true,
+                                                    BufferSize, tpNormal);
+      gunzip->SetHeader(info);
+      if (!info.Encrypted) size = std::max(info.USize, data.FileSize);
+      worker = std::move(gunzip);
     }
   }
   if (!worker) {
@@ -134,22 +149,24 @@ TRunResult RestoreOnce(const std::wstring& Source, const std::wstring& DestDir, 
     name = encrypted ? WithoutExtension(sourceName) : sourceName;
     worker =
         std::make_unique<TDecryptThread>(Source, dir + name, encrypted ? Crypt : nullptr, true, BufferSize, tpNormal);
+    if (!encrypted) size = data.FileSize;
   }
+  const bool here = source && worker->TakeSource(std::move(source), data, size);
   worker->SetCopyCreationTime(true);
   worker->SetOverwrite(true);
   worker->SetResetArchiveBit(true);
   std::wstring message;
   const double start = Now();
-  const int code = RunWorker(*worker, message);
+  const int code = RunWorker(*worker, here, message);
   r.Seconds = Now() - start;
   r.RestoredPath = dir + name;
   if (code == 0) {
     r.Ok = true;
     r.Files = 1;
     r.Lines.push_back(L"OK " + name);
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (GetFileAttributesExW(PrefixLongPath(r.RestoredPath).c_str(), GetFileExInfoStandard, &data)) {
-      r.Bytes = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    WIN32_FILE_ATTRIBUTE_DATA restored{};
+    if (GetFileAttributesExW(PrefixLongPath(r.RestoredPath).c_str(), GetFileExInfoStandard, &restored)) {
+      r.Bytes = (static_cast<int64_t>(restored.nFileSizeHigh) << 32) | restored.nFileSizeLow;
     }
   } else {
     wchar_t hex[8];
@@ -454,6 +471,8 @@ int wmain(int argc, wchar_t** argv) {
   StageClock::Enable(options.Breakdown);
   for (int i = 0; i < options.Repeat; ++i) {
     TRunResult r;
+    // The first run too, when the bare loop beside it writes into an empty one.
+    if (i == 0 && bareLoop) DeleteDirTree(options.DestDir, false);
     if (isFolder) {
       // The whole folder's time, with what happens between the files.
       const double start = Now();

@@ -336,10 +336,8 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
       worker = std::make_unique<TDecryptThread>(SourceName, DestName, decryption, true, RestoreBufferSize, tpNormal);
       if (source && !decryption) size = data.FileSize;
     }
-    if (source && !zip) worker->SetSource(std::move(source), data);
-    if (size >= 0) worker->FitBuffer(size);
     // A file that fits one buffer takes less time than a handoff to a thread.
-    const bool here = size >= 0 && size < RestoreBufferSize;
+    const bool here = source && !zip && worker->TakeSource(std::move(source), data, size);
     const int result = RunCopyThread(std::move(worker), WithProgress, here);
     // Only a verifier that did not match is a wrong password; data that
     // fail the authentication code are damaged, and asking again would
