@@ -143,6 +143,7 @@ void TCopyThread::SetPaused(bool Value) {
 }
 
 int TCopyThread::RunHere() {
+  FHere = true;
   RunOnCaller();
   return FError;
 }
@@ -468,7 +469,11 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
       }
       count += c;
       const bool more = static_cast<uint32_t>(c) == FBufSize;
-      if (Dest && !writer && more) {
+      // Not on the caller's thread: the writing thread reports through it,
+      // and it would be waiting for that thread meanwhile. More than the
+      // fitted buffer there means the size given was wrong; the blocks
+      // are then written here one after the other.
+      if (Dest && !writer && more && !FHere) {
         if (!FMoreBuffers) FMoreBuffers = std::make_unique_for_overwrite<uint8_t[]>(FBufSize * (Buffers - 1));
         for (int i = 1; i < Buffers; ++i) buffers[i] = FMoreBuffers.get() + FBufSize * static_cast<size_t>(i - 1);
         // A pause holds the writing thread after its block as well.

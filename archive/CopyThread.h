@@ -226,6 +226,7 @@ protected:
   // no limit. More is a corrupt file, never written.
   int64_t FOutLimit = -1;
   int FRatio = -1;
+  bool FHere = false;                // run by RunHere, on the caller's thread
   TEncryption* FCrypting = nullptr;  // not owned
   TFileAction FAction = acNone;
   int64_t FCount = 0;

@@ -41,7 +41,6 @@ std::string Pattern(size_t size) {
   return s;
 }
 
-
 // A folder of its own for each test.
 std::wstring TestDir() {
   const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -191,12 +190,30 @@ TEST_F(RestoreRun, DestinationsThatStay) {
     bool Error;
   } cases[] = {
       {"protected: a read-only file is replaced", "a.txt", "new", true, FILE_ATTRIBUTE_READONLY, {}, true, false},
-      {"protected: damaged, the file keeps its bit", "a.txt.gz", damaged, true,
-       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, {}, false, true},
-      {"protected: password cancelled, the file keeps its bit", "a.txt.enc", Enc("new"), true, FILE_ATTRIBUTE_READONLY,
-       {"<cancel>"}, false, false},
+      {"protected: damaged, the file keeps its bit",
+       "a.txt.gz",
+       damaged,
+       true,
+       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
+       {},
+       false,
+       true},
+      {"protected: password cancelled, the file keeps its bit",
+       "a.txt.enc",
+       Enc("new"),
+       true,
+       FILE_ATTRIBUTE_READONLY,
+       {"<cancel>"},
+       false,
+       false},
       {"not protected: a read-only file stays", "a.txt", "new", false, FILE_ATTRIBUTE_READONLY, {}, false, true},
-      {"not protected: damaged, a plain file stays", "a.txt.gz", damaged, false, FILE_ATTRIBUTE_HIDDEN, {}, false,
+      {"not protected: damaged, a plain file stays",
+       "a.txt.gz",
+       damaged,
+       false,
+       FILE_ATTRIBUTE_HIDDEN,
+       {},
+       false,
        true},
   };
   for (const TCase& c : cases) {
@@ -228,14 +245,13 @@ TEST_F(RestoreRun, HostileStoredNames) {
   WriteBytes(Source + L"up.gz", RawGz("..\\..\\evil", "from up"));
   WriteBytes(Source + L"device.gz", RawGz("CON", "device"));
   WriteBytes(Source + L"dots.gz", RawGz("trailing.", "dots"));
-  WriteBytes(Source + L"drive.zip",
-             ziptest::BuildZip({TItem("C:\\x", "from drive", ZipMethodDeflate, 0, FILE_ATTRIBUTE_ARCHIVE,
-                                      ZipFlagSingleFile)})
-                 .Bytes);
-  WriteBytes(Source + L"stream.zip",
-             ziptest::BuildZip({TItem("x.txt:hidden", "stream", ZipMethodDeflate, 0, FILE_ATTRIBUTE_ARCHIVE,
-                                      ZipFlagSingleFile)})
-                 .Bytes);
+  WriteBytes(
+      Source + L"drive.zip",
+      ziptest::BuildZip({TItem("C:\\x", "from drive", ZipMethodDeflate, 0, FILE_ATTRIBUTE_ARCHIVE, ZipFlagSingleFile)})
+          .Bytes);
+  WriteBytes(Source + L"stream.zip", ziptest::BuildZip({TItem("x.txt:hidden", "stream", ZipMethodDeflate, 0,
+                                                              FILE_ATTRIBUTE_ARCHIVE, ZipFlagSingleFile)})
+                                         .Bytes);
   Restore({L"up.gz", L"device.gz", L"dots.gz", L"drive.zip", L"stream.zip"});
   EXPECT_EQ(ReadBytes(Target + L"evil"), "from up");
   EXPECT_EQ(ReadBytes(Target + L"x"), "from drive");
@@ -248,7 +264,7 @@ TEST_F(RestoreRun, HostileStoredNames) {
   // Entries of an archive shown as a folder: checked before a folder is made.
   const std::wstring archive = Source + L"mail.zip";
   WriteBytes(archive, ziptest::BuildZip({TItem("safe.txt", "safe"), TItem("CON", "device"),
-                                          TItem("..\\evil.txt", "evil"), TItem("sub\\..\\..\\up.txt", "up")})
+                                         TItem("..\\evil.txt", "evil"), TItem("sub\\..\\..\\up.txt", "up")})
                           .Bytes);
   DeleteDirTree(Target, false);
   Port = TRecordingPort();
@@ -279,12 +295,21 @@ TEST_F(RestoreRun, Passwords) {
     bool InvalidPrompt;
     bool Error;
   } cases[] = {
-      {"two files ask once", {L"a.txt.enc", L"photo.jpg.gze"}, {EncPassword}, 1,
-       {{L"a.txt", "first"}, {L"photo.jpg", data}}, false, false},
-      {"wrong, then right", {L"a.txt.enc", L"b.txt.enc"}, {"wrong", EncPassword}, 2,
-       {{L"a.txt", "first"}, {L"b.txt", "second"}}, true, false},
-      {"empty password keeps the file encrypted", {L"a.txt.enc"}, {""}, 1, {{L"a.txt.enc", encA}}, false,
+      {"two files ask once",
+       {L"a.txt.enc", L"photo.jpg.gze"},
+       {EncPassword},
+       1,
+       {{L"a.txt", "first"}, {L"photo.jpg", data}},
+       false,
        false},
+      {"wrong, then right",
+       {L"a.txt.enc", L"b.txt.enc"},
+       {"wrong", EncPassword},
+       2,
+       {{L"a.txt", "first"}, {L"b.txt", "second"}},
+       true,
+       false},
+      {"empty password keeps the file encrypted", {L"a.txt.enc"}, {""}, 1, {{L"a.txt.enc", encA}}, false, false},
       {"damaged data never ask again", {L"damaged.jpg.gze"}, {EncPassword, EncPassword}, 1, {}, false, true},
       {"cancel ends the run", {L"a.txt.enc", L"b.txt.enc"}, {"<cancel>"}, 1, {}, false, false},
   };
@@ -348,6 +373,18 @@ int64_t TempFileSize() {
   return (static_cast<int64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
 }
 
+// The files in a folder, temporary ones included.
+size_t RestoreRunFiles(const std::wstring& Folder) {
+  size_t count = 0;
+  WIN32_FIND_DATAW fd;
+  const HANDLE h = FindFirstFileW((Folder + L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  do count += (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return count;
+}
+
 void CALLBACK PauseTimer(HWND, UINT, UINT_PTR Id, DWORD) {
   GPausedSizes.push_back(TempFileSize());
   KillTimer(nullptr, Id);
@@ -376,6 +413,62 @@ TEST_F(RestoreRun, PauseHoldsTheTemporaryFile) {
   EXPECT_GT(GPausedSizes[1], 0);
   EXPECT_EQ(GPausedSizes[1], GPausedSizes[2]);
   EXPECT_TRUE(ReadBytes(Target + L"big.bin") == Pattern(40 << 20));
+  EXPECT_NE(std::find(Port.States.begin(), Port.States.end(), TRunState::Paused), Port.States.end());
+}
+
+// Small files run on the run's own thread: Stop pressed during the fifth of
+// twenty ends the run within that file (the four before it are there, it
+// and the rest are not, nothing temporary is left), and a pause during the
+// tenth holds the run until it is let go: no file is added meanwhile.
+std::vector<size_t> GHeldCounts;
+
+void CALLBACK HoldTimer(HWND, UINT, UINT_PTR Id, DWORD) {
+  KillTimer(nullptr, Id);
+  GHeldCounts.push_back(RestoreRunFiles(GPauseFolder));
+  if (GHeldCounts.size() < 3) {
+    SetTimer(nullptr, 0, 200, HoldTimer);
+  } else {
+    GPauseRun->TogglePause();
+  }
+}
+
+TEST_F(RestoreRun, StopAndPauseAmongManySmallFiles) {
+  std::vector<std::wstring> names;
+  for (int i = 0; i < 20; ++i) {
+    const std::wstring name = L"f" + std::to_wstring(100 + i) + L".txt";
+    if (i % 2) {
+      Gzip(Dir + name, Pattern(700), Source + name + L".gz");
+      names.push_back(name + L".gz");
+    } else {
+      WriteBytes(Source + name, Pattern(900));
+      names.push_back(name);
+    }
+  }
+  int finished = 0;
+  Port.OnProgress = [&](int Percent) {
+    if (Percent == 100 && ++finished == 5) Run.Stop();
+  };
+  Restore(names);
+  EXPECT_EQ(Files(Target).size(), 4u);
+  EXPECT_FALSE(test::Exists(Target + L"f104.txt"));
+  EXPECT_TRUE(Files(Target, L"*.tmp").empty());
+
+  DeleteDirTree(Target, false);
+  GHeldCounts.clear();
+  GPauseFolder = Target;
+  GPauseRun = &Run;
+  finished = 0;
+  Port.OnProgress = [&](int Percent) {
+    if (Percent == 100 && ++finished == 10) {
+      Run.TogglePause();
+      SetTimer(nullptr, 0, 200, HoldTimer);
+    }
+  };
+  Restore(names);
+  ASSERT_EQ(GHeldCounts.size(), 3u);
+  EXPECT_EQ(GHeldCounts[0], GHeldCounts[2]);
+  EXPECT_LE(GHeldCounts[2], 10u);
+  EXPECT_EQ(Files(Target).size(), 20u);
   EXPECT_NE(std::find(Port.States.begin(), Port.States.end(), TRunState::Paused), Port.States.end());
 }
 
@@ -467,9 +560,9 @@ TEST_F(RestoreRun, SourceAndDestinationChecks) {
   Restore({L"a.txt"}, Dir + L"missing");
   Restore({L"a.txt"}, Dir + L"missing.zip\\sub");
   Restore({}, Source);
-  EXPECT_EQ(Port.Errors, (std::vector<std::wstring>{L"Directory \"" + Dir + L"missing\" not found!",
-                                                     L"File\r\n\"" + Dir + L"missing.zip\"\r\nnot found!",
-                                                     L"No files selected!"}));
+  EXPECT_EQ(Port.Errors,
+            (std::vector<std::wstring>{L"Directory \"" + Dir + L"missing\" not found!",
+                                       L"File\r\n\"" + Dir + L"missing.zip\"\r\nnot found!", L"No files selected!"}));
 }
 
 // The one name rule of the modes: the last extension goes only when its
