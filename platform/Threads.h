@@ -155,7 +155,9 @@ public:
   // later; wait on this one, alone or with others. Stays valid as long as
   // the object.
   HANDLE Handle() const;
-  // The OS thread that runs (or ran) this object's Execute.
+  // The OS thread that runs (or ran) this object's Execute; asked before the
+  // start, it takes that thread from the pool (EThread when none can be
+  // had; Handle gives null then).
   DWORD ThreadID() const;
   DWORD ReturnValue() const { return FReturnValue.load(); }
 
