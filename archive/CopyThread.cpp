@@ -62,6 +62,12 @@ public:
   }
 };
 
+// A source file the caller opened with flags of its own.
+class TOpenedFileStream : public TFileStream {
+public:
+  TOpenedFileStream(const std::wstring& Name, HANDLE AHandle) : TFileStream(Name, AHandle) {}
+};
+
 }  // namespace
 
 TWriteFileStream::TWriteFileStream(const std::wstring& AFileName, bool Overwrite, uint32_t WriteMode,
@@ -101,9 +107,6 @@ TCopyThread::TCopyThread(const std::wstring& ASourceName, const std::wstring& AD
       DestNameXL(ADestName.empty() ? std::wstring() : PrefixLongPath(ADestName)),
       fTmpDir(GetTempFolder()),
       FBufSize(static_cast<uint32_t>(std::max(ABufSize, 1))) {
-  // Not zeroed: filling 512 KiB touches every page, which cost more than a
-  // millisecond per worker under Wine, more than a small entry's whole work.
-  FBuffer = std::make_unique_for_overwrite<uint8_t[]>(FBufSize);
   SetPriority(APriority);
   if (!ASuspend) Start();
 }
@@ -112,7 +115,7 @@ TCopyThread::~TCopyThread() {
   if (Started() && !Finished()) {
     FUserBreak.store(true);
     Terminate();
-    FEvent.SetEvent();
+    if (FEvent) FEvent->SetEvent();
     try {
       WaitFor();
     } catch (...) {
@@ -133,11 +136,40 @@ void TCopyThread::SetTempDir(const std::wstring& Value) {
   }
 }
 
-void TCopyThread::SetPaused(bool Value) { SetPauseState(Value, Done(), FPaused, FEvent); }
+void TCopyThread::SetPaused(bool Value) {
+  // Made before the worker can see the flag set.
+  if (Value && !FEvent) FEvent = std::make_unique<TEvent>(true);
+  if (FEvent) SetPauseState(Value, Done(), FPaused, *FEvent);
+}
+
+int TCopyThread::RunHere() {
+  FHere = true;
+  RunOnCaller();
+  return FError;
+}
+
+void TCopyThread::FitBuffer(int64_t DataSize) {
+  // One byte more: a block that fills the buffer exactly is read as "more
+  // to come", which costs another round.
+  constexpr int64_t Smallest = 4096;
+  FBufSize = static_cast<uint32_t>(std::clamp<int64_t>(DataSize + 1, Smallest, std::max<int64_t>(FBufSize, Smallest)));
+}
+
+bool TCopyThread::TakeSource(std::unique_ptr<TFileStream> Source, const TFileData& Data, int64_t DataSize) {
+  sSource = std::move(Source);
+  SourceFileData = Data;
+  if (DataSize < 0 || DataSize >= FBufSize) return false;
+  FitBuffer(DataSize);
+  return true;
+}
 
 void TCopyThread::Execute() {
   int code = 0;
   try {
+    // Not zeroed: filling 512 KiB touches every page, which cost more than
+    // a millisecond per worker under Wine, more than a small entry's whole
+    // work.
+    if (!FBuffer) FBuffer = std::make_unique_for_overwrite<uint8_t[]>(FBufSize);
     code = Run();
   } catch (const EThreadReleased&) {
     // The object is being freed: end quietly, it reads nothing any more.
@@ -197,7 +229,8 @@ void TCopyThread::AttachEncryption(TEncryption* AEncryption) {
   FCrypting = AEncryption;
   if (!FCrypting) return;
   FCrypting->ClearPasswordRejected();
-  FCrypting->SetEvent(FEvent.Handle());
+  if (!FEvent) FEvent = std::make_unique<TEvent>(true);
+  FCrypting->SetEvent(FEvent->Handle());
   FCrypting->SetOnProgress(
       [this](TFileAction Action, int64_t Count, bool SpeedLimit) { DoProgress(Action, Count, SpeedLimit); });
 }
@@ -213,14 +246,30 @@ bool TCopyThread::SetSysError(int Code) {
   return true;
 }
 
-int TCopyThread::OpenSource() {
-  try {
-    sSource = std::make_unique<TFileStream>(SourceNameXL, fmOpenRead | fmShareDenyNone);
-  } catch (const EStreamError& E) {
-    FSysErrMsg = E.Message();
-    return ResultCode(sevError, rsOpenFile);
+std::unique_ptr<TFileStream> OpenSourceFile(const std::wstring& PathXL, TFileData& Data, DWORD& Error) {
+  Error = 0;
+  const HANDLE h = CreateFileW(PathXL.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    Error = GetLastError();
+    return nullptr;
   }
-  return 0;
+  std::unique_ptr<TFileStream> stream = std::make_unique<TOpenedFileStream>(PathXL, h);
+  if (!GetFileData(h, PathXL, Data)) {
+    Error = GetLastError();
+    return nullptr;
+  }
+  return stream;
+}
+
+int TCopyThread::OpenSource() {
+  if (sSource) return 0;  // handed by the caller
+  DWORD error = 0;
+  sSource = OpenSourceFile(SourceNameXL, SourceFileData, error);
+  if (sSource) return 0;
+  SetSysError(static_cast<int>(error));
+  return ResultCode(sevError,
+                    error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? rsFileNotFound : rsOpenFile);
 }
 
 int TCopyThread::CreateDestination() {
@@ -246,23 +295,27 @@ int TCopyThread::CreateDestination() {
 
 int TCopyThread::CommitDestination() {
   if (FTempDestXL.empty()) return 0;
-  DWORD flags = MOVEFILE_COPY_ALLOWED;
+  const DWORD flags = MOVEFILE_COPY_ALLOWED | (FOverwrite ? MOVEFILE_REPLACE_EXISTING : 0);
+  DWORD error = XlMoveFileEx(FTempDestXL, DestNameXL, flags);
   DWORD oldAttr = INVALID_FILE_ATTRIBUTES;
-  if (FOverwrite) {
-    flags |= MOVEFILE_REPLACE_EXISTING;
+  // Read-only, hidden or system refuse the replacement: the bits go for
+  // the move and come back when it fails all the same. Looked at only
+  // after a refusal: asking for a file that is not there costs a search
+  // through its whole folder.
+  if (error == ERROR_ACCESS_DENIED && FOverwrite) {
     oldAttr = GetFileAttributesW(DestNameXL.c_str());
-    // Read-only, hidden or system would refuse the replacement.
-    if (oldAttr != INVALID_FILE_ATTRIBUTES &&
+    if (oldAttr != INVALID_FILE_ATTRIBUTES && (oldAttr & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         (oldAttr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
       if (!SetFileAttributesW(DestNameXL.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {
         SetSysError(static_cast<int>(GetLastError()));
         return ResultCode(sevError, rsSetAttributes);
       }
+      error = XlMoveFileEx(FTempDestXL, DestNameXL, flags);
     } else {
       oldAttr = INVALID_FILE_ATTRIBUTES;
     }
   }
-  if (const DWORD error = XlMoveFileEx(FTempDestXL, DestNameXL, flags); error != 0) {
+  if (error != 0) {
     if (oldAttr != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(DestNameXL.c_str(), oldAttr);
     SetSysError(static_cast<int>(error));
     return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? ResultCode(sevError, rsCreateFile)
@@ -292,12 +345,8 @@ void TCopyThread::ReleaseStreams() {
 }
 
 int TCopyThread::OpenStreams() {
-  if (!GetFileData(SourceNameXL, SourceFileData)) {
-    SetSysError(static_cast<int>(GetLastError()));
-    return ResultCode(sevError, rsFileNotFound);
-  }
-  if (DestName.empty()) return ResultCode(sevError, rsCreateFile);
   if (const int r = OpenSource()) return r;
+  if (DestName.empty()) return ResultCode(sevError, rsCreateFile);
   return CreateDestination();
 }
 
@@ -420,7 +469,11 @@ int TCopyThread::DecompressData(TStream& Source, TStream* Dest, int64_t Length, 
       }
       count += c;
       const bool more = static_cast<uint32_t>(c) == FBufSize;
-      if (Dest && !writer && more) {
+      // Not on the caller's thread: the writing thread reports through it,
+      // and it would be waiting for that thread meanwhile. More than the
+      // fitted buffer there means the size given was wrong; the blocks
+      // are then written here one after the other.
+      if (Dest && !writer && more && !FHere) {
         if (!FMoreBuffers) FMoreBuffers = std::make_unique_for_overwrite<uint8_t[]>(FBufSize * (Buffers - 1));
         for (int i = 1; i < Buffers; ++i) buffers[i] = FMoreBuffers.get() + FBufSize * static_cast<size_t>(i - 1);
         // A pause holds the writing thread after its block as well.
@@ -528,9 +581,20 @@ int TCopyThread::CompareStreams(TStream& Source, TStream& Dest, bool SpeedLimit)
 
 int TCopyThread::FinishFile(bool ACopyStorage, bool ACopyAltStreams, bool ACopyAcl, const TFileTimestamps& Times,
                             uint16_t Attr) {
+  uint16_t attr = Attr;
+  if (FResetArchive) attr &= static_cast<uint16_t>(~FILE_ATTRIBUTE_ARCHIVE);
+  // Times and attributes go onto the temporary file through the handle
+  // that wrote it, in one call, unless streams or the summary are still to
+  // be written into it by name afterwards (which would change its time).
+  bool timesSet = false;
+  auto* file = dynamic_cast<TFileStream*>(sDest.get());
+  if (file && !FTempDestXL.empty() && !ACopyAltStreams && !ACopyStorage && (FCopyTimeStamp || FCopyAttr)) {
+    timesSet = SetHandleBasicInfo(file->Handle(), FCopyTimeStamp ? &Times : nullptr, FCheckTime, FCopyCrTm,
+                                  FCopyAttr ? attr : INVALID_FILE_ATTRIBUTES) == 0;
+  }
   // A close the system refuses may have lost written data: the file does
   // not replace the destination then.
-  if (auto* file = dynamic_cast<TFileStream*>(sDest.get()); file && !file->Close()) {
+  if (file && !file->Close()) {
     SetSysError(static_cast<int>(GetLastError()));
     ReleaseStreams();
     return ResultCode(sevError, rsWriteFile);
@@ -547,24 +611,23 @@ int TCopyThread::FinishFile(bool ACopyStorage, bool ACopyAltStreams, bool ACopyA
   if (result == 0 && ACopyAcl && SetSysError(static_cast<int>(CopyFileSecurity(SourceNameXL, target)))) {
     result = ResultCode(sevWarning, rsCopyPermissions);
   }
-  if (result == 0 && FCopyTimeStamp &&
+  if (result == 0 && FCopyTimeStamp && !timesSet &&
       SetSysError(static_cast<int>(SetFileTimestamps(target, Times, FCheckTime, FCopyCrTm, false)))) {
     result = ResultCode(sevWarning, rsSetTimestamp);
   }
-  // The file takes the destination's place before its attributes are set:
-  // a rename sets the archive bit again, and a read-only file would refuse
-  // nothing here but would be harder to clean up.
+  // The attributes are looked at again once the file has taken the
+  // destination's place: a rename may set the archive bit again.
   if (result == 0) result = CommitDestination();
   if (result != 0) {
     DiscardDestination();
     return result;
   }
   if (FCopyAttr) {
-    uint16_t attr = Attr;
-    if (FResetArchive) attr &= static_cast<uint16_t>(~FILE_ATTRIBUTE_ARCHIVE);
+    // No attribute at all has to be said as "normal": 0 means "no change".
+    const uint16_t wanted = attr != 0 ? attr : FILE_ATTRIBUTE_NORMAL;
     const DWORD present = GetFileAttributesW(DestNameXL.c_str());
-    if (present == INVALID_FILE_ATTRIBUTES || static_cast<uint16_t>(present) != attr) {
-      if (!SetFileAttributesW(DestNameXL.c_str(), attr)) {
+    if (present == INVALID_FILE_ATTRIBUTES || static_cast<uint16_t>(present) != wanted) {
+      if (!SetFileAttributesW(DestNameXL.c_str(), wanted)) {
         SetSysError(static_cast<int>(GetLastError()));
         result = ResultCode(sevWarning, rsSetAttributes);
       }

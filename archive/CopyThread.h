@@ -8,7 +8,9 @@
 // waits (WaitForThreadPumping, or its own loop with CheckSynchronize) until
 // Done; then it reads ErrorCode and SysErrorMsg and frees the worker. Paused
 // holds the worker before its next block; CancelThread ends it after the
-// block under way.
+// block under way. A file that fits one buffer is done sooner than it is
+// handed to a thread: the caller hands it the source it opened
+// (TakeSource) and runs it with RunHere instead.
 //
 // Progress: at the start of a pass the worker reports minus the pass's
 // total, then the bytes done after every block. The handler runs on the
@@ -101,6 +103,26 @@ public:
 
   virtual void CancelThread() { FUserBreak.store(true); }
 
+  // Runs the work on the calling thread in place of Start
+  // (TThread::RunOnCaller) and returns ErrorCode. Progress reaches the
+  // handler directly; pausing is the handler's business meanwhile (a
+  // paused worker here would hold the thread that has to let it go on),
+  // so the worker must not be paused when it starts and SetPaused must not
+  // be called while it runs.
+  int RunHere();
+  // The data to come are at most DataSize bytes: the buffer shrinks to hold
+  // them in one block (before the run; never beyond the size given when
+  // the worker was made). A size that turns out wrong costs speed only.
+  void FitBuffer(int64_t DataSize);
+  uint32_t BufferSize() const { return FBufSize; }
+  // The source, opened by the caller with OpenSourceFile, and what that
+  // read from its handle: the worker neither opens it again nor looks it
+  // up by name. DataSize: what the worker will write at most, -1 when not
+  // known. True when that fits one buffer, which is then fitted to it:
+  // the file is done sooner with RunHere than handed to a thread. Before
+  // the run.
+  bool TakeSource(std::unique_ptr<TFileStream> Source, const TFileData& Data, int64_t DataSize);
+
 protected:
   // The run: runs Run, and ends with Finish whatever it raised.
   void Execute() final;
@@ -118,14 +140,17 @@ protected:
   // Waits while paused. The flag is looked at first: a wait on the event
   // costs a system call for every block even when nothing is paused.
   void WaitForResume() const {
-    if (FPaused.load()) FEvent.WaitFor(INFINITE);
+    if (FPaused.load()) FEvent->WaitFor(INFINITE);
   }
 
   // Toolbox of the derived workers: each returns 0 or a result code without
   // the operation class, which Finish adds.
   bool SetSysError(int Code);
   int OpenStreams();
-  int OpenSource();         // sSource on SourceNameXL, shared for reading and writing
+  // sSource on SourceNameXL, shared for reading and writing, and
+  // SourceFileData from its handle; nothing when the caller handed both.
+  // rsFileNotFound when there is no such file, else rsOpenFile.
+  int OpenSource();
   int CreateDestination();  // sDest: the temporary file that becomes DestName
   int CopyData(TStream& Source, TStream* Dest, int64_t Length, bool SpeedLimit);
   // Writes Length bytes of the reader's blocks to Dest as they come: the
@@ -169,7 +194,9 @@ protected:
   uint32_t FSysError = 0;
   bool FEnableSpLimit = false;
   std::atomic<bool> FPaused{false};  // set before the event is reset, cleared before it is set
-  TEvent FEvent{true};
+  // Made by the first pause (before the flag is set) or for an encryption
+  // object: a run that is never paused makes no event.
+  std::unique_ptr<TEvent> FEvent;
   int FError = 0;
   TResultOperation FErrFlag = opCopy;
   std::wstring FSysErrMsg;
@@ -177,7 +204,7 @@ protected:
   std::wstring SourceNameXL, DestNameXL;
   std::wstring fTmpDir;
   TFileData SourceFileData;
-  std::unique_ptr<uint8_t[]> FBuffer;
+  std::unique_ptr<uint8_t[]> FBuffer;       // FBufSize bytes, made when the run starts
   std::unique_ptr<uint8_t[]> FMoreBuffers;  // DecompressData's buffers beyond the first
   std::unique_ptr<TStream> sSource, sDest;
   uint32_t FWriteMode = WriteModeCached;
@@ -199,6 +226,7 @@ protected:
   // no limit. More is a corrupt file, never written.
   int64_t FOutLimit = -1;
   int FRatio = -1;
+  bool FHere = false;                // run by RunHere, on the caller's thread
   TEncryption* FCrypting = nullptr;  // not owned
   TFileAction FAction = acNone;
   int64_t FCount = 0;
@@ -211,6 +239,11 @@ private:
   std::wstring FTempDestXL;  // the temporary destination while it exists
   std::atomic<bool> FDone{false};
 };
+
+// A source file opened for reading (shared for reading and writing) with
+// its size, times and attributes from the handle; null with the system
+// error in Error when it cannot be opened or queried.
+std::unique_ptr<TFileStream> OpenSourceFile(const std::wstring& PathXL, TFileData& Data, DWORD& Error);
 
 // Copies a given number of bytes from one open stream to another (streams
 // not owned); no cancel.

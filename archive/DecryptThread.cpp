@@ -23,12 +23,9 @@ int TDecryptThread::ReadEncHeader(TStream& Source, TEncHeader& Header) {
 }
 
 int TDecryptThread::DecryptFile() {
-  if (!GetFileData(SourceNameXL, SourceFileData)) {
-    SetSysError(static_cast<int>(GetLastError()));
-    return ResultCode(sevError, rsFileNotFound);
-  }
-  if (DestName.empty()) return ResultCode(sevError, rsCreateFile);
   int result = OpenSource();
+  if (result != 0) return result;
+  if (DestName.empty()) return ResultCode(sevError, rsCreateFile);
   TEncHeader header;
   int64_t length = 0;
   if (result == 0) {

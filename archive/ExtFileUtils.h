@@ -29,3 +29,6 @@ struct TFileData {
 // Data reset, FileName from Path, then size, attributes and times from the
 // path's directory entry; false (the reset values kept) when there is none.
 bool GetFileData(const std::wstring& Path, TFileData& Data);
+// The same from a file opened as Path: one query of the handle instead of
+// a directory search; false (GetLastError tells why) when it fails.
+bool GetFileData(HANDLE File, const std::wstring& Path, TFileData& Data);

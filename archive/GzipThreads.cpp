@@ -201,19 +201,23 @@ TGUnZipThread::TGUnZipThread(const std::wstring& ASourceName, const std::wstring
   if (!ASuspend) Start();
 }
 
+void TGUnZipThread::SetHeader(const TGzFileInfo& Header) {
+  FHeader = Header;
+  FHeaderRead = true;
+}
+
 int TGUnZipThread::GunzipFile() {
-  if (!GetFileData(SourceNameXL, SourceFileData)) {
-    SetSysError(static_cast<int>(GetLastError()));
-    return ResultCode(sevError, rsFileNotFound);
-  }
-  if (DestName.empty()) return ResultCode(sevError, rsCreateFile);
   int result = OpenSource();
-  std::wstring name;
-  uint32_t unixTime = 0;
-  int keyMode = -1;
-  int64_t cSize = 0, uSize = 0;
-  bool exact = false;
-  if (result == 0) result = ReadGzHeader(*sSource, name, unixTime, keyMode, cSize, uSize, &exact);
+  if (result == 0 && DestName.empty()) result = ResultCode(sevError, rsCreateFile);
+  if (result == 0 && !FHeaderRead) {
+    result = ReadGzHeader(*sSource, FHeader.Filename, FHeader.UnixTime, FHeader.EncMode, FHeader.CSize, FHeader.USize,
+                          &FHeader.USizeExact);
+  }
+  if (result != 0) return result;
+  const uint32_t unixTime = FHeader.UnixTime;
+  const int keyMode = FHeader.EncMode;
+  const int64_t uSize = FHeader.USize;
+  const bool exact = FHeader.USizeExact;
   // Header and password are checked before anything is created.
   if (result == 0 && keyMode >= 0 && !FCrypting) result = ResultCode(sevError, rsDecryptionFailed);
   int64_t size = 0, bodyStart = 0;

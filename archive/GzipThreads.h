@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archive/CopyThread.h"
+#include "archive/GzFiles.h"
 
 class TGZipThread : public TCopyThread {
 public:
@@ -38,12 +39,20 @@ protected:
 
 class TGUnZipThread : public TCopyThread {
 public:
-  TGUnZipThread(const std::wstring& ASourceName, const std::wstring& ADestName, TEncryption* AEncryption,
-                bool ASuspend, int ABufSize, TThreadPriority APriority);
+  TGUnZipThread(const std::wstring& ASourceName, const std::wstring& ADestName, TEncryption* AEncryption, bool ASuspend,
+                int ABufSize, TThreadPriority APriority);
 
   uint32_t Crc() const { return FCrc; }
+  // The header the caller read (ReadGzInfo) from the source it hands over
+  // with TakeSource, which stands at the start of the body: the worker does
+  // not read it again (before the run).
+  void SetHeader(const TGzFileInfo& Header);
 
 protected:
   int Run() override { return GunzipFile(); }
   int GunzipFile();
+
+private:
+  TGzFileInfo FHeader;
+  bool FHeaderRead = false;
 };

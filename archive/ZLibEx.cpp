@@ -183,8 +183,12 @@ float TZCompressionStream::CompressionRate() const {
 
 // ---- TZDecompressionStream ----------------------------------------------
 
+int32_t TZDecompressionStream::InputSize(int64_t ALength) {
+  return ALength > 0 ? static_cast<int32_t>(std::min<int64_t>(ALength, BufferSize)) : BufferSize;
+}
+
 TZDecompressionStream::TZDecompressionStream(TStream& Source, int64_t ALength, int WindowBits)
-    : TCustomZStream(Source, BufferSize) {
+    : TCustomZStream(Source, InputSize(ALength)), FInSize(InputSize(ALength)) {
   FSLength = ALength > 0 ? ALength : std::max<int64_t>(Source.Size() - FStreamStartPos, 0);
   FLength = FSLength;
   FZStream.next_in = FBuffer.get();
@@ -206,7 +210,7 @@ int32_t TZDecompressionStream::Read(void* Buffer, int32_t Count) {
   FZStream.avail_out = static_cast<uInt>(Count);
   while (FZStream.avail_out > 0) {
     if (FZStream.avail_in == 0 && !FSourceEnded) {
-      const int32_t want = static_cast<int32_t>(std::min<int64_t>(BufferSize, FSLength));
+      const int32_t want = static_cast<int32_t>(std::min<int64_t>(FInSize, FSLength));
       const int32_t got = want > 0 ? FStream->Read(FBuffer.get(), want) : 0;
       if (got <= 0 || got > want) {
         FSourceEnded = true;

@@ -187,6 +187,11 @@ private:
   void Skip(int64_t Distance);
   [[noreturn]] void RaiseTruncated() const;
 
+  // The input buffer's size: BufferSize, or the limit when that is smaller
+  // (a small entry does not get, and touch, 256 KiB).
+  static int32_t InputSize(int64_t ALength);
+
+  int32_t FInSize;
   int64_t FSLength;
   int64_t FLength;  // the limit as created, for a new start
   int64_t FTotalOut = 0;

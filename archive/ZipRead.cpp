@@ -53,6 +53,18 @@ public:
   TTempFileStream(const std::wstring& Name, HANDLE AHandle) : TFileStream(Name, AHandle) {}
 };
 
+// Serves the window between entries that run on the calling thread: often
+// enough for Stop and Pause to be answered, seldom enough that looking at
+// the queue costs nothing beside thousands of small entries.
+void ServeMessagesNow() {
+  constexpr uint64_t Interval = 50;
+  static uint64_t last = 0;
+  const uint64_t now = GetTickCount64();
+  if (now - last < Interval) return;
+  last = now;
+  ProcessPendingMessages();
+}
+
 }  // namespace
 
 bool ZipEntryNameIsSafe(const std::wstring& Name) {
@@ -305,7 +317,7 @@ int TZipRead::CollectSegmentData(std::unique_ptr<TStream>& Segment, int Index, i
 }
 
 int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstring& Target, TStream* Dest,
-                       std::wstring& ErrMsg) {
+                       std::wstring& ErrMsg, const TFileTimestamps* Stamp, uint16_t StampAttr) {
   ErrMsg.clear();
   const int index = IndexOfHeader(pkHeader);
   TEntryCheck check;
@@ -379,10 +391,17 @@ int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstr
   }
   thread->SetTempDir(fZipTmpDir);
   thread->SetAesEntry(pkHeader.EncMeth, pkHeader.EncVers == ZipAesVersion1);
+  if (Stamp && Mode == TRunMode::ToFile) thread->SetFileStamp(*Stamp, StampAttr);
   ZipThread = thread.get();
-  thread->Start();
-  if (WaitForWorker(
-          *thread, [&thread] { return thread->Done(); }, true)) {
+  // An entry that fits one buffer takes less time than a handoff to a
+  // thread: it runs here, and the window is served after it.
+  const int64_t largest = std::max(info.USize, info.CSize);
+  if (Mode == TRunMode::ToFile && !encryption && !collected && largest < BufferSize()) {
+    thread->FitBuffer(largest);
+    thread->RunHere();
+    ServeMessagesNow();
+  } else if (thread->Start(); WaitForWorker(
+                 *thread, [&thread] { return thread->Done(); }, true)) {
     thread->CancelThread();
     WaitForWorker(
         *thread, [&thread] { return thread->Done(); }, false);
@@ -404,20 +423,31 @@ void TZipRead::ExtractToFile(const TPkHeader& pkHeader, const std::wstring& Dest
     if (!XlForceDirectories(DestFilename)) RaiseRead(ResultCode(sevError, rsCreateDirectory), LastSysErrorText());
     return;
   }
+  uint16_t attr = pkHeader.Attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (ResetArchiveBit) attr &= static_cast<uint16_t>(~FILE_ATTRIBUTE_ARCHIVE);
+  // The worker sets time and attributes on the file it wrote; a stored
+  // time that is no date is set (and fails) by name as before.
+  TFileTimestamps stamp;
+  stamp.Valid = DosTimeToUtcFileTime(static_cast<int32_t>(pkHeader.TimeStamp), stamp.LastWriteTime) == 0;
   std::wstring message;
-  const int code = RunEntry(pkHeader, TRunMode::ToFile, DestFilename, nullptr, message);
+  const int code =
+      RunEntry(pkHeader, TRunMode::ToFile, DestFilename, nullptr, message, stamp.Valid ? &stamp : nullptr, attr);
+  if (code == rsSetAttributes) {
+    // Restored, only its attributes could not be set.
+    throw EZipError(SafeFormat(_(L"Error setting attributes of \"%s\""), {DestFilename}),
+                    ResultCode(sevWarning, rsSetAttributes), message);
+  }
   if (code != 0) {
     FErrorFlag = code == rsWriteFile || code == rsLowDiskSpace;
     RaiseRead(ResultCode(sevError, ResultReason(code)), message);
   }
+  if (stamp.Valid) return;
   if (XlSetFileDosTime(DestFilename, static_cast<int32_t>(pkHeader.TimeStamp), false) != 0) {
     const std::wstring text = LastSysErrorText();
     throw EZipError(SafeFormat(_(L"Error setting timestamps of \"%s\""), {DestFilename}),
                     ResultCode(sevWarning, rsSetTimestamp), text);
   }
-  uint16_t attr = pkHeader.Attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  if (ResetArchiveBit) attr &= static_cast<uint16_t>(~FILE_ATTRIBUTE_ARCHIVE);
   // No attribute at all has to be said as "normal": 0 means "no change".
   DWORD error = 0;
   if (attr != 0) {

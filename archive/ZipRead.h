@@ -58,8 +58,10 @@ private:
   enum class TRunMode { ToFile, ToStream, Compare };
   int IndexOfHeader(const TPkHeader& pkHeader) const;
   // Runs a worker on one entry; 0 or a reason (low byte), message in ErrMsg.
+  // Stamp (ToFile only): the time and attributes the written file gets
+  // before it takes the destination's place.
   int RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstring& Target, TStream* Dest,
-               std::wstring& ErrMsg);
+               std::wstring& ErrMsg, const TFileTimestamps* Stamp = nullptr, uint16_t StampAttr = 0);
   // Copies Length bytes of entry data from Segment (segment Index, at the
   // data) and the segments after it into Collected, positioned at 0.
   int CollectSegmentData(std::unique_ptr<TStream>& Segment, int Index, int64_t Length,

@@ -73,15 +73,16 @@ int TZipReadThread::Run() {
     // The entry goes to a temporary file, which replaces an existing
     // destination only after the data were checked.
     SetOverwrite(true);
-    SetCopyTimeStamp(false);
-    SetCopyAttr(false);
+    SetCopyTimeStamp(FStamp);
+    SetCopyAttr(FStamp);
+    SetCheckTime(false);
     if (const int r = CreateDestination()) return r;
     const int result = ExtractData(*sDest, true);
     if (result != 0) {
       ReleaseStreams();
       return result;
     }
-    return FinishFile(false, false, false, TFileTimestamps{}, 0);
+    return FinishFile(false, false, false, FStampTimes, FStampAttr);
   }
   return ExtractData(*FDestRef, false);
 }

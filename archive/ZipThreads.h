@@ -21,8 +21,8 @@
 class TUnZipThread : public TCopyThread {
 public:
   // AEncryption is not owned; it is given the worker's pause event.
-  TUnZipThread(const std::wstring& ASourceName, const std::wstring& ADestName, TEncryption* AEncryption,
-               bool ASuspend, int ABufSize, TThreadPriority APriority);
+  TUnZipThread(const std::wstring& ASourceName, const std::wstring& ADestName, TEncryption* AEncryption, bool ASuspend,
+               int ABufSize, TThreadPriority APriority);
   uint32_t Crc() const { return FCrc; }
 
 protected:
@@ -34,8 +34,8 @@ public:
   // Into the file AFileName (created by the worker). ZStream stands at the
   // entry data and is not owned.
   TZipReadThread(TStream& ZStream, const std::wstring& AFileName, TEncryption* AEncryption,
-                 const TZipFileInfo& AZipInfo, bool ASuspend, bool ASpeedLimit, int ABufSize,
-                 TThreadPriority APriority, TFileProgressEvent AOnProgress);
+                 const TZipFileInfo& AZipInfo, bool ASuspend, bool ASpeedLimit, int ABufSize, TThreadPriority APriority,
+                 TFileProgressEvent AOnProgress);
   // Into ADest (not owned).
   TZipReadThread(TStream& ZStream, TStream& ADest, TEncryption* AEncryption, const TZipFileInfo& AZipInfo,
                  bool ASuspend, bool ASpeedLimit, int ABufSize, TThreadPriority APriority,
@@ -49,6 +49,15 @@ public:
   void SetAesEntry(uint16_t InnerMethod, bool CheckCrc) {
     FAesMethod = InnerMethod;
     FAesCrc = CheckCrc;
+  }
+  // The last-write time and attributes the file gets, set through the
+  // handle that wrote it before it takes the destination's place (the
+  // attributes looked at again after), instead of opening it again by
+  // name afterwards. Times are taken as they are. Before the run.
+  void SetFileStamp(const TFileTimestamps& Times, uint16_t Attr) {
+    FStampTimes = Times;
+    FStampAttr = Attr;
+    FStamp = true;
   }
 
 protected:
@@ -69,6 +78,9 @@ protected:
   TStream* FDestRef = nullptr;  // not owned
   uint16_t FAesMethod = ZipMethodDeflate;
   bool FAesCrc = false;
+  TFileTimestamps FStampTimes;
+  uint16_t FStampAttr = 0;
+  bool FStamp = false;
 };
 
 class TZipCompareThread : public TZipReadThread {

@@ -41,9 +41,7 @@ bool IsValidFileTime(const FILETIME& ft) {
 }
 
 // No date at all, or more than a day ahead of the clock.
-bool IsImplausible(const FILETIME& ft) {
-  return !IsValidFileTime(ft) || Ticks(ft) > Ticks(NowUtc()) + kTicksPerDay;
-}
+bool IsImplausible(const FILETIME& ft) { return !IsValidFileTime(ft) || Ticks(ft) > Ticks(NowUtc()) + kTicksPerDay; }
 
 FILETIME Plausible(const FILETIME& ft) { return IsImplausible(ft) ? NowUtc() : ft; }
 
@@ -54,7 +52,6 @@ TDateTime NowLocal() {
 }
 
 int32_t PackDos(WORD date, WORD time) { return static_cast<int32_t>((DWORD{date} << 16) | time); }
-
 
 bool StartsWith(std::wstring_view s, std::wstring_view prefix) {
   return s.size() >= prefix.size() && SameFileName(s.substr(0, prefix.size()), prefix);
@@ -90,8 +87,8 @@ TGetMappedFileNameW MappedFileNameEntry() {
 std::wstring MappedFileName(const std::wstring& path) {
   const TGetMappedFileNameW getName = MappedFileNameEntry();
   if (!getName) return {};
-  THandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr));
+  THandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr));
   if (!file.Valid()) return {};
   THandle mapping(CreateFileMappingW(file.Get(), nullptr, PAGE_READONLY, 0, 1, nullptr));
   if (!mapping.Valid()) return {};
@@ -218,7 +215,7 @@ public:
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
       FName = target + Format(L".%.4x%.4x.tmp", {static_cast<unsigned>(GetCurrentProcessId() & 0xFFFF),
-                                                (counter++ + GetTickCount()) & 0xFFFF});
+                                                 (counter++ + GetTickCount()) & 0xFFFF});
       FHandle = CreateFileW(FName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (FHandle != INVALID_HANDLE_VALUE) {
         FCreated = true;
@@ -272,9 +269,9 @@ TExtFileStream::TExtFileStream(std::wstring AFileName, uint16_t Mode, uint32_t /
   DWORD error = ERROR_INVALID_PARAMETER;
   if (shareIndex < 5 && (create || access <= 2)) {
     static const DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
-    FHandle = CreateFileW(FFileName.c_str(), create ? GENERIC_READ | GENERIC_WRITE : kAccess[access],
-                          kShare[shareIndex], nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
+    FHandle =
+        CreateFileW(FFileName.c_str(), create ? GENERIC_READ | GENERIC_WRITE : kAccess[access], kShare[shareIndex],
+                    nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle != INVALID_HANDLE_VALUE) return;
     error = GetLastError();
   }
@@ -420,8 +417,8 @@ int64_t DosTimeToUnixTime(int32_t DosTime) {
 }
 
 int64_t FileTimeToUnixTime(const FILETIME& FT) {
-  const int64_t ticks = static_cast<int64_t>(Ticks(IsValidFileTime(FT) ? FT : NowUtc())) -
-                        static_cast<int64_t>(kUnixEpochTicks);
+  const int64_t ticks =
+      static_cast<int64_t>(Ticks(IsValidFileTime(FT) ? FT : NowUtc())) - static_cast<int64_t>(kUnixEpochTicks);
   const int64_t tps = static_cast<int64_t>(kTicksPerSecond);
   return ticks / tps - (ticks % tps < 0 ? 1 : 0);
 }
@@ -571,14 +568,20 @@ int32_t SetFileTimeAttr(const std::wstring& Path, const TSearchRec& SearchRec) {
   return -static_cast<int32_t>(attrError);
 }
 
-DWORD SetFileDosTime(const std::wstring& Path, int32_t DosTime, bool FollowLink) {
+DWORD DosTimeToUtcFileTime(int32_t DosTime, FILETIME& Utc) {
   const uint32_t v = static_cast<uint32_t>(DosTime);
   FILETIME local;
   if (!DosDateTimeToFileTime(static_cast<WORD>(v >> 16), static_cast<WORD>(v), &local)) {
     const DWORD error = GetLastError();
     return error != 0 ? error : ERROR_INVALID_PARAMETER;
   }
-  return SetFileLocalTime(Path, local, FollowLink);
+  return LocalFileTimeToFileTime(&local, &Utc) ? 0 : GetLastError();
+}
+
+DWORD SetFileDosTime(const std::wstring& Path, int32_t DosTime, bool FollowLink) {
+  FILETIME utc;
+  if (const DWORD error = DosTimeToUtcFileTime(DosTime, utc)) return error;
+  return SetTimes(Path, FollowLink ? TLinkMode::Follow : TLinkMode::LinkItself, nullptr, nullptr, &utc);
 }
 
 DWORD SetFileLocalTime(const std::wstring& Path, const FILETIME& LocalFT, bool FollowLink) {
@@ -587,9 +590,13 @@ DWORD SetFileLocalTime(const std::wstring& Path, const FILETIME& LocalFT, bool F
   return SetTimes(Path, FollowLink ? TLinkMode::Follow : TLinkMode::LinkItself, nullptr, nullptr, &utc);
 }
 
-DWORD SetFileTimestamps(const std::wstring& Path, const TFileTimestamps& TS, bool Check, bool AllTimes,
-                        bool FollowLink) {
-  FILETIME creation = TS.CreationTime, access = TS.LastAccessTime, write = TS.LastWriteTime;
+namespace {
+
+// The times SetFileTimestamps and SetHandleBasicInfo write.
+void TimesToSet(const TFileTimestamps& TS, bool Check, FILETIME& creation, FILETIME& access, FILETIME& write) {
+  creation = TS.CreationTime;
+  access = TS.LastAccessTime;
+  write = TS.LastWriteTime;
   if (!TS.Valid) {
     creation = access = write = NowUtc();
   } else if (Check) {
@@ -597,8 +604,45 @@ DWORD SetFileTimestamps(const std::wstring& Path, const TFileTimestamps& TS, boo
     access = Plausible(access);
     write = Plausible(write);
   }
+}
+
+LARGE_INTEGER AsLarge(const FILETIME& ft) {
+  LARGE_INTEGER v;
+  v.LowPart = ft.dwLowDateTime;
+  v.HighPart = static_cast<LONG>(ft.dwHighDateTime);
+  return v;
+}
+
+}  // namespace
+
+DWORD SetFileTimestamps(const std::wstring& Path, const TFileTimestamps& TS, bool Check, bool AllTimes,
+                        bool FollowLink) {
+  FILETIME creation, access, write;
+  TimesToSet(TS, Check, creation, access, write);
   return SetTimes(Path, FollowLink ? TLinkMode::Follow : TLinkMode::LinkItself, AllTimes ? &creation : nullptr,
                   AllTimes ? &access : nullptr, &write);
+}
+
+DWORD SetHandleBasicInfo(HANDLE File, const TFileTimestamps* TS, bool Check, bool AllTimes, DWORD Attributes) {
+  FILE_BASIC_INFO info{};  // zero leaves a time or the attributes as they are
+  if (TS) {
+    FILETIME creation, access, write;
+    TimesToSet(*TS, Check, creation, access, write);
+    info.LastWriteTime = AsLarge(write);
+    if (AllTimes) {
+      info.CreationTime = AsLarge(creation);
+      info.LastAccessTime = AsLarge(access);
+    }
+  }
+  if (Attributes != INVALID_FILE_ATTRIBUTES) {
+    // Only the bits a caller may set; none at all is written as "normal".
+    constexpr DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    info.FileAttributes = Attributes & settable;
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  }
+  return SetFileInformationByHandle(File, FileBasicInfo, &info, sizeof info) ? 0 : GetLastError();
 }
 
 DWORD ChangeFileAttr(const std::wstring& Path, DWORD Attr, bool Clear, bool FollowLink) {
@@ -732,7 +776,8 @@ void CopyFileTimeAttr(const std::wstring& Source, const std::wstring& Dest, int3
     if (got < BufSize) break;
   }
   src.reset();
-  if (const DWORD error = temp.Close()) throw ECopyError(_(L"Error writing to \"%s\""), {Dest}, static_cast<int>(error));
+  if (const DWORD error = temp.Close())
+    throw ECopyError(_(L"Error writing to \"%s\""), {Dest}, static_cast<int>(error));
 
   // A read-only file is replaced like any other; it gets its attribute back
   // when the replacement fails.
@@ -774,8 +819,8 @@ HANDLE OpenStreamOfFile(const std::wstring& StreamPath, bool ForWriting) {
   // OPEN_ALWAYS and then truncating, because CREATE_ALWAYS refuses to replace
   // an existing stream of a hidden or system file unless the same attributes
   // are passed.
-  THandle stream(CreateFileW(StreamPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr));
+  THandle stream(
+      CreateFileW(StreamPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!stream.Valid() || !SetEndOfFile(stream.Get())) {
     const DWORD error = LastErrorOrFailure();
     stream.Close();
@@ -795,8 +840,8 @@ public:
   HANDLE OpenStream(const std::wstring& StreamPath, bool ForWriting) override {
     return OpenStreamOfFile(StreamPath, ForWriting);
   }
-  DWORD GetSecurity(LPCWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info, PSID* Owner,
-                    PSID* Group, PACL* Dacl, PACL* Sacl, PSECURITY_DESCRIPTOR* SD) override {
+  DWORD GetSecurity(LPCWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info, PSID* Owner, PSID* Group,
+                    PACL* Dacl, PACL* Sacl, PSECURITY_DESCRIPTOR* SD) override {
     return GetNamedSecurityInfoW(ObjectName, ObjectType, Info, Owner, Group, Dacl, Sacl, SD);
   }
   DWORD SetSecurity(LPWSTR ObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION Info, PSID Owner, PSID Group,
@@ -873,8 +918,7 @@ IFileMetadataCalls* SetFileMetadataCalls(IFileMetadataCalls* Calls) { return GFi
 
 std::wstring DataStreamName(const std::wstring& Reported) {
   const size_t typeColon = Reported.rfind(L':');
-  if (Reported.empty() || Reported.front() != L':' || typeColon == 0 || typeColon == std::wstring::npos)
-    return {};
+  if (Reported.empty() || Reported.front() != L':' || typeColon == 0 || typeColon == std::wstring::npos) return {};
   if (!SameFileName(Reported.substr(typeColon + 1), L"$DATA")) return {};
   return Reported.substr(1, typeColon - 1);
 }
@@ -897,8 +941,7 @@ DWORD CopyFileSecurity(const std::wstring& Source, const std::wstring& Dest) {
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (!GetSecurityDescriptorControl(descriptor.SD, &control, &revision)) return LastErrorOrFailure();
-    if (control & SE_DACL_PROTECTED)
-      info = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
+    if (control & SE_DACL_PROTECTED) info = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
   }
   std::wstring dest = Dest;  // SetNamedSecurityInfoW takes a writable name
   return api.SetSecurity(dest.data(), SE_FILE_OBJECT, info, owner, group, dacl, sacl);

@@ -99,7 +99,7 @@ bool FileTimeToDateTime(const FILETIME& FT, TDateTime& DT);  // no zone change; 
 bool FileTimeToLocalDateTime(const FILETIME& FT, TDateTime& DT);
 FILETIME DateTimeToFileTime(TDateTime DT);  // no zone change
 FILETIME LocalDateTimeToFileTime(TDateTime DT);
-TDateTime DosTimeToDateTime(int32_t DosTime);  // 1980-01-01 for no valid date
+TDateTime DosTimeToDateTime(int32_t DosTime);        // 1980-01-01 for no valid date
 int32_t FileTimeToLocalDosTime(const FILETIME& FT);  // -1 on failure
 int32_t FileTimeToDosTime(const FILETIME& FT);       // no zone change; 0 on failure
 int64_t DosTimeToUnixTime(int32_t DosTime);          // 0 on failure
@@ -111,8 +111,8 @@ TDateTime UnixTimeToDateTime(uint32_t UnixTime);
 // Times, sizes and attributes. With FollowLink (and where a function follows
 // links by itself) a symbolic link or junction gives its final target's values.
 DWORD GetFileAttributeData(const std::wstring& Path, WIN32_FILE_ATTRIBUTE_DATA& Data, bool FollowLink);
-FILETIME GetFileWriteTime(const std::wstring& Path);  // zero on failure
-int64_t FileSize64(const std::wstring& Path);         // 0 on failure
+FILETIME GetFileWriteTime(const std::wstring& Path);              // zero on failure
+int64_t FileSize64(const std::wstring& Path);                     // 0 on failure
 TDateTime GetFileAge(const std::wstring& Path, bool FollowLink);  // 0 for a folder or failure
 bool GetDirDateTime(const std::wstring& Dir, TDateTime& DT, bool FollowLink);
 TDateTime GetDirAge(const std::wstring& Dir, bool FollowLink);
@@ -136,10 +136,18 @@ DWORD SetFileDateTime(const std::wstring& Path, TDateTime DT);
 int32_t SetFileTimeAttr(const std::wstring& Path, const TSearchRec& SearchRec);
 DWORD SetFileDosTime(const std::wstring& Path, int32_t DosTime, bool FollowLink);
 DWORD SetFileLocalTime(const std::wstring& Path, const FILETIME& LocalFT, bool FollowLink);
+// A DOS date and time (local) as UTC; 0 or the system error.
+DWORD DosTimeToUtcFileTime(int32_t DosTime, FILETIME& Utc);
 // All three times with AllTimes, else the last-write time; an invalid TS
 // stands for the current time.
 DWORD SetFileTimestamps(const std::wstring& Path, const TFileTimestamps& TS, bool Check, bool AllTimes,
                         bool FollowLink);
+// Times (as SetFileTimestamps; none when TS is null) and attributes (none
+// for INVALID_FILE_ATTRIBUTES) of an open file in one call, so a file being
+// written gets them before it is closed instead of being opened again by
+// name. File needs FILE_WRITE_ATTRIBUTES access (GENERIC_WRITE has it).
+// 0 or the system error.
+DWORD SetHandleBasicInfo(HANDLE File, const TFileTimestamps* TS, bool Check, bool AllTimes, DWORD Attributes);
 // Adds (or with Clear removes) the bits; 0 without writing when nothing
 // changes, 2 for a missing file.
 DWORD ChangeFileAttr(const std::wstring& Path, DWORD Attr, bool Clear, bool FollowLink);

@@ -155,6 +155,12 @@ int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   return result.QuadPart;
 }
 
+int64_t THandleStream::Size() {
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(FHandle, &size)) return size.QuadPart;
+  return TStream::Size();
+}
+
 void THandleStream::SetSize(int64_t NewSize) {
   Seek(NewSize, soBeginning);
   if (!SetEndOfFile(FHandle)) throw EStreamError(SysErrorMessage(GetLastError()));

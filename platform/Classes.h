@@ -102,6 +102,8 @@ public:
   int32_t Write(const void* Buffer, int32_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   void SetSize(int64_t NewSize) override;
+  // One call for a file; a handle without a size (a pipe) seeks as any stream.
+  int64_t Size() override;
   HANDLE Handle() const { return FHandle; }
 
 protected:

@@ -334,8 +334,7 @@ struct TSyncAccess {
       s.Queue.push_back(call);
       ::SetEvent(s.Wake.Get());
       s.CallDone.wait(lock, [&] { return call->Done || (owner && owner->FReleasing); });
-      if (!call->Done)
-        throw EThreadReleased(L"The thread object was freed while it waited for a synchronised call");
+      if (!call->Done) throw EThreadReleased(L"The thread object was freed while it waited for a synchronised call");
     }
     if (call->Error) std::rethrow_exception(call->Error);
   }
@@ -442,18 +441,56 @@ constexpr int PumpReruns = 8;
 
 }  // namespace
 
-TThread::TThread(bool CreateSuspended)
-    : FFinishedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)), FCreateSuspended(CreateSuspended) {
+TThread::TThread(bool CreateSuspended) : FCreateSuspended(CreateSuspended) {
   MainId();  // first touch on the creating thread at the latest
-  if (!FFinishedEvent.Valid()) RaiseLastError(L"The thread could not be created");
-  FRunner = TThreadPool::Acquire();
-  FThreadID = FRunner->Id;
+}
+
+void TThread::Reserve() const {
+  std::unique_lock lock(Pool().Lock);
+  if (!FFinishedEvent.Valid()) {
+    // An object that ran on its caller is finished already.
+    FFinishedEvent = THandle(CreateEventW(nullptr, TRUE, FFinished.load(), nullptr));
+    if (!FFinishedEvent.Valid()) RaiseLastError(L"The thread could not be created");
+  }
+  if (FRunner || FStarted.load()) return;
+  const TThreadPriority priority = FPriority;
+  lock.unlock();
+  TPoolThread* runner = TThreadPool::Acquire();
+  if (priority != tpNormal && SetThreadPriority(runner->Handle.Get(), SystemPriority(priority))) {
+    runner->PriorityChanged = true;
+  }
+  lock.lock();
+  FRunner = runner;
+  FThreadID = runner->Id;
+}
+
+HANDLE TThread::Handle() const {
+  if (!FFinishedEvent.Valid()) {
+    try {
+      Reserve();
+    } catch (const EThread&) {
+      return nullptr;
+    }
+  }
+  return FFinishedEvent.Get();
+}
+
+DWORD TThread::ThreadID() const {
+  if (!FRunner && !FStarted.load()) Reserve();
+  return FThreadID;
 }
 
 TThread::~TThread() {
   if (!FStarted.exchange(true)) {
     // Never started: the OS thread goes back to the pool without a run.
-    TThreadPool::GiveBackUnused(FRunner);
+    if (FRunner) TThreadPool::GiveBackUnused(FRunner);
+    return;
+  }
+  if (FOnCaller) {
+    // RunOnCaller has returned, or this is its own Execute freeing it: it
+    // must not touch the object any more.
+    if (FFreedWhileRunning) *FFreedWhileRunning = true;
+    if (CurrentThreadObject == this) CurrentThreadObject = nullptr;
     return;
   }
   if (CurrentThreadObject == this) {
@@ -477,12 +514,48 @@ TThread::~TThread() {
 }
 
 void TThread::Start() {
+  if (FStarted.load()) throw EThread(L"Cannot start a thread that has been started before");
+  Reserve();
   if (FStarted.exchange(true)) throw EThread(L"Cannot start a thread that has been started before");
   // FRunner stays until the run has ended, which it cannot before this.
   if (!TThreadPool::Hand(FRunner, this)) {
     FStarted.store(false);
     RaiseLastError(L"The thread could not be started");
   }
+}
+
+void TThread::RunOnCaller() {
+  if (FStarted.exchange(true)) throw EThread(L"Cannot start a thread that has been started before");
+  FOnCaller = true;
+  FThreadID = GetCurrentThreadId();
+  // A pool thread reserved meanwhile (ThreadID asked for) goes back unused.
+  TPoolThread* runner = nullptr;
+  {
+    std::lock_guard lock(Pool().Lock);
+    std::swap(runner, FRunner);
+  }
+  if (runner) TThreadPool::GiveBackUnused(runner);
+  bool freed = false;
+  FFreedWhileRunning = &freed;
+  TThread* const outer = CurrentThreadObject;
+  CurrentThreadObject = this;
+  try {
+    Execute();
+  } catch (...) {
+    if (!freed) {
+      FFatalException = std::current_exception();
+      try {
+        FFatalMessage = ExceptionText(FFatalException);
+      } catch (...) {
+      }
+    }
+  }
+  CurrentThreadObject = outer;
+  if (freed) return;
+  FFreedWhileRunning = nullptr;
+  std::lock_guard lock(Pool().Lock);
+  FFinished.store(true);
+  if (FFinishedEvent.Valid()) ::SetEvent(FFinishedEvent.Get());
 }
 
 void TThread::AfterConstruction() {
@@ -514,9 +587,9 @@ DWORD TThread::WaitFor() {
   }
   bool waited;
   if (IsMainThread())
-    waited = WaitServing(FFinishedEvent.Get(), QS_SENDMESSAGE, ProcessSentMessages);
+    waited = WaitServing(Handle(), QS_SENDMESSAGE, ProcessSentMessages);
   else
-    waited = WaitForSingleObject(FFinishedEvent.Get(), INFINITE) == WAIT_OBJECT_0;
+    waited = WaitForSingleObject(Handle(), INFINITE) == WAIT_OBJECT_0;
   if (!waited) RaiseLastError(L"Waiting for the thread failed");
   return FReturnValue.load();
 }

@@ -22,6 +22,11 @@
 // no OS thread is idle a new one is made, so any number of thread objects
 // run at once, and workers that wait for each other cannot deadlock. At most
 // ThreadPoolIdleLimit OS threads stay idle, each for ThreadPoolIdleTimeout.
+//
+// Work shorter than a handoff can run on the calling thread instead
+// (RunOnCaller): the object then never takes an OS thread of the pool nor
+// makes its finished event, which costs system calls of their own that a
+// small file's whole restore does not.
 #include <windows.h>
 
 #include <atomic>
@@ -93,9 +98,10 @@ struct TPoolThread;
 
 class TThread {
 public:
-  // An OS thread is taken from the pool (or made) at once and kept for this
-  // object until its run has ended (ThreadID is valid), but runs Execute
-  // only when started. CreateSuspended false starts it as soon as the
+  // An OS thread is taken from the pool (or made) when the object first
+  // needs it (Start, ThreadID, Handle) and kept for this object until its
+  // run has ended, but runs Execute only when started. An object run with
+  // RunOnCaller never takes one. CreateSuspended false starts it as soon as the
   // object is complete: C++ has no hook after the most-derived constructor,
   // so that happens in AfterConstruction, which MakeThread calls (and Start
   // and WaitFor too, whichever comes first).
@@ -115,6 +121,13 @@ public:
 
   // Starts a thread that has not run yet; EThread when it was started before.
   void Start();
+  // Runs Execute on the calling thread in place of Start and returns when
+  // it has ended; EThread when the object was started before. Current() is
+  // this object meanwhile, an exception is kept as in a pooled run, and
+  // Synchronize runs its call at once on the main thread (queues it from
+  // any other). The main thread serves no window meanwhile: only for work
+  // shorter than a handoff.
+  void RunOnCaller();
   // Starts a thread created with CreateSuspended false (see the constructor).
   void AfterConstruction();
   // Sets the terminated flag; Execute is expected to look at it and end.
@@ -141,9 +154,11 @@ public:
   // thread's handle, which belongs to the pool and runs other objects
   // later; wait on this one, alone or with others. Stays valid as long as
   // the object.
-  HANDLE Handle() const { return FFinishedEvent.Get(); }
-  // The OS thread that runs (or ran) this object's Execute.
-  DWORD ThreadID() const { return FThreadID; }
+  HANDLE Handle() const;
+  // The OS thread that runs (or ran) this object's Execute; asked before the
+  // start, it takes that thread from the pool (EThread when none can be
+  // had; Handle gives null then).
+  DWORD ThreadID() const;
   DWORD ReturnValue() const { return FReturnValue.load(); }
 
   // The text of an exception that escaped Execute, empty when none did;
@@ -175,12 +190,19 @@ private:
   friend struct TSyncAccess;
   friend struct TThreadPool;
 
-  THandle FFinishedEvent;
-  // The pool's OS thread reserved for this object; null once the run has
-  // ended. Guarded by the pool's lock.
-  TPoolThread* FRunner = nullptr;
+  // Takes the finished event and the OS thread when they are first needed;
+  // raises EThread when either cannot be had.
+  void Reserve() const;
+
+  // Both made by Reserve, guarded by the pool's lock until the run starts.
+  mutable THandle FFinishedEvent;
+  // The pool's OS thread reserved for this object; null before Reserve and
+  // once the run has ended. Guarded by the pool's lock.
+  mutable TPoolThread* FRunner = nullptr;
   TThreadPriority FPriority = tpNormal;  // guarded by the pool's lock
-  DWORD FThreadID = 0;
+  mutable DWORD FThreadID = 0;
+  bool FOnCaller = false;              // run by RunOnCaller
+  bool* FFreedWhileRunning = nullptr;  // RunOnCaller's flag: freed by its own Execute
   bool FCreateSuspended;
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FTerminated{false};

@@ -1,6 +1,6 @@
 // Restores a folder through CorvaneRecover's run code, and times it:
 //
-//   recover_bench [--password P] [--repeat N] [--mode files|dir]
+//   recover_bench [--password P] [--repeat N] [--mode files|dir] [--baseline]
 //                 [--bak ignore|exclude|include] [--keep-target]
 //                 [--overwrite always|never|older] SOURCEDIR TARGET
 //
@@ -20,8 +20,12 @@
 // "restored: <files> files, <bytes> bytes, <seconds> s, <MB/s> MB/s" (the
 // median of --repeat runs, each into an emptied TARGET; with --keep-target
 // into TARGET as it is, so the overwrite rule compares, replaces and keeps
-// existing files, and the counts are of all TARGET holds afterwards). Exit
-// code 0 only when everything was restored.
+// existing files, and the counts are of all TARGET holds afterwards). With
+// --baseline (here and in the zip mode) the bare temporary-file loop of
+// tools/BareRestore.h runs after each restore over the files it restored,
+// into TARGET.bare, and "bare: ..." and "per file: ours ..., bare loop ...,
+// ratio ..." follow (medians of the same run). Exit code 0 only when
+// everything was restored.
 //
 //   recover_bench --mode sched --date YYYY-MM-DD [--drive MASK] [--make-sets]
 //                 [--password P] [--repeat N] BASEDIR TARGET
@@ -34,15 +38,15 @@
 // (2026-01-01 to 2026-01-30) of 3,000 files of 256 bytes in 30 folders,
 // each file dated noon of its set's day.
 //
-//   recover_bench --mode zip [--dirs] [--list-only] [--ends] [--password P] [--repeat N] [--keep-target]
-//                 [--overwrite always|never|older] ARCHIVE TARGET
+//   recover_bench --mode zip [--dirs] [--list-only] [--ends] [--baseline] [--password P] [--repeat N]
+//                 [--keep-target] [--overwrite always|never|older] ARCHIVE TARGET
 //
 // The zip page: ARCHIVE (with --dirs the archive of the root folder of a
 // tree with one archive per folder) is listed as the page lists it and its
 // folder tree built ("list:" line), beside the reader's ReadDirectory alone
 // over the same archives ("read:" line) and a bare read of their central
 // directories, each in one block, parsed and its names turned into UTF-16
-// ("bare:" line), with the microseconds per entry and the ratios to the
+// ("bare read:" line), with the microseconds per entry and the ratios to the
 // bare read; the rows of the folder with the most files are built and
 // sorted by each column ("rows:" line); with --ends, the first and the last
 // file of a single archive are extracted into TARGET by turns ("ends:"
@@ -78,6 +82,7 @@
 #include "platform/DateTimeFormat.h"
 #include "platform/TextCodec.h"
 #include "platform/Threads.h"
+#include "tools/BareRestore.h"
 #include "tools/BenchClock.h"
 #include "ui/PwdDlg.h"
 
@@ -150,6 +155,32 @@ struct TTotals {
   int64_t Bytes = 0;
 };
 
+// The bare loop after a restore: its time is kept, its run for the figures.
+class TBareRuns {
+public:
+  bool Option(const std::wstring& Arg) {
+    if (Arg != L"--baseline") return false;
+    FOn = true;
+    return true;
+  }
+  void After(const std::wstring& Target) {
+    if (!FOn) return;
+    const std::wstring bare = Target.substr(0, Target.size() - 1) + L".bare\\";
+    DeleteDirTree(bare, false);
+    FLast = BareRestoreTree(Target, bare);
+    FTimes.push_back(FLast.Seconds);
+    if (!FLast.Ok) std::fprintf(stderr, "the bare loop failed\n");
+  }
+  void Print(int Files, double Ours) const {
+    if (FOn) PrintBareRatio(Files, Ours, FLast.Files, FLast.Bytes, Median(FTimes));
+  }
+
+private:
+  bool FOn = false;
+  std::vector<double> FTimes;
+  TBareRun FLast;
+};
+
 void CountFiles(const std::wstring& Folder, TTotals& Totals) {
   WIN32_FIND_DATAW fd;
   const HANDLE h = FindFirstFileW(PrefixLongPath(Folder + L"*").c_str(), &fd);
@@ -191,11 +222,6 @@ void RestoreTree(TRestoreRun& Run, TRestoreOptions Options, const std::wstring& 
 }
 
 // ---- The schedule mode ----
-
-double Median(std::vector<double> Times) {
-  std::sort(Times.begin(), Times.end());
-  return Times.size() % 2 ? Times[Times.size() / 2] : (Times[Times.size() / 2 - 1] + Times[Times.size() / 2]) / 2;
-}
 
 // 30 sets of 3,000 files, each dated noon of its day in January 2026.
 bool MakeScheduleSets(const std::wstring& Base) {
@@ -474,10 +500,12 @@ int ZipBench(int argc, wchar_t** argv) {
   TConsolePort port;
   int repeat = 1;
   bool dirs = false, listOnly = false, ends = false;
+  TBareRuns bare;
   TTargetSwitches switches;
   const int parsed = ParseArguments(
       argc, argv, port, repeat, positional,
       [&](const std::wstring& arg, int& i) {
+        if (bare.Option(arg)) return true;
         if (arg == L"--mode" && i + 1 < argc) {
           ++i;
         } else if (arg == L"--dirs") {
@@ -495,8 +523,8 @@ int ZipBench(int argc, wchar_t** argv) {
   if (parsed == 2) return 2;
   if (parsed != 0 || positional.size() != 2) {
     std::fprintf(stderr,
-                 "usage: recover_bench --mode zip [--dirs] [--list-only] [--ends] [--password P] [--repeat N] "
-                 "[--keep-target] [--overwrite always|never|older] ARCHIVE TARGET\n");
+                 "usage: recover_bench --mode zip [--dirs] [--list-only] [--ends] [--baseline] [--password P] "
+                 "[--repeat N] [--keep-target] [--overwrite always|never|older] ARCHIVE TARGET\n");
     return 2;
   }
   SetMainThread();
@@ -524,16 +552,16 @@ int ZipBench(int argc, wchar_t** argv) {
     tree.Build(listing.EmptyDirs());
     lists.push_back(Now() - start);
     reads.push_back(ReadArchives(list, listing.CryptPwd(), listing.KeyMode()));
-    double bare = 0;
-    entries = BareReadArchives(list, bare);
-    bares.push_back(bare);
+    double dirRead = 0;
+    entries = BareReadArchives(list, dirRead);
+    bares.push_back(dirRead);
   }
   int files = 0;
   for (int i = 0; i < list.Count(); ++i) files += IsFileType(list.GetFileType(i)) ? 1 : 0;
   const double listTime = Median(lists), readTime = Median(reads), bareTime = Median(bares);
   const auto perEntry = [entries](double Seconds) { return entries > 0 ? Seconds * 1e6 / entries : 0.0; };
   const auto ofBare = [bareTime](double Seconds) { return bareTime > 0 ? Seconds / bareTime : 0.0; };
-  std::printf("bare: %lld entries, %.3f s, %.2f us per entry\n", static_cast<long long>(entries), bareTime,
+  std::printf("bare read: %lld entries, %.3f s, %.2f us per entry\n", static_cast<long long>(entries), bareTime,
               perEntry(bareTime));
   std::printf("read: %d files, %.3f s, %.2f us per entry, %.2f x the bare read\n", files, readTime, perEntry(readTime),
               ofBare(readTime));
@@ -591,10 +619,12 @@ int ZipBench(int argc, wchar_t** argv) {
     times.push_back(Now() - start);
     totals = TTotals();
     CountFiles(target, totals);
+    bare.After(target);
   }
   const double median = Median(times);
   std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", totals.Files, static_cast<long long>(totals.Bytes),
               median, median > 0 ? static_cast<double>(totals.Bytes) / median / 1e6 : 0.0);
+  bare.Print(totals.Files, median);
   PROCESS_MEMORY_COUNTERS pmc{};
   if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
     std::fprintf(stderr, "peak working set: %.1f MiB\n", static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0);
@@ -616,10 +646,12 @@ int wmain(int argc, wchar_t** argv) {
   int repeat = 1;
   bool dirMode = false;
   int bakMode = 1;
+  TBareRuns bare;
   TTargetSwitches switches;
   const int parsed = ParseArguments(
       argc, argv, port, repeat, positional,
       [&](const std::wstring& arg, int& i) {
+        if (bare.Option(arg)) return true;
         if (arg == L"--mode" && i + 1 < argc) {
           const std::wstring mode = argv[++i];
           dirMode = mode == L"dir";
@@ -636,7 +668,7 @@ int wmain(int argc, wchar_t** argv) {
   if (parsed == 2) return 2;
   if (parsed != 0 || positional.size() != 2) {
     std::fprintf(stderr,
-                 "usage: recover_bench [--password P] [--repeat N] [--mode files|dir] "
+                 "usage: recover_bench [--password P] [--repeat N] [--mode files|dir] [--baseline] "
                  "[--bak ignore|exclude|include] [--keep-target] [--overwrite always|never|older] SOURCEDIR TARGET\n");
     return 2;
   }
@@ -674,12 +706,12 @@ int wmain(int argc, wchar_t** argv) {
     times.push_back(Now() - start);
     totals = TTotals();
     CountFiles(target, totals);
+    bare.After(target);
   }
-  std::sort(times.begin(), times.end());
-  const double median =
-      times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+  const double median = Median(times);
   std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", totals.Files, static_cast<long long>(totals.Bytes),
               median, median > 0 ? static_cast<double>(totals.Bytes) / median / 1e6 : 0.0);
+  bare.Print(totals.Files, median);
   PROCESS_MEMORY_COUNTERS pmc{};
   if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
     std::fprintf(stderr, "peak working set: %.1f MiB\n", static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0);

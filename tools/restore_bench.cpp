@@ -16,7 +16,11 @@
 // per file, then "restored: <files> files, <bytes> bytes, <seconds> s,
 // <MB/s> MB/s" (the median of --repeat runs, each into an emptied DESTDIR),
 // and the peak working set on standard error. --baseline times a bare zlib
-// inflate, CRC-32 and write loop over a gz SOURCE with the same buffer.
+// inflate, CRC-32 and write loop over a gz SOURCE with the same buffer; with
+// a folder or a zip archive as SOURCE it runs the bare temporary-file loop
+// (tools/BareRestore.h) after each restore over the files it restored, into
+// DESTDIR.bare, and prints "bare: ..." and "per file: ours ..., bare loop
+// ..., ratio ..." (medians of the same run).
 // --breakdown prints where the restore's time went: each step of the
 // workers' pipeline summed over its threads, per run ("in the restore:"),
 // then, over as many bytes as SOURCE holds, each step of an encrypted
@@ -54,6 +58,7 @@
 #include "platform/Handles.h"
 #include "platform/TextCodec.h"
 #include "platform/Threads.h"
+#include "tools/BareRestore.h"
 #include "tools/BenchClock.h"
 
 namespace {
@@ -94,12 +99,17 @@ std::wstring WithoutExtension(const std::wstring& Name) {
 }
 
 // Runs the worker to its end with the window-less main thread serving its
-// progress, as the restore program's wait does.
-int RunWorker(TCopyThread& Worker, std::wstring& Message) {
+// progress, as the restore program's wait does; a file that fits one
+// buffer (Here) on this thread, as the program runs it.
+int RunWorker(TCopyThread& Worker, bool Here, std::wstring& Message) {
   int64_t shown = 0;
   Worker.SetOnProgress([&shown](TFileAction, int64_t Count, bool) { shown = Count; });
-  Worker.Start();
-  WaitForThreadPumping(Worker);
+  if (Here) {
+    Worker.RunHere();
+  } else {
+    Worker.Start();
+    WaitForThreadPumping(Worker);
+  }
   Message = Worker.SysErrorMsg();
   return Worker.ErrorCode();
 }
@@ -110,18 +120,28 @@ TRunResult RestoreOnce(const std::wstring& Source, const std::wstring& DestDir, 
   const std::wstring sourceName = NameOf(Source);
   std::unique_ptr<TCopyThread> worker;
   std::wstring name;
-  if (IsGzFile(Source) || IsGzeFile(Source)) {
+  // Opened once, as the program does: the worker gets the open file.
+  TFileData data;
+  DWORD openError = 0;
+  std::unique_ptr<TFileStream> source = OpenSourceFile(PrefixLongPath(Source), data, openError);
+  int64_t size = -1;
+  if (source && (IsGzFile(Source) || IsGzeFile(Source))) {
     TGzFileInfo info;
     bool packed = false;
     try {
-      packed = ReadGzFileInfo(Source, info);
+      packed = ReadGzInfo(*source, info);
+      if (!packed) source->SetPosition(0);
     } catch (const Exception&) {
       packed = false;
+      source.reset();
     }
     if (packed) {
       name = info.Filename.empty() ? GzDefaultName(Source) : info.Filename;
-      worker = std::make_unique<TGUnZipThread>(Source, dir + name, info.Encrypted ? Crypt : nullptr, true, BufferSize,
-                                               tpNormal);
+      auto gunzip = std::make_unique<TGUnZipThread>(Source, dir + name, info.Encrypted ? Crypt : nullptr, true,
+                                                    BufferSize, tpNormal);
+      gunzip->SetHeader(info);
+      if (!info.Encrypted) size = std::max(info.USize, data.FileSize);
+      worker = std::move(gunzip);
     }
   }
   if (!worker) {
@@ -129,22 +149,24 @@ TRunResult RestoreOnce(const std::wstring& Source, const std::wstring& DestDir, 
     name = encrypted ? WithoutExtension(sourceName) : sourceName;
     worker =
         std::make_unique<TDecryptThread>(Source, dir + name, encrypted ? Crypt : nullptr, true, BufferSize, tpNormal);
+    if (!encrypted) size = data.FileSize;
   }
+  const bool here = source && worker->TakeSource(std::move(source), data, size);
   worker->SetCopyCreationTime(true);
   worker->SetOverwrite(true);
   worker->SetResetArchiveBit(true);
   std::wstring message;
   const double start = Now();
-  const int code = RunWorker(*worker, message);
+  const int code = RunWorker(*worker, here, message);
   r.Seconds = Now() - start;
   r.RestoredPath = dir + name;
   if (code == 0) {
     r.Ok = true;
     r.Files = 1;
     r.Lines.push_back(L"OK " + name);
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (GetFileAttributesExW(PrefixLongPath(r.RestoredPath).c_str(), GetFileExInfoStandard, &data)) {
-      r.Bytes = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    WIN32_FILE_ATTRIBUTE_DATA restored{};
+    if (GetFileAttributesExW(PrefixLongPath(r.RestoredPath).c_str(), GetFileExInfoStandard, &restored)) {
+      r.Bytes = (static_cast<int64_t>(restored.nFileSizeHigh) << 32) | restored.nFileSizeLow;
     }
   } else {
     wchar_t hex[8];
@@ -432,21 +454,40 @@ int wmain(int argc, wchar_t** argv) {
 
   std::string ansiPassword;
   if (crypt) PasswordToAnsi(options.Password, static_cast<int>(TCrypt::MaxPasswordLength), ansiPassword);
-  const bool isFolder = !options.Baseline && XlDirectoryExists(options.Source, true);
-  const bool isZip = IsZipFile(options.Source) && !options.Baseline && !isFolder;
+  const bool isFolder = XlDirectoryExists(options.Source, true);
+  const bool isZip = IsZipFile(options.Source) && !isFolder;
+  // Over a tree the baseline is the bare loop beside the restore; over one
+  // gz file the bare inflate loop in its place.
+  const bool bareLoop = options.Baseline && (isFolder || isZip);
+  const bool inflateLoop = options.Baseline && !bareLoop;
+  std::wstring bareDir = options.DestDir;
+  while (!bareDir.empty() && bareDir.back() == L'\\') bareDir.pop_back();
+  bareDir += L".bare\\";
+  std::wstring restoredDir = options.DestDir;
+  if (restoredDir.back() != L'\\') restoredDir += L'\\';
+  std::vector<double> bareTimes;
+  TBareRun bare;
   std::vector<TRunResult> runs;
   StageClock::Enable(options.Breakdown);
   for (int i = 0; i < options.Repeat; ++i) {
     TRunResult r;
+    // The first run too, when the bare loop beside it writes into an empty one.
+    if (i == 0 && bareLoop) DeleteDirTree(options.DestDir, false);
     if (isFolder) {
       // The whole folder's time, with what happens between the files.
       const double start = Now();
       r = RestoreFolder(options.Source, options.DestDir, crypt.get());
       r.Seconds = Now() - start;
     } else {
-      r = options.Baseline ? BaselineOnce(options)
-          : isZip          ? RestoreZip(options, ansiPassword, KeyModeOfPassword(options.Password))
-                           : RestoreOnce(options.Source, options.DestDir, crypt.get());
+      r = inflateLoop ? BaselineOnce(options)
+          : isZip     ? RestoreZip(options, ansiPassword, KeyModeOfPassword(options.Password))
+                      : RestoreOnce(options.Source, options.DestDir, crypt.get());
+    }
+    if (bareLoop && r.Ok) {
+      DeleteDirTree(bareDir, false);
+      bare = BareRestoreTree(restoredDir, bareDir);
+      bareTimes.push_back(bare.Seconds);
+      if (!bare.Ok) std::fprintf(stderr, "the bare loop failed\n");
     }
     // Each run restores into an emptied folder.
     if (i + 1 < options.Repeat && r.Ok) {
@@ -463,11 +504,10 @@ int wmain(int argc, wchar_t** argv) {
   for (const auto& line : last.Lines) Print(line);
   std::vector<double> times;
   for (const auto& r : runs) times.push_back(r.Seconds);
-  std::sort(times.begin(), times.end());
-  const double median =
-      times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+  const double median = Median(times);
   std::printf("restored: %d files, %lld bytes, %.3f s, %.1f MB/s\n", last.Files, static_cast<long long>(last.Bytes),
               median, median > 0 ? static_cast<double>(last.Bytes) / median / 1e6 : 0.0);
+  if (!bareTimes.empty()) PrintBareRatio(last.Files, median, bare.Files, bare.Bytes, Median(bareTimes));
   StageClock::Enable(false);
   if (options.Breakdown && last.Ok) {
     PrintStages(static_cast<int>(runs.size()));

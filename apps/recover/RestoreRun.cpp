@@ -1,5 +1,6 @@
 #include "apps/recover/RestoreRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -112,7 +113,7 @@ void TRestoreRun::Stop() {
   if (FCopyThread && !FCopyThread->Done()) {
     FCopyThread->CancelThread();
     // A held worker has to run on to see the cancel.
-    FCopyThread->SetPaused(false);
+    if (!FCopyHere) FCopyThread->SetPaused(false);
   }
   if (FZip) FZip->Cancel();
   ClosingSteps(false);
@@ -121,7 +122,8 @@ void TRestoreRun::Stop() {
 void TRestoreRun::TogglePause() {
   if (!FRestoring) return;
   FPaused = !FPaused;
-  if (FCopyThread && !FCopyThread->Done()) FCopyThread->SetPaused(FPaused);
+  // A worker on the run's own thread is held in its progress report instead.
+  if (FCopyThread && !FCopyHere && !FCopyThread->Done()) FCopyThread->SetPaused(FPaused);
   SetState(FPaused ? TRunState::Paused : TRunState::Running);
 }
 
@@ -225,27 +227,41 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
   FErrorFile.clear();
   const std::wstring dir = AddPathDelimiter(DestDir);
   DestName = dir;
-  if (!XlFileExists(SourceName, true)) {
-    FErrorDetail = SysErrorText(ERROR_FILE_NOT_FOUND);
-    return ResultCode(sevError, rsFileNotFound);
+  const bool gz = FOptions.GzUnpack && (IsGzFile(SourceName) || IsGzeFile(SourceName));
+  // The source is opened once: its size, times and attributes come from
+  // the handle, and the open stream (with a gz header read from it) goes
+  // to the worker.
+  TFileData data;
+  DWORD openError = 0;
+  std::unique_ptr<TFileStream> source = OpenSourceFile(PrefixLongPath(SourceName), data, openError);
+  if (!source) {
+    if (openError == ERROR_FILE_NOT_FOUND || openError == ERROR_PATH_NOT_FOUND || !XlFileExists(SourceName, true)) {
+      FErrorDetail = SysErrorText(ERROR_FILE_NOT_FOUND);
+      return ResultCode(sevError, rsFileNotFound);
+    }
+    FErrorDetail = SysErrorText(static_cast<int>(openError));
+    return ResultCode(sevError, rsOpenFile, gz ? opGunzip : opCopy);
   }
   bool packed = false, zip = false, encrypted = false;
   std::wstring name;
-  if (FOptions.GzUnpack && (IsGzFile(SourceName) || IsGzeFile(SourceName))) {
-    TGzFileInfo info;
+  TGzFileInfo gzInfo;
+  if (gz) {
     try {
-      packed = ReadGzFileInfo(SourceName, info);
+      packed = ReadGzInfo(*source, gzInfo);
+      // Not gz after all: copied as it is, from its start.
+      if (!packed) source->SetPosition(0);
     } catch (const Exception& E) {
       FErrorDetail = E.Message();
       return ResultCode(sevError, rsOpenFile, opGunzip);
     }
     if (packed) {
-      name = StoredFileName(info.Filename);
+      const std::wstring stored = gzInfo.Filename.empty() ? GzDefaultName(SourceName) : gzInfo.Filename;
+      name = StoredFileName(stored);
       if (name.empty()) {
-        FErrorDetail = SafeFormat(_(L"Name refused: \"%s\""), {info.Filename});
+        FErrorDetail = SafeFormat(_(L"Name refused: \"%s\""), {stored});
         return ResultCode(sevError, rsIllegalHeader, opGunzip);
       }
-      encrypted = info.Encrypted;
+      encrypted = gzInfo.Encrypted;
     }
   }
   if (!packed && FOptions.ZipUnpack && IsZipFile(SourceName)) {
@@ -276,7 +292,7 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
   DestName = dir + name;
   const TResultOperation operation = zip ? opUnzip : packed ? opGunzip : encrypted ? opEncrypt : opCopy;
   // Only "Only older" looks at the time.
-  const int64_t sourceTime = FOptions.Overwrite == omOlder ? FileTimeToUnixTime(GetFileWriteTime(SourceName)) : 0;
+  const int64_t sourceTime = FOptions.Overwrite == omOlder ? FileTimeToUnixTime(data.TimeStamps.LastWriteTime) : 0;
   if (!Force && !CanOverwrite(DestName, sourceTime)) return rrNotOverwritten;
   if (const int r = CheckWriteProtected(DestName, operation)) return r;
 
@@ -305,14 +321,26 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
     }
     TEncryption* decryption = encrypted ? FDecryption.get() : nullptr;
     std::unique_ptr<TCopyThread> worker;
+    // What the worker will write at most, when it is known before.
+    int64_t size = -1;
     if (zip) {
       worker = std::make_unique<TUnZipThread>(SourceName, DestName, decryption, true, RestoreBufferSize, tpNormal);
     } else if (packed) {
-      worker = std::make_unique<TGUnZipThread>(SourceName, DestName, decryption, true, RestoreBufferSize, tpNormal);
+      auto gunzip =
+          std::make_unique<TGUnZipThread>(SourceName, DestName, decryption, true, RestoreBufferSize, tpNormal);
+      // A second attempt (after a wrong password) opens the file again.
+      if (source) {
+        gunzip->SetHeader(gzInfo);
+        if (!decryption) size = std::max(gzInfo.USize, data.FileSize);
+      }
+      worker = std::move(gunzip);
     } else {
       worker = std::make_unique<TDecryptThread>(SourceName, DestName, decryption, true, RestoreBufferSize, tpNormal);
+      if (source && !decryption) size = data.FileSize;
     }
-    const int result = RunCopyThread(std::move(worker), WithProgress);
+    // A file that fits one buffer takes less time than a handoff to a thread.
+    const bool here = source && !zip && worker->TakeSource(std::move(source), data, size);
+    const int result = RunCopyThread(std::move(worker), WithProgress, here);
     // Only a verifier that did not match is a wrong password; data that
     // fail the authentication code are damaged, and asking again would
     // never end.
@@ -412,10 +440,11 @@ void TRestoreRun::CloseZip() {
 
 // ---- The wait for a worker ----
 
-int TRestoreRun::RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithProgress) {
+int TRestoreRun::RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithProgress, bool Here) {
   Thread->SetCopyCreationTime(FOptions.CreationTime);
   Thread->SetOverwrite(true);
   Thread->SetResetArchiveBit(FOptions.ResetArchiveBit);
+  if (Here) return RunCopyHere(*Thread, WithProgress);
   if (WithProgress) Thread->SetOnProgress([this](TFileAction, int64_t Count, bool) { OnCopyProgress(Count); });
   // A pause pressed between two files holds the next one as well.
   Thread->SetPaused(FPaused);
@@ -436,6 +465,47 @@ int TRestoreRun::RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithPro
   }
   FErrorDetail = Thread->SysErrorMsg();
   return Thread->ErrorCode();
+}
+
+int TRestoreRun::RunCopyHere(TCopyThread& Thread, bool WithProgress) {
+  // The window is served between blocks (and between files, here before
+  // the file): Stop cancels this worker, a pause holds it in its progress
+  // report; the worker itself is never paused, nothing could wake it.
+  Thread.SetOnProgress([this, WithProgress](TFileAction, int64_t Count, bool) {
+    if (WithProgress) OnCopyProgress(Count);
+    KeepResponsive();
+  });
+  FCopyThread = &Thread;
+  FCopyHere = true;
+  struct TForget {
+    TRestoreRun& Run;
+    ~TForget() {
+      Run.FCopyThread = nullptr;
+      Run.FCopyHere = false;
+    }
+  } forget{*this};
+  KeepResponsive();
+  if (!FRestoring) Thread.CancelThread();
+  Thread.RunHere();
+  FErrorDetail = Thread.SysErrorMsg();
+  return Thread.ErrorCode();
+}
+
+void TRestoreRun::KeepResponsive() {
+  // Often enough for a click to feel answered, seldom enough that looking
+  // at the queue costs nothing beside thousands of small files.
+  constexpr uint64_t Interval = 50;
+  const uint64_t now = GetTickCount64();
+  if (now - FLastPump >= Interval) {
+    FLastPump = now;
+    const TThreadMessagePump pump = FPort.MessagePump();
+    if (pump) {
+      pump();
+    } else {
+      ProcessPendingMessages();
+    }
+  }
+  WaitWhilePaused();
 }
 
 void TRestoreRun::OnCopyProgress(int64_t Count) {

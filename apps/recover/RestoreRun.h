@@ -157,8 +157,10 @@ public:
 
   // Runs a worker created suspended: options from the run, started, waited
   // for while window messages are served; its result code. The worker is
-  // freed before the return.
-  int RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithProgress);
+  // freed before the return. Here: a file that fits one buffer, run on
+  // this thread without a handoff (TCopyThread::RunHere), the window served
+  // from its progress reports.
+  int RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithProgress, bool Here = false);
   // The workers' progress: a negative count announces the total, a positive
   // one the amount done.
   void OnCopyProgress(int64_t Count);
@@ -166,6 +168,9 @@ public:
 private:
   void ClosingSteps(bool Final);
   void SetState(TRunState State);
+  int RunCopyHere(TCopyThread& Thread, bool WithProgress);
+  // Serves the window's messages now and then, and holds while paused.
+  void KeepResponsive();
   // An error when the destination is write-protected and may not be overwritten.
   int CheckWriteProtected(const std::wstring& DestName, int Operation);
 
@@ -183,6 +188,8 @@ private:
   std::string FCryptPwd;
   std::unique_ptr<TEncryption> FDecryption;
   TCopyThread* FCopyThread = nullptr;  // the worker RunCopyThread waits for
+  bool FCopyHere = false;              // that worker runs on this thread
+  uint64_t FLastPump = 0;              // GetTickCount64 of KeepResponsive's last look
   std::unique_ptr<TZipRead> FZip;
   bool FZipPassword = false;  // the archive decrypts with the run's password
   int64_t FSize = 0;

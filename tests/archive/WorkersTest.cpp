@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "archive/AesLib.h"
+#include "archive/CopyThread.h"
 #include "archive/DecryptThread.h"
 #include "archive/FileErrors.h"
 #include "archive/GzFiles.h"
@@ -338,6 +340,117 @@ TEST(GzipThreads, RestoresJoinedMembersWhole) {
   TGUnZipThread tail(dir + L"tail.gz", dir + L"tail.txt", nullptr, true, BufSize, tpNormal);
   EXPECT_EQ(RunWorker(tail), ResultCode(sevError, rsCorruptFile, opGunzip));
   EXPECT_FALSE(test::Exists(dir + L"tail.txt"));
+}
+
+// A file that fits one buffer is restored on the caller's thread from the
+// source the caller opened, and keeps every promise of a threaded run: the
+// content, the source's time and attributes on the destination (set through
+// the write handle), a read-only destination replaced, no temporary file
+// left. Joined gz members whose last size field is small write more than
+// the fitted buffer and still come out whole.
+TEST(SmallFiles, RestoredOnTheCallerKeepThePromisesOfAThreadedRun) {
+  const std::wstring dir = Dir(L"small");
+  const FILETIME stamp = UnixTimeToFileTime(1700000000);
+  struct TCase {
+    const wchar_t* Name;
+    bool Gz;
+    DWORD SourceAttr;
+    bool ReadOnlyDest;
+    bool Joined;
+  };
+  const TCase cases[] = {
+      {L"copy", false, FILE_ATTRIBUTE_ARCHIVE, false, false},
+      {L"copy-readonly", false, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, true, false},
+      {L"gz", true, FILE_ATTRIBUTE_ARCHIVE, false, false},
+      {L"gz-over-readonly", true, FILE_ATTRIBUTE_ARCHIVE, true, false},
+      {L"gz-joined", true, FILE_ATTRIBUTE_ARCHIVE, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.Name, c.Name + wcslen(c.Name)));
+    const std::wstring plain = dir + c.Name + L".txt", dest = dir + c.Name + L".out";
+    std::string expected = Pattern(c.Joined ? 100000 : 1000, 3);
+    WriteBytes(plain, expected);
+    ASSERT_EQ(SetFileWriteTime(plain, stamp, false), 0u);
+    std::wstring source = plain;
+    if (c.Gz) {
+      source = plain + L".gz";
+      ASSERT_EQ(Gzip(plain, source), 0);
+      if (c.Joined) {
+        WriteBytes(dir + L"tail.txt", "tail\n");
+        ASSERT_EQ(Gzip(dir + L"tail.txt", dir + L"tail.gz"), 0);
+        std::string joined = ReadBytes(source) + ReadBytes(dir + L"tail.gz");
+        for (int i = 16; i < 32; ++i) joined[i] = 0;  // read as plain gzip, member by member
+        WriteBytes(source, joined);
+        expected += "tail\n";
+      }
+    } else {
+      SetFileAttributesW(source.c_str(), c.SourceAttr);
+    }
+    WriteBytes(dest, "old");
+    if (c.ReadOnlyDest) SetFileAttributesW(dest.c_str(), FILE_ATTRIBUTE_READONLY);
+
+    TFileData data;
+    DWORD error = 0;
+    std::unique_ptr<TFileStream> opened = OpenSourceFile(source, data, error);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(data.FileSize, static_cast<int64_t>(ReadBytes(source).size()));
+    std::unique_ptr<TCopyThread> worker;
+    int64_t size = data.FileSize;
+    if (c.Gz) {
+      TGzFileInfo info;
+      ASSERT_TRUE(ReadGzInfo(*opened, info));
+      auto gunzip = std::make_unique<TGUnZipThread>(source, dest, nullptr, true, BufSize, tpNormal);
+      gunzip->SetHeader(info);
+      size = std::max(info.USize, data.FileSize);
+      worker = std::move(gunzip);
+    } else {
+      worker = std::make_unique<TCopyThread>(source, dest, true, BufSize, tpNormal);
+    }
+    worker->SetOverwrite(true);
+    DWORD reportedOn = 0;
+    worker->SetOnProgress([&](TFileAction, int64_t, bool) { reportedOn = GetCurrentThreadId(); });
+    ASSERT_TRUE(worker->TakeSource(std::move(opened), data, size));
+    EXPECT_LT(worker->BufferSize(), static_cast<uint32_t>(BufSize));
+    EXPECT_EQ(worker->RunHere(), 0) << worker->SysErrorMsg();
+    EXPECT_EQ(reportedOn, GetCurrentThreadId());
+    worker.reset();
+
+    EXPECT_TRUE(ReadBytes(dest) == expected);
+    const FILETIME written = GetFileWriteTime(dest);
+    EXPECT_EQ(CompareFileTime(&stamp, &written), 0);
+    const DWORD attr = GetFileAttributesW(dest.c_str());
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    EXPECT_EQ(attr & kept, c.Gz ? GetFileAttributesW(source.c_str()) & kept : c.SourceAttr & kept);
+    EXPECT_TRUE(Leftovers(dir).empty());
+    SetFileAttributesW(dest.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// Cancelled before it ran on the caller: nothing is written and the
+// destination stays; a source that is not there is told as such.
+TEST(SmallFiles, CancelledOrMissingOnTheCallerLeaveTheDestination) {
+  const std::wstring dir = Dir(L"smallcancel");
+  WriteBytes(dir + L"src.txt", "new");
+  WriteBytes(dir + L"dst.txt", "old");
+  TFileData data;
+  DWORD error = 0;
+  {
+    TCopyThread worker(dir + L"src.txt", dir + L"dst.txt", true, BufSize, tpNormal);
+    worker.SetOverwrite(true);
+    ASSERT_TRUE(worker.TakeSource(OpenSourceFile(dir + L"src.txt", data, error), data, data.FileSize));
+    worker.CancelThread();
+    EXPECT_EQ(ResultReason(worker.RunHere()), rsUserBreak);
+  }
+  EXPECT_EQ(ReadBytes(dir + L"dst.txt"), "old");
+  EXPECT_TRUE(Leftovers(dir).empty());
+
+  EXPECT_FALSE(OpenSourceFile(dir + L"none.txt", data, error));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  TCopyThread missing(dir + L"none.txt", dir + L"dst.txt", true, BufSize, tpNormal);
+  missing.SetOverwrite(true);
+  EXPECT_EQ(missing.RunHere(), ResultCode(sevError, rsFileNotFound, opCopy));
+  EXPECT_EQ(ReadBytes(dir + L"dst.txt"), "old");
 }
 
 TEST(GzipThreads, TwoRestoresAtOnce) {

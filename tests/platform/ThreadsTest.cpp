@@ -20,8 +20,7 @@ namespace {
 class TTestThread : public TThread {
 public:
   using TBody = std::function<void(TTestThread&)>;
-  explicit TTestThread(bool CreateSuspended, TBody Body)
-      : TThread(CreateSuspended), FBody(std::move(Body)) {}
+  explicit TTestThread(bool CreateSuspended, TBody Body) : TThread(CreateSuspended), FBody(std::move(Body)) {}
   ~TTestThread() override {
     if (!Started()) return;
     try {
@@ -56,8 +55,7 @@ public:
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"CorvaneThreadsTestWindow";
     RegisterClassW(&wc);  // fails harmlessly when a test registered it before
-    FWnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                           wc.hInstance, this);
+    FWnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
     SetWindowLongPtrW(FWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   ~TMessageWindow() { DestroyWindow(FWnd); }
@@ -295,8 +293,7 @@ struct TReleaseProbe {
 
 class TBlockedInSync : public TThread {
 public:
-  explicit TBlockedInSync(std::shared_ptr<TReleaseProbe> Probe)
-      : TThread(true), FProbe(std::move(Probe)) {}
+  explicit TBlockedInSync(std::shared_ptr<TReleaseProbe> Probe) : TThread(true), FProbe(std::move(Probe)) {}
   std::function<void()> BeforeCall;
 
 protected:
@@ -348,7 +345,9 @@ TEST(Destruction, FromInsideTheWorkersOwnCallEndsCleanly) {
 
 TEST(Destruction, OfAThreadNeverStartedDoesNotRunExecute) {
   bool ran = false;
-  { TTestThread t(true, [&](TTestThread&) { ran = true; }); }
+  {
+    TTestThread t(true, [&](TTestThread&) { ran = true; });
+  }
   EXPECT_FALSE(ran);
 }
 
@@ -622,8 +621,7 @@ TEST(Thread, TerminateSetsTheFlagThatDoneReads) {
 }
 
 TEST(Thread, TakesEveryPriority) {
-  const TThreadPriority priorities[] = {tpIdle,   tpLowest,  tpLower,       tpNormal,
-                                        tpHigher, tpHighest, tpTimeCritical};
+  const TThreadPriority priorities[] = {tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical};
   TTestThread t(true, [](TTestThread&) {});
   for (TThreadPriority p : priorities) {
     SCOPED_TRACE(static_cast<int>(p));
@@ -663,8 +661,7 @@ TEST(Reuse, EachRunOnTheSameOsThreadReportsOnlyItsOwnOutcome) {
   const TReuseCase cases[] = {
       {"return value at a lower priority", [](TTestThread& t) { t.SetResult(7); }, tpLowest, false, 7, L""},
       {"exception", [](TTestThread&) { throw EConvertError(L"bad number"); }, tpNormal, false, 0, L"bad number"},
-      {"terminated before it ran", [](TTestThread& t) { t.SetResult(t.Terminated() ? 3 : 4); }, tpNormal, true, 3,
-       L""},
+      {"terminated before it ran", [](TTestThread& t) { t.SetResult(t.Terminated() ? 3 : 4); }, tpNormal, true, 3, L""},
       {"synchronised call while the main thread waits pumping",
        [](TTestThread& t) {
          DWORD onMain = 0;
@@ -767,4 +764,65 @@ TEST(Reuse, MoreThreadsAtOnceThanThePoolKeepsAllComplete) {
     }
     EXPECT_EQ(ids.size(), static_cast<size_t>(Count));
   }
+}
+
+// Work shorter than a handoff runs on the calling thread, and the object
+// still answers as one that ran on the pool: finished, its return value,
+// its signalled handle, no second start.
+TEST(OnCaller, RunsOnTheCallingThreadAndEndsAsAPooledRun) {
+  DrainCalls();
+  DWORD ranOn = 0;
+  TThread* current = nullptr;
+  bool synchronised = false;
+  TTestThread t(true, [&](TTestThread& self) {
+    ranOn = GetCurrentThreadId();
+    current = TThread::Current();
+    self.Sync([&] { synchronised = true; });
+    self.SetResult(5);
+  });
+  t.RunOnCaller();
+  EXPECT_EQ(ranOn, GetCurrentThreadId());
+  EXPECT_EQ(current, &t);
+  EXPECT_TRUE(synchronised);
+  EXPECT_EQ(TThread::Current(), nullptr);
+  EXPECT_TRUE(t.Started());
+  EXPECT_TRUE(t.Finished());
+  EXPECT_EQ(t.ThreadID(), GetCurrentThreadId());
+  EXPECT_EQ(WaitForSingleObject(t.Handle(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(t.WaitFor(), 5u);
+  EXPECT_EQ(WaitForThreadPumping(t), 5u);
+  EXPECT_THROW(t.Start(), EThread);
+  EXPECT_THROW(t.RunOnCaller(), EThread);
+}
+
+// What escapes the run is kept as in a pooled run, never thrown at the
+// caller; a run inside another object's Execute on a pool thread gives that
+// object back as the current one, and its synchronised call reaches the
+// main thread.
+TEST(OnCaller, KeepsWhatEscapesAndNestsInsideAPooledRun) {
+  DrainCalls();
+  TTestThread failing(true, [](TTestThread&) { throw std::runtime_error("broken"); });
+  EXPECT_NO_THROW(failing.RunOnCaller());
+  EXPECT_TRUE(failing.Finished());
+  EXPECT_EQ(failing.FatalException(), L"broken");
+  EXPECT_TRUE(static_cast<bool>(failing.FatalExceptionPtr()));
+
+  DWORD mainRan = 0, innerRan = 0;
+  TThread *innerCurrent = nullptr, *outerAfter = nullptr;
+  TTestThread outer(true, [&](TTestThread& self) {
+    TTestThread inner(true, [&](TTestThread& in) {
+      innerRan = GetCurrentThreadId();
+      innerCurrent = TThread::Current();
+      in.Sync([&] { mainRan = GetCurrentThreadId(); });
+    });
+    inner.RunOnCaller();
+    outerAfter = TThread::Current();
+    EXPECT_EQ(innerRan, self.ThreadID());
+  });
+  outer.Start();
+  outer.WaitFor();
+  EXPECT_NE(innerCurrent, nullptr);
+  EXPECT_NE(innerCurrent, &outer);
+  EXPECT_EQ(outerAfter, &outer);
+  EXPECT_EQ(mainRan, GetCurrentThreadId());
 }

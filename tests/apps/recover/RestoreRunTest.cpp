@@ -402,6 +402,18 @@ int64_t TempFileSize() {
   return (static_cast<int64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
 }
 
+// The files in a folder, temporary ones included.
+size_t RestoreRunFiles(const std::wstring& Folder) {
+  size_t count = 0;
+  WIN32_FIND_DATAW fd;
+  const HANDLE h = FindFirstFileW((Folder + L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  do count += (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return count;
+}
+
 void CALLBACK PauseTimer(HWND, UINT, UINT_PTR Id, DWORD) {
   GPausedSizes.push_back(TempFileSize());
   KillTimer(nullptr, Id);
@@ -430,6 +442,62 @@ TEST_F(RestoreRun, PauseHoldsTheTemporaryFile) {
   EXPECT_GT(GPausedSizes[1], 0);
   EXPECT_EQ(GPausedSizes[1], GPausedSizes[2]);
   EXPECT_TRUE(ReadBytes(Target + L"big.bin") == Pattern(40 << 20));
+  EXPECT_NE(std::find(Port.States.begin(), Port.States.end(), TRunState::Paused), Port.States.end());
+}
+
+// Small files run on the run's own thread: Stop pressed during the fifth of
+// twenty ends the run within that file (the four before it are there, it
+// and the rest are not, nothing temporary is left), and a pause during the
+// tenth holds the run until it is let go: no file is added meanwhile.
+std::vector<size_t> GHeldCounts;
+
+void CALLBACK HoldTimer(HWND, UINT, UINT_PTR Id, DWORD) {
+  KillTimer(nullptr, Id);
+  GHeldCounts.push_back(RestoreRunFiles(GPauseFolder));
+  if (GHeldCounts.size() < 3) {
+    SetTimer(nullptr, 0, 200, HoldTimer);
+  } else {
+    GPauseRun->TogglePause();
+  }
+}
+
+TEST_F(RestoreRun, StopAndPauseAmongManySmallFiles) {
+  std::vector<std::wstring> names;
+  for (int i = 0; i < 20; ++i) {
+    const std::wstring name = L"f" + std::to_wstring(100 + i) + L".txt";
+    if (i % 2) {
+      Gzip(Dir + name, Pattern(700), Source + name + L".gz");
+      names.push_back(name + L".gz");
+    } else {
+      WriteBytes(Source + name, Pattern(900));
+      names.push_back(name);
+    }
+  }
+  int finished = 0;
+  Port.OnProgress = [&](int Percent) {
+    if (Percent == 100 && ++finished == 5) Run.Stop();
+  };
+  Restore(names);
+  EXPECT_EQ(Files(Target).size(), 4u);
+  EXPECT_FALSE(test::Exists(Target + L"f104.txt"));
+  EXPECT_TRUE(Files(Target, L"*.tmp").empty());
+
+  DeleteDirTree(Target, false);
+  GHeldCounts.clear();
+  GPauseFolder = Target;
+  GPauseRun = &Run;
+  finished = 0;
+  Port.OnProgress = [&](int Percent) {
+    if (Percent == 100 && ++finished == 10) {
+      Run.TogglePause();
+      SetTimer(nullptr, 0, 200, HoldTimer);
+    }
+  };
+  Restore(names);
+  ASSERT_EQ(GHeldCounts.size(), 3u);
+  EXPECT_EQ(GHeldCounts[0], GHeldCounts[2]);
+  EXPECT_LE(GHeldCounts[2], 10u);
+  EXPECT_EQ(Files(Target).size(), 20u);
   EXPECT_NE(std::find(Port.States.begin(), Port.States.end(), TRunState::Paused), Port.States.end());
 }
 
