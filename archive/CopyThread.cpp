@@ -615,13 +615,19 @@ int TCopyThread::FinishFile(bool ACopyStorage, bool ACopyAltStreams, bool ACopyA
       SetSysError(static_cast<int>(SetFileTimestamps(target, Times, FCheckTime, FCopyCrTm, false)))) {
     result = ResultCode(sevWarning, rsSetTimestamp);
   }
-  // The attributes are looked at again once the file has taken the
-  // destination's place: a rename may set the archive bit again.
-  if (result == 0) result = CommitDestination();
+  // A step that only warns (streams, permissions, times) leaves the
+  // restored data whole: the file takes the destination's place all the
+  // same and the warning is reported; thrown away, the data would be lost
+  // behind a mere warning. The attributes are looked at again once the
+  // file has taken the destination's place: a rename may set the archive
+  // bit again.
+  const int warning = result;
+  if (result == 0 || ResultSeverity(result) == sevWarning) result = CommitDestination();
   if (result != 0) {
     DiscardDestination();
     return result;
   }
+  result = warning;
   if (FCopyAttr) {
     // No attribute at all has to be said as "normal": 0 means "no change".
     const uint16_t wanted = attr != 0 ? attr : FILE_ATTRIBUTE_NORMAL;

@@ -30,9 +30,12 @@
 #include <utility>
 #include <vector>
 
+#include "archive/CopyThread.h"
+#include "archive/FileErrors.h"
 #include "files/DataStreams.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/Handles.h"
+#include "platform/Threads.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -492,6 +495,28 @@ TEST(FileSecurity, CopiesTheDacl) {
 // What Wine really does: it reads a DACL and takes one (as Unix modes, so
 // nothing about the copy's rights can be checked here), and reports missing
 // files.
+DWORD WINAPI RefuseSetSecurity(LPWSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL) {
+  return ERROR_ACCESS_DENIED;
+}
+
+// A restored file whose permissions cannot be set is still the restored
+// file: it replaces the destination, and the worker reports the warning.
+TEST(FileSecurity, AFileWhosePermissionsAreRefusedIsKeptWithAWarning) {
+  const std::wstring dir = test::OutputFile(L"refused-acl") + L"\\";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  test::WriteBytes(dir + L"src.txt", "restored");
+  test::WriteBytes(dir + L"dst.txt", "old");
+  TMetadataCallsScope scope;
+  scope.Api().SetSecurity = RefuseSetSecurity;
+  TCopyThread worker(dir + L"src.txt", dir + L"dst.txt", true, 4096, tpNormal);
+  worker.SetOverwrite(true);
+  worker.SetCopyPermissions(true);
+  worker.Start();
+  WaitForThreadPumping(worker);
+  EXPECT_EQ(worker.ErrorCode(), ResultCode(sevWarning, rsCopyPermissions, opCopy));
+  EXPECT_EQ(test::ReadBytes(dir + L"dst.txt"), "restored");
+}
+
 TEST(FileSecurityOnThisSystem, RealCalls) {
   const std::wstring dir = FreshDir(L"security-real");
   const std::wstring source = dir + L"\\source.txt", dest = dir + L"\\dest.txt";
