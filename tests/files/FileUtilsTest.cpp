@@ -557,9 +557,10 @@ TEST(Folders, DeleteDirTreeLeavesLinkTargetsAlone) {
   EXPECT_EQ(removedLinks, std::vector<std::wstring>{dir + L"\\sub\\dirlink"});
   EXPECT_EQ(ReadBytes(outside + L"\\keep.txt"), "keep");
 
-  // The tree named itself is a link: it is not emptied either.
-  const std::wstring rootLink = OutputFile(L"root-link");
-  RemoveLinkOnLinux(rootLink, true);
+  // The tree named itself is a link: it is not emptied either. A name of
+  // this run's own: a removal of an older link by name cannot be waited for
+  // when there is none, and could then overtake the new link.
+  const std::wstring rootLink = OutputFile(L"root-link-" + std::to_wstring(GetCurrentProcessId()));
   ASSERT_TRUE(makeLink(outside, rootLink));
   EXPECT_FALSE(DeleteDirTree(rootLink, false));
   EXPECT_TRUE(Exists(rootLink));
