@@ -494,10 +494,7 @@ int TRestoreRun::RunCopyHere(TCopyThread& Thread, bool WithProgress) {
 void TRestoreRun::KeepResponsive() {
   // Often enough for a click to feel answered, seldom enough that looking
   // at the queue costs nothing beside thousands of small files.
-  constexpr uint64_t Interval = 50;
-  const uint64_t now = GetTickCount64();
-  if (now - FLastPump >= Interval) {
-    FLastPump = now;
+  if (FPumpPacer.Due()) {
     const TThreadMessagePump pump = FPort.MessagePump();
     if (pump) {
       pump();

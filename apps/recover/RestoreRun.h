@@ -36,6 +36,7 @@
 #include "apps/recover/RestoreLog.h"
 #include "apps/recover/RestoreOptions.h"
 #include "apps/recover/RestorePort.h"
+#include "foundation/WinExecute.h"
 
 class TCopyThread;
 class TEncryption;
@@ -189,7 +190,7 @@ private:
   std::unique_ptr<TEncryption> FDecryption;
   TCopyThread* FCopyThread = nullptr;  // the worker RunCopyThread waits for
   bool FCopyHere = false;              // that worker runs on this thread
-  uint64_t FLastPump = 0;              // GetTickCount64 of KeepResponsive's last look
+  TServePacer FPumpPacer;              // when KeepResponsive serves the window
   std::unique_ptr<TZipRead> FZip;
   bool FZipPassword = false;  // the archive decrypts with the run's password
   int64_t FSize = 0;

@@ -240,15 +240,9 @@ void THauptForm::FormCreate(const std::vector<std::wstring>& Args) {
   ProgVersName = places.ProgVersName;
   ProgVersDate = places.ProgVersDate;
   JobDir = UserPath + L"Corvane\\";
-  Context.IsBatch = IsBatchLogon(GetCurrentUserName());
-  Context.EventSource = EventSourceExists(L"Corvane");
-  Context.CvPath = FindEngineProgram();
-
-  ReadScheduleCommandLine(Args, AppPath, Context.Start);
-  Context.IniName = Context.Start.UseAltIni ? Context.Start.IniName : ProgramSettingsFile();
+  SettleScheduleStart(Context, Args, AppPath);
   ReadSettingsFile();
   Context.Schedules = &Settings.Schedules;
-  Context.DefOptions = DefaultEngineOptions(Context.Start);
   OpenDialog.InitialDir = UserPath;
 
   TaskSchedStatus = InitWinTaskScheduler(TaskScheduler);
@@ -302,15 +296,7 @@ void THauptForm::FormClose() {
     {
       const auto current = TUnicodeIniFile::CreateForRead(Context.IniName);
       for (size_t i = 0; i < Settings.Schedules.size(); ++i) {
-        const int index = FReadIndex[i];
-        if (index < 0) continue;
-        const std::wstring section = ScheduleSection(index);
-        TSchedTask& s = Settings.Schedules[i];
-        if (!current->SectionExists(section) || !SameFileName(current->ReadString(section, L"Name", section), s.SName))
-          continue;
-        s.NextCyc = current->ReadInteger(section, L"NextCycle", s.NextCyc);
-        s.LastFull = current->ReadInteger(section, L"LastFull", s.LastFull);
-        s.LastDay = current->ReadInteger(section, L"LastDay", s.LastDay);
+        if (FReadIndex[i] >= 0) ReadScheduleProgress(*current, FReadIndex[i], Settings.Schedules[i]);
       }
     }
     UpdateSettingsFile(Context.IniName, [this](TMemIniFile& Ini) { WriteScheduleSettings(Ini, Settings); });

@@ -5,12 +5,16 @@
 #include <cmath>
 #include <vector>
 
+#include "apps/common/ProgramSettings.h"
+#include "apps/schedule/ScheduleSwitches.h"
 #include "archive/IniFileUtils.h"
 #include "files/XlFileUtils.h"
 #include "foundation/CvUtils.h"
 #include "foundation/EngineApi.h"
 #include "foundation/EventLog.h"
+#include "foundation/LogonSessions.h"
 #include "foundation/StringUtils.h"
+#include "foundation/WinApiUtils.h"
 #include "foundation/WinExecute.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/Exceptions.h"
@@ -148,6 +152,16 @@ void ReportNoSchedule(const TScheduleContext& Context, IScheduleBoxes& Boxes, co
 IScheduleBoxes& MessageBoxes() {
   static TMessageBoxes boxes;
   return boxes;
+}
+
+void SettleScheduleStart(TScheduleContext& Context, const std::vector<std::wstring>& Args,
+                         const std::wstring& AppPath) {
+  Context.IsBatch = IsBatchLogon(GetCurrentUserName());
+  Context.EventSource = EventSourceExists(L"Corvane");
+  Context.CvPath = FindEngineProgram();
+  ReadScheduleCommandLine(Args, AppPath, Context.Start);
+  Context.IniName = Context.Start.UseAltIni ? Context.Start.IniName : ProgramSettingsFile();
+  Context.DefOptions = DefaultEngineOptions(Context.Start);
 }
 
 bool CheckSchedule(TScheduleContext& Context, IScheduleBoxes& Boxes) {

@@ -44,6 +44,9 @@ struct TScheduleContext {
   TSchedules* Schedules = nullptr;
 };
 
+// Settles the context from the command line Args and the program's folder
+// AppPath: the engine, the settings file, the logon session, the event source.
+void SettleScheduleStart(TScheduleContext& Context, const std::vector<std::wstring>& Args, const std::wstring& AppPath);
 // The start's check: runs the named schedule's step, or reports why not.
 // True when the program is to end without its window.
 bool CheckSchedule(TScheduleContext& Context, IScheduleBoxes& Boxes);

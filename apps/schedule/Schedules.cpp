@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/StringUtils.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/MemIniFile.h"
@@ -69,6 +70,14 @@ void WriteScheduleProgress(TMemIniFile& Ini, int Index, const TSchedTask& Schedu
   Ini.WriteInteger(section, L"NextCycle", Schedule.NextCyc);
   Ini.WriteInteger(section, L"LastFull", Schedule.LastFull);
   Ini.WriteInteger(section, L"LastDay", Schedule.LastDay);
+}
+
+void ReadScheduleProgress(const TMemIniFile& Ini, int Index, TSchedTask& Schedule) {
+  const std::wstring section = ScheduleSection(Index);
+  if (!Ini.SectionExists(section) || !SameFileName(Ini.ReadString(section, L"Name", section), Schedule.SName)) return;
+  Schedule.NextCyc = Ini.ReadInteger(section, L"NextCycle", Schedule.NextCyc);
+  Schedule.LastFull = Ini.ReadInteger(section, L"LastFull", Schedule.LastFull);
+  Schedule.LastDay = Ini.ReadInteger(section, L"LastDay", Schedule.LastDay);
 }
 
 std::wstring ScheduleFault(const TSchedTask& Schedule) {

@@ -46,6 +46,9 @@ void ReadScheduleSettings(const TMemIniFile& Ini, TScheduleSettings& Settings);
 void WriteScheduleSettings(TMemIniFile& Ini, const TScheduleSettings& Settings);
 // Only NextCycle, LastFull and LastDay of schedule Index.
 void WriteScheduleProgress(TMemIniFile& Ini, int Index, const TSchedTask& Schedule);
+// The progress a step wrote to schedule Index since the file was read, when
+// that section is still Schedule's (its name); Schedule stays as it is else.
+void ReadScheduleProgress(const TMemIniFile& Ini, int Index, TSchedTask& Schedule);
 // Why a schedule cannot run (a file edited by hand: fewer than 1 cycle or 2
 // steps, a total beyond the editor's maximum, a weekday outside 0..7,
 // negative progress); empty when it can.
