@@ -309,7 +309,7 @@ bool TEncryption::DeriveKeys(const uint8_t* Salt, uint8_t Verifier[2]) {
 }
 
 void TEncryption::WaitForResume() const {
-  if (FEvent) WaitForSingleObject(FEvent, INFINITE);
+  if (FPauseGate) FPauseGate();
 }
 
 void TEncryption::EncryptBlock(void* Buffer, uint32_t BLen) {

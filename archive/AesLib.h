@@ -68,16 +68,16 @@ protected:
   std::string FPwd;
   uint32_t CBufSize;
   std::unique_ptr<uint8_t[]> CBuffer;
-  HANDLE FEvent = nullptr;  // the pause event, not owned
+  std::function<void()> FPauseGate;
 };
 
 class TEncryption : public TCrypt {
 public:
   TEncryption(std::string_view Password, int AMode, int ABufSize);
 
-  // A manual-reset event the stream operations wait on before every block
-  // (reset = paused); not owned, may be null.
-  void SetEvent(HANDLE Value) { FEvent = Value; }
+  // Called by the stream operations before every block; returns when the
+  // work may go on (the owner's pause). May be empty.
+  void SetPauseGate(std::function<void()> Value) { FPauseGate = std::move(Value); }
   const TFileProgressEvent& OnProgress() const { return FOnProgress; }
   void SetOnProgress(TFileProgressEvent Value) { FOnProgress = std::move(Value); }
 

@@ -124,7 +124,7 @@ TCopyThread::~TCopyThread() {
   }
   if (FCrypting) {
     FCrypting->SetOnProgress(nullptr);
-    FCrypting->SetEvent(nullptr);
+    FCrypting->SetPauseGate(nullptr);
   }
 }
 
@@ -229,8 +229,8 @@ void TCopyThread::AttachEncryption(TEncryption* AEncryption) {
   FCrypting = AEncryption;
   if (!FCrypting) return;
   FCrypting->ClearPasswordRejected();
-  if (!FEvent) FEvent = std::make_unique<TEvent>(true);
-  FCrypting->SetEvent(FEvent->Handle());
+  // The worker's own pause: no system call while nothing is paused.
+  FCrypting->SetPauseGate([this] { WaitForResume(); });
   FCrypting->SetOnProgress(
       [this](TFileAction Action, int64_t Count, bool SpeedLimit) { DoProgress(Action, Count, SpeedLimit); });
 }

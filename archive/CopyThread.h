@@ -132,7 +132,7 @@ protected:
   // Reports through the main thread and waits until the handler returned.
   virtual void DoProgress(TFileAction Action, int64_t Count, bool SpeedLimit);
 
-  // Gives the encryption object this worker's pause event, its progress
+  // Gives the encryption object this worker's pause, its progress
   // (through the worker's synchronisation) and nothing else.
   void AttachEncryption(TEncryption* AEncryption);
   // The cancel query handed to the encryption object.

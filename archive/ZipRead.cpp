@@ -394,11 +394,10 @@ int TZipRead::RunEntry(const TPkHeader& pkHeader, TRunMode Mode, const std::wstr
   if (Stamp && Mode == TRunMode::ToFile) thread->SetFileStamp(*Stamp, StampAttr);
   ZipThread = thread.get();
   // An entry that fits one buffer takes less time than a handoff to a
-  // thread: it runs here, and the window is served after it. An entry that
-  // is not encrypted needs no decryption, whether the archive has a
-  // password or not.
+  // thread: it runs here, and the window is served after it. Its key is
+  // derived here as well: a few milliseconds at most, once per entry.
   const int64_t largest = std::max(info.USize, info.CSize);
-  if (Mode == TRunMode::ToFile && !(encrypted && encryption) && !collected && largest < BufferSize()) {
+  if (Mode == TRunMode::ToFile && !collected && largest < BufferSize()) {
     thread->FitBuffer(largest);
     thread->RunHere();
     ServeMessagesNow();

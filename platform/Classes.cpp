@@ -92,10 +92,9 @@ void TMemoryStream::SetSize(int64_t NewSize) {
 }
 
 TBufferedReadStream::TBufferedReadStream(TStream& Source, int32_t BlockSize)
-    : FSource(Source),
-      FBlock(static_cast<size_t>(std::max(BlockSize, 1))),
-      FPosition(Source.Position()),
-      FSize(Source.Size()) {}
+    : FSource(Source), FPosition(Source.Position()), FSize(Source.Size()) {
+  FBlockSize = static_cast<size_t>(std::clamp<int64_t>(FSize, 1, std::max(BlockSize, 1)));
+}
 
 int32_t TBufferedReadStream::Read(void* Buffer, int32_t Count) {
   auto* out = static_cast<uint8_t*>(Buffer);
@@ -106,15 +105,15 @@ int32_t TBufferedReadStream::Read(void* Buffer, int32_t Count) {
       FBlockStart = FPosition;
       FBlockLength = 0;
       FSource.SetPosition(FPosition);
-      const int32_t want =
-          static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(FBlock.size()), FSize - FPosition));
-      const int32_t n = FSource.Read(FBlock.data(), want);
+      if (!FBlock) FBlock = std::make_unique_for_overwrite<uint8_t[]>(FBlockSize);
+      const int32_t want = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(FBlockSize), FSize - FPosition));
+      const int32_t n = FSource.Read(FBlock.get(), want);
       if (n <= 0) break;
       FBlockLength = static_cast<size_t>(std::min(n, want));
     }
     const size_t at = static_cast<size_t>(FPosition - FBlockStart);
     const size_t n = std::min(FBlockLength - at, static_cast<size_t>(Count - done));
-    std::memcpy(out + done, FBlock.data() + at, n);
+    std::memcpy(out + done, FBlock.get() + at, n);
     done += static_cast<int32_t>(n);
     FPosition += static_cast<int64_t>(n);
   }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,10 @@ public:
 
 private:
   TStream& FSource;
-  std::vector<uint8_t> FBlock;
+  // Made at the first read, no larger than the source, and not cleared: a
+  // small archive's directory costs no megabyte of zeroes.
+  std::unique_ptr<uint8_t[]> FBlock;
+  size_t FBlockSize;
   size_t FBlockLength = 0;  // the bytes of FBlock that hold data
   int64_t FBlockStart = 0;  // the source position of FBlock[0]
   int64_t FPosition;

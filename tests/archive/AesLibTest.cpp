@@ -440,11 +440,11 @@ TEST(AesStream, StreamAndHandlerFailuresBecomeErrors) {
   EXPECT_EQ(crypt.DecryptStreamEx(encSource, &plainDest, static_cast<int64_t>(enc.size()), false, cancel), orError);
 }
 
-TEST(AesStream, AResetPauseEventHoldsTheOperation) {
+TEST(AesStream, AClosedPauseGateHoldsTheOperation) {
   TEncryption crypt("pw", 1, 64);
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(event, nullptr);
-  crypt.SetEvent(event);
+  crypt.SetPauseGate([event] { WaitForSingleObject(event, INFINITE); });
   std::atomic<int> blocks{0};
   crypt.SetOnProgress([&](TFileAction, int64_t, bool) { ++blocks; });
   TMemoryStream source(RandomBytes(640, 12)), dest;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,30 @@ void RunWorker(TCopyThread& Worker) {
   Worker.SetResetArchiveBit(true);
   Worker.Start();
   WaitForThreadPumping(Worker);
+}
+
+// As the restore runs a file of a backup folder: the source it opened
+// (Source, with its Data) handed over; what fits one buffer (DataSize: what
+// the worker writes at most, as far as the headers tell) runs on this
+// thread, the rest on the worker's.
+void RunWorkerOn(TCopyThread& Worker, std::unique_ptr<TFileStream> Source, const TFileData& Data, int64_t DataSize) {
+  if (!Worker.TakeSource(std::move(Source), Data, DataSize)) {
+    RunWorker(Worker);
+    return;
+  }
+  Worker.SetCopyCreationTime(true);
+  Worker.SetOverwrite(true);
+  Worker.SetResetArchiveBit(true);
+  Worker.RunHere();
+}
+
+// The input's file, just written, opened as the restore opens its sources;
+// a failure is the fuzzer's own fault, not one of the code under test.
+std::unique_ptr<TFileStream> OpenSource(const std::wstring& Path, TFileData& Data) {
+  DWORD error = 0;
+  std::unique_ptr<TFileStream> source = OpenSourceFile(Path, Data, error);
+  if (!source) throw std::runtime_error("the input file could not be opened: error " + std::to_string(error));
+  return source;
 }
 
 // The zip page's user: the fixed password at the first prompt, Cancel at
@@ -162,14 +187,23 @@ void GzHeader(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
   const std::wstring target = Folder + L"target\\";
   XlForceDirectories(target);
   TEncryption crypt(Password, 0, BufferSize);
+  TFileData data;
+  std::unique_ptr<TFileStream> stream = OpenSource(source, data);
+  const bool packed = gz && ReadGzInfo(*stream, info);
   std::unique_ptr<TCopyThread> worker;
-  if (gz && ReadGzFileInfo(source, info)) {
-    worker = std::make_unique<TGUnZipThread>(source, target + info.Filename, info.Encrypted ? &crypt : nullptr, true,
-                                             BufferSize, tpNormal);
+  // Decrypted data are never longer than the file.
+  int64_t most = static_cast<int64_t>(Size);
+  if (packed) {
+    auto gunzip = std::make_unique<TGUnZipThread>(source, target + info.Filename, info.Encrypted ? &crypt : nullptr,
+                                                  true, BufferSize, tpNormal);
+    gunzip->SetHeader(info);
+    if (!info.Encrypted) most = std::max(info.USize, most);
+    worker = std::move(gunzip);
   } else {
+    stream->SetPosition(0);
     worker = std::make_unique<TDecryptThread>(source, target + L"in", &crypt, true, BufferSize, tpNormal);
   }
-  RunWorker(*worker);
+  RunWorkerOn(*worker, std::move(stream), data, most);
 }
 
 // The restore program's look into a zip file (single packed file, encrypted
@@ -211,7 +245,9 @@ void ZipDir(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
   if (packed) {
     TEncryption crypt(Password, 0, BufferSize);
     TUnZipThread worker(source, target + L"single", &crypt, true, BufferSize, tpNormal);
-    RunWorker(worker);
+    TFileData data;
+    std::unique_ptr<TFileStream> stream = OpenSource(source, data);
+    RunWorkerOn(worker, std::move(stream), data, std::max(single.USize, single.CSize));
   }
 }
 

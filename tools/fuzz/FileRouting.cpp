@@ -26,6 +26,8 @@ struct TSystemCalls {
   decltype(&::CloseHandle) CloseHandle;
   decltype(&::SetFileTime) SetFileTime;
   decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
+  decltype(&::GetFileInformationByHandleEx) GetFileInformationByHandleEx;
+  decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
   decltype(&::GetFileType) GetFileType;
   decltype(&::GetFinalPathNameByHandleW) GetFinalPathNameByHandleW;
   decltype(&::CreateFileMappingW) CreateFileMappingW;
@@ -210,6 +212,55 @@ BOOL WINAPI RoutedGetFileInformationByHandle(HANDLE H, LPBY_HANDLE_FILE_INFORMAT
     *Info = BY_HANDLE_FILE_INFORMATION{};
     CopyEntry(data, *Info);
     Info->nNumberOfLinks = 1;
+  }
+  return Result(error);
+}
+
+// Of the classes, the one the code under test asks for: times and
+// attributes.
+BOOL WINAPI RoutedGetFileInformationByHandleEx(HANDLE H, FILE_INFO_BY_HANDLE_CLASS Class, LPVOID Info, DWORD Size) {
+  const int index = FileIndex(H);
+  if (index < 0) return System.GetFileInformationByHandleEx(H, Class, Info, Size);
+  if (Class != FileBasicInfo || Size < sizeof(FILE_BASIC_INFO)) return Result(ERROR_INVALID_PARAMETER);
+  WIN32_FIND_DATAW data;
+  std::wstring path;
+  const DWORD error = Files->HandleData(index, data, path);
+  if (!error) {
+    const auto value = [](const FILETIME& Time) {
+      LARGE_INTEGER v;
+      v.LowPart = Time.dwLowDateTime;
+      v.HighPart = static_cast<LONG>(Time.dwHighDateTime);
+      return v;
+    };
+    auto& basic = *static_cast<FILE_BASIC_INFO*>(Info);
+    basic.CreationTime = value(data.ftCreationTime);
+    basic.LastAccessTime = value(data.ftLastAccessTime);
+    basic.LastWriteTime = basic.ChangeTime = value(data.ftLastWriteTime);
+    basic.FileAttributes = data.dwFileAttributes;
+  }
+  return Result(error);
+}
+
+// Times and attributes, as the system takes them: a time of 0 (or -1) and
+// attributes of 0 leave the file's as they are.
+BOOL WINAPI RoutedSetFileInformationByHandle(HANDLE H, FILE_INFO_BY_HANDLE_CLASS Class, LPVOID Info, DWORD Size) {
+  const int index = FileIndex(H);
+  if (index < 0) return System.SetFileInformationByHandle(H, Class, Info, Size);
+  if (Class != FileBasicInfo || Size < sizeof(FILE_BASIC_INFO)) return Result(ERROR_INVALID_PARAMETER);
+  const auto& basic = *static_cast<const FILE_BASIC_INFO*>(Info);
+  const auto time = [](const LARGE_INTEGER& Value, FILETIME& Time) -> const FILETIME* {
+    if (Value.QuadPart == 0 || Value.QuadPart == -1) return nullptr;
+    Time = FILETIME{Value.LowPart, static_cast<DWORD>(Value.HighPart)};
+    return &Time;
+  };
+  FILETIME creation, access, write;
+  DWORD error = Files->SetTimes(index, time(basic.CreationTime, creation), time(basic.LastAccessTime, access),
+                                time(basic.LastWriteTime, write));
+  if (!error && basic.FileAttributes != 0) {
+    WIN32_FIND_DATAW data;
+    std::wstring path;
+    error = Files->HandleData(index, data, path);
+    if (!error) error = Files->SetAttributes(path, basic.FileAttributes);
   }
   return Result(error);
 }
@@ -417,6 +468,8 @@ void RouteToMemory(TMemFileSystem& MemFiles, TEscapeHandler Escape) {
                         ::CloseHandle,
                         ::SetFileTime,
                         ::GetFileInformationByHandle,
+                        ::GetFileInformationByHandleEx,
+                        ::SetFileInformationByHandle,
                         ::GetFileType,
                         ::GetFinalPathNameByHandleW,
                         ::CreateFileMappingW,
@@ -445,6 +498,8 @@ void RouteToMemory(TMemFileSystem& MemFiles, TEscapeHandler Escape) {
       Hook("CloseHandle", RoutedCloseHandle, System.CloseHandle),
       Hook("SetFileTime", RoutedSetFileTime, System.SetFileTime),
       Hook("GetFileInformationByHandle", RoutedGetFileInformationByHandle, System.GetFileInformationByHandle),
+      Hook("GetFileInformationByHandleEx", RoutedGetFileInformationByHandleEx, System.GetFileInformationByHandleEx),
+      Hook("SetFileInformationByHandle", RoutedSetFileInformationByHandle, System.SetFileInformationByHandle),
       Hook("GetFileType", RoutedGetFileType, System.GetFileType),
       Hook("GetFinalPathNameByHandleW", RoutedGetFinalPathNameByHandle, System.GetFinalPathNameByHandleW),
       Hook("CreateFileMappingW", RoutedCreateFileMapping, System.CreateFileMappingW),

@@ -13,7 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+
+#include "tools/fuzz/SpinLock.h"
 
 namespace {
 
@@ -23,7 +26,7 @@ constexpr size_t kClassSpan = size_t{1} << 32;  // address space per class
 
 struct THeap {
   uint8_t* Base = nullptr;
-  SRWLOCK Lock = SRWLOCK_INIT;
+  TSpinLock Lock;
   void* Free[kClasses] = {};   // freed slots, linked through their first bytes
   size_t Used[kClasses] = {};  // slots handed out so far
 };
@@ -62,15 +65,16 @@ void* Allocate(size_t Size) {
   if (cls == kClasses || !Heap.Base) return LargeBlock(Size);
   uint8_t* slot = nullptr;
   bool fresh = false;
-  AcquireSRWLockExclusive(&Heap.Lock);
-  if (Heap.Free[cls]) {
-    slot = static_cast<uint8_t*>(Heap.Free[cls]);
-    Heap.Free[cls] = *reinterpret_cast<void**>(slot);
-  } else if ((Heap.Used[cls] + 1) * SlotSize(cls) <= kClassSpan) {
-    slot = Heap.Base + kClassSpan * static_cast<size_t>(cls) + Heap.Used[cls]++ * SlotSize(cls);
-    fresh = true;
+  {
+    std::lock_guard lock(Heap.Lock);
+    if (Heap.Free[cls]) {
+      slot = static_cast<uint8_t*>(Heap.Free[cls]);
+      Heap.Free[cls] = *reinterpret_cast<void**>(slot);
+    } else if ((Heap.Used[cls] + 1) * SlotSize(cls) <= kClassSpan) {
+      slot = Heap.Base + kClassSpan * static_cast<size_t>(cls) + Heap.Used[cls]++ * SlotSize(cls);
+      fresh = true;
+    }
   }
-  ReleaseSRWLockExclusive(&Heap.Lock);
   if (!slot) return LargeBlock(Size);
   // A slot is committed once and stays so; its last page stays reserved.
   if (fresh && !VirtualAlloc(slot, DataPages(cls) * kPage, MEM_COMMIT, PAGE_READWRITE)) return nullptr;
@@ -91,10 +95,9 @@ void Release(void* Pointer) {
   const int cls = static_cast<int>(offset / kClassSpan);
   uint8_t* slot =
       Heap.Base + kClassSpan * static_cast<size_t>(cls) + (offset % kClassSpan) / SlotSize(cls) * SlotSize(cls);
-  AcquireSRWLockExclusive(&Heap.Lock);
+  std::lock_guard lock(Heap.Lock);
   *reinterpret_cast<void**>(slot) = Heap.Free[cls];
   Heap.Free[cls] = slot;
-  ReleaseSRWLockExclusive(&Heap.Lock);
 }
 
 void* AllocateOrThrow(size_t Size) {

@@ -139,7 +139,8 @@ DWORD TMemFileSystem::Parent(const std::wstring& Key, std::shared_ptr<TNode>* Fo
 // to share, nor refuse what an open one does.
 bool TMemFileSystem::SharingAllows(const TNode& Target, DWORD Access, DWORD Share) const {
   const bool reads = Access & kReadAccess, writes = Access & kWriteAccess, deletes = Access & DELETE;
-  for (const auto& open : FOpen) {
+  for (size_t i = 0; i < FInUse; ++i) {
+    const TOpen* open = FOpen[i].get();
     if (!open || open->Node.get() != &Target) continue;
     const bool openReads = open->Access & kReadAccess, openWrites = open->Access & kWriteAccess,
                openDeletes = open->Access & DELETE;
@@ -167,7 +168,7 @@ TMemFileSystem::TOpen* TMemFileSystem::Opened(int Handle) {
 
 DWORD TMemFileSystem::Open(const std::wstring& Path, DWORD Access, DWORD Share, DWORD Disposition,
                            DWORD FlagsAndAttributes, int& Handle, bool& Existed) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   Existed = false;
   if (const DWORD error = NameError(Path)) return error;
   const std::wstring key = Key(Path);
@@ -213,11 +214,12 @@ DWORD TMemFileSystem::Open(const std::wstring& Path, DWORD Access, DWORD Share, 
   open->DeleteOnClose = FlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE;
   *slot = std::move(open);
   Handle = static_cast<int>(slot - FOpen.begin());
+  FInUse = std::max(FInUse, static_cast<size_t>(Handle) + 1);
   return 0;
 }
 
 DWORD TMemFileSystem::Read(int Handle, void* Buffer, DWORD Count, DWORD& Done) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   Done = 0;
   TOpen* open = Opened(Handle);
   if (!open) return ERROR_INVALID_HANDLE;
@@ -232,7 +234,7 @@ DWORD TMemFileSystem::Read(int Handle, void* Buffer, DWORD Count, DWORD& Done) {
 }
 
 DWORD TMemFileSystem::Write(int Handle, const void* Buffer, DWORD Count, DWORD& Done) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   Done = 0;
   TOpen* open = Opened(Handle);
   if (!open) return ERROR_INVALID_HANDLE;
@@ -249,7 +251,7 @@ DWORD TMemFileSystem::Write(int Handle, const void* Buffer, DWORD Count, DWORD& 
 }
 
 DWORD TMemFileSystem::Seek(int Handle, int64_t Distance, DWORD Method, int64_t& Position) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   TOpen* open = Opened(Handle);
   if (!open) return ERROR_INVALID_HANDLE;
   int64_t base = 0;
@@ -266,7 +268,7 @@ DWORD TMemFileSystem::Seek(int Handle, int64_t Distance, DWORD Method, int64_t& 
 }
 
 DWORD TMemFileSystem::Size(int Handle, int64_t& Size) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   TOpen* open = Opened(Handle);
   if (!open) return ERROR_INVALID_HANDLE;
   Size = static_cast<int64_t>(open->Node->Data.size());
@@ -274,7 +276,7 @@ DWORD TMemFileSystem::Size(int Handle, int64_t& Size) {
 }
 
 DWORD TMemFileSystem::SetEnd(int Handle) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   TOpen* open = Opened(Handle);
   if (!open) return ERROR_INVALID_HANDLE;
   if (open->Node->Folder || !(open->Access & kWriteAccess)) return ERROR_ACCESS_DENIED;
@@ -282,7 +284,7 @@ DWORD TMemFileSystem::SetEnd(int Handle) {
 }
 
 DWORD TMemFileSystem::SetTimes(int Handle, const FILETIME* Creation, const FILETIME* Access, const FILETIME* Write) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   TOpen* open = Opened(Handle);
   if (!open) return ERROR_INVALID_HANDLE;
   if (!(open->Access & (FILE_WRITE_ATTRIBUTES | GENERIC_WRITE | GENERIC_ALL))) return ERROR_ACCESS_DENIED;
@@ -309,7 +311,7 @@ void Fill(const std::wstring& Name, DWORD Attributes, const FILETIME& Creation, 
 }  // namespace
 
 DWORD TMemFileSystem::HandleData(int Handle, WIN32_FIND_DATAW& Data, std::wstring& Path) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   TOpen* open = Opened(Handle);
   if (!open) return ERROR_INVALID_HANDLE;
   const TNode& n = *open->Node;
@@ -319,10 +321,11 @@ DWORD TMemFileSystem::HandleData(int Handle, WIN32_FIND_DATAW& Data, std::wstrin
 }
 
 DWORD TMemFileSystem::Close(int Handle) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   TOpen* open = Opened(Handle);
   if (!open) return ERROR_INVALID_HANDLE;
   std::unique_ptr<TOpen> closed = std::move(FOpen[static_cast<size_t>(Handle)]);
+  while (FInUse > 0 && !FOpen[FInUse - 1]) --FInUse;
   if (closed->DeleteOnClose) {
     const std::wstring key = Key(closed->Path);
     const auto it = FNodes.find(key);
@@ -335,14 +338,14 @@ DWORD TMemFileSystem::Close(int Handle) {
 }
 
 bool TMemFileSystem::IsOpen(int Handle) const {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   return Handle >= 0 && Handle < MaxHandles && FOpen[static_cast<size_t>(Handle)];
 }
 
 size_t TMemFileSystem::OpenCount() const {
-  std::lock_guard<TSlimLock> lock(FLock);
-  return static_cast<size_t>(
-      std::count_if(FOpen.begin(), FOpen.end(), [](const auto& Open) { return Open != nullptr; }));
+  std::lock_guard<TSpinLock> lock(FLock);
+  return static_cast<size_t>(std::count_if(FOpen.begin(), FOpen.begin() + static_cast<std::ptrdiff_t>(FInUse),
+                                           [](const auto& Open) { return Open != nullptr; }));
 }
 
 DWORD TMemFileSystem::Lookup(const std::wstring& Path, std::wstring& FoundKey, std::shared_ptr<TNode>& Found) const {
@@ -354,7 +357,7 @@ DWORD TMemFileSystem::Lookup(const std::wstring& Path, std::wstring& FoundKey, s
 }
 
 DWORD TMemFileSystem::Attributes(const std::wstring& Path, WIN32_FIND_DATAW& Data) const {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   std::wstring key;
   std::shared_ptr<TNode> node;
   if (const DWORD error = Lookup(Path, key, node)) return error;
@@ -364,7 +367,7 @@ DWORD TMemFileSystem::Attributes(const std::wstring& Path, WIN32_FIND_DATAW& Dat
 }
 
 DWORD TMemFileSystem::SetAttributes(const std::wstring& Path, DWORD Attributes) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   std::wstring key;
   std::shared_ptr<TNode> node;
   if (const DWORD error = Lookup(Path, key, node)) return error;
@@ -374,7 +377,7 @@ DWORD TMemFileSystem::SetAttributes(const std::wstring& Path, DWORD Attributes) 
 }
 
 DWORD TMemFileSystem::MakeFolder(const std::wstring& Path) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   if (const DWORD error = NameError(Path)) return error;
   const std::wstring key = Key(Path);
   if (Node(key)) return ERROR_ALREADY_EXISTS;
@@ -384,7 +387,7 @@ DWORD TMemFileSystem::MakeFolder(const std::wstring& Path) {
 }
 
 DWORD TMemFileSystem::RemoveFolder(const std::wstring& Path) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   std::wstring key;
   std::shared_ptr<TNode> node;
   if (const DWORD error = Lookup(Path, key, node)) return error;
@@ -399,7 +402,7 @@ DWORD TMemFileSystem::RemoveFolder(const std::wstring& Path) {
 }
 
 DWORD TMemFileSystem::Delete(const std::wstring& Path) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   std::wstring key;
   std::shared_ptr<TNode> node;
   if (const DWORD error = Lookup(Path, key, node)) return error;
@@ -414,7 +417,7 @@ DWORD TMemFileSystem::Delete(const std::wstring& Path) {
 }
 
 DWORD TMemFileSystem::Move(const std::wstring& From, const std::wstring& To, bool Replace) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   if (const DWORD error = NameError(From) ? NameError(From) : NameError(To)) return error;
   const std::wstring from = Key(From), to = Key(To);
   if (const DWORD error = Parent(from, nullptr)) return error;
@@ -446,7 +449,7 @@ DWORD TMemFileSystem::Move(const std::wstring& From, const std::wstring& To, boo
 }
 
 DWORD TMemFileSystem::Find(const std::wstring& Pattern, std::vector<WIN32_FIND_DATAW>& Found) const {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   Found.clear();
   const size_t slash = Pattern.find_last_of(L'\\');
   if (slash == std::wstring::npos) return ERROR_PATH_NOT_FOUND;
@@ -479,7 +482,7 @@ DWORD TMemFileSystem::Find(const std::wstring& Pattern, std::vector<WIN32_FIND_D
 std::wstring TMemFileSystem::KeyOf(const std::wstring& Path) { return Key(Path); }
 
 std::vector<std::wstring> TMemFileSystem::KeysBelow(const std::wstring& Folder) const {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   const std::wstring prefix = Key(Folder) + L"\\";
   std::vector<std::wstring> keys;
   for (auto it = FNodes.lower_bound(prefix); it != FNodes.end() && it->first.compare(0, prefix.size(), prefix) == 0;
@@ -489,7 +492,7 @@ std::vector<std::wstring> TMemFileSystem::KeysBelow(const std::wstring& Folder) 
 }
 
 void TMemFileSystem::RemoveBelow(const std::wstring& Folder) {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   const std::wstring prefix = Key(Folder) + L"\\";
   for (auto it = FNodes.lower_bound(prefix); it != FNodes.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
     FUsed -= it->second->Data.size();
@@ -499,6 +502,6 @@ void TMemFileSystem::RemoveBelow(const std::wstring& Folder) {
 }
 
 uint64_t TMemFileSystem::Used() const {
-  std::lock_guard<TSlimLock> lock(FLock);
+  std::lock_guard<TSpinLock> lock(FLock);
   return FUsed;
 }

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/SlimLock.h"
+#include "tools/fuzz/SpinLock.h"
 
 class TMemFileSystem {
 public:
@@ -88,5 +88,6 @@ private:
   uint64_t FBudget, FUsed = 0;
   TNodes FNodes;  // by key: the path in capitals
   std::vector<std::unique_ptr<TOpen>> FOpen;
-  mutable TSlimLock FLock;
+  size_t FInUse = 0;  // one past the highest handle open
+  mutable TSpinLock FLock;
 };
