@@ -12,6 +12,12 @@
 # ROOT is a folder of the build tree. The prefix, the home folder, the XDG
 # folders (so the recycle bin and fontconfig's cache), the display number and
 # the logs all live below it.
+#
+# CORVANE_WINE_CPUS=LIST (taskset's list, e.g. 3) keeps the session's
+# wineserver and the programs run in it on those processors. For a program
+# that makes many wineserver calls one after the other (the fuzzer): on a
+# virtual machine a call that wakes an idle processor costs tens of
+# microseconds, and on one processor it is a switch between two threads.
 set -Eeuo pipefail
 
 # A command that ends the script on an error says so: a caller (a test
@@ -159,6 +165,17 @@ check_hermetic() {
   log "no file outside the build tree changed"
 }
 
+# The session's wineserver (started now or before) on CORVANE_WINE_CPUS.
+pin_server() {
+  [ -n "${CORVANE_WINE_CPUS:-}" ] || return 0
+  local pid
+  for pid in $(pgrep -x "$(basename "$WINESERVER")" || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$PREFIX"; then
+      taskset -a -p -c "$CORVANE_WINE_CPUS" "$pid" >/dev/null
+    fi
+  done
+}
+
 stop_session() {
   local rc=0
   check_hermetic || rc=1
@@ -174,16 +191,23 @@ stop_session() {
 case "$CMD" in
   start)
     start_session
+    pin_server
     touch "$ROOT/run.stamp" ;;
   stop) stop_session ;;
   run)
     start_session
+    pin_server
+    if [ -n "${CORVANE_WINE_CPUS:-}" ]; then
+      set -- taskset -c "$CORVANE_WINE_CPUS" "$WINE" "$@"
+    else
+      set -- "$WINE" "$@"
+    fi
     # Wine's background programs that a program starts (the desktop's
     # explorer) inherit its standard error and can outlive it by minutes:
     # its own goes through a file, so the caller's pipe ends with it.
     err=$(mktemp "$ROOT/stderr.XXXXXX")
     rc=0
-    "$WINE" "$@" 2>"$err" || rc=$?
+    "$@" 2>"$err" || rc=$?
     cat "$err" >&2
     rm -f "$err"
     exit "$rc" ;;

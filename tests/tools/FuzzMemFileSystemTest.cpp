@@ -201,6 +201,17 @@ const TCase Cases[] = {
        const FILETIME when{0x12345670, 0x01D00000};
        t.Note("times", SetFileTime(h, &when, nullptr, &when));
        CloseHandle(h);
+       // Times and attributes through the handle: zeroes leave them alone.
+       h = t.Open(L"b.txt", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+       FILE_BASIC_INFO basic{};
+       basic.LastWriteTime.QuadPart = 0x01D0000012345670;
+       basic.FileAttributes = FILE_ATTRIBUTE_HIDDEN;
+       t.Note("set by handle", SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic));
+       basic = FILE_BASIC_INFO{};
+       t.Note("leave by handle", SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic));
+       t.Note("get by handle", GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic));
+       t.Text("by handle " + std::to_string(basic.LastWriteTime.QuadPart) + " " + std::to_string(basic.FileAttributes));
+       CloseHandle(h);
        WIN32_FILE_ATTRIBUTE_DATA data{};
        t.Note("get", GetFileAttributesExW(t.Path(L"r.txt").c_str(), GetFileExInfoStandard, &data));
        t.Text("write time " + std::to_string(data.ftLastWriteTime.dwLowDateTime) + " " +

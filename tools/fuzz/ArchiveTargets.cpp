@@ -27,6 +27,7 @@
 #include "archive/ZipThreads.h"
 #include "files/XlFileUtils.h"
 #include "platform/Threads.h"
+#include "tools/fuzz/Mutator.h"
 #include "tools/fuzz/Targets.h"
 
 namespace {
@@ -251,24 +252,26 @@ void ZipDir(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
   }
 }
 
-// The restore program's zip page over the input: as a single archive, and
-// as the archive of a root folder of archives per folder, with the input
-// again one folder down and its first half two folders down; each listing
-// then shown as the page shows it.
+// The restore program's zip page over the input, in one of its two views,
+// which the input's hash chooses (so a saved input replays the same way):
+// the input as a single archive, or as the archive of a root folder of
+// archives per folder, with the input's first half two folders further
+// down below a folder without an archive. The listing then shown as the
+// page shows it. One view per input: listing an archive of encrypted names
+// derives a key per name, and most of an input's time went into listing it
+// again.
 void ZipListing(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
   const std::wstring root = Folder + L"root\\", deeper = root + L"sub\\deeper\\";
-  XlForceDirectories(deeper);
+  const bool dirMode = (FuzzHash(Data, Size) & 1) != 0;
+  XlForceDirectories(dirMode ? deeper : root);
   const std::wstring archive = WriteInput(root, L"in.zip", Data, Size);
-  WriteInput(root + L"sub\\", L"in.zip", Data, Size);
-  WriteInput(deeper, L"in.zip", Data, Size / 2);
-  for (const bool dirMode : {false, true}) {
-    TListingPort port;
-    TFileTransferList list;
-    TZipListing listing(port, list);
-    listing.SetBufferSize(BufferSize);
-    if (listing.OpenZipArchive(archive, dirMode) == TZipOpenResult::Listed)
-      ShowListing(list, listing.EmptyDirs(), Folder + L"target\\");
-  }
+  if (dirMode) WriteInput(deeper, L"in.zip", Data, Size / 2);
+  TListingPort port;
+  TFileTransferList list;
+  TZipListing listing(port, list);
+  listing.SetBufferSize(BufferSize);
+  if (listing.OpenZipArchive(archive, dirMode) == TZipOpenResult::Listed)
+    ShowListing(list, listing.EmptyDirs(), Folder + L"target\\");
 }
 
 // CorvaneRecover's looks into a folder of backups before a restore: the
