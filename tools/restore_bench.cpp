@@ -140,7 +140,7 @@ TRunResult RestoreOnce(const std::wstring& Source, const std::wstring& DestDir, 
       auto gunzip = std::make_unique<TGUnZipThread>(Source, dir + name, info.Encrypted ? Crypt : nullptr, true,
                                                     BufferSize, tpNormal);
       gunzip->SetHeader(info);
-      if (!info.Encrypted) size = std::max(info.USize, data.FileSize);
+      size = std::max(info.USize, data.FileSize);
       worker = std::move(gunzip);
     }
   }
@@ -149,7 +149,7 @@ TRunResult RestoreOnce(const std::wstring& Source, const std::wstring& DestDir, 
     name = encrypted ? WithoutExtension(sourceName) : sourceName;
     worker =
         std::make_unique<TDecryptThread>(Source, dir + name, encrypted ? Crypt : nullptr, true, BufferSize, tpNormal);
-    if (!encrypted) size = data.FileSize;
+    size = data.FileSize;
   }
   const bool here = source && worker->TakeSource(std::move(source), data, size);
   worker->SetCopyCreationTime(true);
