@@ -15,7 +15,10 @@
 // Progress: at the start of a pass the worker reports minus the pass's
 // total, then the bytes done after every block. The handler runs on the
 // main thread while the worker waits for it; an attached encryption object
-// reports through the same synchronisation.
+// reports through the same synchronisation. A caller that must not hold
+// the worker sets no handler and reads the progress at its own pace
+// instead (ServeProgress, from the wait's tick): the worker keeps it in
+// counters and never waits for the window.
 //
 // A destination file is never replaced before the run has succeeded: the
 // data go into a temporary file beside it, which takes the destination's
@@ -34,6 +37,7 @@
 #include "archive/CBFunctions.h"
 #include "archive/ExtFileUtils.h"
 #include "archive/FileErrors.h"
+#include "archive/WorkerProgress.h"
 #include "archive/ZLibEx.h"
 #include "platform/Classes.h"
 #include "platform/Threads.h"
@@ -92,6 +96,9 @@ public:
   void SetNoWriteCache(bool Value) { FWriteMode = Value ? WriteModeWriteThrough : WriteModeCached; }
   const TFileProgressEvent& OnProgress() const { return FOnProgress; }
   void SetOnProgress(TFileProgressEvent Value) { FOnProgress = std::move(Value); }
+  // Hands Handler what the worker reported since the last call (see
+  // TWorkerProgress::Serve); on the thread that waits for the worker.
+  void ServeProgress(const TFileProgressEvent& Handler) { FProgress.Serve(Handler); }
 
   bool Paused() const { return FPaused; }
   void SetPaused(bool Value);
@@ -129,7 +136,8 @@ protected:
   // The worker's job; its result code goes to Finish. The base copies.
   virtual int Run();
   virtual void Finish(int ErrorCode);
-  // Reports through the main thread and waits until the handler returned.
+  // Keeps the progress for ServeProgress and, with a handler, reports
+  // through the main thread and waits until the handler returned.
   virtual void DoProgress(TFileAction Action, int64_t Count, bool SpeedLimit);
 
   // Gives the encryption object this worker's pause event, its progress
@@ -230,6 +238,7 @@ protected:
   TEncryption* FCrypting = nullptr;  // not owned
   TFileAction FAction = acNone;
   int64_t FCount = 0;
+  TWorkerProgress FProgress;
 
 private:
   // Replaces DestName by the finished temporary file; 0 or a result code.

@@ -99,16 +99,18 @@ std::wstring WithoutExtension(const std::wstring& Name) {
 }
 
 // Runs the worker to its end with the window-less main thread serving its
-// progress, as the restore program's wait does; a file that fits one
-// buffer (Here) on this thread, as the program runs it.
+// progress, as the restore program's wait does: a file that fits one
+// buffer (Here) on this thread with a handler, a larger one on a thread
+// whose progress the wait reads at its own pace.
 int RunWorker(TCopyThread& Worker, bool Here, std::wstring& Message) {
   int64_t shown = 0;
-  Worker.SetOnProgress([&shown](TFileAction, int64_t Count, bool) { shown = Count; });
+  const TFileProgressEvent show = [&shown](TFileAction, int64_t Count, bool) { shown = Count; };
   if (Here) {
+    Worker.SetOnProgress(show);
     Worker.RunHere();
   } else {
     Worker.Start();
-    WaitForThreadPumping(Worker);
+    WaitForThreadPumping(Worker, {}, [&] { Worker.ServeProgress(show); });
   }
   Message = Worker.SysErrorMsg();
   return Worker.ErrorCode();

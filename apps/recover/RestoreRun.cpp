@@ -449,7 +449,14 @@ int TRestoreRun::RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithPro
   Thread->SetOverwrite(true);
   Thread->SetResetArchiveBit(FOptions.ResetArchiveBit);
   if (Here) return RunCopyHere(*Thread, WithProgress);
-  if (WithProgress) Thread->SetOnProgress([this](TFileAction, int64_t Count, bool) { OnCopyProgress(Count); });
+  // The worker keeps its progress, and the wait shows it at its own pace:
+  // the worker never waits for the window between its blocks.
+  std::function<void()> showProgress;
+  if (WithProgress) {
+    showProgress = [this, &Thread] {
+      Thread->ServeProgress([this](TFileAction, int64_t Count, bool) { OnCopyProgress(Count); });
+    };
+  }
   // A pause pressed between two files holds the next one as well.
   Thread->SetPaused(FPaused);
   FCopyThread = Thread.get();
@@ -459,7 +466,7 @@ int TRestoreRun::RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithPro
   } forget{FCopyThread};
   Thread->Start();
   try {
-    WaitForThreadPumping(*Thread, FPort.MessagePump());
+    WaitForThreadPumping(*Thread, FPort.MessagePump(), showProgress);
   } catch (...) {
     // The wait left early: the worker must not outlive what it reports to.
     Thread->CancelThread();

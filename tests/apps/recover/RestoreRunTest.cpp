@@ -428,6 +428,9 @@ TEST_F(RestoreRun, FilesOfOneBufferRunOnTheRunsThread) {
     EXPECT_TRUE(ReadBytes(Target + L"single.txt") == c.Data);
     EXPECT_EQ(onCaller, c.Here);
     EXPECT_EQ(onThread, !c.Here);
+    // The bar ends full: a worker on a thread is shown once more at its end.
+    const auto shown = std::find_if(Port.Progress.rbegin(), Port.Progress.rend(), [](int p) { return p != 0; });
+    EXPECT_TRUE(shown != Port.Progress.rend() && *shown == 100);
     EXPECT_EQ(Port.Prompts.size(), c.Password.empty() ? 0u : 1u);
   }
 }
