@@ -219,7 +219,7 @@ void TCopyThread::Finish(int ErrorCode) {
 
 void TCopyThread::DoProgress(TFileAction Action, int64_t Count, bool SpeedLimit) {
   FProgress.Report(Action, Count, SpeedLimit);
-  if (!FOnProgress) return;
+  if (!FOnProgress || (FProgressPaced.load() && !FHere)) return;
   FAction = Action;
   FCount = Count;
   FEnableSpLimit = SpeedLimit;

@@ -104,13 +104,13 @@ std::wstring WithoutExtension(const std::wstring& Name) {
 // whose progress the wait reads at its own pace.
 int RunWorker(TCopyThread& Worker, bool Here, std::wstring& Message) {
   int64_t shown = 0;
-  const TFileProgressEvent show = [&shown](TFileAction, int64_t Count, bool) { shown = Count; };
+  Worker.SetOnProgress([&shown](TFileAction, int64_t Count, bool) { shown = Count; });
   if (Here) {
-    Worker.SetOnProgress(show);
     Worker.RunHere();
   } else {
+    Worker.SetProgressPaced(true);
     Worker.Start();
-    WaitForThreadPumping(Worker, {}, [&] { Worker.ServeProgress(show); });
+    WaitForThreadPumping(Worker, {}, [&Worker] { Worker.ServeProgress(); });
   }
   Message = Worker.SysErrorMsg();
   return Worker.ErrorCode();

@@ -434,6 +434,7 @@ TZipRead& TRestoreRun::OpenZip(const std::wstring& Archive, const std::string& P
   CloseZip();
   FZip = std::make_unique<TZipRead>(Archive, Password, KeyMode, BufSize);
   FZip->SetOnProgress([this](TFileAction, int64_t Count, bool) { OnCopyProgress(Count); });
+  FZip->SetProgressPaced(true);
   return *FZip;
 }
 
@@ -449,14 +450,10 @@ int TRestoreRun::RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithPro
   Thread->SetOverwrite(true);
   Thread->SetResetArchiveBit(FOptions.ResetArchiveBit);
   if (Here) return RunCopyHere(*Thread, WithProgress);
-  // The worker keeps its progress, and the wait shows it at its own pace:
-  // the worker never waits for the window between its blocks.
-  std::function<void()> showProgress;
-  if (WithProgress) {
-    showProgress = [this, &Thread] {
-      Thread->ServeProgress([this](TFileAction, int64_t Count, bool) { OnCopyProgress(Count); });
-    };
-  }
+  // The wait shows the worker's progress at its own pace: the worker never
+  // waits for the window between its blocks.
+  if (WithProgress) Thread->SetOnProgress([this](TFileAction, int64_t Count, bool) { OnCopyProgress(Count); });
+  Thread->SetProgressPaced(true);
   // A pause pressed between two files holds the next one as well.
   Thread->SetPaused(FPaused);
   FCopyThread = Thread.get();
@@ -466,7 +463,7 @@ int TRestoreRun::RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithPro
   } forget{FCopyThread};
   Thread->Start();
   try {
-    WaitForThreadPumping(*Thread, FPort.MessagePump(), showProgress);
+    WaitForThreadPumping(*Thread, FPort.MessagePump(), [&Thread] { Thread->ServeProgress(); });
   } catch (...) {
     // The wait left early: the worker must not outlive what it reports to.
     Thread->CancelThread();

@@ -145,18 +145,22 @@ TEST(WorkerProgress, HandsOnWhatChangedSinceTheLastLook) {
   }
 }
 
-// A worker without a handler keeps its progress for the wait and never
-// waits for the main thread: it runs to its end while nobody serves it.
-TEST(CopyThread, ProgressKeptForTheWaitNeverHoldsTheWorker) {
-  const std::wstring dir = Dir(L"kept");
+// A paced worker never waits for the main thread: it runs to its end while
+// nobody serves it, and its progress reaches the handler when the waiting
+// thread hands it on.
+TEST(CopyThread, APacedWorkerNeverWaitsForItsHandler) {
+  const std::wstring dir = Dir(L"paced");
   const std::string data = Pattern(5 << 20);
   WriteBytes(dir + L"src.bin", data);
   TCopyThread worker(dir + L"src.bin", dir + L"dst.bin", true, BufSize, tpNormal);
+  TProgress progress;
+  worker.SetOnProgress(progress.Handler());
+  worker.SetProgressPaced(true);
   worker.Start();
   for (int i = 0; i < 1000 && !worker.Done(); ++i) Sleep(10);
   ASSERT_TRUE(worker.Done());
-  TProgress progress;
-  worker.ServeProgress(progress.Handler());
+  EXPECT_TRUE(progress.Reports.empty());
+  worker.ServeProgress();
   const int64_t size = static_cast<int64_t>(data.size());
   EXPECT_EQ(progress.Reports, (std::vector<std::pair<TFileAction, int64_t>>{{acCopy, -size}, {acCopy, size}}));
   EXPECT_EQ(worker.ErrorCode(), 0);

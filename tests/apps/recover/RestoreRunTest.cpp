@@ -435,6 +435,35 @@ TEST_F(RestoreRun, FilesOfOneBufferRunOnTheRunsThread) {
   }
 }
 
+// A window slow to show the progress does not hold a large file's worker:
+// while the first report is being shown, the worker finishes the file.
+TEST_F(RestoreRun, ASlowWindowDoesNotHoldTheWorker) {
+  const std::string data = Pattern(4 * RestoreBufferSize);
+  Gzip(Dir + L"big.bin", data, Source + L"big.bin.gz");
+  const std::wstring archive = Source + L"a.zip";
+  WriteBytes(archive, ziptest::BuildZip({ziptest::TItem("big.bin", data, ZipMethodStored)}).Bytes);
+  const struct {
+    const char* Name;
+    std::wstring From;  // a backup folder or a zip archive
+    std::wstring File;
+  } cases[] = {{"gz file", Source, L"big.bin.gz"}, {"archive entry", archive, L"big.bin"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteDirTree(Target, false);
+    Port = TRecordingPort();
+    bool finishedMeanwhile = false, waited = false;
+    Port.OnProgress = [&](int Percent) {
+      if (Percent == 0 || waited) return;
+      waited = true;
+      for (int i = 0; i < 1000 && !test::Exists(Target + L"big.bin"); ++i) Sleep(10);
+      finishedMeanwhile = test::Exists(Target + L"big.bin");
+    };
+    Restore({c.File}, c.From);
+    EXPECT_TRUE(finishedMeanwhile);
+    EXPECT_TRUE(ReadBytes(Target + L"big.bin") == data);
+  }
+}
+
 // Stop in the middle of a large file: the worker ends, nothing is left of
 // it, and the log ends twice (at once, and when the mode routine returned).
 TEST_F(RestoreRun, StopDuringALargeFile) {
