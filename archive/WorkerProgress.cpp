@@ -4,41 +4,33 @@
 
 void TWorkerProgress::Report(TFileAction Action, int64_t Count, bool SpeedLimit) {
   const std::lock_guard lock(FLock);
-  FAction = Action;
-  FSpeedLimit = SpeedLimit;
+  FState.Action = Action;
+  FState.SpeedLimit = SpeedLimit;
   if (Count < 0) {
-    FTotal = -Count;
-    FCount = 0;
-    FCounted = false;
-    ++FPass;
+    FState.Total = -Count;
+    FState.Count = 0;
+    FState.Counted = false;
+    ++FState.Pass;
   } else {
-    FCount = Count;
-    FCounted = true;
+    FState.Count = Count;
+    FState.Counted = true;
   }
 }
 
 void TWorkerProgress::Serve(const TFileProgressEvent& Handler) {
-  TFileAction action;
-  int64_t total, count;
-  uint32_t pass;
-  bool counted, speedLimit;
+  if (!Handler) return;
+  TState state;
   {
     const std::lock_guard lock(FLock);
-    action = FAction;
-    total = FTotal;
-    count = FCount;
-    pass = FPass;
-    counted = FCounted;
-    speedLimit = FSpeedLimit;
+    state = FState;
   }
-  if (!Handler) return;
-  if (pass != FServedPass) {
-    FServedPass = pass;
+  if (state.Pass != FServedPass) {
+    FServedPass = state.Pass;
     FServedCount = -1;
-    Handler(action, -total, speedLimit);
+    Handler(state.Action, -state.Total, state.SpeedLimit);
   }
-  if (counted && count != FServedCount) {
-    FServedCount = count;
-    Handler(action, count, speedLimit);
+  if (state.Counted && state.Count != FServedCount) {
+    FServedCount = state.Count;
+    Handler(state.Action, state.Count, state.SpeedLimit);
   }
 }

@@ -21,13 +21,16 @@ public:
   void Serve(const TFileProgressEvent& Handler);
 
 private:
+  struct TState {
+    TFileAction Action = acNone;
+    bool SpeedLimit = false;
+    int64_t Total = 0;
+    int64_t Count = 0;
+    uint32_t Pass = 0;     // passes begun
+    bool Counted = false;  // a count was reported in this pass
+  };
   TSlimLock FLock;
-  TFileAction FAction = acNone;
-  bool FSpeedLimit = false;
-  int64_t FTotal = 0;
-  int64_t FCount = 0;
-  uint32_t FPass = 0;     // passes begun
-  bool FCounted = false;  // a count was reported
+  TState FState;  // under FLock
   // The waiting thread's side: what its handler was given last.
   uint32_t FServedPass = 0;
   int64_t FServedCount = -1;
