@@ -218,7 +218,8 @@ void TCopyThread::Finish(int ErrorCode) {
 }
 
 void TCopyThread::DoProgress(TFileAction Action, int64_t Count, bool SpeedLimit) {
-  if (!FOnProgress) return;
+  FProgress.Report(Action, Count, SpeedLimit);
+  if (!FOnProgress || (FProgressPaced.load() && !FHere)) return;
   FAction = Action;
   FCount = Count;
   FEnableSpLimit = SpeedLimit;

@@ -15,7 +15,10 @@
 // Progress: at the start of a pass the worker reports minus the pass's
 // total, then the bytes done after every block. The handler runs on the
 // main thread while the worker waits for it; an attached encryption object
-// reports through the same synchronisation.
+// reports through the same synchronisation. A paced worker
+// (SetProgressPaced) never waits for the window: it keeps its progress in
+// counters, and the thread that waits for it hands them to the handler at
+// a pace of its own (ServeProgress, from the wait's tick).
 //
 // A destination file is never replaced before the run has succeeded: the
 // data go into a temporary file beside it, which takes the destination's
@@ -34,6 +37,7 @@
 #include "archive/CBFunctions.h"
 #include "archive/ExtFileUtils.h"
 #include "archive/FileErrors.h"
+#include "archive/WorkerProgress.h"
 #include "archive/ZLibEx.h"
 #include "platform/Classes.h"
 #include "platform/Threads.h"
@@ -92,6 +96,15 @@ public:
   void SetNoWriteCache(bool Value) { FWriteMode = Value ? WriteModeWriteThrough : WriteModeCached; }
   const TFileProgressEvent& OnProgress() const { return FOnProgress; }
   void SetOnProgress(TFileProgressEvent Value) { FOnProgress = std::move(Value); }
+  // Paced: the handler is not called from the worker's thread, which then
+  // never waits for the window; the thread that waits for the worker calls
+  // ServeProgress instead, every so often and once at the end. May be set
+  // while the worker runs: it holds from the next report on. A run on the
+  // caller (RunHere) calls the handler directly all the same.
+  void SetProgressPaced(bool Value) { FProgressPaced.store(Value); }
+  // Hands the handler what the worker reported since the last call (see
+  // TWorkerProgress::Serve); on the thread that waits for the worker.
+  void ServeProgress() { FProgress.Serve(FOnProgress); }
 
   bool Paused() const { return FPaused; }
   void SetPaused(bool Value);
@@ -129,7 +142,9 @@ protected:
   // The worker's job; its result code goes to Finish. The base copies.
   virtual int Run();
   virtual void Finish(int ErrorCode);
-  // Reports through the main thread and waits until the handler returned.
+  // Keeps the progress for ServeProgress and, with a handler and not
+  // paced, reports through the main thread and waits until the handler
+  // returned.
   virtual void DoProgress(TFileAction Action, int64_t Count, bool SpeedLimit);
 
   // Gives the encryption object this worker's pause, its progress
@@ -230,6 +245,8 @@ protected:
   TEncryption* FCrypting = nullptr;  // not owned
   TFileAction FAction = acNone;
   int64_t FCount = 0;
+  TWorkerProgress FProgress;
+  std::atomic<bool> FProgressPaced{false};
 
 private:
   // Replaces DestName by the finished temporary file; 0 or a result code.

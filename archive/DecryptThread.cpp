@@ -28,10 +28,7 @@ int TDecryptThread::DecryptFile() {
   if (DestName.empty()) return ResultCode(sevError, rsCreateFile);
   TEncHeader header;
   int64_t length = 0;
-  if (result == 0) {
-    DoProgress(acDecrypt, -SourceFileData.FileSize, true);
-    result = ReadEncHeader(*sSource, header);
-  }
+  if (result == 0) result = ReadEncHeader(*sSource, header);
   if (result == 0) {
     try {
       length = sSource->Size() - sSource->Position();
@@ -50,6 +47,9 @@ int TDecryptThread::DecryptFile() {
     // Reading and authenticating the next blocks overlap decrypting and
     // writing this one, and the progress comes with the written blocks.
     const int64_t dataLength = length - FCrypting->GetHeaderSize() - FCrypting->GetTrailerSize();
+    // The total is what is written: the plain data, without the headers
+    // and the code around them, so that the bar ends at its end.
+    DoProgress(acDecrypt, -dataLength, true);
     {
       TDecryptAhead reader(*sSource, dataLength, FBufSize, *FCrypting, false);
       try {

@@ -11,9 +11,9 @@
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinExecute.h"
 
-TPkHeader::TPkHeader(const std::string& Fn, const TByteBuffer& Eb, uint16_t Al, uint32_t Ts, uint32_t Chk,
-                     uint16_t AA, uint16_t AV, uint16_t AF, uint16_t AM, uint16_t EV, uint16_t ED, uint16_t EM,
-                     uint16_t SM, int64_t Ofs, int64_t CSz, int64_t USz)
+TPkHeader::TPkHeader(const std::string& Fn, const TByteBuffer& Eb, uint16_t Al, uint32_t Ts, uint32_t Chk, uint16_t AA,
+                     uint16_t AV, uint16_t AF, uint16_t AM, uint16_t EV, uint16_t ED, uint16_t EM, uint16_t SM,
+                     int64_t Ofs, int64_t CSz, int64_t USz)
     : FName(Fn),
       EBuffer(Eb),
       TimeStamp(Ts),
@@ -41,8 +41,7 @@ TPkHeader::TPkHeader(const TPkHeader& APkHeader, int64_t Ofs) : TPkHeader(APkHea
 
 void TPkHeader::Derive() {
   Zip64 = ZipEntryNeedsZip64(USize, CSize, Offset);
-  IsDir = (Attr & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-          (!FName.empty() && (FName.back() == '/' || FName.back() == '\\'));
+  IsDir = (Attr & FILE_ATTRIBUTE_DIRECTORY) != 0 || (!FName.empty() && (FName.back() == '/' || FName.back() == '\\'));
 }
 
 EZipError::EZipError(const std::wstring& ErrString, int ErrCode, const std::wstring& ASysErrMsg)
@@ -140,7 +139,9 @@ int TZip::NextSegmentStream(int& Index, std::unique_ptr<TStream>& Stream) {
   return OpenSegmentStream(Index, Stream);
 }
 
-bool TZip::WaitForWorker(TThread& Worker, const std::function<bool()>& IsDone, bool PollTimeout) {
+bool TZip::WaitForWorker(TThread& Worker, const std::function<bool()>& IsDone, bool PollTimeout,
+                         const std::function<void()>& Tick) {
+  TServePacer pacer;
   while (!IsDone()) {
     // The worker's end, a synchronised call or a message wakes the wait at
     // once: an archive of many small entries must not pay a fixed sleep per
@@ -149,18 +150,29 @@ bool TZip::WaitForWorker(TThread& Worker, const std::function<bool()>& IsDone, b
     MsgWaitForMultipleObjectsEx(2, handles, 10, QS_ALLINPUT, 0);
     CheckSynchronize();
     ProcessPendingMessages();
+    if (Tick && pacer.Due()) Tick();
     if (PollTimeout && FOnTimeout && FOnTimeout()) return true;
   }
-  // Calls queued before the end still run here.
+  // Calls queued before the end still run here, and the worker's last report.
   CheckSynchronize();
+  if (Tick) Tick();
   return false;
+}
+
+bool TZip::WaitForWorker(TCopyThread& Worker, const std::function<bool()>& IsDone, bool PollTimeout) {
+  if (!FProgressPaced) return WaitForWorker(static_cast<TThread&>(Worker), IsDone, PollTimeout);
+  // The worker is running already: what it reported before is served
+  // through the synchronisation, what follows by the tick.
+  Worker.SetProgressPaced(true);
+  return WaitForWorker(static_cast<TThread&>(Worker), IsDone, PollTimeout, [&Worker] { Worker.ServeProgress(); });
 }
 
 int TZip::CopyStreamData(TStream& ASource, TStream& ADest, int64_t ALength, bool ASpeedLimit, std::wstring& ErrMsg) {
   TCopyStreamThread thread(ASource, ADest, ALength, true, ASpeedLimit, FBufferSize, FPriority);
   thread.SetOnProgress(FOnProgress);
   thread.Start();
-  WaitForWorker(thread, [&thread] { return thread.Done(); }, false);
+  WaitForWorker(
+      thread, [&thread] { return thread.Done(); }, false);
   ErrMsg = thread.SysErrorMsg();
   return ResultReason(thread.ErrorCode());
 }

@@ -16,6 +16,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Threads.h"
 
+class TCopyThread;
+
 using TByteBuffer = std::vector<uint8_t>;
 
 // One entry of an archive.
@@ -98,6 +100,12 @@ public:
 
   const TFileProgressEvent& OnProgress() const { return FOnProgress; }
   void SetOnProgress(TFileProgressEvent Value);
+  // Paced: the progress of an entry a worker does on a thread reaches the
+  // handler from the wait, every 50 ms and at its end, and the worker never
+  // waits for the window (TCopyThread::SetProgressPaced). Off by default:
+  // a handler then gets every block while the worker waits for it, and can
+  // cancel within the block under way.
+  void SetProgressPaced(bool Value) { FProgressPaced = Value; }
   const TTimeOutEvent& OnTimeout() const { return FOnTimeout; }
   void SetOnTimeout(TTimeOutEvent Value) { FOnTimeout = std::move(Value); }
   bool ErrorFlag() const { return FErrorFlag; }
@@ -122,8 +130,11 @@ protected:
   int NextSegmentStream(int& Index, std::unique_ptr<TStream>& Stream);
   int CopyStreamData(TStream& ASource, TStream& ADest, int64_t ALength, bool ASpeedLimit, std::wstring& ErrMsg);
   // Waits for a worker while messages are served; true when OnTimeout
-  // ended the wait.
-  bool WaitForWorker(TThread& Worker, const std::function<bool()>& IsDone, bool PollTimeout);
+  // ended the wait. Tick runs every 50 ms meanwhile and once at the end.
+  bool WaitForWorker(TThread& Worker, const std::function<bool()>& IsDone, bool PollTimeout,
+                     const std::function<void()>& Tick = {});
+  // The same for the workers of the entries, paced when the archive is.
+  bool WaitForWorker(TCopyThread& Worker, const std::function<bool()>& IsDone, bool PollTimeout);
   bool SpeedLimit() const { return !FIsTemp; }
   int BufferSize() const { return FBufferSize; }
   TEncryption* Encryption() const { return FEncryption.get(); }
@@ -147,5 +158,6 @@ private:
   bool FEncrypt = false;
   std::unique_ptr<TEncryption> FEncryption;
   TFileProgressEvent FOnProgress;
+  bool FProgressPaced = false;
   TTimeOutEvent FOnTimeout;
 };

@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -409,15 +410,35 @@ namespace {
 // Waits on the main thread until a thread's finished event is signalled, serving
 // synchronised calls meanwhile. Messages of the kinds in WakeMask run
 // OnMessage, which returns how long the next wait may last before it is run
-// again even without new messages. False when the wait itself failed.
+// again even without new messages. Tick, when given, runs at the start and
+// then every TickInterval ms, whatever else wakes the wait. False when the
+// wait itself failed.
 template <class F>
-bool WaitServing(HANDLE thread, DWORD wakeMask, F&& onMessage) {
+bool WaitServing(HANDLE thread, DWORD wakeMask, F&& onMessage, const std::function<void()>& tick = {},
+                 DWORD tickInterval = INFINITE) {
   DWORD timeout = INFINITE;
+  uint64_t pumpAt = 0;  // when OnMessage's time-out runs out (with a tick)
+  uint64_t tickAt = 0;
+  const auto runPump = [&] {
+    timeout = onMessage();
+    if (timeout != INFINITE) pumpAt = GetTickCount64() + timeout;
+  };
   for (;;) {
+    DWORD step = timeout;
+    if (tick) {
+      uint64_t now = GetTickCount64();
+      if (now >= tickAt) {
+        tick();
+        now = GetTickCount64();
+        tickAt = now + tickInterval;
+      }
+      step = static_cast<DWORD>(tickAt - now);
+      if (timeout != INFINITE) step = std::min<DWORD>(step, pumpAt > now ? static_cast<DWORD>(pumpAt - now) : 0);
+    }
     const HANDLE handles[2] = {thread, SyncEvent()};
     // Without MWMO_INPUTAVAILABLE: input that was looked at and left queued
     // does not wake the wait again, only input that arrives afterwards.
-    const DWORD wait = MsgWaitForMultipleObjectsEx(2, handles, timeout, wakeMask, 0);
+    const DWORD wait = MsgWaitForMultipleObjectsEx(2, handles, step, wakeMask, 0);
     if (wait == WAIT_OBJECT_0) return true;
     if (wait == WAIT_OBJECT_0 + 1) {
       TSyncAccess::Serve();
@@ -425,9 +446,12 @@ bool WaitServing(HANDLE thread, DWORD wakeMask, F&& onMessage) {
       // signalled, and the wait reports the lowest signalled index: the
       // messages that arrived meanwhile get their turn here, or the window
       // would stay dead until the worker ends.
-      if (MsgWaitForMultipleObjectsEx(0, nullptr, 0, wakeMask, 0) == WAIT_OBJECT_0) timeout = onMessage();
-    } else if (wait == WAIT_OBJECT_0 + 2 || wait == WAIT_TIMEOUT) {
-      timeout = onMessage();
+      if (MsgWaitForMultipleObjectsEx(0, nullptr, 0, wakeMask, 0) == WAIT_OBJECT_0) runPump();
+    } else if (wait == WAIT_OBJECT_0 + 2) {
+      runPump();
+    } else if (wait == WAIT_TIMEOUT) {
+      // With a tick the time-out may have been the tick's alone.
+      if (!tick || (timeout != INFINITE && GetTickCount64() >= pumpAt)) runPump();
     } else {
       return false;
     }
@@ -604,7 +628,8 @@ void TThread::Synchronize(TThread* AThread, std::function<void()> Method) {
   TSyncAccess::Run(AThread ? AThread : CurrentThreadObject, std::move(Method));
 }
 
-DWORD WaitForThreadPumping(TThread& Thread, const TThreadMessagePump& Pump) {
+DWORD WaitForThreadPumping(TThread& Thread, const TThreadMessagePump& Pump, const std::function<void()>& Tick,
+                           DWORD TickInterval) {
   if (!IsMainThread()) throw EThread(L"WaitForThreadPumping was called on a thread that is not the main thread");
   if (TThread::Current() == &Thread) throw EThread(L"A thread cannot wait for itself");
   if (!Thread.Started()) {
@@ -613,7 +638,7 @@ DWORD WaitForThreadPumping(TThread& Thread, const TThreadMessagePump& Pump) {
     if (!Thread.Started()) throw EThread(L"Cannot wait for a thread that was never started");
   }
   TDefaultPump defaultPump;
-  const bool waited = WaitServing(Thread.Handle(), QS_ALLINPUT, [&]() -> DWORD {
+  const auto onMessage = [&]() -> DWORD {
     if (!Pump) {
       defaultPump();  // empties the queue
       return INFINITE;
@@ -633,9 +658,12 @@ DWORD WaitForThreadPumping(TThread& Thread, const TThreadMessagePump& Pump) {
       if (HIWORD(status) == 0) return INFINITE;
       if (LOWORD(status) == 0 || run == PumpReruns) return PumpRecheck;
     }
-  });
+  };
+  const bool waited = WaitServing(Thread.Handle(), QS_ALLINPUT, onMessage, Tick, TickInterval);
   if (defaultPump.QuitSeen) PostQuitMessage(defaultPump.QuitCode);
   if (!waited) RaiseLastError(L"Waiting for the thread failed");
+  // What the thread did last.
+  if (Tick) Tick();
   return Thread.ReturnValue();
 }
 

@@ -239,9 +239,17 @@ std::unique_ptr<T> MakeThread(Args&&... args) {
 // the thread wake the wait at once in every case. An exception of Pump
 // leaves the wait (the thread runs on).
 //
+// Tick, when given, runs at the start, every TickInterval ms while the
+// thread runs (whatever else wakes the wait or keeps it busy) and once more
+// when it has ended: a caller reads there what the worker left for it
+// (its progress, say) at a pace of its own, instead of the worker waiting
+// for the main thread. An exception of Tick leaves the wait as one of Pump
+// does.
+//
 // A thread created suspended and never started raises EThread, as WaitFor
 // does; so does a call off the main thread.
-DWORD WaitForThreadPumping(TThread& Thread, const TThreadMessagePump& Pump = {});
+DWORD WaitForThreadPumping(TThread& Thread, const TThreadMessagePump& Pump = {}, const std::function<void()>& Tick = {},
+                           DWORD TickInterval = 50);
 
 // A manual-reset event: it stays signalled until reset, releasing every
 // waiter meanwhile. Move-only; the handle is closed with the object.

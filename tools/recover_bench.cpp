@@ -7,7 +7,8 @@
 // Mode files (the default): every file of SOURCEDIR (and of each folder
 // below it, one run per folder into the same relative folder of TARGET) is
 // selected and restored as the "selected files" mode does it. Mode dir: one
-// "whole directory" run over SOURCEDIR with its subfolders, the security
+// "whole directory" run over SOURCEDIR (or a folder inside a zip archive,
+// "set.zip\docs") with its subfolders, the security
 // copies ("bak-#") taken as --bak says (exclude when not given; include
 // takes the newest version up to today). Both: gz, gze, single-file zips
 // and enc files unpacked, overwrite "Always" (or as --overwrite says), the
@@ -72,6 +73,7 @@
 #include "apps/recover/RestoreZip.h"
 #include "apps/recover/TextFilter.h"
 #include "apps/recover/ZipListing.h"
+#include "apps/recover/ZipPaths.h"
 #include "apps/recover/ZipRows.h"
 #include "apps/recover/ZipTree.h"
 #include "archive/ZipFormat.h"
@@ -675,7 +677,10 @@ int wmain(int argc, wchar_t** argv) {
   SetMainThread();
   std::wstring source = FolderArgument(positional[0]);
   std::wstring target = FolderArgument(positional[1]);
-  if (!XlDirectoryExists(source, true) || !XlForceDirectories(target)) {
+  // The whole-directory mode also takes a folder inside a zip archive
+  // ("D:\backup\set.zip\docs"), as the program does.
+  if (!XlDirectoryExists(source, true) && !(dirMode && IsInZipArchive(source))) source.clear();
+  if (source.empty() || !XlForceDirectories(target)) {
     std::fprintf(stderr, "no such source folder, or the target cannot be made\n");
     return 2;
   }

@@ -99,16 +99,18 @@ std::wstring WithoutExtension(const std::wstring& Name) {
 }
 
 // Runs the worker to its end with the window-less main thread serving its
-// progress, as the restore program's wait does; a file that fits one
-// buffer (Here) on this thread, as the program runs it.
+// progress, as the restore program's wait does: a file that fits one
+// buffer (Here) on this thread with a handler, a larger one on a thread
+// whose progress the wait reads at its own pace.
 int RunWorker(TCopyThread& Worker, bool Here, std::wstring& Message) {
   int64_t shown = 0;
   Worker.SetOnProgress([&shown](TFileAction, int64_t Count, bool) { shown = Count; });
   if (Here) {
     Worker.RunHere();
   } else {
+    Worker.SetProgressPaced(true);
     Worker.Start();
-    WaitForThreadPumping(Worker);
+    WaitForThreadPumping(Worker, {}, [&Worker] { Worker.ServeProgress(); });
   }
   Message = Worker.SysErrorMsg();
   return Worker.ErrorCode();
@@ -140,7 +142,7 @@ TRunResult RestoreOnce(const std::wstring& Source, const std::wstring& DestDir, 
       auto gunzip = std::make_unique<TGUnZipThread>(Source, dir + name, info.Encrypted ? Crypt : nullptr, true,
                                                     BufferSize, tpNormal);
       gunzip->SetHeader(info);
-      if (!info.Encrypted) size = std::max(info.USize, data.FileSize);
+      size = std::max(info.USize, data.FileSize);
       worker = std::move(gunzip);
     }
   }
@@ -149,7 +151,7 @@ TRunResult RestoreOnce(const std::wstring& Source, const std::wstring& DestDir, 
     name = encrypted ? WithoutExtension(sourceName) : sourceName;
     worker =
         std::make_unique<TDecryptThread>(Source, dir + name, encrypted ? Crypt : nullptr, true, BufferSize, tpNormal);
-    if (!encrypted) size = data.FileSize;
+    size = data.FileSize;
   }
   const bool here = source && worker->TakeSource(std::move(source), data, size);
   worker->SetCopyCreationTime(true);

@@ -264,23 +264,23 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
       encrypted = gzInfo.Encrypted;
     }
   }
+  TGzFileInfo zipInfo;
   if (!packed && FOptions.ZipUnpack && IsZipFile(SourceName)) {
-    TGzFileInfo info;
     int kind = 2;
     try {
-      kind = ReadSingleZipInfo(SourceName, info);
+      kind = ReadSingleZipInfo(SourceName, zipInfo);
     } catch (const Exception& E) {
       FErrorDetail = E.Message();
       return ResultCode(sevError, rsOpenFile, opUnzip);
     }
     if (kind == 0) {
       packed = zip = true;
-      name = StoredFileName(info.Filename);
+      name = StoredFileName(zipInfo.Filename);
       if (name.empty()) {
-        FErrorDetail = SafeFormat(_(L"Name refused: \"%s\""), {info.Filename});
+        FErrorDetail = SafeFormat(_(L"Name refused: \"%s\""), {zipInfo.Filename});
         return ResultCode(sevError, rsIllegalHeader, opUnzip);
       }
-      encrypted = info.Encrypted;
+      encrypted = zipInfo.Encrypted;
     }
   }
   if (!packed) {
@@ -321,25 +321,29 @@ int TRestoreRun::RestoreFile(const std::wstring& SourceName, const std::wstring&
     }
     TEncryption* decryption = encrypted ? FDecryption.get() : nullptr;
     std::unique_ptr<TCopyThread> worker;
-    // What the worker will write at most, when it is known before.
+    // The most the worker reads or writes in one go: what it writes (the
+    // stored plain size; decrypted data never exceed the stored ones) and
+    // what it reads of the source.
     int64_t size = -1;
     if (zip) {
       worker = std::make_unique<TUnZipThread>(SourceName, DestName, decryption, true, RestoreBufferSize, tpNormal);
+      size = std::max(zipInfo.USize, zipInfo.CSize);
     } else if (packed) {
       auto gunzip =
           std::make_unique<TGUnZipThread>(SourceName, DestName, decryption, true, RestoreBufferSize, tpNormal);
       // A second attempt (after a wrong password) opens the file again.
-      if (source) {
-        gunzip->SetHeader(gzInfo);
-        if (!decryption) size = std::max(gzInfo.USize, data.FileSize);
-      }
+      if (source) gunzip->SetHeader(gzInfo);
+      size = std::max(gzInfo.USize, data.FileSize);
       worker = std::move(gunzip);
     } else {
       worker = std::make_unique<TDecryptThread>(SourceName, DestName, decryption, true, RestoreBufferSize, tpNormal);
-      if (source && !decryption) size = data.FileSize;
+      size = data.FileSize;
     }
-    // A file that fits one buffer takes less time than a handoff to a thread.
-    const bool here = source && !zip && worker->TakeSource(std::move(source), data, size);
+    // A file that fits one buffer takes less time than a handoff to a
+    // thread, encrypted or not: the password's key derivation and the
+    // decryption of one block run on the caller as well, and a pause holds
+    // the run in its progress report (RunCopyHere).
+    const bool here = source && worker->TakeSource(std::move(source), data, size);
     const int result = RunCopyThread(std::move(worker), WithProgress, here);
     // Only a verifier that did not match is a wrong password; data that
     // fail the authentication code are damaged, and asking again would
@@ -430,6 +434,7 @@ TZipRead& TRestoreRun::OpenZip(const std::wstring& Archive, const std::string& P
   CloseZip();
   FZip = std::make_unique<TZipRead>(Archive, Password, KeyMode, BufSize);
   FZip->SetOnProgress([this](TFileAction, int64_t Count, bool) { OnCopyProgress(Count); });
+  FZip->SetProgressPaced(true);
   return *FZip;
 }
 
@@ -445,7 +450,10 @@ int TRestoreRun::RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithPro
   Thread->SetOverwrite(true);
   Thread->SetResetArchiveBit(FOptions.ResetArchiveBit);
   if (Here) return RunCopyHere(*Thread, WithProgress);
+  // The wait shows the worker's progress at its own pace: the worker never
+  // waits for the window between its blocks.
   if (WithProgress) Thread->SetOnProgress([this](TFileAction, int64_t Count, bool) { OnCopyProgress(Count); });
+  Thread->SetProgressPaced(true);
   // A pause pressed between two files holds the next one as well.
   Thread->SetPaused(FPaused);
   FCopyThread = Thread.get();
@@ -455,7 +463,7 @@ int TRestoreRun::RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithPro
   } forget{FCopyThread};
   Thread->Start();
   try {
-    WaitForThreadPumping(*Thread, FPort.MessagePump());
+    WaitForThreadPumping(*Thread, FPort.MessagePump(), [&Thread] { Thread->ServeProgress(); });
   } catch (...) {
     // The wait left early: the worker must not outlive what it reports to.
     Thread->CancelThread();

@@ -157,10 +157,11 @@ public:
   const std::string& Password() const { return FCryptPwd; }
 
   // Runs a worker created suspended: options from the run, started, waited
-  // for while window messages are served; its result code. The worker is
-  // freed before the return. Here: a file that fits one buffer, run on
-  // this thread without a handoff (TCopyThread::RunHere), the window served
-  // from its progress reports.
+  // for while window messages are served and its progress shown every
+  // 50 ms (the worker paced, never waiting for the window); its result
+  // code. The worker is freed before the return. Here: a file that fits
+  // one buffer, run on this thread without a handoff (TCopyThread::RunHere),
+  // the window served from its progress reports.
   int RunCopyThread(std::unique_ptr<TCopyThread> Thread, bool WithProgress, bool Here = false);
   // The workers' progress: a negative count announces the total, a positive
   // one the amount done.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "apps/recover/ReparsePoints.h"
+#include "apps/recover/ZipPaths.h"
 #include "archive/FileErrors.h"
 #include "archive/ZipRead.h"
 #include "files/FileUtils.h"
@@ -61,22 +62,6 @@ bool HasEncryptedNames(const std::wstring& Path, int& KeyMode) {
   } catch (const Exception&) {
     return false;
   }
-}
-
-// A folder part ("a\b\") without its "." parts: bsdtar names its entries
-// "./name", and "." is the folder it stands in, not a folder of its own.
-std::wstring WithoutDotParts(std::wstring_view Folder) {
-  std::wstring out;
-  for (size_t start = 0; start < Folder.size();) {
-    const size_t end = std::min(Folder.find(L'\\', start), Folder.size());
-    const std::wstring_view part = Folder.substr(start, end - start);
-    if (part != L".") {
-      out += part;
-      if (end < Folder.size()) out += L'\\';
-    }
-    start = end + 1;
-  }
-  return out;
 }
 
 }  // namespace
@@ -301,8 +286,10 @@ void TZipListing::ListDirectoryArchives(const std::wstring& Root, const std::wst
       if (i % ServeEvery == 0 && Stopped()) return;
       const TPkHeader& header = *entries[i].Header;
       const std::wstring& name = entries[i].Name;
-      if (header.CSize <= 0 || header.IsDir || name.find(L'\\') != std::wstring::npos) continue;
-      FList.AddItem(name, ftZipFile, name, JoinPath(SubDir, name),
+      // bsdtar's "./name" lies in this folder as well.
+      const std::wstring plain = WithoutDotParts(name);
+      if (header.CSize <= 0 || header.IsDir || plain.empty() || plain.find(L'\\') != std::wstring::npos) continue;
+      FList.AddItem(plain, ftZipFile, name, JoinPath(SubDir, plain),
                     DosTimeToDateTime(static_cast<int32_t>(header.TimeStamp)), header.Attr, static_cast<int>(i),
                     header.USize, header.CSize, header.CompMethod != 0, false, (header.GpFlag & ZipFlagEncrypted) != 0,
                     true);

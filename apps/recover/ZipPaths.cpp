@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace {
 
 bool EndsWithZip(const std::wstring& S) {
@@ -47,4 +49,18 @@ bool SplitZipPath(std::wstring& Path, std::wstring& SubPath) {
 bool IsInZipArchive(const std::wstring& Path) {
   std::wstring path = Path, sub;
   return FindZipInPath(path, sub);
+}
+
+std::wstring WithoutDotParts(std::wstring_view Name) {
+  std::wstring out;
+  for (size_t start = 0; start < Name.size();) {
+    const size_t end = std::min(Name.find(L'\\', start), Name.size());
+    const std::wstring_view part = Name.substr(start, end - start);
+    if (part != L".") {
+      out += part;
+      if (end < Name.size()) out += L'\\';
+    }
+    start = end + 1;
+  }
+  return out;
 }

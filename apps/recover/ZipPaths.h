@@ -3,6 +3,7 @@
 // ("D:\backup\mail.zip\inbox"): these tell such a path apart and split it
 // into the archive and the path inside it.
 #include <string>
+#include <string_view>
 
 // Walks up from Path to the first part that is an existing file ending
 // ".zip". Found: Path becomes the archive's path and SubPath the rest after
@@ -13,3 +14,9 @@ bool FindZipInPath(std::wstring& Path, std::wstring& SubPath);
 bool SplitZipPath(std::wstring& Path, std::wstring& SubPath);
 // The path is an existing zip archive or a path inside one.
 bool IsInZipArchive(const std::wstring& Path);
+// A name inside an archive ("a\b" or a folder part "a\b\") without its
+// "." parts: bsdtar names its entries "./name", and "." is the folder it
+// stands in, not a folder of its own. Everything else stays as it is
+// (".." and any name the entry name rule refuses are refused where the
+// name is checked); a name of nothing but "." parts gives "".
+std::wstring WithoutDotParts(std::wstring_view Name);

@@ -18,6 +18,7 @@
 #include "archive/FileErrors.h"
 #include "archive/GzFiles.h"
 #include "archive/GzipThreads.h"
+#include "archive/WorkerProgress.h"
 #include "archive/WriteBehind.h"
 #include "archive/ZipFormat.h"
 #include "files/FileUtils.h"
@@ -108,6 +109,62 @@ TEST(CopyThread, CopiesWithProgressTotalFirst) {
     EXPECT_EQ(worker.Ratio(), 1000);
     EXPECT_TRUE(Leftovers(dir).empty());
   }
+}
+
+// What the wait hands on of a worker's progress: the latest pass's total
+// first when a pass began since the last look, then the count when it
+// moved; nothing when nothing changed.
+TEST(WorkerProgress, HandsOnWhatChangedSinceTheLastLook) {
+  using TReports = std::vector<std::pair<TFileAction, int64_t>>;
+  struct TCase {
+    const char* Name;
+    TReports Reported;  // between two looks, after a first look at a pass of 100 bytes with 10 done
+    TReports Served;
+  } cases[] = {
+      {"nothing new", {}, {}},
+      {"a count", {{acCopy, 40}, {acCopy, 70}}, {{acCopy, 70}}},
+      {"the same count again", {{acCopy, 10}}, {}},
+      {"a new pass, nothing done", {{acDecrypt, -300}}, {{acDecrypt, -300}}},
+      {"a new pass with a count", {{acDecrypt, -300}, {acDecrypt, 20}}, {{acDecrypt, -300}, {acDecrypt, 20}}},
+      {"two passes: the latest",
+       {{acDecrypt, -300}, {acDecrypt, 300}, {acUnCompress, -500}, {acUnCompress, 10}},
+       {{acUnCompress, -500}, {acUnCompress, 10}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWorkerProgress progress;
+    TProgress first;
+    progress.Report(acCopy, -100, true);
+    progress.Report(acCopy, 10, true);
+    progress.Serve(first.Handler());
+    EXPECT_EQ(first.Reports, (TReports{{acCopy, -100}, {acCopy, 10}}));
+    for (const auto& [action, count] : c.Reported) progress.Report(action, count, true);
+    TProgress served;
+    progress.Serve(served.Handler());
+    EXPECT_EQ(served.Reports, c.Served);
+  }
+}
+
+// A paced worker never waits for the main thread: it runs to its end while
+// nobody serves it, and its progress reaches the handler when the waiting
+// thread hands it on.
+TEST(CopyThread, APacedWorkerNeverWaitsForItsHandler) {
+  const std::wstring dir = Dir(L"paced");
+  const std::string data = Pattern(5 << 20);
+  WriteBytes(dir + L"src.bin", data);
+  TCopyThread worker(dir + L"src.bin", dir + L"dst.bin", true, BufSize, tpNormal);
+  TProgress progress;
+  worker.SetOnProgress(progress.Handler());
+  worker.SetProgressPaced(true);
+  worker.Start();
+  for (int i = 0; i < 1000 && !worker.Done(); ++i) Sleep(10);
+  ASSERT_TRUE(worker.Done());
+  EXPECT_TRUE(progress.Reports.empty());
+  worker.ServeProgress();
+  const int64_t size = static_cast<int64_t>(data.size());
+  EXPECT_EQ(progress.Reports, (std::vector<std::pair<TFileAction, int64_t>>{{acCopy, -size}, {acCopy, size}}));
+  EXPECT_EQ(worker.ErrorCode(), 0);
+  EXPECT_TRUE(ReadBytes(dir + L"dst.bin") == data);
 }
 
 TEST(CopyThread, KeepsAnExistingDestinationUnlessAllowed) {

@@ -532,6 +532,41 @@ TEST(WaitForThreadPumping, KeepsAQuitMessageForTheProgramsLoop) {
   EXPECT_EQ(msg.wParam, 7u);
 }
 
+// The tick runs while the thread works, also while a stream of calls keeps
+// the wait busy (the thread goes on until it has seen three ticks, else
+// gives up after ten seconds), and once more after its end.
+TEST(WaitForThreadPumping, RunsTheTickWhileTheThreadWorksAndAfterItsEnd) {
+  struct TCase {
+    const char* Name;
+    bool Calls;  // the thread makes calls while it waits for the ticks
+  } cases[] = {{"quiet thread", false}, {"thread busy with calls", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DrainCalls();
+    std::atomic<int> ticks{0};
+    bool sawThree = false;
+    TTestThread t(true, [&](TTestThread& self) {
+      const uint64_t giveUp = GetTickCount64() + 10000;
+      while (ticks.load() < 3 && GetTickCount64() < giveUp) {
+        if (c.Calls) {
+          self.Sync([] {});
+        } else {
+          Sleep(1);
+        }
+      }
+      sawThree = ticks.load() >= 3;
+    });
+    t.Start();
+    bool endSeen = false;
+    WaitForThreadPumping(t, {}, [&] {
+      ++ticks;
+      endSeen = t.Finished();
+    });
+    EXPECT_TRUE(sawThree);
+    EXPECT_TRUE(endSeen);  // the last tick came after the end
+  }
+}
+
 TEST(WaitForThreadPumping, ReturnsForAThreadThatMakesNoCalls) {
   TTestThread t(true, [](TTestThread&) {});
   t.Start();

@@ -16,8 +16,8 @@
 namespace {
 
 using dirtest::Names;
-using recovertest::TRecordingPort;
 using dirtest::WriteFileAt;
+using recovertest::TRecordingPort;
 using test::ReadBytes;
 using test::WriteBytes;
 using ziptest::TItem;
@@ -179,6 +179,27 @@ TEST_F(RestoreDirectory, FolderInsideAZipArchive) {
   EXPECT_EQ(Port.Details[0][0], L"Error restoring file: " + archive + L":docs\\..\\..\\x");
   EXPECT_TRUE(Logged(L"  *** "));
   EXPECT_TRUE(Logged(L"2 of 3 files restored (1 error)"));
+}
+
+// bsdtar names every entry "./name": the folder asked for is found by its
+// name all the same, its folders made, nothing else restored.
+TEST_F(RestoreDirectory, FolderInsideAnArchiveOfDotNames) {
+  const std::wstring archive = Dir + L"dot.zip";
+  WriteBytes(archive,
+             ziptest::BuildZip(
+                 {TItem("./", "", ZipMethodStored, 0, FILE_ATTRIBUTE_DIRECTORY), TItem("./top.txt", "top"),
+                  TItem("./docs/", "", ZipMethodStored, 0, FILE_ATTRIBUTE_DIRECTORY), TItem("./docs/a.txt", "aaa"),
+                  TItem("./docs/./inner/", "", ZipMethodStored, 0, FILE_ATTRIBUTE_DIRECTORY),
+                  TItem("./docs/./inner/b.txt", "bb"), TItem("./other/c.txt", "c")})
+                 .Bytes);
+  Options.Source = archive + L"\\docs";
+  Restore();
+  EXPECT_EQ(Names(Target), std::vector<std::wstring>{L"docs"});
+  EXPECT_EQ(Names(Target + L"docs\\"), (std::vector<std::wstring>{L"a.txt", L"inner"}));
+  EXPECT_EQ(ReadBytes(Target + L"docs\\a.txt"), "aaa");
+  EXPECT_EQ(ReadBytes(Target + L"docs\\inner\\b.txt"), "bb");
+  ASSERT_EQ(Port.Summaries.size(), 1u);
+  EXPECT_EQ(Port.Summaries[0], L"2 of 2 files restored");
 }
 
 TEST_F(RestoreDirectory, DamagedFilesAndArchives) {

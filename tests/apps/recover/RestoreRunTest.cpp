@@ -98,6 +98,12 @@ protected:
     EXPECT_TRUE(writer.EncryptStream(plain, sealed, false));
     return std::string("LME\x4A", 4) + std::string(sealed.Data().begin(), sealed.Data().end());
   }
+  // A zip file that packs one file, "single.txt" (with AES: ziptest::Password).
+  static std::string PackedZip(const std::string& Data, bool Aes) {
+    return ziptest::BuildZip({ziptest::TItem("single.txt", Data, ZipMethodDeflate, Aes ? 2 : 0, FILE_ATTRIBUTE_ARCHIVE,
+                                             ZipFlagSingleFile)})
+        .Bytes;
+  }
   // A gz file written byte by byte, with any name in its header.
   static std::string RawGz(const std::string& StoredName, const std::string& Data) {
     std::string s("\x1F\x8B\x08\x08\0\0\0\0\0\0", 10);
@@ -315,6 +321,7 @@ TEST_F(RestoreRun, Passwords) {
   const std::string encA = Enc("first");
   WriteBytes(Source + L"a.txt.enc", encA);
   WriteBytes(Source + L"b.txt.enc", Enc("second"));
+  WriteBytes(Source + L"single.txt.zip", PackedZip("zipped", true));
   struct TCase {
     const char* Name;
     std::vector<std::wstring> Files;
@@ -336,6 +343,13 @@ TEST_F(RestoreRun, Passwords) {
        {"wrong", EncPassword},
        2,
        {{L"a.txt", "first"}, {L"b.txt", "second"}},
+       true,
+       false},
+      {"packed zip: wrong, then right",
+       {L"single.txt.zip"},
+       {"wrong", ziptest::Password},
+       2,
+       {{L"single.txt", "zipped"}},
        true,
        false},
       {"empty password keeps the file encrypted", {L"a.txt.enc"}, {""}, 1, {{L"a.txt.enc", encA}}, false, false},
@@ -365,6 +379,89 @@ TEST_F(RestoreRun, Passwords) {
   Restore({L"inner.txt"}, archive);
   EXPECT_EQ(Port.Prompts.size(), 2u);
   EXPECT_EQ(ReadBytes(Target + L"inner.txt"), "aes data");
+}
+
+// A file that fits one buffer runs on the run's own thread, encrypted or
+// not, from the first attempt at its password on; a larger one on a worker
+// thread. Where it ran shows in its progress: from inside the worker's run
+// on the caller, through the main thread's wait otherwise.
+TEST_F(RestoreRun, FilesOfOneBufferRunOnTheRunsThread) {
+  const std::string small = Pattern(1000), large = Pattern(RestoreBufferSize + 1000);
+  TEncryption crypt(EncPassword, 0, RestoreBufferSize);
+  struct TCase {
+    const char* Name;
+    std::wstring File;  // in Source; restored without its last extension (but the copy)
+    std::function<void(const std::wstring&)> Make;
+    std::string Data;
+    std::string Password;
+    bool Here;
+  };
+  const auto gzip = [&](const std::string& Data, TEncryption* Crypt) {
+    return [=, this](const std::wstring& Path) { Gzip(Dir + L"single.txt", Data, Path, Crypt); };
+  };
+  const auto bytes = [](const std::string& Data) { return [=](const std::wstring& Path) { WriteBytes(Path, Data); }; };
+  const TCase cases[] = {
+      {"copy", L"single.txt", bytes(small), small, "", true},
+      {"gz", L"single.txt.gz", gzip(small, nullptr), small, "", true},
+      {"gze", L"single.txt.gze", gzip(small, &crypt), small, EncPassword, true},
+      {"enc", L"single.txt.enc", bytes(Enc(small)), small, EncPassword, true},
+      {"packed zip", L"single.txt.zip", bytes(PackedZip(small, false)), small, "", true},
+      {"packed zip with AES", L"single.txt.zip", bytes(PackedZip(small, true)), small, ziptest::Password, true},
+      {"gze beyond one buffer", L"single.txt.gze", gzip(large, &crypt), large, EncPassword, false},
+      {"enc beyond one buffer", L"single.txt.enc", bytes(Enc(large)), large, EncPassword, false},
+      {"packed zip with AES beyond one buffer", L"single.txt.zip", bytes(PackedZip(large, true)), large,
+       ziptest::Password, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteDirTree(Source, false);
+    DeleteDirTree(Target, false);
+    c.Make(Source + c.File);
+    Port = TRecordingPort();
+    if (!c.Password.empty()) Port.Passwords = {c.Password};
+    bool onCaller = false, onThread = false;
+    // The run's end sets the bar back to 0, outside any worker.
+    Port.OnProgress = [&](int Percent) {
+      if (Percent > 0) (TThread::Current() ? onCaller : onThread) = true;
+    };
+    Restore({c.File});
+    EXPECT_TRUE(ReadBytes(Target + L"single.txt") == c.Data);
+    EXPECT_EQ(onCaller, c.Here);
+    EXPECT_EQ(onThread, !c.Here);
+    // The bar ends full: a worker on a thread is shown once more at its end.
+    const auto shown = std::find_if(Port.Progress.rbegin(), Port.Progress.rend(), [](int p) { return p != 0; });
+    EXPECT_TRUE(shown != Port.Progress.rend() && *shown == 100);
+    EXPECT_EQ(Port.Prompts.size(), c.Password.empty() ? 0u : 1u);
+  }
+}
+
+// A window slow to show the progress does not hold a large file's worker:
+// while the first report is being shown, the worker finishes the file.
+TEST_F(RestoreRun, ASlowWindowDoesNotHoldTheWorker) {
+  const std::string data = Pattern(4 * RestoreBufferSize);
+  Gzip(Dir + L"big.bin", data, Source + L"big.bin.gz");
+  const std::wstring archive = Source + L"a.zip";
+  WriteBytes(archive, ziptest::BuildZip({ziptest::TItem("big.bin", data, ZipMethodStored)}).Bytes);
+  const struct {
+    const char* Name;
+    std::wstring From;  // a backup folder or a zip archive
+    std::wstring File;
+  } cases[] = {{"gz file", Source, L"big.bin.gz"}, {"archive entry", archive, L"big.bin"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteDirTree(Target, false);
+    Port = TRecordingPort();
+    bool finishedMeanwhile = false, waited = false;
+    Port.OnProgress = [&](int Percent) {
+      if (Percent == 0 || waited) return;
+      waited = true;
+      for (int i = 0; i < 1000 && !test::Exists(Target + L"big.bin"); ++i) Sleep(10);
+      finishedMeanwhile = test::Exists(Target + L"big.bin");
+    };
+    Restore({c.File}, c.From);
+    EXPECT_TRUE(finishedMeanwhile);
+    EXPECT_TRUE(ReadBytes(Target + L"big.bin") == data);
+  }
 }
 
 // Stop in the middle of a large file: the worker ends, nothing is left of
@@ -462,10 +559,19 @@ void CALLBACK HoldTimer(HWND, UINT, UINT_PTR Id, DWORD) {
 }
 
 TEST_F(RestoreRun, StopAndPauseAmongManySmallFiles) {
+  // Copies and gz files by turns; the file stopped in is a gze file, the
+  // one paused after an enc file.
+  TEncryption crypt(EncPassword, 0, RestoreBufferSize);
   std::vector<std::wstring> names;
   for (int i = 0; i < 20; ++i) {
     const std::wstring name = L"f" + std::to_wstring(100 + i) + L".txt";
-    if (i % 2) {
+    if (i == 4) {
+      Gzip(Dir + name, Pattern(800), Source + name + L".gze", &crypt);
+      names.push_back(name + L".gze");
+    } else if (i == 9) {
+      WriteBytes(Source + name + L".enc", Enc(Pattern(600)));
+      names.push_back(name + L".enc");
+    } else if (i % 2) {
       Gzip(Dir + name, Pattern(700), Source + name + L".gz");
       names.push_back(name + L".gz");
     } else {
@@ -473,6 +579,7 @@ TEST_F(RestoreRun, StopAndPauseAmongManySmallFiles) {
       names.push_back(name);
     }
   }
+  Port.Passwords = {EncPassword};
   int finished = 0;
   Port.OnProgress = [&](int Percent) {
     if (Percent == 100 && ++finished == 5) Run.Stop();
@@ -483,6 +590,7 @@ TEST_F(RestoreRun, StopAndPauseAmongManySmallFiles) {
   EXPECT_TRUE(Files(Target, L"*.tmp").empty());
 
   DeleteDirTree(Target, false);
+  Port.Prompts.clear();
   GHeldCounts.clear();
   GPauseFolder = Target;
   GPauseRun = &Run;

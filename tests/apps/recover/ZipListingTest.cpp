@@ -101,6 +101,37 @@ TEST(ZipListing, DotPartsMakeNoFolderOfTheirOwn) {
   EXPECT_TRUE(port.Errors.empty());
 }
 
+// In a tree of archives bsdtar's "./name" is a file of the archive's own
+// folder: listed under its name, among the equally named files of which
+// the newest is chosen; "./sub/x" lies in a folder below, which has an
+// archive of its own.
+TEST(ZipListing, DotNamesInATreeOfArchivesBelongToTheirFolder) {
+  const std::wstring dir = TestDir();
+  ziptest::TBuilt root = BuildZip({TItem("./", "", ZipMethodStored, 0, FILE_ATTRIBUTE_DIRECTORY), TItem("a.txt", "old"),
+                                   TItem("./a.txt", "new"), TItem("./b.txt", "b"), TItem("./sub/x", "22")});
+  ziptest::SetEntryTime(root, 1, ziptest::DosTime(10));
+  ziptest::SetEntryTime(root, 2, ziptest::DosTime(12));
+  test::WriteBytes(dir + L"a.zip", root.Bytes);
+  CreateDirectoryW((dir + L"sub").c_str(), nullptr);
+  test::WriteBytes(dir + L"sub\\a.zip", BuildZip({TItem("./x", "x")}).Bytes);
+  TRecordingPort port;
+  TFileTransferList list;
+  TZipListing listing(port, list);
+  EXPECT_EQ(listing.OpenZipArchive(dir + L"a.zip", true), TZipOpenResult::Listed);
+  EXPECT_EQ(test::DumpFileList(list, Base(dir)), (std::vector<std::wstring>{
+                                                     ShortenPath(dir, 50) + L" | root | <R>\\ |  | -",
+                                                     L".\\ | dir | <R>\\ |  | x",
+                                                     L"<R>\\a.zip | zip | <R>\\a.zip |  | -",
+                                                     L"a.txt | file | a.txt | a.txt | -",
+                                                     L"a.txt | file | .\\a.txt | a.txt | x",
+                                                     L"b.txt | file | .\\b.txt | b.txt | x",
+                                                     L".\\sub\\ | dir | <R>\\sub\\ | sub | x",
+                                                     L"<R>\\sub\\a.zip | zip | <R>\\sub\\a.zip | sub | -",
+                                                     L"x | file | .\\x | sub\\x | x",
+                                                 }));
+  EXPECT_TRUE(port.Errors.empty());
+}
+
 TEST(ZipListing, FolderEntriesAloneGiveNoFolderLine) {
   const std::wstring dir = TestDir();
   test::WriteBytes(dir + L"a.zip", BuildZip({TItem("d/", "", ZipMethodStored, 0, FILE_ATTRIBUTE_DIRECTORY),

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <utility>
+
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -54,6 +56,23 @@ TEST(ZipPaths, SplitZipPathGoesByTheTextAlone) {
     EXPECT_EQ(path, c.Archive);
     EXPECT_EQ(sub, c.Sub);
   }
+}
+
+TEST(ZipPaths, WithoutDotPartsDropsOnlyDotParts) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L".\\a.txt", L"a.txt"},
+      {L".\\sub\\.\\x", L"sub\\x"},
+      {L".\\sub\\", L"sub\\"},
+      {L"sub\\a.txt", L"sub\\a.txt"},
+      {L".", L""},
+      {L".\\", L""},
+      // What the entry name rule refuses stays for it to refuse.
+      {L".\\..\\x", L"..\\x"},
+      {L".\\C:x", L"C:x"},
+      {L"..\\.\\CON", L"..\\CON"},
+      {L"a\\.\\.\\\\b", L"a\\\\b"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(WithoutDotParts(name), expected);
 }
 
 }  // namespace
