@@ -152,7 +152,6 @@ void TDirPreview::PreviewZip(const std::wstring& ZipName, const std::wstring& Su
   TZipRead zip(ZipName, std::string(), 0, 0x80000);
   zip.ReadDirectory(nullptr);
   FPort.ScanStatus(ZipName);
-  const std::wstring prefix = UpperCase(SubPath);
   // An archive need not keep a folder's files right after its folder entry
   // (Info-ZIP stores the files of the top folder after the subfolders, and
   // an archive may have no folder entries at all), so each file is put
@@ -178,7 +177,7 @@ void TDirPreview::PreviewZip(const std::wstring& ZipName, const std::wstring& Su
       continue;
     }
     const std::wstring name = ExtractFileName(entry.Name);
-    if (!FFilter.MatchesFilter(name) || UpperCase(entry.Name).compare(0, prefix.size(), prefix) != 0) continue;
+    if (!FFilter.MatchesFilter(name) || !InArchiveFolder(entry.Name, SubPath)) continue;
     const std::wstring folder = WithoutDelimiter(ExtractFilePath(entry.Name));
     TGroup& files = folder.empty() ? groups[0] : group(folder);
     files.Files.push_back(

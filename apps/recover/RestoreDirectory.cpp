@@ -159,11 +159,7 @@ void TDirectoryRun::RestoreFolder(const std::wstring& SourceRoot, const std::wst
 
 void TDirectoryRun::RestoreArchiveFolder(const std::wstring& ArchiveName, const std::wstring& SubPath) {
   FRun.AddLogLine(_(L"Restore files from zip archive") + L": " + ArchiveName);
-  // Compared without "." parts: bsdtar stores "./sub/name".
-  const std::wstring prefix = UpperCase(WithoutDotParts(SubPath));
-  const auto below = [&](const std::wstring& Name) {
-    return UpperCase(WithoutDotParts(Name)).compare(0, prefix.size(), prefix) == 0;
-  };
+  const auto below = [&](const std::wstring& Name) { return InArchiveFolder(Name, SubPath); };
   try {
     TZipRead& zip = FRun.OpenZip(ArchiveName);
     zip.ReadDirectory(nullptr);

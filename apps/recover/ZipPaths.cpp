@@ -64,3 +64,13 @@ std::wstring WithoutDotParts(std::wstring_view Name) {
   }
   return out;
 }
+
+bool InArchiveFolder(std::wstring_view Name, std::wstring_view Folder) {
+  std::wstring folder = WithoutDotParts(Folder);
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  if (folder.empty()) return true;
+  const std::wstring name = WithoutDotParts(Name);
+  const int n = static_cast<int>(folder.size());
+  return name.size() >= folder.size() && CompareStringOrdinal(name.data(), n, folder.data(), n, TRUE) == CSTR_EQUAL &&
+         (name.size() == folder.size() || name[folder.size()] == L'\\');
+}

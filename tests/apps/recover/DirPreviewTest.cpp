@@ -183,13 +183,11 @@ TEST_F(DirPreview, ZipSource) {
   Options.Source = archive + L"\\docs";
   Preview();
   ASSERT_EQ(Port.Previews, 1);
-  // Every folder entry is listed; file entries only below the sub path,
-  // which is a text prefix (docs2 too).
-  EXPECT_EQ(
-      Port.Preview,
-      (TPreviewList{
-          {L"*.\\docs", 1}, File(L"a.doc", stamp, 4), {L"*.\\docs2", 1}, File(L"c.doc", stamp, 1), {L"*.\\other", 0}}));
-  EXPECT_EQ(Port.PreviewHint, L"2 files totaling " + SizeText(5, false));
+  // Every folder entry is listed; file entries only in the folder asked
+  // for (not in docs2, which begins with the same letters).
+  EXPECT_EQ(Port.Preview,
+            (TPreviewList{{L"*.\\docs", 1}, File(L"a.doc", stamp, 4), {L"*.\\docs2", 0}, {L"*.\\other", 0}}));
+  EXPECT_EQ(Port.PreviewHint, L"1 file totaling " + SizeText(4, false));
 
   // The whole archive: the files of the top folder belong to no folder line.
   Filter.Reset();

@@ -165,12 +165,13 @@ TEST_F(RecoverDirApp, AFolderInsideAZipArchive) {
   const std::wstring target = Dir + L"target-zip";
   const TAppWindow main = Start(L"/dir");
   main.SetText(L"edFolder", archive + L"\\docs");
-  EXPECT_EQ(Restore(main, target), L"2 of 2 files restored");
+  EXPECT_EQ(Restore(main, target), L"1 of 1 files restored");
   const std::wstring log = WaitForLog();
   EXPECT_NE(log.find(L"Restore files from zip archive: " + archive), std::wstring::npos) << log.c_str();
-  EXPECT_NE(log.find(L"2 of 2 files restored (No errors)"), std::wstring::npos);
+  EXPECT_NE(log.find(L"1 of 1 files restored (No errors)"), std::wstring::npos);
   EXPECT_EQ(test::FileSha256(target + L"\\docs\\a.txt"), test::Sha256Hex("docs a"));
-  EXPECT_EQ(test::FileSha256(target + L"\\docs2\\b.txt"), test::Sha256Hex("docs2 b"));
+  // Neither docs2, which begins with the same letters, nor other.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(target + L"\\docs2")));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(target + L"\\other")));
   // The entry's time: 2025-04-12 14:00 as the builder writes it.
   EXPECT_EQ(dirtest::LocalWriteTime(target + L"\\docs\\a.txt"), DosTimeToDateTime(0x5A8C7000));

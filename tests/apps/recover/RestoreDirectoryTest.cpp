@@ -166,19 +166,18 @@ TEST_F(RestoreDirectory, FolderInsideAZipArchive) {
   Options.Source = archive + L"\\docs";
   Options.EmptyDirs = true;
   Restore();
-  // The sub path is a text prefix: docs2 comes too, under its own path.
-  EXPECT_EQ(Names(Target), (std::vector<std::wstring>{L"docs", L"docs2"}));
+  // Only the folder itself: docs2 beside it begins with the same letters.
+  EXPECT_EQ(Names(Target), (std::vector<std::wstring>{L"docs"}));
   EXPECT_EQ(Names(Target + L"docs\\"), (std::vector<std::wstring>{L"a.txt", L"inner"}));
   EXPECT_EQ(ReadBytes(Target + L"docs\\a.txt"), "aaa");
-  EXPECT_EQ(ReadBytes(Target + L"docs2\\b.txt"), "bb");
   // Nothing was written beside or above the target.
   EXPECT_EQ(Names(Dir), (std::vector<std::wstring>{L"backup", L"restore.log", L"set.zip", L"target"}));
   EXPECT_EQ(GetFileAttributesW((Dir + L"..\\x").c_str()), INVALID_FILE_ATTRIBUTES);
   ASSERT_EQ(Port.ErrorSummaries.size(), 1u);
-  EXPECT_EQ(Port.ErrorSummaries[0], L"2 files copied - 1 errors");
+  EXPECT_EQ(Port.ErrorSummaries[0], L"1 files copied - 1 errors");
   EXPECT_EQ(Port.Details[0][0], L"Error restoring file: " + archive + L":docs\\..\\..\\x");
   EXPECT_TRUE(Logged(L"  *** "));
-  EXPECT_TRUE(Logged(L"2 of 3 files restored (1 error)"));
+  EXPECT_TRUE(Logged(L"1 of 2 files restored (1 error)"));
 }
 
 // bsdtar names every entry "./name": the folder asked for is found by its

@@ -75,4 +75,25 @@ TEST(ZipPaths, WithoutDotPartsDropsOnlyDotParts) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(WithoutDotParts(name), expected);
 }
 
+TEST(ZipPaths, AnEntryLiesInAFolderByWholeParts) {
+  const struct {
+    const wchar_t* Name;
+    const wchar_t* Folder;
+    bool In;
+  } cases[] = {
+      {L"docs\\a.txt", L"docs", true},
+      {L"DOCS\\a.txt", L"docs\\", true},
+      {L"docs\\", L"docs", true},
+      {L"docs\\inner\\b", L"docs\\inner", true},
+      {L".\\docs\\a.txt", L"docs", true},
+      {L"docs\\a.txt", L".\\docs", true},
+      {L"a.txt", L"", true},
+      {L"docs2\\b.txt", L"docs", false},
+      {L"docs.txt", L"docs", false},
+      {L"doc\\a.txt", L"docs", false},
+      {L"other\\docs\\a.txt", L"docs", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InArchiveFolder(c.Name, c.Folder), c.In) << c.Name << L" in " << c.Folder;
+}
+
 }  // namespace
