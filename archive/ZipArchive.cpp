@@ -64,7 +64,6 @@ TZip::TZip(const std::wstring& ZipName, const std::string& Password, int AKeyMod
 }
 
 TZip::~TZip() {
-  FileList.clear();
   FEncryption.reset();
   try {
     FStream.reset();

@@ -1,11 +1,12 @@
 #pragma once
 // The zip archive model shared by the reader and the writer: one entry
 // (TPkHeader), the archive error (EZipError) and the common base TZip with
-// the archive stream, the entry list, the encryption set-up, segments,
+// the archive stream, the encryption set-up, segments,
 // progress and the time-out query.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/AesLib.h"
@@ -73,10 +74,18 @@ public:
   int32_t Write(const void* Buffer, int32_t Count) override;
 };
 
-// One line of the entry list: the display name and its entry.
-struct TZipListItem {
+// One entry of the writer's list: the name it was added under and its entry.
+struct TZipWriteItem {
   std::wstring Name;
   std::unique_ptr<TPkHeader> Header;
+};
+
+// One entry of a directory the reader read: the listed name and the
+// entry, both kept by the reader (the name among its names, see
+// TZipRead::NameTexts).
+struct TZipListItem {
+  std::wstring_view Name;
+  const TPkHeader* Header = nullptr;
 };
 
 class TZip {
@@ -101,7 +110,6 @@ public:
   const TTimeOutEvent& OnTimeout() const { return FOnTimeout; }
   void SetOnTimeout(TTimeOutEvent Value) { FOnTimeout = std::move(Value); }
   bool ErrorFlag() const { return FErrorFlag; }
-  bool IsEmpty() const { return FileList.empty(); }
   bool IsTemp() const { return FIsTemp; }
   void SetIsTemp(bool Value) { FIsTemp = Value; }
   int64_t FilePosition() { return FStream->Position(); }
@@ -139,7 +147,6 @@ protected:
   std::wstring ZName;
   int FNumSeg = 1;
   int FCurSeg = 0;
-  std::vector<TZipListItem> FileList;
 
 private:
   int FBufferSize;

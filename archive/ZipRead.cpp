@@ -67,7 +67,7 @@ void ServeMessagesNow() {
 
 }  // namespace
 
-bool ZipEntryNameIsSafe(const std::wstring& Name) {
+bool ZipEntryNameIsSafe(std::wstring_view Name) {
   std::wstring_view name = Name;
   const bool folder = !name.empty() && name.back() == L'\\';
   if (folder) name.remove_suffix(1);
@@ -95,7 +95,7 @@ bool ZipEntryNameIsSafe(const std::wstring& Name) {
   return named || folder;
 }
 
-bool ZipEntryDestination(const std::wstring& TargetDir, const std::wstring& EntryName, std::wstring& Dest) {
+bool ZipEntryDestination(const std::wstring& TargetDir, std::wstring_view EntryName, std::wstring& Dest) {
   if (TargetDir.empty() || !ZipEntryNameIsSafe(EntryName)) return false;
   // The canonical form drops the "." parts.
   const std::wstring base = MakeCanonicalPath(TargetDir, L"");
@@ -119,11 +119,14 @@ TZipRead::TZipRead(const std::wstring& ZipName, const std::string& Password, int
   throw EZipError(SafeFormat(_(L"Error opening \"%s\""), {ZipName}), ResultCode(sevError, rsOpenFile), E.Message());
 }
 
-TZipRead::~TZipRead() { ClearFileList(); }
+TZipRead::~TZipRead() = default;
 
 void TZipRead::ClearFileList() {
   FileList.clear();
+  FHeaders.clear();
   FChecks.clear();
+  // A list that shows the names keeps its own hold of them.
+  FNames.reset();
 }
 
 void TZipRead::RaiseRead(int Code, const std::wstring& SysMsg) const {
@@ -141,6 +144,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   FNumSeg = static_cast<int>(end.LastSegment);
   FCurSeg = FNumSeg;
   ClearFileList();
+  FNames = std::make_shared<TTextArena>();
   int result = 0;
   bool wrongPassword = false;
   std::unique_ptr<TStream> segment;
@@ -164,14 +168,15 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       // As many entries as the directory can hold, when it was checked
       // against the archive above.
       if (!segment) {
-        const int64_t most = std::min<int64_t>(end.TotalEntries, end.DirSize / TZipCentralRecord::Size);
-        FileList.reserve(static_cast<size_t>(std::max<int64_t>(most, 0)));
-        FChecks.reserve(FileList.capacity());
+        const auto most = static_cast<size_t>(
+            std::max<int64_t>(std::min<int64_t>(end.TotalEntries, end.DirSize / TZipCentralRecord::Size), 0));
+        FileList.reserve(most);
+        FHeaders.reserve(most);
+        FChecks.reserve(most);
       }
     }
     TZipCentralEntry entry;
     for (int64_t i = 0; result == 0 && i < end.TotalEntries; ++i) {
-      if (FServeMessages && pacer.Due()) ProcessPendingMessages();
       if (dir->Position() >= dir->Size()) {
         dir.reset();
         result = NextSegmentStream(segIndex, segment);
@@ -198,20 +203,27 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
         if (Encryption()) Encryption()->SetKeyMode(v.AesField ? v.KeyMode : 0);
         if (!DecryptName(block, name)) wrongPassword = true;
       }
-      std::wstring path = ZipNameToPath(name, entry.Record.Flag);
+      // The name is turned into text once, into the reader's names.
+      const std::wstring_view path = ZipNameToPath(name, entry.Record.Flag, *FNames);
       TEntryCheck check;
       check.Refused = !ZipEntryNameIsSafe(path);
-      std::wstring display = ExtractFileDrive(path).empty() ? std::move(path) : RemoveDrive(path);
+      // Listed without a drive or share ("C:x" as "x"): still refused above.
+      const std::wstring_view listed = ExtractFileDrive(path).empty() ? path : FNames->Add(RemoveDrive(path));
       const int index = static_cast<int>(i);
-      if (FOnReadDirStatus) FOnReadDirStatus(index, display);
-      if (Callback) Callback(index, display);
-      auto header = std::make_unique<TPkHeader>(
+      if (Callback) Callback(index, std::wstring(listed));
+      // Time is looked at every few entries only: a look costs more than
+      // an entry.
+      if ((i & 63) == 0 && (FServeMessages || FOnReadDirStatus) && pacer.Due()) {
+        if (FOnReadDirStatus) FOnReadDirStatus(index, std::wstring(listed));
+        if (FServeMessages) ProcessPendingMessages();
+      }
+      TPkHeader& header = FHeaders.emplace_back(
           name, TByteBuffer(), static_cast<uint16_t>(entry.DirLength()), entry.Record.TimeStamp, entry.Record.Crc,
           static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded, entry.Record.Flag,
           entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0, v.AesField ? v.AesMethod : 0,
           entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
-      header->ListIndex = index;
-      FileList.push_back({std::move(display), std::move(header)});
+      header.ListIndex = index;
+      FileList.push_back({listed, nullptr});
       FChecks.push_back(check);
     }
   } catch (const Exception& E) {
@@ -228,6 +240,8 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
     ClearFileList();
     RaiseRead(ResultCode(sevError, ResultReason(result)), {});
   }
+  // The headers have their places now that none is added any more.
+  for (size_t i = 0; i < FileList.size(); ++i) FileList[i].Header = &FHeaders[i];
   // Where each entry's data must end: before the next entry's header in the
   // same segment, and before the directory. Two entries at one place share
   // their data and are both refused.
@@ -242,7 +256,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
     }
   };
   std::vector<TPlace> order(FileList.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = {FileList[i].Header->Segment, FileList[i].Header->Offset, i};
+  for (size_t i = 0; i < order.size(); ++i) order[i] = {FHeaders[i].Segment, FHeaders[i].Offset, i};
   std::sort(order.begin(), order.end());
   for (size_t k = 0; k < order.size(); ++k) {
     const TPlace& h = order[k];
@@ -267,7 +281,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
 
 std::wstring TZipRead::Filename(int Index) const {
   if (Index < 0 || static_cast<size_t>(Index) >= FileList.size()) return {};
-  return FileList[static_cast<size_t>(Index)].Name;
+  return std::wstring(FileList[static_cast<size_t>(Index)].Name);
 }
 
 bool TZipRead::IsEncrypted(int Index) const {
@@ -279,7 +293,7 @@ int TZipRead::IndexOfHeader(const TPkHeader& pkHeader) const {
   // A header of another list, or a copy, is not one of these entries.
   const int index = pkHeader.ListIndex;
   if (index < 0 || static_cast<size_t>(index) >= FileList.size()) return -1;
-  return FileList[static_cast<size_t>(index)].Header.get() == &pkHeader ? index : -1;
+  return FileList[static_cast<size_t>(index)].Header == &pkHeader ? index : -1;
 }
 
 int TZipRead::CollectSegmentData(std::unique_ptr<TStream>& Segment, int Index, int64_t Length,

@@ -57,11 +57,11 @@ void TZipTree::Clear() {
   FShowCounts = true;
 }
 
-int TZipTree::AddNode(int Parent, const std::wstring& Caption) {
+int TZipTree::AddNode(int Parent, std::wstring_view Caption) {
   const int index = Count();
   // The first child of a name is the one found by it.
   FChildren.emplace(ChildKey(Parent, Caption), index);
-  FNodes.push_back({Caption, 0, nmAll, Parent, {}});
+  FNodes.push_back({std::wstring(Caption), 0, nmAll, Parent, {}});
   FOwnCount.push_back(-1);
   if (Parent < 0) {
     FTop.push_back(index);
@@ -76,11 +76,11 @@ int TZipTree::FindChildNode(int Node, const std::wstring& Name) const {
   return it == FChildren.end() ? -1 : it->second;
 }
 
-std::wstring TZipTree::ChildKey(int Node, const std::wstring& Name) {
+std::wstring TZipTree::ChildKey(int Node, std::wstring_view Name) {
   return std::to_wstring(Node) + L'\\' + UpperCase(Name);
 }
 
-int TZipTree::AddTreePath(const std::wstring& Path) {
+int TZipTree::AddTreePath(std::wstring_view Path) {
   const std::wstring path = MakeRelativePath(FRootDir, Path);
   const std::wstring prev = FPrevNode >= 0 ? MakeRelativePath(FRootDir, FPrevPath) : std::wstring();
   const std::vector<std::wstring> names = PathNames(path);

@@ -215,7 +215,7 @@ TEST(CvFileList, LinesKeepTheirOrderUntilSortedAndLookupsIgnoreCase) {
   add(L"src\\c.txt", L"dst\\c.txt", kMonday, 30);
   const auto lines = [&] {
     std::vector<std::wstring> names;
-    for (int i = 0; i < list.Count(); ++i) names.push_back(list.GetFileTransferInfo(i).FSource);
+    for (int i = 0; i < list.Count(); ++i) names.emplace_back(list.GetFileTransferInfo(i).FSource);
     return names;
   };
   EXPECT_EQ(lines(), (std::vector<std::wstring>{L"Src\\B.txt", L"src\\a.txt", L"src\\a2.txt", L"src\\c.txt"}));
