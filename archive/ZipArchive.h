@@ -28,7 +28,9 @@ public:
   // A copy of every field but EBuffer, at another offset.
   TPkHeader(const TPkHeader& APkHeader, int64_t Ofs);
 
-  std::string FName;    // the name bytes as stored (or decrypted, or the placeholder)
+  // The name bytes as stored (or decrypted, or the placeholder); empty in
+  // a reader's entries, whose name is kept as text (TZipListItem::Name).
+  std::string FName;
   TByteBuffer EBuffer;  // the encrypted-name block of a written entry
   uint32_t TimeStamp = 0;
   uint32_t CRC = 0;
@@ -44,14 +46,18 @@ public:
   int64_t Offset = 0;
   int64_t CSize = 0;
   int64_t USize = 0;
-  // A folder: the directory attribute or a name ending in a separator. An
-  // empty file is a file.
+  // A folder: the directory attribute or a name ending in a separator
+  // (IsFolderName). An empty file is a file.
   bool IsDir = false;
   bool Zip64 = false;
   // The entry's place in the list of the reader that read it (-1 for a
   // header made otherwise), so that the reader finds its checks without a
   // search through the whole list for every entry it extracts.
   int ListIndex = -1;
+
+  static bool IsFolderName(std::string_view Name) {
+    return !Name.empty() && (Name.back() == '/' || Name.back() == '\\');
+  }
 
 private:
   void Derive();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <string_view>
 
@@ -22,13 +23,17 @@ bool IsDeviceName(std::wstring_view Part) {
   const size_t dot = Part.find(L'.');
   if (dot != std::wstring_view::npos) Part = Part.substr(0, dot);
   while (!Part.empty() && Part.back() == L' ') Part.remove_suffix(1);
-  // The device names have 3 to 7 characters.
+  // The device names have 3 to 7 characters, and start with one of these
+  // letters: most parts are passed here without a look at the rest.
   if (Part.size() < 3 || Part.size() > 7) return false;
+  // A character from 0x80 up is looked at in full.
+  const wchar_t first = static_cast<wchar_t>(Part[0] | 0x20);
+  if (Part[0] < 0x80 && first != L'c' && first != L'p' && first != L'a' && first != L'n' && first != L'l') return false;
   wchar_t upper[8] = {};
   for (size_t i = 0; i < Part.size(); ++i) upper[i] = static_cast<wchar_t>(towupper(Part[i]));
   const std::wstring_view name(upper, Part.size());
-  static const wchar_t* const names[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
-  for (const wchar_t* device : names) {
+  static constexpr std::wstring_view names[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
+  for (const std::wstring_view device : names) {
     if (name == device) return true;
   }
   if (name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT"))) {
@@ -37,6 +42,15 @@ bool IsDeviceName(std::wstring_view Part) {
   }
   return false;
 }
+
+// The characters below 0x80 that no part of a name may hold: every entry's
+// name is looked at, character by character, while a directory is read.
+constexpr auto NotInNames = [] {
+  std::array<bool, 0x80> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  for (const char c : std::string_view(":/<>\"|?*")) table[static_cast<size_t>(c)] = true;
+  return table;
+}();
 
 // A read-only stream over the first bytes of an open file, as the restore
 // program's inspection routines open it.
@@ -73,10 +87,7 @@ bool ZipEntryNameIsSafe(std::wstring_view Name) {
   if (folder) name.remove_suffix(1);
   if (name.empty() || name.front() == L'\\') return false;
   for (const wchar_t c : name) {
-    if (c < 0x20 || c == L':' || c == L'/' || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' ||
-        c == L'*') {
-      return false;
-    }
+    if (c < 0x80 && NotInNames[c]) return false;
   }
   // "." is the folder it stands in and cannot leave it (bsdtar writes
   // "./name"). A file still needs a name of its own; a folder entry of
@@ -86,9 +97,9 @@ bool ZipEntryNameIsSafe(std::wstring_view Name) {
     const size_t end = std::min(name.find(L'\\', start), name.size());
     const std::wstring_view part = name.substr(start, end - start);
     start = end + 1;
-    if (part == L".") continue;
-    if (part.empty() || part == L"..") return false;
-    if (part.back() == L'.' || part.back() == L' ') return false;
+    if (part.size() == 1 && part[0] == L'.') continue;
+    // ".." ends in a dot too.
+    if (part.empty() || part.back() == L'.' || part.back() == L' ') return false;
     if (IsDeviceName(part)) return false;
     named = true;
   }
@@ -217,11 +228,14 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
         if (FOnReadDirStatus) FOnReadDirStatus(index, std::wstring(listed));
         if (FServeMessages) ProcessPendingMessages();
       }
+      // The name stays as text only: its bytes once more per entry cost a
+      // heap block each.
       TPkHeader& header = FHeaders.emplace_back(
-          name, TByteBuffer(), static_cast<uint16_t>(entry.DirLength()), entry.Record.TimeStamp, entry.Record.Crc,
-          static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded, entry.Record.Flag,
-          entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0, v.AesField ? v.AesMethod : 0,
-          entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
+          std::string(), TByteBuffer(), static_cast<uint16_t>(entry.DirLength()), entry.Record.TimeStamp,
+          entry.Record.Crc, static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded,
+          entry.Record.Flag, entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0,
+          v.AesField ? v.AesMethod : 0, entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
+      header.IsDir = header.IsDir || TPkHeader::IsFolderName(name);
       header.ListIndex = index;
       FileList.push_back({listed, nullptr});
       FChecks.push_back(check);
@@ -257,7 +271,8 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   };
   std::vector<TPlace> order(FileList.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = {FHeaders[i].Segment, FHeaders[i].Offset, i};
-  std::sort(order.begin(), order.end());
+  // Most writers list the entries in the order of their data.
+  if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
   for (size_t k = 0; k < order.size(); ++k) {
     const TPlace& h = order[k];
     TEntryCheck& check = FChecks[h.Index];

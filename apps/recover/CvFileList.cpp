@@ -35,8 +35,7 @@ TFileTransferInfo::TFileTransferInfo(TFileType AType, std::wstring_view ASource,
       ZipCompressed(AZip),
       Encrypted(AEnc),
       FromZip(AType == ftZipFile),
-      // ExtractFileName's part, as a view of the destination.
-      FName(ADest.substr(ADest.find_last_of(L"\\:") + 1)),
+      FName(ADest.substr(FileNameStart(ADest))),
       FSource(ASource),
       FDest(ADest),
       FTimeStamp(ATmSt),
@@ -189,12 +188,6 @@ void TFileTransferList::RemoveEntry(int Index) {
   if (Index >= 0 && Index < Count()) FLines.erase(FLines.begin() + Index);
 }
 
-const TFileTransferInfo* TFileTransferList::Record(int Index) const {
-  if (Index < 0 || Index >= Count()) return nullptr;
-  const TLine& line = FLines[static_cast<size_t>(Index)];
-  return line.HasRecord ? &line.Info : nullptr;
-}
-
 TFileTransferInfo* TFileTransferList::Record(int Index) {
   return const_cast<TFileTransferInfo*>(std::as_const(*this).Record(Index));
 }
@@ -202,11 +195,6 @@ TFileTransferInfo* TFileTransferList::Record(int Index) {
 TFileTransferInfo& TFileTransferList::GetFileTransferInfo(int Index) {
   TFileTransferInfo* info = Record(Index);
   return info ? *info : NoItem;
-}
-
-TFileType TFileTransferList::GetFileType(int Index) const {
-  const TFileTransferInfo* info = Record(Index);
-  return info ? info->FType : ftNone;
 }
 
 void TFileTransferList::SetFileType(int Index, TFileType ft) {

@@ -145,7 +145,11 @@ public:
   // Outside the list, or for a line without record: the sentinel (which
   // callers may write to; its values mean nothing), ftNone, false, nothing.
   TFileTransferInfo& GetFileTransferInfo(int Index);
-  TFileType GetFileType(int Index) const;
+  // Inline: a tree or a row scan asks for every line.
+  TFileType GetFileType(int Index) const {
+    const TFileTransferInfo* info = Record(Index);
+    return info ? info->FType : ftNone;
+  }
   void SetFileType(int Index, TFileType ft);
   bool GetSelected(int Index) const;
   void SetSelected(int Index, bool sel);
@@ -160,7 +164,11 @@ private:
     bool HasRecord;  // false: a line of Add, Info unused
   };
   int Append(std::wstring_view AName, const TFileTransferInfo& Info, bool HasRecord = true);
-  const TFileTransferInfo* Record(int Index) const;
+  const TFileTransferInfo* Record(int Index) const {
+    if (Index < 0 || Index >= Count()) return nullptr;
+    const TLine& line = FLines[static_cast<size_t>(Index)];
+    return line.HasRecord ? &line.Info : nullptr;
+  }
   TFileTransferInfo* Record(int Index);
   TLine& CheckedLine(int Index);
   std::vector<TLine> FLines;

@@ -233,8 +233,7 @@ int TZipListing::ListZipArchive(const std::wstring& Folder, const std::wstring& 
     if (header.IsDir) continue;
     const std::wstring_view name = entries[i].Name;
     // The folder part as ExtractFilePath takes it, without a copy per entry.
-    const size_t cut = name.find_last_of(L"\\:");
-    const std::wstring_view part = name.substr(0, cut == std::wstring_view::npos ? 0 : cut + 1);
+    const std::wstring_view part = name.substr(0, FileNameStart(name));
     // Mostly the same folder as the entry before, letter for letter.
     if (first || (part != folder && !SameFileName(part, folder))) {
       folder = part;
