@@ -269,15 +269,24 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       return Segment != B.Segment ? Segment < B.Segment : Offset != B.Offset ? Offset < B.Offset : Index < B.Index;
     }
   };
-  std::vector<TPlace> order(FileList.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = {FHeaders[i].Segment, FHeaders[i].Offset, i};
-  // Most writers list the entries in the order of their data.
-  if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
-  for (size_t k = 0; k < order.size(); ++k) {
-    const TPlace& h = order[k];
+  // Most writers list the entries in the order of their data: their places
+  // are then taken as they come.
+  std::vector<TPlace> order;
+  if (!std::is_sorted(FHeaders.begin(), FHeaders.end(), [](const TPkHeader& A, const TPkHeader& B) {
+        return A.Segment != B.Segment ? A.Segment < B.Segment : A.Offset < B.Offset;
+      })) {
+    order.resize(FHeaders.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = {FHeaders[i].Segment, FHeaders[i].Offset, i};
+    std::sort(order.begin(), order.end());
+  }
+  const auto place = [&](size_t k) {
+    return order.empty() ? TPlace{FHeaders[k].Segment, FHeaders[k].Offset, k} : order[k];
+  };
+  for (size_t k = 0; k < FHeaders.size(); ++k) {
+    const TPlace h = place(k);
     TEntryCheck& check = FChecks[h.Index];
-    if (k + 1 < order.size()) {
-      const TPlace& next = order[k + 1];
+    if (k + 1 < FHeaders.size()) {
+      const TPlace next = place(k + 1);
       if (next.Segment == h.Segment) {
         if (next.Offset == h.Offset) {
           check.Overlap = true;

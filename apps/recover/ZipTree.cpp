@@ -104,12 +104,33 @@ int TZipTree::AddTreePath(std::wstring_view Path) {
 void TZipTree::Build(bool EmptyDirs, const std::function<void()>& Serve) {
   Clear();
   FEmptyDirs = EmptyDirs;
+  // One look at every line: the root and folder lines, each folder line
+  // with the file lines up to the next folder line, its own files. A
+  // listing of many files has few of these, and its lines are not walked
+  // once more per folder.
+  struct TMark {
+    int Line;
+    int Files;
+  };
+  std::vector<TMark> marks;
   int folders = 0;
+  int open = -1;  // the mark of the folder line the file lines belong to
   for (int i = 0; i < FList.Count(); ++i) {
-    if (IsDirType(FList.GetFileType(i), true)) ++folders;
+    const TFileType type = FList.GetFileType(i);
+    if (IsDirType(type, true)) {
+      ++folders;
+      open = static_cast<int>(marks.size());
+      marks.push_back({i, 0});
+    } else if (type == ftRoot) {
+      marks.push_back({i, 0});
+    } else if (IsFileType(type) && open >= 0) {
+      ++marks[static_cast<size_t>(open)].Files;
+    }
+    if (Serve) Serve();
   }
   FShowCounts = folders <= MaxCountedFolders;
-  for (int i = 0; i < FList.Count(); ++i) {
+  for (const TMark& mark : marks) {
+    const int i = mark.Line;
     const TFileType type = FList.GetFileType(i);
     const TFileTransferInfo& info = FList.GetFileTransferInfo(i);
     if (type == ftRoot) {
@@ -117,8 +138,7 @@ void TZipTree::Build(bool EmptyDirs, const std::function<void()>& Serve) {
       FRootNode = AddNode(-1, FList.Strings(i));
       FPrevNode = -1;
     } else if (type == ftDir || (type == ftEmpty && FEmptyDirs)) {
-      int n = 0;
-      if (type == ftDir) ForFolderFiles(FList, i + 1, [&n](int) { ++n; });
+      const int n = type == ftDir ? mark.Files : 0;
       const int node = AddTreePath(info.FSource);
       if (node >= 0) {
         if (FShowCounts) {
@@ -128,7 +148,6 @@ void TZipTree::Build(bool EmptyDirs, const std::function<void()>& Serve) {
         FNodes[static_cast<size_t>(node)].Data = i + 1;
       }
     }
-    if (Serve) Serve();
   }
   for (TZipNode& node : FNodes) {
     node.Image = nmAll;
