@@ -230,6 +230,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       }
       // The name stays as text only: its bytes once more per entry cost a
       // heap block each.
+      const TPkHeader* const headers = FHeaders.data();
       TPkHeader& header = FHeaders.emplace_back(
           std::string(), TByteBuffer(), static_cast<uint16_t>(entry.DirLength()), entry.Record.TimeStamp,
           entry.Record.Crc, static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded,
@@ -237,7 +238,12 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
           v.AesField ? v.AesMethod : 0, entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
       header.IsDir = header.IsDir || TPkHeader::IsFolderName(name);
       header.ListIndex = index;
-      FileList.push_back({listed, nullptr});
+      // Moved when the headers grew (a split archive reserves no room): the
+      // list stays readable while messages are served.
+      if (FHeaders.data() != headers) {
+        for (size_t k = 0; k < FileList.size(); ++k) FileList[k].Header = &FHeaders[k];
+      }
+      FileList.push_back({listed, &header});
       FChecks.push_back(check);
     }
   } catch (const Exception& E) {
@@ -254,8 +260,6 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
     ClearFileList();
     RaiseRead(ResultCode(sevError, ResultReason(result)), {});
   }
-  // The headers have their places now that none is added any more.
-  for (size_t i = 0; i < FileList.size(); ++i) FileList[i].Header = &FHeaders[i];
   // Where each entry's data must end: before the next entry's header in the
   // same segment, and before the directory. Two entries at one place share
   // their data and are both refused.
