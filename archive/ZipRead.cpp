@@ -20,15 +20,17 @@ namespace {
 
 // Without copies: every entry's name is checked while a directory is read.
 bool IsDeviceName(std::wstring_view Part) {
+  // Every device name starts with one of these letters: most parts are
+  // passed without a look at the rest. A character from 0x80 up is looked
+  // at in full.
+  if (Part.empty()) return false;
+  const wchar_t first = static_cast<wchar_t>(Part[0] | 0x20);
+  if (Part[0] < 0x80 && first != L'c' && first != L'p' && first != L'a' && first != L'n' && first != L'l') return false;
   const size_t dot = Part.find(L'.');
   if (dot != std::wstring_view::npos) Part = Part.substr(0, dot);
   while (!Part.empty() && Part.back() == L' ') Part.remove_suffix(1);
-  // The device names have 3 to 7 characters, and start with one of these
-  // letters: most parts are passed here without a look at the rest.
+  // The device names have 3 to 7 characters.
   if (Part.size() < 3 || Part.size() > 7) return false;
-  // A character from 0x80 up is looked at in full.
-  const wchar_t first = static_cast<wchar_t>(Part[0] | 0x20);
-  if (Part[0] < 0x80 && first != L'c' && first != L'p' && first != L'a' && first != L'n' && first != L'l') return false;
   wchar_t upper[8] = {};
   for (size_t i = 0; i < Part.size(); ++i) upper[i] = static_cast<wchar_t>(towupper(Part[i]));
   const std::wstring_view name(upper, Part.size());
@@ -86,15 +88,16 @@ bool ZipEntryNameIsSafe(std::wstring_view Name) {
   const bool folder = !name.empty() && name.back() == L'\\';
   if (folder) name.remove_suffix(1);
   if (name.empty() || name.front() == L'\\') return false;
-  for (const wchar_t c : name) {
-    if (c < 0x80 && NotInNames[c]) return false;
-  }
   // "." is the folder it stands in and cannot leave it (bsdtar writes
   // "./name"). A file still needs a name of its own; a folder entry of
   // nothing but "." is the folder it is restored into.
   bool named = false;
-  for (size_t start = 0; start <= name.size();) {
-    const size_t end = std::min(name.find(L'\\', start), name.size());
+  // One pass over the characters, the parts looked at at their ends.
+  for (size_t start = 0, end = 0; end <= name.size(); ++end) {
+    if (end < name.size() && name[end] != L'\\') {
+      if (name[end] < 0x80 && NotInNames[name[end]]) return false;
+      continue;
+    }
     const std::wstring_view part = name.substr(start, end - start);
     start = end + 1;
     if (part.size() == 1 && part[0] == L'.') continue;

@@ -156,6 +156,7 @@ TEST(ZipRead, RefusesNamesThatLeaveTheTarget) {
                                            "a.txt:stream",
                                            "CON",
                                            "nul.txt",
+                                           "Prn.txt",
                                            "Com1.log",
                                            "dir/lpt9",
                                            "conout$.txt",
