@@ -41,7 +41,7 @@ TPkHeader::TPkHeader(const TPkHeader& APkHeader, int64_t Ofs) : TPkHeader(APkHea
 
 void TPkHeader::Derive() {
   Zip64 = ZipEntryNeedsZip64(USize, CSize, Offset);
-  IsDir = (Attr & FILE_ATTRIBUTE_DIRECTORY) != 0 || (!FName.empty() && (FName.back() == '/' || FName.back() == '\\'));
+  IsDir = (Attr & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsFolderName(FName);
 }
 
 EZipError::EZipError(const std::wstring& ErrString, int ErrCode, const std::wstring& ASysErrMsg)
@@ -63,7 +63,6 @@ TZip::TZip(const std::wstring& ZipName, const std::string& Password, int AKeyMod
 }
 
 TZip::~TZip() {
-  FileList.clear();
   FEncryption.reset();
   try {
     FStream.reset();

@@ -1,11 +1,12 @@
 #pragma once
 // The zip archive model shared by the reader and the writer: one entry
 // (TPkHeader), the archive error (EZipError) and the common base TZip with
-// the archive stream, the entry list, the encryption set-up, segments,
+// the archive stream, the encryption set-up, segments,
 // progress and the time-out query.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/AesLib.h"
@@ -29,7 +30,9 @@ public:
   // A copy of every field but EBuffer, at another offset.
   TPkHeader(const TPkHeader& APkHeader, int64_t Ofs);
 
-  std::string FName;    // the name bytes as stored (or decrypted, or the placeholder)
+  // The name bytes as stored (or decrypted, or the placeholder); empty in
+  // a reader's entries, whose name is kept as text (TZipListItem::Name).
+  std::string FName;
   TByteBuffer EBuffer;  // the encrypted-name block of a written entry
   uint32_t TimeStamp = 0;
   uint32_t CRC = 0;
@@ -45,14 +48,18 @@ public:
   int64_t Offset = 0;
   int64_t CSize = 0;
   int64_t USize = 0;
-  // A folder: the directory attribute or a name ending in a separator. An
-  // empty file is a file.
+  // A folder: the directory attribute or a name ending in a separator
+  // (IsFolderName). An empty file is a file.
   bool IsDir = false;
   bool Zip64 = false;
   // The entry's place in the list of the reader that read it (-1 for a
   // header made otherwise), so that the reader finds its checks without a
   // search through the whole list for every entry it extracts.
   int ListIndex = -1;
+
+  static bool IsFolderName(std::string_view Name) {
+    return !Name.empty() && (Name.back() == '/' || Name.back() == '\\');
+  }
 
 private:
   void Derive();
@@ -75,10 +82,18 @@ public:
   int32_t Write(const void* Buffer, int32_t Count) override;
 };
 
-// One line of the entry list: the display name and its entry.
-struct TZipListItem {
+// One entry of the writer's list: the name it was added under and its entry.
+struct TZipWriteItem {
   std::wstring Name;
   std::unique_ptr<TPkHeader> Header;
+};
+
+// One entry of a directory the reader read: the listed name and the
+// entry, both kept by the reader (the name among its names, see
+// TZipRead::NameTexts).
+struct TZipListItem {
+  std::wstring_view Name;
+  const TPkHeader* Header = nullptr;
 };
 
 class TZip {
@@ -109,7 +124,6 @@ public:
   const TTimeOutEvent& OnTimeout() const { return FOnTimeout; }
   void SetOnTimeout(TTimeOutEvent Value) { FOnTimeout = std::move(Value); }
   bool ErrorFlag() const { return FErrorFlag; }
-  bool IsEmpty() const { return FileList.empty(); }
   bool IsTemp() const { return FIsTemp; }
   void SetIsTemp(bool Value) { FIsTemp = Value; }
   int64_t FilePosition() { return FStream->Position(); }
@@ -150,7 +164,6 @@ protected:
   std::wstring ZName;
   int FNumSeg = 1;
   int FCurSeg = 0;
-  std::vector<TZipListItem> FileList;
 
 private:
   int FBufferSize;

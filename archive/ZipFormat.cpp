@@ -11,6 +11,7 @@
 
 #include "files/XlFileUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/TextArena.h"
 #include "platform/TextCodec.h"
 
 using namespace ZipBytes;
@@ -616,6 +617,15 @@ std::string ToAnsi(std::wstring_view Text, bool& UsedDefault) {
   return out;
 }
 
+// Plain ASCII reads the same in every code page: most names are, and a
+// directory of many entries is read name by name.
+bool IsPlainName(std::string_view Bytes) {
+  return std::all_of(Bytes.begin(), Bytes.end(), [](char c) {
+    const auto b = static_cast<uint8_t>(c);
+    return b < 0x80 && b != 0x14 && b != 0x15 && b != 0;
+  });
+}
+
 std::string AnsiToOemBytes(std::string Bytes) {
   for (auto& c : Bytes) {
     const auto b = static_cast<uint8_t>(c);
@@ -652,14 +662,7 @@ std::string ZipOemName(std::wstring_view Name) {
 }
 
 std::wstring ZipDecodeName(std::string_view Bytes, uint16_t Flag) {
-  // Plain ASCII reads the same in every code page: most names are, and a
-  // directory of many entries is read name by name.
-  if (std::all_of(Bytes.begin(), Bytes.end(), [](char c) {
-        const auto b = static_cast<uint8_t>(c);
-        return b < 0x80 && b != 0x14 && b != 0x15 && b != 0;
-      })) {
-    return std::wstring(Bytes.begin(), Bytes.end());
-  }
+  if (IsPlainName(Bytes)) return std::wstring(Bytes.begin(), Bytes.end());
   if (Flag & ZipFlagUtf8) return FromUtf8(Bytes);
   if (Bytes.empty() || Bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return {};
   std::string ansi(Bytes);
@@ -683,6 +686,13 @@ std::wstring ZipNameToPath(std::string_view Bytes, uint16_t Flag) {
   std::wstring path = ZipDecodeName(Bytes, Flag);
   std::replace(path.begin(), path.end(), L'/', L'\\');
   return path;
+}
+
+std::wstring_view ZipNameToPath(std::string_view Bytes, uint16_t Flag, TTextArena& Arena) {
+  if (!IsPlainName(Bytes)) return Arena.Add(ZipNameToPath(Bytes, Flag));
+  wchar_t* out = Arena.Reserve(Bytes.size());
+  for (size_t i = 0; i < Bytes.size(); ++i) out[i] = Bytes[i] == '/' ? L'\\' : static_cast<wchar_t>(Bytes[i]);
+  return Arena.Commit(Bytes.size());
 }
 
 std::string ZipPlaceholderName(uint32_t Position) {

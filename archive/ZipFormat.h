@@ -29,6 +29,8 @@
 
 #include "platform/Classes.h"
 
+class TTextArena;
+
 // ---------------------------------------------------------------------------
 // Constants
 
@@ -429,6 +431,9 @@ std::string ZipOemName(std::wstring_view Name);
 std::wstring ZipDecodeName(std::string_view Bytes, uint16_t Flag);
 // ZipDecodeName with every "/" turned into "\".
 std::wstring ZipNameToPath(std::string_view Bytes, uint16_t Flag);
+// The same, put into Arena: the names of a directory are made there
+// without a heap block each.
+std::wstring_view ZipNameToPath(std::string_view Bytes, uint16_t Flag, TTextArena& Arena);
 // The placeholder of the entry at Position (from 1): eight upper-case hex digits.
 std::string ZipPlaceholderName(uint32_t Position);
 // The plain text of field 0x9909: the length as 2 bytes, the name, and for a

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <string_view>
 
@@ -19,6 +20,12 @@ namespace {
 
 // Without copies: every entry's name is checked while a directory is read.
 bool IsDeviceName(std::wstring_view Part) {
+  // Every device name starts with one of these letters: most parts are
+  // passed without a look at the rest. A character from 0x80 up is looked
+  // at in full.
+  if (Part.empty()) return false;
+  const wchar_t first = static_cast<wchar_t>(Part[0] | 0x20);
+  if (Part[0] < 0x80 && first != L'c' && first != L'p' && first != L'a' && first != L'n' && first != L'l') return false;
   const size_t dot = Part.find(L'.');
   if (dot != std::wstring_view::npos) Part = Part.substr(0, dot);
   while (!Part.empty() && Part.back() == L' ') Part.remove_suffix(1);
@@ -27,8 +34,8 @@ bool IsDeviceName(std::wstring_view Part) {
   wchar_t upper[8] = {};
   for (size_t i = 0; i < Part.size(); ++i) upper[i] = static_cast<wchar_t>(towupper(Part[i]));
   const std::wstring_view name(upper, Part.size());
-  static const wchar_t* const names[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
-  for (const wchar_t* device : names) {
+  static constexpr std::wstring_view names[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
+  for (const std::wstring_view device : names) {
     if (name == device) return true;
   }
   if (name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT"))) {
@@ -37,6 +44,15 @@ bool IsDeviceName(std::wstring_view Part) {
   }
   return false;
 }
+
+// The characters below 0x80 that no part of a name may hold: every entry's
+// name is looked at, character by character, while a directory is read.
+constexpr auto NotInNames = [] {
+  std::array<bool, 0x80> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  for (const char c : std::string_view(":/<>\"|?*")) table[static_cast<size_t>(c)] = true;
+  return table;
+}();
 
 // A read-only stream over the first bytes of an open file, as the restore
 // program's inspection routines open it.
@@ -67,35 +83,33 @@ void ServeMessagesNow() {
 
 }  // namespace
 
-bool ZipEntryNameIsSafe(const std::wstring& Name) {
+bool ZipEntryNameIsSafe(std::wstring_view Name) {
   std::wstring_view name = Name;
   const bool folder = !name.empty() && name.back() == L'\\';
   if (folder) name.remove_suffix(1);
   if (name.empty() || name.front() == L'\\') return false;
-  for (const wchar_t c : name) {
-    if (c < 0x20 || c == L':' || c == L'/' || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' ||
-        c == L'*') {
-      return false;
-    }
-  }
   // "." is the folder it stands in and cannot leave it (bsdtar writes
   // "./name"). A file still needs a name of its own; a folder entry of
   // nothing but "." is the folder it is restored into.
   bool named = false;
-  for (size_t start = 0; start <= name.size();) {
-    const size_t end = std::min(name.find(L'\\', start), name.size());
+  // One pass over the characters, the parts looked at at their ends.
+  for (size_t start = 0, end = 0; end <= name.size(); ++end) {
+    if (end < name.size() && name[end] != L'\\') {
+      if (name[end] < 0x80 && NotInNames[name[end]]) return false;
+      continue;
+    }
     const std::wstring_view part = name.substr(start, end - start);
     start = end + 1;
-    if (part == L".") continue;
-    if (part.empty() || part == L"..") return false;
-    if (part.back() == L'.' || part.back() == L' ') return false;
+    if (part.size() == 1 && part[0] == L'.') continue;
+    // ".." ends in a dot too.
+    if (part.empty() || part.back() == L'.' || part.back() == L' ') return false;
     if (IsDeviceName(part)) return false;
     named = true;
   }
   return named || folder;
 }
 
-bool ZipEntryDestination(const std::wstring& TargetDir, const std::wstring& EntryName, std::wstring& Dest) {
+bool ZipEntryDestination(const std::wstring& TargetDir, std::wstring_view EntryName, std::wstring& Dest) {
   if (TargetDir.empty() || !ZipEntryNameIsSafe(EntryName)) return false;
   // The canonical form drops the "." parts.
   const std::wstring base = MakeCanonicalPath(TargetDir, L"");
@@ -119,11 +133,14 @@ TZipRead::TZipRead(const std::wstring& ZipName, const std::string& Password, int
   throw EZipError(SafeFormat(_(L"Error opening \"%s\""), {ZipName}), ResultCode(sevError, rsOpenFile), E.Message());
 }
 
-TZipRead::~TZipRead() { ClearFileList(); }
+TZipRead::~TZipRead() = default;
 
 void TZipRead::ClearFileList() {
   FileList.clear();
+  FHeaders.clear();
   FChecks.clear();
+  // A list that shows the names keeps its own hold of them.
+  FNames.reset();
 }
 
 void TZipRead::RaiseRead(int Code, const std::wstring& SysMsg) const {
@@ -141,6 +158,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   FNumSeg = static_cast<int>(end.LastSegment);
   FCurSeg = FNumSeg;
   ClearFileList();
+  FNames = std::make_shared<TTextArena>();
   int result = 0;
   bool wrongPassword = false;
   std::unique_ptr<TStream> segment;
@@ -164,14 +182,15 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       // As many entries as the directory can hold, when it was checked
       // against the archive above.
       if (!segment) {
-        const int64_t most = std::min<int64_t>(end.TotalEntries, end.DirSize / TZipCentralRecord::Size);
-        FileList.reserve(static_cast<size_t>(std::max<int64_t>(most, 0)));
-        FChecks.reserve(FileList.capacity());
+        const auto most = static_cast<size_t>(
+            std::max<int64_t>(std::min<int64_t>(end.TotalEntries, end.DirSize / TZipCentralRecord::Size), 0));
+        FileList.reserve(most);
+        FHeaders.reserve(most);
+        FChecks.reserve(most);
       }
     }
     TZipCentralEntry entry;
     for (int64_t i = 0; result == 0 && i < end.TotalEntries; ++i) {
-      if (FServeMessages && pacer.Due()) ProcessPendingMessages();
       if (dir->Position() >= dir->Size()) {
         dir.reset();
         result = NextSegmentStream(segIndex, segment);
@@ -198,20 +217,36 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
         if (Encryption()) Encryption()->SetKeyMode(v.AesField ? v.KeyMode : 0);
         if (!DecryptName(block, name)) wrongPassword = true;
       }
-      std::wstring path = ZipNameToPath(name, entry.Record.Flag);
+      // The name is turned into text once, into the reader's names.
+      const std::wstring_view path = ZipNameToPath(name, entry.Record.Flag, *FNames);
       TEntryCheck check;
       check.Refused = !ZipEntryNameIsSafe(path);
-      std::wstring display = ExtractFileDrive(path).empty() ? std::move(path) : RemoveDrive(path);
+      // Listed without a drive or share ("C:x" as "x"): still refused above.
+      const std::wstring_view listed = ExtractFileDrive(path).empty() ? path : FNames->Add(RemoveDrive(path));
       const int index = static_cast<int>(i);
-      if (FOnReadDirStatus) FOnReadDirStatus(index, display);
-      if (Callback) Callback(index, display);
-      auto header = std::make_unique<TPkHeader>(
-          name, TByteBuffer(), static_cast<uint16_t>(entry.DirLength()), entry.Record.TimeStamp, entry.Record.Crc,
-          static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded, entry.Record.Flag,
-          entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0, v.AesField ? v.AesMethod : 0,
-          entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
-      header->ListIndex = index;
-      FileList.push_back({std::move(display), std::move(header)});
+      if (Callback) Callback(index, std::wstring(listed));
+      // Time is looked at every few entries only: a look costs more than
+      // an entry.
+      if ((i & 63) == 0 && (FServeMessages || FOnReadDirStatus) && pacer.Due()) {
+        if (FOnReadDirStatus) FOnReadDirStatus(index, std::wstring(listed));
+        if (FServeMessages) ProcessPendingMessages();
+      }
+      // The name stays as text only: its bytes once more per entry cost a
+      // heap block each.
+      const TPkHeader* const headers = FHeaders.data();
+      TPkHeader& header = FHeaders.emplace_back(
+          std::string(), TByteBuffer(), static_cast<uint16_t>(entry.DirLength()), entry.Record.TimeStamp,
+          entry.Record.Crc, static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded,
+          entry.Record.Flag, entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0,
+          v.AesField ? v.AesMethod : 0, entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
+      header.IsDir = header.IsDir || TPkHeader::IsFolderName(name);
+      header.ListIndex = index;
+      // Moved when the headers grew (a split archive reserves no room): the
+      // list stays readable while messages are served.
+      if (FHeaders.data() != headers) {
+        for (size_t k = 0; k < FileList.size(); ++k) FileList[k].Header = &FHeaders[k];
+      }
+      FileList.push_back({listed, &header});
       FChecks.push_back(check);
     }
   } catch (const Exception& E) {
@@ -241,14 +276,24 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       return Segment != B.Segment ? Segment < B.Segment : Offset != B.Offset ? Offset < B.Offset : Index < B.Index;
     }
   };
-  std::vector<TPlace> order(FileList.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = {FileList[i].Header->Segment, FileList[i].Header->Offset, i};
-  std::sort(order.begin(), order.end());
-  for (size_t k = 0; k < order.size(); ++k) {
-    const TPlace& h = order[k];
+  // Most writers list the entries in the order of their data: their places
+  // are then taken as they come.
+  std::vector<TPlace> order;
+  if (!std::is_sorted(FHeaders.begin(), FHeaders.end(), [](const TPkHeader& A, const TPkHeader& B) {
+        return A.Segment != B.Segment ? A.Segment < B.Segment : A.Offset < B.Offset;
+      })) {
+    order.resize(FHeaders.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = {FHeaders[i].Segment, FHeaders[i].Offset, i};
+    std::sort(order.begin(), order.end());
+  }
+  const auto place = [&](size_t k) {
+    return order.empty() ? TPlace{FHeaders[k].Segment, FHeaders[k].Offset, k} : order[k];
+  };
+  for (size_t k = 0; k < FHeaders.size(); ++k) {
+    const TPlace h = place(k);
     TEntryCheck& check = FChecks[h.Index];
-    if (k + 1 < order.size()) {
-      const TPlace& next = order[k + 1];
+    if (k + 1 < FHeaders.size()) {
+      const TPlace next = place(k + 1);
       if (next.Segment == h.Segment) {
         if (next.Offset == h.Offset) {
           check.Overlap = true;
@@ -267,7 +312,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
 
 std::wstring TZipRead::Filename(int Index) const {
   if (Index < 0 || static_cast<size_t>(Index) >= FileList.size()) return {};
-  return FileList[static_cast<size_t>(Index)].Name;
+  return std::wstring(FileList[static_cast<size_t>(Index)].Name);
 }
 
 bool TZipRead::IsEncrypted(int Index) const {
@@ -279,7 +324,7 @@ int TZipRead::IndexOfHeader(const TPkHeader& pkHeader) const {
   // A header of another list, or a copy, is not one of these entries.
   const int index = pkHeader.ListIndex;
   if (index < 0 || static_cast<size_t>(index) >= FileList.size()) return -1;
-  return FileList[static_cast<size_t>(index)].Header.get() == &pkHeader ? index : -1;
+  return FileList[static_cast<size_t>(index)].Header == &pkHeader ? index : -1;
 }
 
 int TZipRead::CollectSegmentData(std::unique_ptr<TStream>& Segment, int Index, int64_t Length,

@@ -10,11 +10,15 @@
 // device name ...) is listed but never extracted.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "archive/GzFiles.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipThreads.h"
+#include "foundation/TextArena.h"
 
 using TDirStat = std::function<void(int n, const std::wstring& s)>;
 
@@ -26,10 +30,11 @@ public:
 
   void ClearFileList();
   // Rebuilds the entry list from the central directory; raises EZipError.
-  // Between entries the window's messages are served, so a program that
-  // lists a large archive stays responsive; a caller inside a window's own
-  // notification (a tree opening a node) turns that off, or a click could
-  // change the window under it.
+  // Callback (when given) gets every entry's listed name. Between entries
+  // the window's messages are served, so a program that lists a large
+  // archive stays responsive; a caller inside a window's own notification
+  // (a tree opening a node) turns that off, or a click could change the
+  // window under it.
   void ReadDirectory(const TDirStat& Callback);
   bool ServeMessages() const { return FServeMessages; }
   void SetServeMessages(bool Value) { FServeMessages = Value; }
@@ -44,9 +49,16 @@ public:
   void CompareToFile(int Index, const std::wstring& DestFilename);
   void Cancel();
 
+  // The name of the entry being read, as often as the eye follows it.
   const TGetNumStrProc& OnReadDirStatus() const { return FOnReadDirStatus; }
   void SetOnReadDirStatus(TGetNumStrProc Value) { FOnReadDirStatus = std::move(Value); }
+  // The entries as read, valid until the next read or ClearFileList.
   const std::vector<TZipListItem>& Directory() const { return FileList; }
+  bool IsEmpty() const { return FileList.empty(); }
+  // The texts the names of Directory() are views of (null before a read). A
+  // list that shows the names without copies holds it: the texts stay when
+  // the reader reads again or is gone.
+  std::shared_ptr<const TTextArena> NameTexts() const { return FNames; }
   int64_t DirectoryOffset() const { return bod; }
 
 private:
@@ -73,7 +85,12 @@ private:
   TGetNumStrProc FOnReadDirStatus;
   bool FServeMessages = true;
   int64_t bod = 0;
+  // One record of each per entry, in the directory's order: made in a few
+  // blocks, not one heap block per entry, and freed as cheaply.
+  std::vector<TZipListItem> FileList;
+  std::vector<TPkHeader> FHeaders;
   std::vector<TEntryCheck> FChecks;
+  std::shared_ptr<TTextArena> FNames;
 };
 
 // True when the entry name (backslashes) is a relative path that stays
@@ -82,11 +99,11 @@ private:
 // device name, no trailing dot or blank, no control character. A "."
 // component is allowed; a file needs one more, a folder entry (trailing
 // backslash) of nothing but "." names the folder it is put under.
-bool ZipEntryNameIsSafe(const std::wstring& Name);
+bool ZipEntryNameIsSafe(std::wstring_view Name);
 // The destination of an entry under TargetDir, without its "." components;
 // false when the name is not safe or its canonical form does not lie under
 // TargetDir (or is TargetDir itself, for a file).
-bool ZipEntryDestination(const std::wstring& TargetDir, const std::wstring& EntryName, std::wstring& Dest);
+bool ZipEntryDestination(const std::wstring& TargetDir, std::wstring_view EntryName, std::wstring& Dest);
 // The same for a folder entry, given with or without its trailing
 // backslash; Dest has none ("." gives TargetDir).
 bool ZipFolderDestination(const std::wstring& TargetDir, const std::wstring& FolderName, std::wstring& Dest);

@@ -70,7 +70,7 @@ public:
   void Resume();
 
   int64_t MaxSize() const { return fMaxSize; }
-  const std::vector<TZipListItem>& Directory() const { return FileList; }
+  const std::vector<TZipWriteItem>& Directory() const { return FileList; }
   bool EncryptNames() const { return FEncNames; }
   void SetEncryptNames(bool Value) { FEncNames = Value && Encrypt(); }
   bool ResetArchiveBit() const { return FResetArchive; }
@@ -83,6 +83,7 @@ public:
   void SetOnFullDisk(TConfirmEvent Value) { FOnFullDisk = std::move(Value); }
 
 private:
+  std::vector<TZipWriteItem> FileList;
   struct TEntryName {
     std::string Stored;
     TByteBuffer Block;

@@ -306,12 +306,14 @@ std::wstring ExtractFileDrive(std::wstring_view Path) {
   return {};
 }
 
-std::wstring ExtractFilePath(std::wstring_view Path) {
-  const size_t delim = Path.find_last_of(L"\\:");
-  return delim == std::wstring_view::npos ? std::wstring() : std::wstring(Path.substr(0, delim + 1));
+size_t FileNameStart(std::wstring_view Path) {
+  // A loop of its own: find_last_of looks each character up in the set
+  // through a library call, and listings ask for every entry.
+  size_t start = Path.size();
+  while (start > 0 && Path[start - 1] != PathDelim && Path[start - 1] != DriveDelim) --start;
+  return start;
 }
 
-std::wstring ExtractFileName(std::wstring_view Path) {
-  const size_t delim = Path.find_last_of(L"\\:");
-  return std::wstring(delim == std::wstring_view::npos ? Path : Path.substr(delim + 1));
-}
+std::wstring ExtractFilePath(std::wstring_view Path) { return std::wstring(Path.substr(0, FileNameStart(Path))); }
+
+std::wstring ExtractFileName(std::wstring_view Path) { return std::wstring(Path.substr(FileNameStart(Path))); }

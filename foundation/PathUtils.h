@@ -41,3 +41,6 @@ std::wstring ExtractFileDrive(std::wstring_view Path);
 // The parts of a path: folder with its trailing backslash, and the name.
 std::wstring ExtractFilePath(std::wstring_view Path);
 std::wstring ExtractFileName(std::wstring_view Path);
+// Where the name starts, after the last backslash or colon (0 without):
+// the two parts without copies.
+size_t FileNameStart(std::wstring_view Path);

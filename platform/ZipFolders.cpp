@@ -8,10 +8,9 @@
 
 namespace {
 
-bool StartsWithText(const std::wstring& Text, const std::wstring& Start) {
-  return Text.size() >= Start.size() &&
-         CompareStringOrdinal(Text.c_str(), static_cast<int>(Start.size()), Start.c_str(),
-                              static_cast<int>(Start.size()), TRUE) == CSTR_EQUAL;
+bool StartsWithText(std::wstring_view Text, const std::wstring& Start) {
+  return Text.size() >= Start.size() && CompareStringOrdinal(Text.data(), static_cast<int>(Start.size()), Start.c_str(),
+                                                             static_cast<int>(Start.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -32,7 +31,7 @@ std::vector<TZipFolderEntry> ReadZipFolder(const std::wstring& Archive, const st
     std::set<std::wstring> folders;
     for (const TZipListItem& item : zip.Directory()) {
       if (item.Name.size() <= prefix.size() || !StartsWithText(item.Name, prefix)) continue;
-      std::wstring rest = item.Name.substr(prefix.size());
+      std::wstring rest(item.Name.substr(prefix.size()));
       while (!rest.empty() && rest.back() == L'\\') rest.pop_back();
       if (rest.empty() || rest.front() == L'\\') continue;
       const size_t slash = rest.find(L'\\');

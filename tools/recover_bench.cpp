@@ -404,7 +404,7 @@ double ReadArchives(TFileTransferList& List, const std::string& Password, int Ke
     const TFileType type = List.GetFileType(i);
     if (type != ftZipName && !(type == ftEmpty && List.GetFileTransferInfo(i).FSource.ends_with(L".zip"))) continue;
     try {
-      TZipRead zip(List.GetFileTransferInfo(i).FSource, Password, KeyMode, 4194304);
+      TZipRead zip(std::wstring(List.GetFileTransferInfo(i).FSource), Password, KeyMode, 4194304);
       zip.ReadDirectory(nullptr);
     } catch (const Exception&) {
       // The listing reported it.
@@ -423,8 +423,8 @@ int64_t BareReadArchives(TFileTransferList& List, double& Seconds) {
   for (int i = 0; i < List.Count(); ++i) {
     const TFileType type = List.GetFileType(i);
     if (type != ftZipName && !(type == ftEmpty && List.GetFileTransferInfo(i).FSource.ends_with(L".zip"))) continue;
-    const HANDLE h = CreateFileW(PrefixLongPath(List.GetFileTransferInfo(i).FSource).c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE h = CreateFileW(PrefixLongPath(std::wstring(List.GetFileTransferInfo(i).FSource)).c_str(),
+                                 GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) continue;
     THandleStream stream(h);
     TZipEndInfo end;

@@ -241,7 +241,7 @@ TRunResult RestoreZip(const TOptions& Options, const std::string& Password, int 
     r.Ok = true;
     const auto& entries = zip.Directory();
     for (size_t i = 0; i < entries.size(); ++i) {
-      const std::wstring& name = entries[i].Name;
+      const std::wstring name(entries[i].Name);
       std::wstring dest;
       if (!ZipEntryDestination(dir, name, dest)) {
         r.Ok = false;

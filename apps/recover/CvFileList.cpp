@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -25,7 +26,7 @@ bool IsDirType(TFileType Type, bool WithEmpty) { return Type == ftDir || (WithEm
 
 // --- TFileTransferInfo ----------------------------------------------------------
 
-TFileTransferInfo::TFileTransferInfo(TFileType AType, const std::wstring& ASource, const std::wstring& ADest,
+TFileTransferInfo::TFileTransferInfo(TFileType AType, std::wstring_view ASource, std::wstring_view ADest,
                                      TDateTime ATmSt, int AAttr, int AIndex, int64_t AUSize, int64_t AFSize, bool AComp,
                                      bool AZip, bool AEnc, bool ASel)
     : FType(AType == ftZipFile ? ftFile : AType),
@@ -34,7 +35,7 @@ TFileTransferInfo::TFileTransferInfo(TFileType AType, const std::wstring& ASourc
       ZipCompressed(AZip),
       Encrypted(AEnc),
       FromZip(AType == ftZipFile),
-      FName(ExtractFileName(ADest)),
+      FName(ADest.substr(FileNameStart(ADest))),
       FSource(ASource),
       FDest(ADest),
       FTimeStamp(ATmSt),
@@ -43,71 +44,82 @@ TFileTransferInfo::TFileTransferInfo(TFileType AType, const std::wstring& ASourc
       USize(AUSize),
       FSize(AFSize) {}
 
-TFileTransferInfo::TFileTransferInfo(TFileType AType, const std::wstring& ASource, const std::wstring& ADest,
+TFileTransferInfo::TFileTransferInfo(TFileType AType, std::wstring_view ASource, std::wstring_view ADest,
                                      TDateTime ATmSt, int64_t AFSize, int AAttr)
     : TFileTransferInfo(AType, ASource, ADest, ATmSt, AAttr, 0, 0, AFSize, false, false, false, false) {}
-
-std::unique_ptr<TFileTransferInfo> TFileTransferInfo::CreateAndSelect(TFileType AType, const std::wstring& ASource,
-                                                                      const std::wstring& ADest, TDateTime ATmSt,
-                                                                      int AAttr) {
-  return std::make_unique<TFileTransferInfo>(AType, ASource, ADest, ATmSt, AAttr, 0, 0, 0, false, false, false, true);
-}
-
-std::unique_ptr<TFileTransferInfo> TFileTransferInfo::CreateAndSelect(TFileType AType, const std::wstring& ASource,
-                                                                      const std::wstring& ADest, TDateTime ATmSt,
-                                                                      int64_t AFSize, int AAttr, bool AComp) {
-  return std::make_unique<TFileTransferInfo>(AType, ASource, ADest, ATmSt, AAttr, 0, 0, AFSize, AComp, false, false,
-                                             true);
-}
 
 // --- TFileTransferList ----------------------------------------------------------
 
 TFileTransferList::TFileTransferList() : NoItem(ftNone, L"", L"", Now(), 0, 0) {}
 
-const std::wstring& TFileTransferList::Strings(int Index) const {
+std::wstring_view TFileTransferList::Strings(int Index) const {
   if (Index < 0 || Index >= Count()) throw EListError(Format(_(L"List index out of bounds (%d)"), {Index}));
   return FLines[static_cast<size_t>(Index)].Name;
 }
 
-int TFileTransferList::Append(const std::wstring& AName, std::unique_ptr<TFileTransferInfo> Info) {
-  FLines.push_back({AName, std::move(Info)});
+int TFileTransferList::Append(std::wstring_view AName, const TFileTransferInfo& Info, bool HasRecord) {
+  FLines.push_back({AName, Info, HasRecord});
   return Count() - 1;
 }
 
-int TFileTransferList::Add(const std::wstring& AName) { return Append(AName, nullptr); }
+int TFileTransferList::Add(std::wstring_view AName) {
+  return Append(KeepText(AName), TFileTransferInfo(ftNone, {}, {}, 0.0, int64_t{0}, 0), false);
+}
 
-void TFileTransferList::Clear() { FLines.clear(); }
+void TFileTransferList::Clear() {
+  // The lines hold nothing of their own: the texts go a block at a time.
+  FLines.clear();
+  FTexts.Clear();
+  FHeld.clear();
+}
 
-int TFileTransferList::AddItem(const std::wstring& AName, TFileType AType, const std::wstring& ASource,
-                               const std::wstring& ADest, TDateTime ATmSt, int AAttr, int AIndex, int64_t AUSize,
+void TFileTransferList::Reserve(int Lines) {
+  if (Lines > 0) FLines.reserve(static_cast<size_t>(Lines));
+}
+
+std::wstring_view TFileTransferList::KeepText(std::wstring_view Text) { return FTexts.Add(Text); }
+
+void TFileTransferList::HoldTexts(std::shared_ptr<const void> Owner) {
+  if (Owner) FHeld.push_back(std::move(Owner));
+}
+
+int TFileTransferList::AddKeptItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource,
+                                   std::wstring_view ADest, TDateTime ATmSt, int AAttr, int AIndex, int64_t AUSize,
+                                   int64_t AFSize, bool AComp, bool AZip, bool AEnc, bool ASel) {
+  return Append(
+      AName, TFileTransferInfo(AType, ASource, ADest, ATmSt, AAttr, AIndex, AUSize, AFSize, AComp, AZip, AEnc, ASel));
+}
+
+int TFileTransferList::AddItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource,
+                               std::wstring_view ADest, TDateTime ATmSt, int AAttr, int AIndex, int64_t AUSize,
                                int64_t AFSize, bool AComp, bool AZip, bool AEnc, bool ASel) {
-  return Append(AName, std::make_unique<TFileTransferInfo>(AType, ASource, ADest, ATmSt, AAttr, AIndex, AUSize, AFSize,
-                                                           AComp, AZip, AEnc, ASel));
+  return AddKeptItem(KeepText(AName), AType, KeepText(ASource), KeepText(ADest), ATmSt, AAttr, AIndex, AUSize, AFSize,
+                     AComp, AZip, AEnc, ASel);
 }
 
-int TFileTransferList::AddItem(const std::wstring& AName, TFileType AType, const std::wstring& ASource,
-                               const std::wstring& ADest, TDateTime ATmSt, int AAttr) {
-  return Append(AName, std::make_unique<TFileTransferInfo>(AType, ASource, ADest, ATmSt, int64_t{0}, AAttr));
+int TFileTransferList::AddItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource,
+                               std::wstring_view ADest, TDateTime ATmSt, int AAttr) {
+  return AddItem(AName, AType, ASource, ADest, ATmSt, AAttr, 0, 0, 0, false, false, false, false);
 }
 
-int TFileTransferList::AddItem(const std::wstring& AName, TFileType AType, const std::wstring& ASource, TDateTime ATmSt,
+int TFileTransferList::AddItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource, TDateTime ATmSt,
                                int64_t AFSize, int AAttr) {
-  return Append(AName, std::make_unique<TFileTransferInfo>(AType, ASource, L"", ATmSt, AFSize, AAttr));
+  return AddItem(AName, AType, ASource, {}, ATmSt, AAttr, 0, 0, AFSize, false, false, false, false);
 }
 
-int TFileTransferList::AddError(const std::wstring& AMsg) {
-  return Append(AMsg, std::make_unique<TFileTransferInfo>(ftError, L"", L"", 0.0, int64_t{0}, 0));
+int TFileTransferList::AddError(std::wstring_view AMsg) {
+  return AddItem(AMsg, ftError, {}, {}, 0.0, 0, 0, 0, 0, false, false, false, false);
 }
 
-int TFileTransferList::AddAndSelectItem(const std::wstring& AName, TFileType AType, const std::wstring& ASource,
-                                        const std::wstring& ADest, TDateTime ATmSt, int AAttr) {
-  return Append(AName, TFileTransferInfo::CreateAndSelect(AType, ASource, ADest, ATmSt, AAttr));
+int TFileTransferList::AddAndSelectItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource,
+                                        std::wstring_view ADest, TDateTime ATmSt, int AAttr) {
+  return AddItem(AName, AType, ASource, ADest, ATmSt, AAttr, 0, 0, 0, false, false, false, true);
 }
 
-int TFileTransferList::AddAndSelectItem(const std::wstring& AName, TFileType AType, const std::wstring& ASource,
-                                        const std::wstring& ADest, TDateTime ATmSt, int64_t AFSize, int AAttr,
+int TFileTransferList::AddAndSelectItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource,
+                                        std::wstring_view ADest, TDateTime ATmSt, int64_t AFSize, int AAttr,
                                         bool AComp) {
-  return Append(AName, TFileTransferInfo::CreateAndSelect(AType, ASource, ADest, ATmSt, AFSize, AAttr, AComp));
+  return AddItem(AName, AType, ASource, ADest, ATmSt, AAttr, 0, 0, AFSize, AComp, false, false, true);
 }
 
 TFileTransferList::TLine& TFileTransferList::CheckedLine(int Index) {
@@ -115,12 +127,13 @@ TFileTransferList::TLine& TFileTransferList::CheckedLine(int Index) {
   return FLines[static_cast<size_t>(Index)];
 }
 
-void TFileTransferList::UpdateItem(int FIndex, const std::wstring& ASource, TDateTime ATmSt, int AAttr, int AIndex,
+void TFileTransferList::UpdateItem(int FIndex, std::wstring_view ASource, TDateTime ATmSt, int AAttr, int AIndex,
                                    int64_t AUSize, int64_t AFSize, bool AComp, bool AZip, bool AEnc) {
   if (FIndex >= Count()) return;
-  TFileTransferInfo* info = CheckedLine(FIndex).Info.get();
-  if (!info || !(ATmSt > info->FTimeStamp)) return;
-  info->FSource = ASource;
+  TLine& line = CheckedLine(FIndex);
+  if (!line.HasRecord || !(ATmSt > line.Info.FTimeStamp)) return;
+  TFileTransferInfo* info = &line.Info;
+  info->FSource = KeepText(ASource);
   info->FTimeStamp = ATmSt;
   info->FAttr = AAttr;
   info->DirIndex = AIndex;
@@ -131,26 +144,27 @@ void TFileTransferList::UpdateItem(int FIndex, const std::wstring& ASource, TDat
   info->Encrypted = AEnc;
 }
 
-void TFileTransferList::SetError(int FIndex, const std::wstring& AMsg) {
+void TFileTransferList::SetError(int FIndex, std::wstring_view AMsg) {
   if (FIndex >= Count()) return;
   TLine& line = CheckedLine(FIndex);
   // A line without record gets one, so that it reads as the error line it now is.
-  if (!line.Info) line.Info = std::make_unique<TFileTransferInfo>(ftError, L"", L"", 0.0, int64_t{0}, 0);
-  line.Info->FType = ftError;
-  line.Name = AMsg;
+  if (!line.HasRecord) line.Info = TFileTransferInfo(ftError, {}, {}, 0.0, int64_t{0}, 0);
+  line.HasRecord = true;
+  line.Info.FType = ftError;
+  line.Name = KeepText(AMsg);
 }
 
 void TFileTransferList::UpdateIndex(int FIndex, int AIndex) {
-  if (TFileTransferInfo* info = CheckedLine(FIndex).Info.get()) info->DirIndex = AIndex;
+  if (TLine& line = CheckedLine(FIndex); line.HasRecord) line.Info.DirIndex = AIndex;
 }
 
-int TFileTransferList::IndexOfDestFile(const std::wstring& FileName) const {
+int TFileTransferList::IndexOfDestFile(std::wstring_view FileName) const {
   for (int i = 0; i < Count(); ++i)
     if (const TFileTransferInfo* info = Record(i); info && SameFileName(info->FDest, FileName)) return i;
   return -1;
 }
 
-int TFileTransferList::IndexOfSourceFile(const std::wstring& FileName, int MaxCount) const {
+int TFileTransferList::IndexOfSourceFile(std::wstring_view FileName, int MaxCount) const {
   const int last = MaxCount < 0 ? Count() : std::min(MaxCount, Count());
   for (int i = 0; i < last; ++i)
     if (const TFileTransferInfo* info = Record(i); info && SameFileName(info->FSource, FileName)) return i;
@@ -160,13 +174,13 @@ int TFileTransferList::IndexOfSourceFile(const std::wstring& FileName, int MaxCo
 // A line without record sorts as the sentinel does: time 0, size 0.
 void TFileTransferList::SortByDate() {
   std::stable_sort(FLines.begin(), FLines.end(), [](const TLine& A, const TLine& B) {
-    return (A.Info ? A.Info->FTimeStamp : 0.0) < (B.Info ? B.Info->FTimeStamp : 0.0);
+    return (A.HasRecord ? A.Info.FTimeStamp : 0.0) < (B.HasRecord ? B.Info.FTimeStamp : 0.0);
   });
 }
 
 void TFileTransferList::SortBySize() {
   std::stable_sort(FLines.begin(), FLines.end(), [](const TLine& A, const TLine& B) {
-    return (A.Info ? A.Info->FSize : 0) > (B.Info ? B.Info->FSize : 0);
+    return (A.HasRecord ? A.Info.FSize : 0) > (B.HasRecord ? B.Info.FSize : 0);
   });
 }
 
@@ -174,19 +188,13 @@ void TFileTransferList::RemoveEntry(int Index) {
   if (Index >= 0 && Index < Count()) FLines.erase(FLines.begin() + Index);
 }
 
-TFileTransferInfo* TFileTransferList::Record(int Index) const {
-  if (Index < 0 || Index >= Count()) return nullptr;
-  return FLines[static_cast<size_t>(Index)].Info.get();
+TFileTransferInfo* TFileTransferList::Record(int Index) {
+  return const_cast<TFileTransferInfo*>(std::as_const(*this).Record(Index));
 }
 
 TFileTransferInfo& TFileTransferList::GetFileTransferInfo(int Index) {
   TFileTransferInfo* info = Record(Index);
   return info ? *info : NoItem;
-}
-
-TFileType TFileTransferList::GetFileType(int Index) const {
-  const TFileTransferInfo* info = Record(Index);
-  return info ? info->FType : ftNone;
 }
 
 void TFileTransferList::SetFileType(int Index, TFileType ft) {

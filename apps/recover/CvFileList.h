@@ -5,11 +5,18 @@
 // folder line is followed by what belongs to that folder, up to the next
 // folder line (IsDirType with empty folders); among those lines the ones of
 // IsFileType are the folder's files, any other kind is skipped by a scan.
+//
+// An archive may give a hundred thousand lines: they lie side by side in one
+// block, and their texts are views, either of the list's own copies (kept a
+// block at a time) or of texts that an owner the list holds keeps (the zip
+// reader's names), so that no line costs a heap block of its own.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "foundation/TextArena.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/Exceptions.h"
 
@@ -42,19 +49,16 @@ public:
   using Exception::Exception;
 };
 
+// The record of a line. Its texts are views of texts the list keeps: they
+// are set through the list.
 class TFileTransferInfo {
 public:
   // Every field not named is zero or false. AType ftZipFile is stored as
   // ftFile with FromZip set; FName is the name part of ADest.
-  TFileTransferInfo(TFileType AType, const std::wstring& ASource, const std::wstring& ADest, TDateTime ATmSt, int AAttr,
+  TFileTransferInfo(TFileType AType, std::wstring_view ASource, std::wstring_view ADest, TDateTime ATmSt, int AAttr,
                     int AIndex, int64_t AUSize, int64_t AFSize, bool AComp, bool AZip, bool AEnc, bool ASel);
-  TFileTransferInfo(TFileType AType, const std::wstring& ASource, const std::wstring& ADest, TDateTime ATmSt,
+  TFileTransferInfo(TFileType AType, std::wstring_view ASource, std::wstring_view ADest, TDateTime ATmSt,
                     int64_t AFSize, int AAttr);
-  static std::unique_ptr<TFileTransferInfo> CreateAndSelect(TFileType AType, const std::wstring& ASource,
-                                                            const std::wstring& ADest, TDateTime ATmSt, int AAttr);
-  static std::unique_ptr<TFileTransferInfo> CreateAndSelect(TFileType AType, const std::wstring& ASource,
-                                                            const std::wstring& ADest, TDateTime ATmSt, int64_t AFSize,
-                                                            int AAttr, bool AComp);
 
   TFileType FType = ftNone;
   bool IsSelected = false;
@@ -62,9 +66,9 @@ public:
   bool ZipCompressed = false;  // AZip of the constructor
   bool Encrypted = false;      // AES-encrypted in its archive
   bool FromZip = false;        // made as ftZipFile
-  std::wstring FName;          // name part of the destination
-  std::wstring FSource;        // archive path, entry name or folder path, by kind
-  std::wstring FDest;          // destination relative to the restore target
+  std::wstring_view FName;     // name part of the destination
+  std::wstring_view FSource;   // archive path, entry name or folder path, by kind
+  std::wstring_view FDest;     // destination relative to the restore target
   TDateTime FTimeStamp = 0;    // last change, local time
   int DirIndex = 0;            // index in the archive's directory, or a line index
   int FAttr = 0;
@@ -80,45 +84,57 @@ public:
 
   int Count() const { return static_cast<int>(FLines.size()); }
   // The line's text; EListError outside the list.
-  const std::wstring& Strings(int Index) const;
+  std::wstring_view Strings(int Index) const;
   // A line without record (GetFileType gives ftNone for it).
-  int Add(const std::wstring& AName);
-  // Frees every record and empties the list.
+  int Add(std::wstring_view AName);
+  // Frees every record and text and empties the list.
   void Clear();
+  // Room for Lines lines in all, made at once.
+  void Reserve(int Lines);
 
-  // Each appends one line with a new record and returns its index.
-  int AddItem(const std::wstring& AName, TFileType AType, const std::wstring& ASource, const std::wstring& ADest,
+  // Each appends one line with a new record, with copies of the texts, and
+  // returns its index.
+  int AddItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource, std::wstring_view ADest,
               TDateTime ATmSt, int AAttr, int AIndex, int64_t AUSize, int64_t AFSize, bool AComp, bool AZip, bool AEnc,
               bool ASel);
-  int AddItem(const std::wstring& AName, TFileType AType, const std::wstring& ASource, const std::wstring& ADest,
+  int AddItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource, std::wstring_view ADest,
               TDateTime ATmSt, int AAttr);
   // Without destination (so with an empty FName).
-  int AddItem(const std::wstring& AName, TFileType AType, const std::wstring& ASource, TDateTime ATmSt, int64_t AFSize,
+  int AddItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource, TDateTime ATmSt, int64_t AFSize,
               int AAttr);
-  int AddError(const std::wstring& AMsg);
-  int AddAndSelectItem(const std::wstring& AName, TFileType AType, const std::wstring& ASource,
-                       const std::wstring& ADest, TDateTime ATmSt, int AAttr);
-  int AddAndSelectItem(const std::wstring& AName, TFileType AType, const std::wstring& ASource,
-                       const std::wstring& ADest, TDateTime ATmSt, int64_t AFSize, int AAttr, bool AComp);
+  int AddError(std::wstring_view AMsg);
+  int AddAndSelectItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource, std::wstring_view ADest,
+                       TDateTime ATmSt, int AAttr);
+  int AddAndSelectItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource, std::wstring_view ADest,
+                       TDateTime ATmSt, int64_t AFSize, int AAttr, bool AComp);
+
+  // The lines of a large listing, without copies: AddItem's first form for
+  // texts that stay, being the list's own (KeepText) or kept by an owner
+  // the list holds (HoldTexts) until it is cleared.
+  int AddKeptItem(std::wstring_view AName, TFileType AType, std::wstring_view ASource, std::wstring_view ADest,
+                  TDateTime ATmSt, int AAttr, int AIndex, int64_t AUSize, int64_t AFSize, bool AComp, bool AZip,
+                  bool AEnc, bool ASel);
+  std::wstring_view KeepText(std::wstring_view Text);
+  void HoldTexts(std::shared_ptr<const void> Owner);
 
   // Keeps the newer of two versions: only a time stamp strictly later than
   // the line's replaces source, time, attributes, index, sizes and flags
   // (never the line's text, kind, selection, name or destination). Nothing
   // at or beyond the end or for a line without record; EListError for a
   // negative index.
-  void UpdateItem(int FIndex, const std::wstring& ASource, TDateTime ATmSt, int AAttr, int AIndex, int64_t AUSize,
+  void UpdateItem(int FIndex, std::wstring_view ASource, TDateTime ATmSt, int AAttr, int AIndex, int64_t AUSize,
                   int64_t AFSize, bool AComp, bool AZip, bool AEnc);
   // The line becomes an error line with the text AMsg. Nothing at or
   // beyond the end; EListError for a negative index.
-  void SetError(int FIndex, const std::wstring& AMsg);
+  void SetError(int FIndex, std::wstring_view AMsg);
   // EListError outside the list; nothing for a line without record.
   void UpdateIndex(int FIndex, int AIndex);
 
   // The first line whose destination (source) is FileName, compared as
   // Windows compares file names; -1 when none. IndexOfSourceFile looks at
   // the first MaxCount lines, all of them when MaxCount is negative.
-  int IndexOfDestFile(const std::wstring& FileName) const;
-  int IndexOfSourceFile(const std::wstring& FileName, int MaxCount) const;
+  int IndexOfDestFile(std::wstring_view FileName) const;
+  int IndexOfSourceFile(std::wstring_view FileName, int MaxCount) const;
   // Oldest first; largest stored size first. Lines with equal keys keep
   // their order.
   void SortByDate();
@@ -129,7 +145,11 @@ public:
   // Outside the list, or for a line without record: the sentinel (which
   // callers may write to; its values mean nothing), ftNone, false, nothing.
   TFileTransferInfo& GetFileTransferInfo(int Index);
-  TFileType GetFileType(int Index) const;
+  // Inline: a tree or a row scan asks for every line.
+  TFileType GetFileType(int Index) const {
+    const TFileTransferInfo* info = Record(Index);
+    return info ? info->FType : ftNone;
+  }
   void SetFileType(int Index, TFileType ft);
   bool GetSelected(int Index) const;
   void SetSelected(int Index, bool sel);
@@ -139,11 +159,19 @@ public:
 
 private:
   struct TLine {
-    std::wstring Name;
-    std::unique_ptr<TFileTransferInfo> Info;
+    std::wstring_view Name;
+    TFileTransferInfo Info;
+    bool HasRecord;  // false: a line of Add, Info unused
   };
-  int Append(const std::wstring& AName, std::unique_ptr<TFileTransferInfo> Info);
-  TFileTransferInfo* Record(int Index) const;
+  int Append(std::wstring_view AName, const TFileTransferInfo& Info, bool HasRecord = true);
+  const TFileTransferInfo* Record(int Index) const {
+    if (Index < 0 || Index >= Count()) return nullptr;
+    const TLine& line = FLines[static_cast<size_t>(Index)];
+    return line.HasRecord ? &line.Info : nullptr;
+  }
+  TFileTransferInfo* Record(int Index);
   TLine& CheckedLine(int Index);
   std::vector<TLine> FLines;
+  TTextArena FTexts;
+  std::vector<std::shared_ptr<const void>> FHeld;
 };

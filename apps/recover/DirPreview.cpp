@@ -173,7 +173,7 @@ void TDirPreview::PreviewZip(const std::wstring& ZipName, const std::wstring& Su
     if (CheckCancel()) return;
     const TPkHeader& header = *entry.Header;
     if (header.IsDir) {
-      group(WithoutDelimiter(entry.Name));
+      group(WithoutDelimiter(std::wstring(entry.Name)));
       continue;
     }
     const std::wstring name = ExtractFileName(entry.Name);

@@ -159,14 +159,14 @@ void TDirectoryRun::RestoreFolder(const std::wstring& SourceRoot, const std::wst
 
 void TDirectoryRun::RestoreArchiveFolder(const std::wstring& ArchiveName, const std::wstring& SubPath) {
   FRun.AddLogLine(_(L"Restore files from zip archive") + L": " + ArchiveName);
-  const auto below = [&](const std::wstring& Name) { return InArchiveFolder(Name, SubPath); };
+  const auto below = [&](std::wstring_view Name) { return InArchiveFolder(Name, SubPath); };
   try {
     TZipRead& zip = FRun.OpenZip(ArchiveName);
     zip.ReadDirectory(nullptr);
     const auto& entries = zip.Directory();
     for (size_t i = 0; i < entries.size() && FRun.Restoring(); ++i) {
       FRun.WaitWhilePaused();
-      const std::wstring& name = entries[i].Name;
+      const std::wstring name(entries[i].Name);
       if (entries[i].Header->IsDir || !FFilter.MatchesFilter(ExtractFileName(name)) || !below(name)) continue;
       ++Counts.Found;
       FRun.ShowCurrentFile(name);
@@ -190,7 +190,7 @@ void TDirectoryRun::RestoreArchiveFolder(const std::wstring& ArchiveName, const 
     }
     for (size_t i = 0; i < entries.size() && FRun.Restoring(); ++i) {
       const TPkHeader& header = *entries[i].Header;
-      const std::wstring name = WithoutDelimiter(entries[i].Name);
+      const std::wstring name = WithoutDelimiter(std::wstring(entries[i].Name));
       if (!header.IsDir || !below(entries[i].Name)) continue;
       const std::wstring title = _(L"Error restoring directory: ") + ArchiveName + L":" + name;
       std::wstring dest;

@@ -25,7 +25,7 @@ TOpenResult RestoreForOpen(TRestoreRun& Run, const std::wstring& Path, const std
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!sub.empty() && LowerCase(entries[i].Name) != LowerCase(sub)) continue;
     result.Restored = JoinPath(TempDir, ExtractFileName(entries[i].Name));
-    result.Code = Run.RestoreZipEntry(static_cast<int>(i), entries[i].Name, result.Restored, true);
+    result.Code = Run.RestoreZipEntry(static_cast<int>(i), std::wstring(entries[i].Name), result.Restored, true);
     break;
   }
   return result;

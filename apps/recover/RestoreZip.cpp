@@ -86,39 +86,41 @@ void TZipRestore::OpenArchive(const std::wstring& Archive) {
 }
 
 void TZipRestore::CreateFolder(const TFileTransferInfo& Info) {
-  const std::wstring name = WithoutDelimiter(Info.FDest);
+  const std::wstring folder(Info.FDest);
+  const std::wstring name = WithoutDelimiter(folder);
   std::wstring dest = FTarget;
   // Checked before anything is made: the folder must lie under the target.
   if (!name.empty() && !ZipFolderDestination(FTarget, name, dest)) {
-    Error(_(L"Error restoring directory: ") + Info.FDest,
+    Error(_(L"Error restoring directory: ") + folder,
           FileErrorText(ResultCode(sevError, rsInvalidZipFormat, opZip), name,
                         SafeFormat(_(L"Name refused: \"%s\""), {name})));
     return;
   }
   if (XlDirectoryExists(dest, true)) return;
   if (!XlForceDirectories(dest)) {
-    Error(_(L"Error restoring directory: ") + Info.FDest,
+    Error(_(L"Error restoring directory: ") + folder,
           FileErrorText(ResultCode(sevError, rsCreateDirectory, opZip), dest, LastSysErrorText()));
   }
 }
 
 bool TZipRestore::RestoreFile(const TFileTransferInfo& Info) {
-  FRun.ShowCurrentFile(Info.FSource);
-  FRun.AddLogLine(L"  ->  " + _(L"Restore: ") + Info.FSource + _(L" to ") + FTarget);
-  const std::wstring title = _(L"Error restoring file: ") + Info.FName;
+  const std::wstring source(Info.FSource);
+  FRun.ShowCurrentFile(source);
+  FRun.AddLogLine(L"  ->  " + _(L"Restore: ") + source + _(L" to ") + FTarget);
+  const std::wstring title = _(L"Error restoring file: ") + std::wstring(Info.FName);
   if (!FRun.Zip()) {
     const int code = ResultCode(sevError, rsFileNotFound, opZip);
-    Error(title, FileErrorText(code, Info.FSource));
+    Error(title, FileErrorText(code, source));
     return true;
   }
   std::wstring dest;
   if (!ZipEntryDestination(FTarget, Info.FDest, dest)) {
     // Checked before anything is made: the file would leave the target.
-    Error(title, FileErrorText(ResultCode(sevError, rsInvalidZipFormat, opZip), Info.FSource,
+    Error(title, FileErrorText(ResultCode(sevError, rsInvalidZipFormat, opZip), source,
                                SafeFormat(_(L"Name refused: \"%s\""), {Info.FDest})));
     return true;
   }
-  const int result = FRun.RestoreZipEntry(Info.DirIndex, Info.FSource, dest, false, true);
+  const int result = FRun.RestoreZipEntry(Info.DirIndex, source, dest, false, true);
   if (result == rrCancelled || !FRun.Restoring()) return false;
   if (result == rrNotOverwritten) {
     FRun.AddLogLine(L"   => " + _(L"An existing file was not overwritten"));
@@ -126,7 +128,7 @@ bool TZipRestore::RestoreFile(const TFileTransferInfo& Info) {
     ++Restored;
     FRun.ShowRestoreCount(Restored, 0);
   } else if (result > 0) {
-    Error(title, FRun.ResultText(result, Info.FSource));
+    Error(title, FRun.ResultText(result, source));
   }
   return true;
 }
@@ -138,7 +140,7 @@ void TZipRestore::Execute() {
     const TFileType type = FList.GetFileType(i);
     const TFileTransferInfo& info = FList.GetFileTransferInfo(i);
     if (type == ftZipName) {
-      OpenArchive(info.FSource);
+      OpenArchive(std::wstring(info.FSource));
       continue;
     }
     // A folder of the tree of archives (a full path) is no part of the
@@ -190,11 +192,12 @@ bool ExtractToTemp(IRestorePort& Port, TFileTransferList& List, int Line, const 
   while (archive >= 0 && List.GetFileType(archive) != ftZipName) --archive;
   if (archive < 0) return false;
   const TFileTransferInfo& info = List.GetFileTransferInfo(Line);
+  const std::wstring source(info.FSource);
   // Only a plain file name is written into the temp folder: no device, no
   // stream, nothing that leaves it.
-  const std::wstring name = ExtractFileName(info.FSource);
+  const std::wstring name = ExtractFileName(source);
   if (TempDir.empty() || !ZipEntryNameIsSafe(name)) {
-    Port.ShowError(FileErrorText(ResultCode(sevError, rsInvalidZipFormat, opZip), info.FSource,
+    Port.ShowError(FileErrorText(ResultCode(sevError, rsInvalidZipFormat, opZip), source,
                                  SafeFormat(_(L"Name refused: \"%s\""), {info.FSource})));
     return false;
   }
@@ -213,7 +216,8 @@ bool ExtractToTemp(IRestorePort& Port, TFileTransferList& List, int Line, const 
   int code = 0;
   std::unique_ptr<TZipRead> zip;
   try {
-    zip = std::make_unique<TZipRead>(List.GetFileTransferInfo(archive).FSource, CryptPwd, KeyMode, TempBufferSize);
+    zip = std::make_unique<TZipRead>(std::wstring(List.GetFileTransferInfo(archive).FSource), CryptPwd, KeyMode,
+                                     TempBufferSize);
     zip->SetServeMessages(false);
     zip->ReadDirectory(nullptr);
     if (info.DirIndex < 0 || static_cast<size_t>(info.DirIndex) >= zip->Directory().size()) {

@@ -156,11 +156,10 @@ int TZipListing::ReadArchive(const std::wstring& Path, const std::wstring& Name,
   int code = 0;
   try {
     Zip = std::make_unique<TZipRead>(Path, FCryptPwd, FKeyMode, FBufferSize);
-    // The name being read, as often as the eye follows it: a label set for
-    // every few hundred entries cost more than reading them.
-    Zip->SetOnReadDirStatus([this, pacer = TServePacer()](int, const std::wstring& Text) mutable {
-      if (pacer.Due()) FPort.ScanInfo(Text);
-    });
+    // The name being read, as often as the reader says (as the eye follows
+    // it): a label set for every few hundred entries cost more than reading
+    // them.
+    Zip->SetOnReadDirStatus([this](int, const std::wstring& Text) { FPort.ScanInfo(Text); });
     for (;;) {
       code = 0;
       try {
@@ -208,26 +207,29 @@ int TZipListing::ListZipArchive(const std::wstring& Folder, const std::wstring& 
     return code;
   }
   const std::vector<TZipListItem>& entries = zip->Directory();
+  // The lines show the reader's names where they are.
+  FList.HoldTexts(zip->NameTexts());
+  FList.Reserve(FList.Count() + static_cast<int>(entries.size() + entries.size() / 4) + 1);
   std::wstring folder;  // as the entries have it, and as the page shows it
   bool first = true;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i % ServeEvery == 0 && Stopped()) break;
     const TPkHeader& header = *entries[i].Header;
     if (header.IsDir) continue;
-    const std::wstring& name = entries[i].Name;
+    const std::wstring_view name = entries[i].Name;
     // The folder part as ExtractFilePath takes it, without a copy per entry.
-    const size_t cut = name.find_last_of(L"\\:");
-    const std::wstring_view part(name.data(), cut == std::wstring::npos ? 0 : cut + 1);
-    if (first || !SameFileName(part, folder)) {
+    const std::wstring_view part = name.substr(0, FileNameStart(name));
+    // Mostly the same folder as the entry before, letter for letter.
+    if (first || (part != folder && !SameFileName(part, folder))) {
       folder = part;
       const std::wstring shown = WithoutDotParts(folder);
       FList.AddAndSelectItem(L".\\" + shown, ftDir, shown, shown, 0, 0);
       first = false;
     }
-    FList.AddItem(name.substr(part.size()), ftZipFile, name, name,
-                  DosTimeToDateTime(static_cast<int32_t>(header.TimeStamp)), header.Attr, static_cast<int>(i),
-                  header.USize, header.CSize, header.CompMethod != 0, false, (header.GpFlag & ZipFlagEncrypted) != 0,
-                  true);
+    FList.AddKeptItem(name.substr(part.size()), ftZipFile, name, name,
+                      DosTimeToDateTime(static_cast<int32_t>(header.TimeStamp)), header.Attr, static_cast<int>(i),
+                      header.USize, header.CSize, header.CompMethod != 0, false,
+                      (header.GpFlag & ZipFlagEncrypted) != 0, true);
     ++Count;
   }
   FPort.ScanInfo(FoundText(Count));
@@ -281,18 +283,20 @@ void TZipListing::ListDirectoryArchives(const std::wstring& Root, const std::wst
       continue;
     }
     const std::vector<TZipListItem>& entries = zip->Directory();
+    FList.HoldTexts(zip->NameTexts());
     int n = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
       if (i % ServeEvery == 0 && Stopped()) return;
       const TPkHeader& header = *entries[i].Header;
-      const std::wstring& name = entries[i].Name;
+      const std::wstring_view name = entries[i].Name;
       // bsdtar's "./name" lies in this folder as well.
       const std::wstring plain = WithoutDotParts(name);
       if (header.CSize <= 0 || header.IsDir || plain.empty() || plain.find(L'\\') != std::wstring::npos) continue;
-      FList.AddItem(plain, ftZipFile, name, JoinPath(SubDir, plain),
-                    DosTimeToDateTime(static_cast<int32_t>(header.TimeStamp)), header.Attr, static_cast<int>(i),
-                    header.USize, header.CSize, header.CompMethod != 0, false, (header.GpFlag & ZipFlagEncrypted) != 0,
-                    true);
+      const std::wstring_view shown = plain.size() == name.size() ? name : FList.KeepText(plain);
+      FList.AddKeptItem(shown, ftZipFile, name, FList.KeepText(JoinPath(SubDir, shown)),
+                        DosTimeToDateTime(static_cast<int32_t>(header.TimeStamp)), header.Attr, static_cast<int>(i),
+                        header.USize, header.CSize, header.CompMethod != 0, false,
+                        (header.GpFlag & ZipFlagEncrypted) != 0, true);
       ++n;
       ++Count;
     }

@@ -15,7 +15,7 @@ namespace {
 
 // The plain text comparison: only a to z are folded, every other character
 // compares by its code.
-int CompareText(const std::wstring& A, const std::wstring& B) {
+int CompareText(std::wstring_view A, std::wstring_view B) {
   const size_t n = A.size() < B.size() ? A.size() : B.size();
   for (size_t i = 0; i < n; ++i) {
     wchar_t a = A[i], b = B[i];
@@ -137,7 +137,7 @@ void TZipRows::QuickSortIndex(int Left, int Right) {
 
 std::wstring TZipRows::NameText(int Row) const {
   const int line = Line(Row);
-  return line >= 0 ? FList.Strings(line) : std::wstring();
+  return line >= 0 ? std::wstring(FList.Strings(line)) : std::wstring();
 }
 
 std::wstring TZipRows::TimeText(int Row) const {
@@ -166,7 +166,7 @@ std::wstring TZipRows::HintText(int Row, const std::wstring& Target) const {
 std::wstring TZipRows::RowInfoText(int Row) const {
   const int line = Line(Row);
   if (line < 0) return {};
-  return _(L"File") + L": " + FList.Strings(line) + L" - " +
+  return _(L"File") + L": " + std::wstring(FList.Strings(line)) + L" - " +
          (FList.GetSelected(line) ? _(L"Selected!") : _(L"Not selected!"));
 }
 

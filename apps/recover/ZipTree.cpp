@@ -57,11 +57,11 @@ void TZipTree::Clear() {
   FShowCounts = true;
 }
 
-int TZipTree::AddNode(int Parent, const std::wstring& Caption) {
+int TZipTree::AddNode(int Parent, std::wstring_view Caption) {
   const int index = Count();
   // The first child of a name is the one found by it.
   FChildren.emplace(ChildKey(Parent, Caption), index);
-  FNodes.push_back({Caption, 0, nmAll, Parent, {}});
+  FNodes.push_back({std::wstring(Caption), 0, nmAll, Parent, {}});
   FOwnCount.push_back(-1);
   if (Parent < 0) {
     FTop.push_back(index);
@@ -76,11 +76,11 @@ int TZipTree::FindChildNode(int Node, const std::wstring& Name) const {
   return it == FChildren.end() ? -1 : it->second;
 }
 
-std::wstring TZipTree::ChildKey(int Node, const std::wstring& Name) {
+std::wstring TZipTree::ChildKey(int Node, std::wstring_view Name) {
   return std::to_wstring(Node) + L'\\' + UpperCase(Name);
 }
 
-int TZipTree::AddTreePath(const std::wstring& Path) {
+int TZipTree::AddTreePath(std::wstring_view Path) {
   const std::wstring path = MakeRelativePath(FRootDir, Path);
   const std::wstring prev = FPrevNode >= 0 ? MakeRelativePath(FRootDir, FPrevPath) : std::wstring();
   const std::vector<std::wstring> names = PathNames(path);
@@ -104,12 +104,33 @@ int TZipTree::AddTreePath(const std::wstring& Path) {
 void TZipTree::Build(bool EmptyDirs, const std::function<void()>& Serve) {
   Clear();
   FEmptyDirs = EmptyDirs;
+  // One look at every line: the root and folder lines, each folder line
+  // with the file lines up to the next folder line, its own files. A
+  // listing of many files has few of these, and its lines are not walked
+  // once more per folder.
+  struct TMark {
+    int Line;
+    int Files;
+  };
+  std::vector<TMark> marks;
   int folders = 0;
+  int open = -1;  // the mark of the folder line the file lines belong to
   for (int i = 0; i < FList.Count(); ++i) {
-    if (IsDirType(FList.GetFileType(i), true)) ++folders;
+    const TFileType type = FList.GetFileType(i);
+    if (IsDirType(type, true)) {
+      ++folders;
+      open = static_cast<int>(marks.size());
+      marks.push_back({i, 0});
+    } else if (type == ftRoot) {
+      marks.push_back({i, 0});
+    } else if (IsFileType(type) && open >= 0) {
+      ++marks[static_cast<size_t>(open)].Files;
+    }
+    if (Serve) Serve();
   }
   FShowCounts = folders <= MaxCountedFolders;
-  for (int i = 0; i < FList.Count(); ++i) {
+  for (const TMark& mark : marks) {
+    const int i = mark.Line;
     const TFileType type = FList.GetFileType(i);
     const TFileTransferInfo& info = FList.GetFileTransferInfo(i);
     if (type == ftRoot) {
@@ -117,8 +138,7 @@ void TZipTree::Build(bool EmptyDirs, const std::function<void()>& Serve) {
       FRootNode = AddNode(-1, FList.Strings(i));
       FPrevNode = -1;
     } else if (type == ftDir || (type == ftEmpty && FEmptyDirs)) {
-      int n = 0;
-      if (type == ftDir) ForFolderFiles(FList, i + 1, [&n](int) { ++n; });
+      const int n = type == ftDir ? mark.Files : 0;
       const int node = AddTreePath(info.FSource);
       if (node >= 0) {
         if (FShowCounts) {
@@ -128,7 +148,6 @@ void TZipTree::Build(bool EmptyDirs, const std::function<void()>& Serve) {
         FNodes[static_cast<size_t>(node)].Data = i + 1;
       }
     }
-    if (Serve) Serve();
   }
   for (TZipNode& node : FNodes) {
     node.Image = nmAll;

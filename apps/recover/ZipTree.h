@@ -95,9 +95,9 @@ public:
   std::wstring NodeInfoText(int Node) const;
 
 private:
-  int AddNode(int Parent, const std::wstring& Caption);
-  static std::wstring ChildKey(int Node, const std::wstring& Name);
-  int AddTreePath(const std::wstring& Path);
+  int AddNode(int Parent, std::wstring_view Caption);
+  static std::wstring ChildKey(int Node, std::wstring_view Name);
+  int AddTreePath(std::wstring_view Path);
   int CompleteCounts(int Node);
   void SetNode(int Node, int Image);
 

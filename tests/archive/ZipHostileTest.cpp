@@ -85,8 +85,10 @@ TRestored Restore(const std::wstring& Sandbox, const std::string& Bytes, const s
       const size_t slash = dest.find_last_of(L'\\');
       XlForceDirectories(dest.substr(0, slash));
       // A name made relative by the listing ("C:x" is listed as "x") is
-      // still refused by the reader; nothing to compare then.
-      const bool refused = !ZipEntryNameIsSafe(ZipNameToPath(entry.Header->FName, entry.Header->GpFlag));
+      // still refused by the reader, by the name it was stored under;
+      // nothing to compare then.
+      const bool refused = !ZipEntryNameIsSafe(i < Items.size() ? ZipNameToPath(Items[i].Name, Items[i].Flag)
+                                                                : std::wstring(entry.Name));
       const int code = ZipErrorOf([&] { zip.ExtractToFile(static_cast<int>(i), dest, true); });
       r.Entries.push_back(code);
       const std::string& original = i < Items.size() ? Items[i].Data : std::string();

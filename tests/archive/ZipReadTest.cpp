@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,31 @@ TEST(ZipRead, ListsAndExtractsEveryKindOfEntry) {
   EXPECT_EQ(FilesIn(dir).size(), items.size() + 1);
 }
 
+// The listed names are views of the reader's names: a list that holds
+// them shows them after the reader read again or is gone. Plain names,
+// others turned into text, and names listed without their drive alike.
+TEST(ZipRead, ListedNamesStayWithWhoeverHoldsThem) {
+  const std::vector<TItem> items = {
+      {"dir/plain.txt", "a", ZipMethodStored},
+      {"\xC3\xA4pfel.txt", "b", ZipMethodStored, 0, FILE_ATTRIBUTE_ARCHIVE, ZipFlagUtf8},
+      {"C:/drive.txt", "c", ZipMethodStored},
+  };
+  const std::vector<std::wstring> expected = {L"dir\\plain.txt", L"\u00e4pfel.txt", L"drive.txt"};
+  std::shared_ptr<const TTextArena> held;
+  std::vector<std::wstring_view> names;
+  {
+    TZipRead zip(WriteArchive(Dir(L"held"), BuildZip(items).Bytes), "", 0, 0);
+    zip.ReadDirectory(nullptr);
+    held = zip.NameTexts();
+    for (const TZipListItem& item : zip.Directory()) names.push_back(item.Name);
+    zip.ReadDirectory(nullptr);
+    ASSERT_EQ(zip.Directory().size(), expected.size());
+    EXPECT_NE(zip.Directory()[0].Name.data(), names[0].data()) << "a new read makes names of its own";
+  }
+  ASSERT_EQ(names.size(), expected.size());
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], expected[i]) << i;
+}
+
 TEST(ZipRead, ReadsArchivesOfOtherTools) {
   // zip 3.0: an archive comment, an entry comment, a local ZIP64 field with
   // sentinel sizes (entry "-" from a pipe).
@@ -130,6 +156,7 @@ TEST(ZipRead, RefusesNamesThatLeaveTheTarget) {
                                            "a.txt:stream",
                                            "CON",
                                            "nul.txt",
+                                           "Prn.txt",
                                            "Com1.log",
                                            "dir/lpt9",
                                            "conout$.txt",

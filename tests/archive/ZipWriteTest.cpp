@@ -55,7 +55,7 @@ std::vector<TReadEntry> ReadBack(const std::wstring& archive, const std::string&
   zip.ReadDirectory(nullptr);
   for (size_t i = 0; i < zip.Directory().size(); ++i) {
     const TZipListItem& item = zip.Directory()[i];
-    TReadEntry e{item.Name, *item.Header, {}};
+    TReadEntry e{std::wstring(item.Name), *item.Header, {}};
     if (!item.Header->IsDir) {
       const std::wstring target = out + L"x" + std::to_wstring(i);
       zip.ExtractToFile(static_cast<int>(i), target, false);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,41 @@ TEST(CvFileList, UpdateItemKeepsTheNewerVersionOnly) {
   }
 }
 
+// The lines show their texts through views: a text the list was given is
+// its own copy, a text it shows where it is stays while the list holds its
+// owner, and lines are moved as the list grows.
+TEST(CvFileList, LinesKeepTheirTextsAfterWhatTheyWereMadeFromIsGone) {
+  TFileTransferList list;
+  const auto text = [](const wchar_t* What, int I) { return What + std::to_wstring(I) + L"\\with a longer name.txt"; };
+  auto names = std::make_shared<TTextArena>();
+  std::weak_ptr<TTextArena> held = names;
+  constexpr int Lines = 3000;
+  for (int i = 0; i < Lines; ++i) {
+    if (i % 2 == 0) {
+      list.AddItem(text(L"line", i), ftFile, text(L"source", i), text(L"dest", i), kMonday, 0);
+    } else {
+      const std::wstring_view name = names->Add(text(L"line", i));
+      list.AddKeptItem(name, ftZipFile, name, list.KeepText(text(L"dest", i)), kMonday, 0, i, 0, 0, false, false, false,
+                       true);
+    }
+  }
+  list.HoldTexts(std::move(names));
+  list.UpdateItem(0, text(L"newer", 0), kMonday + 1, 0, 0, 0, 0, false, false, false);
+  list.SetError(2, text(L"error", 2));
+  ASSERT_EQ(list.Count(), Lines);
+  for (int i = 0; i < Lines; ++i) {
+    SCOPED_TRACE(i);
+    const TFileTransferInfo& info = list.GetFileTransferInfo(i);
+    EXPECT_EQ(list.Strings(i), text(i == 2 ? L"error" : L"line", i));
+    EXPECT_EQ(info.FSource, text(i == 0 ? L"newer" : i % 2 == 0 ? L"source" : L"line", i));
+    EXPECT_EQ(info.FDest, text(L"dest", i));
+    EXPECT_EQ(info.FName, L"with a longer name.txt");
+  }
+  EXPECT_FALSE(held.expired());
+  list.Clear();
+  EXPECT_TRUE(held.expired());
+}
+
 TEST(CvFileList, UpdatesPastTheEndDoNothingAndNegativeIndexesAreListErrors) {
   TFileTransferList list;
   list.AddItem(L"a", ftFile, L"a", L"a", kMonday, 0);
@@ -215,7 +251,7 @@ TEST(CvFileList, LinesKeepTheirOrderUntilSortedAndLookupsIgnoreCase) {
   add(L"src\\c.txt", L"dst\\c.txt", kMonday, 30);
   const auto lines = [&] {
     std::vector<std::wstring> names;
-    for (int i = 0; i < list.Count(); ++i) names.push_back(list.GetFileTransferInfo(i).FSource);
+    for (int i = 0; i < list.Count(); ++i) names.emplace_back(list.GetFileTransferInfo(i).FSource);
     return names;
   };
   EXPECT_EQ(lines(), (std::vector<std::wstring>{L"Src\\B.txt", L"src\\a.txt", L"src\\a2.txt", L"src\\c.txt"}));

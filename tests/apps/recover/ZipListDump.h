@@ -29,7 +29,8 @@ inline const wchar_t* FileTypeName(TFileType Type) {
 
 // Base, when given, is replaced by "<R>" in texts, sources and destinations.
 inline std::vector<std::wstring> DumpFileList(TFileTransferList& List, const std::wstring& Base = {}) {
-  auto cut = [&Base](std::wstring S) {
+  auto cut = [&Base](std::wstring_view View) {
+    std::wstring S(View);
     if (Base.empty()) return S;
     for (size_t at = S.find(Base); at != std::wstring::npos; at = S.find(Base, at + 3))
       S.replace(at, Base.size(), L"<R>");

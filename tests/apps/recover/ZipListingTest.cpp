@@ -321,7 +321,7 @@ TEST_F(DirLayout, AnUnreadableArchiveIsReportedAndTheTreeGoesOn) {
   EXPECT_EQ(port.ErrorSummaries[0], L"1 zip archive could not be read");
   ASSERT_EQ(port.Details[0].size(), 2u);
   EXPECT_EQ(port.Details[0][0], L"Error reading zip archive: " + bad);
-  EXPECT_EQ(port.Details[0][1], L"   " + list.Strings(10));
+  EXPECT_EQ(port.Details[0][1], L"   " + std::wstring(list.Strings(10)));
   EXPECT_TRUE(port.Errors.empty());
 }
 
