@@ -4,6 +4,7 @@
 
 #include "apps/common/ProgramEndAction.h"
 #include "apps/common/ProgramSettings.h"
+#include "apps/common/ProgramShortcut.h"
 #include "apps/common/ProgramWindow.h"
 #include "apps/launch/AppDlg.h"
 #include "apps/launch/LaunchMailDlg.h"
@@ -320,22 +321,18 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
             L"sched-add", L"sched-edit", L"app-open",  L"info-blue", L"query-green", L"close"});
   LoadDefaultIcons({&imlGlyphs.SVGIconItems(), &imlIcons.SVGIconItems()});
   if (ScreenReaderActive) SetReadOnlyTabStops(*this, true);
-  const TProgramPlaces places = SettleProgramPlaces(L"CorvaneLaunch", L" - Vers. 4.5");
-  AppPath = places.AppPath;
-  UserPath = places.UserPath;
-  ProgVersName = places.ProgVersName;
-  ProgVersDate = places.ProgVersDate;
+  Places = SettleProgramPlaces(L"CorvaneLaunch", L" - Vers. 4.5");
   ProgPath = AddPathDelimiter(GetProgramFilesFolder(0));
   ScaleControls(96, PixelsPerInch());
 
-  JobDir = UserPath + L"Corvane\\";
+  JobDir = Places.UserPath + L"Corvane\\";
   Engine.CvPath = FindEngineProgram();
   ReadLaunchCommandLine(Args, Start);
 
   if (Start.IniPath.empty()) {
     IniName = ProgramSettingsFile();
   } else {
-    const TLaunchIni ini = LaunchIniName(ExpandFolderPlaceholders(Start.IniPath), AppPath, PrgName);
+    const TLaunchIni ini = LaunchIniName(ExpandFolderPlaceholders(Start.IniPath), Places.AppPath, PrgName);
     IniName = ini.IniName;
     Engine.IniPath = ini.IniPath;
     if (!ini.IniPath.empty()) SettingsFolder = ini.IniPath;
@@ -410,7 +407,9 @@ void TMainForm::ScaleControls(int OldDPI, int NewDPI) {
 
 void TMainForm::bbHelpClick() { ShowHelpTopic(kHelpTopic); }
 
-void TMainForm::bbInfoClick() { InfoDialogAt(TopLeftPos(paSettings), ProgramInfoText(Engine.CvPath, ProgVersDate, 3)); }
+void TMainForm::bbInfoClick() {
+  InfoDialogAt(TopLeftPos(paSettings), ProgramInfoText(Engine.CvPath, Places.ProgVersDate, 3));
+}
 
 // --- The unattended run -----------------------------------------------------------
 
@@ -754,14 +753,14 @@ void TMainForm::bbShowCvLogClick() {
   if (!XlFileExists(log, true)) {
     TOpenDialog open;
     const std::wstring folder = ExtractFilePath(log);
-    open.InitialDir = XlDirectoryExists(folder, true) ? folder : AppPath;
+    open.InitialDir = XlDirectoryExists(folder, true) ? folder : Places.AppPath;
     open.Title = _(L"Select log file");
     open.DefaultExt = L"log";
     open.Filter = filter;
     if (!open.Execute()) return;
     log = open.FileName;
   }
-  ShowLogFile(ProgVersName, log, _(L"Previous section"), _(L"Next section"), L"Corvane -", _(L"Previous error"),
+  ShowLogFile(Places.ProgVersName, log, _(L"Previous section"), _(L"Next section"), L"Corvane -", _(L"Previous error"),
               _(L"Next error"), L"  *** ", filter, DefaultPos, 0, stModal,
               sbOpen | sbPrint | sbSearch | sbSection | sbError | sbFont | sbCodepage, EngineSettings.PrinterSettings,
               0);
@@ -872,15 +871,11 @@ void TMainForm::bbDesktopClick() {
   if (!FShortcutDialog->Execute(_(L"Create Desktop shortcut"), _(L"Name of shortcut:"), true, GroupNames(), name,
                                 commandLine, L""))
     return;
-  const std::wstring link = AddPathDelimiter(GetDesktopFolder()) + name + L".lnk";
+  const std::wstring link = DesktopLink(name);
   if (XlFileExists(link, true) && !ConfirmDialog(Format(_(L"Replace existing desktop shortcut \"%s\"?"), {name})))
     return;
-  const HRESULT result = CreateShortcut(link, ParamStr(0), commandLine, PrgPath, name, false);
-  if (FAILED(result)) {
-    ShowError(_(L"Error creating desktop shortcut!") + L"\r\n" + SystemErrorMessage(static_cast<uint32_t>(result)));
-    return;
-  }
-  RefreshDesktop();
+  if (const std::wstring error = CreateProgramShortcut(link, commandLine, PrgPath, name, false); !error.empty())
+    ShowError(error);
 }
 
 void TMainForm::RunTaskWizard(int Index, const std::wstring& Name, const std::wstring& Options) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/common/ProgramPort.h"
+#include "apps/common/ProgramSettings.h"
 #include "apps/launch/LaunchGroups.h"
 #include "apps/launch/LaunchRuns.h"
 #include "apps/launch/LaunchSwitches.h"
@@ -123,8 +124,8 @@ public:
 
   // The groups and settings of the settings file.
   TLaunchSettings Settings;
-  std::wstring ProgVersName, ProgVersDate;
-  std::wstring UserPath, AppPath, ProgPath;
+  TProgramPlaces Places;
+  std::wstring ProgPath;
   std::wstring IniName;
   std::wstring JobDir;
   std::wstring UserPwd;  // the password entered for the shown group

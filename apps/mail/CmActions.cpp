@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "apps/common/ProgramEngine.h"
+#include "apps/common/ProgramShortcut.h"
 #include "apps/mail/BackupRun.h"
 #include "apps/mail/CmMain.h"
 #include "apps/mail/EngineLine.h"
@@ -146,7 +147,8 @@ bool TMainForm::ChooseRestoreTarget(const std::wstring& Title, std::wstring& Tar
   if ((answer & 0xFF) == kContinue) return true;
   Adjust = true;
   for (;;) {
-    if (!SelectFolder(_(L"Select directory to which to restore files"), false, false, UserPath, Target)) return false;
+    if (!SelectFolder(_(L"Select directory to which to restore files"), false, false, Places.UserPath, Target))
+      return false;
     if (IsEmptyDir(Target)) return true;
     answer = ChooseButtonAt(DialogPos, Title, Format(_(L"The selected directory \"%s\" is not empty!"), {Target}),
                             mtConfirmation, 0, buttons, _(L"Clear directory completely prior to restoring?"), 0,
@@ -244,7 +246,7 @@ void TMainForm::bbMoveClick() {
   if (!ConfirmDialogAt(DialogPos, _(L"Move mail data of the selected profile to a different location?"))) return;
   if (!WaitForMailClient(Task.MailDir, _(L"to move mail data!"), _(L"cannot move mail data!"))) return;
   bool created = false;
-  const std::wstring proposal = MoveProposal(UserPath, Task.MailDir, created);
+  const std::wstring proposal = MoveProposal(Places.UserPath, Task.MailDir, created);
   std::wstring dir = proposal;
   if (!SelectFolder(_(L"Select new mail folder"), false, false, TbApp + L"Profiles", dir)) {
     if (created) RemoveDirectoryW(proposal.c_str());
@@ -297,16 +299,13 @@ void TMainForm::bbBackupShortcutClick() {
   std::wstring options =
       EngineSwitches(cbxStatus.ItemIndex(), static_cast<int>(reWait.Value()), cbStatusOnTop.Checked());
   if (!ShowDesktopIconDialogDefault(gbBackup.Caption(), leProfile.Text(), name, description, options)) return;
-  const std::wstring link = AddPathDelimiter(GetDesktopFolder()) + name + L".lnk";
+  const std::wstring link = DesktopLink(name);
   if (XlFileExists(link, true) && !ConfirmDialog(Format(_(L"Replace existing desktop shortcut \"%s\"?"), {name})))
     return;
   if (!PrepareTaskStart()) return;
-  const HRESULT result = CreateShortcut(link, ParamStr(0), MailProfile + options, JobDir, description, false);
-  if (FAILED(result)) {
-    ShowError(_(L"Error creating desktop shortcut!") + L"\r\n" + SystemErrorMessage(static_cast<uint32_t>(result)));
-    return;
-  }
-  RefreshDesktop();
+  if (const std::wstring error = CreateProgramShortcut(link, MailProfile + options, JobDir, description, false);
+      !error.empty())
+    ShowError(error);
 }
 
 void TMainForm::bbWinTaskClick() {
@@ -358,5 +357,5 @@ void TMainForm::bbShowLogClick() {
 }
 
 void TMainForm::bbInfoClick() {
-  InfoDialogAt(TopLeftPosOffset(bbInfo, {30, 0}), ProgramInfoText(CvPath, ProgVersDate, 3));
+  InfoDialogAt(TopLeftPosOffset(bbInfo, {30, 0}), ProgramInfoText(CvPath, Places.ProgVersDate, 3));
 }

@@ -325,11 +325,7 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   LoadDefaultIcons({&imlGlyphs.SVGIconItems(), &imlIcons.SVGIconItems()});
   if (ScreenReaderActive) SetReadOnlyTabStops(*this, true);
 
-  const TProgramPlaces places = SettleProgramPlaces(L"CorvaneMail", L" - Vers. 4.8");
-  AppPath = places.AppPath;
-  UserPath = places.UserPath;
-  ProgVersName = places.ProgVersName;
-  ProgVersDate = places.ProgVersDate;
+  Places = SettleProgramPlaces(L"CorvaneMail", L" - Vers. 4.8");
   CvPath = FindEngineProgram();
   TbApp = MailClientFolder();
   ScaleControls(96, PixelsPerInch());
@@ -369,7 +365,7 @@ void TMainForm::ReadCommandLine(const std::vector<std::wstring>& Args) {
 void TMainForm::SettleFolders() {
   FEngineIni = SettleEngineSettings();
   std::wstring logDir;
-  JobDir = MailJobDir(JobDir, UserPath, FEngineIni, logDir);
+  JobDir = MailJobDir(JobDir, Places.UserPath, FEngineIni, logDir);
   if (!logDir.empty()) EngineSettings.Directories.LogDir = logDir;
   IniName = FIniGiven ? MailIniName(ExpandFolderPlaceholders(IniName), SettingsFolder, PrgName) : ProgramSettingsFile();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "apps/common/ProgramPort.h"
+#include "apps/common/ProgramSettings.h"
 #include "apps/mail/BackupTask.h"
 #include "apps/mail/MailProfiles.h"
 #include "apps/mail/MailRestore.h"
@@ -119,8 +120,7 @@ public:
   void ScaleControls(int OldDPI, int NewDPI);
 
   // State of the window and its runs.
-  std::wstring ProgVersName, ProgVersDate;
-  std::wstring UserPath, AppPath;
+  TProgramPlaces Places;
   std::wstring IniName;
   std::wstring JobDir;  // the engine's task folder, with a trailing backslash
   std::wstring CvPath;  // the engine; empty when it was not found

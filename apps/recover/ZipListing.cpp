@@ -290,9 +290,12 @@ void TZipListing::ListDirectoryArchives(const std::wstring& Root, const std::wst
       const TPkHeader& header = *entries[i].Header;
       const std::wstring_view name = entries[i].Name;
       // bsdtar's "./name" lies in this folder as well.
-      const std::wstring plain = WithoutDotParts(name);
-      if (header.CSize <= 0 || header.IsDir || plain.empty() || plain.find(L'\\') != std::wstring::npos) continue;
-      const std::wstring_view shown = plain.size() == name.size() ? name : FList.KeepText(plain);
+      const bool dotted = HasDotParts(name);
+      const std::wstring plain = dotted ? WithoutDotParts(name) : std::wstring();
+      const std::wstring_view listed = dotted ? std::wstring_view(plain) : name;
+      if (header.CSize <= 0 || header.IsDir || listed.empty() || listed.find(L'\\') != std::wstring_view::npos)
+        continue;
+      const std::wstring_view shown = dotted ? FList.KeepText(plain) : name;
       FList.AddKeptItem(shown, ftZipFile, name, FList.KeepText(JoinPath(SubDir, shown)),
                         DosTimeToDateTime(static_cast<int32_t>(header.TimeStamp)), header.Attr, static_cast<int>(i),
                         header.USize, header.CSize, header.CompMethod != 0, false,

@@ -51,26 +51,54 @@ bool IsInZipArchive(const std::wstring& Path) {
   return FindZipInPath(path, sub);
 }
 
+namespace {
+
+// The parts of a name inside an archive one by one, its "." parts passed
+// over; a delimiter at the end gives no part of its own.
+class TParts {
+public:
+  explicit TParts(std::wstring_view Path) : FPath(Path) {}
+  bool Next(std::wstring_view& Part) {
+    while (FPos < FPath.size()) {
+      const size_t end = std::min(FPath.find(L'\\', FPos), FPath.size());
+      Part = FPath.substr(FPos, end - FPos);
+      FPos = end + 1;
+      if (Part != L".") return true;
+    }
+    return false;
+  }
+  bool AtEnd() const { return FPos >= FPath.size(); }
+
+private:
+  std::wstring_view FPath;
+  size_t FPos = 0;
+};
+
+}  // namespace
+
+bool HasDotParts(std::wstring_view Name) {
+  return Name == L"." || Name.starts_with(L".\\") || Name.ends_with(L"\\.") ||
+         Name.find(L"\\.\\") != std::wstring_view::npos;
+}
+
 std::wstring WithoutDotParts(std::wstring_view Name) {
   std::wstring out;
-  for (size_t start = 0; start < Name.size();) {
-    const size_t end = std::min(Name.find(L'\\', start), Name.size());
-    const std::wstring_view part = Name.substr(start, end - start);
-    if (part != L".") {
-      out += part;
-      if (end < Name.size()) out += L'\\';
-    }
-    start = end + 1;
+  TParts parts(Name);
+  for (std::wstring_view part; parts.Next(part);) {
+    out += part;
+    // The delimiter after the part, also a last one.
+    if (!parts.AtEnd() || Name.ends_with(L'\\')) out += L'\\';
   }
   return out;
 }
 
 bool InArchiveFolder(std::wstring_view Name, std::wstring_view Folder) {
-  std::wstring folder = WithoutDotParts(Folder);
-  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-  if (folder.empty()) return true;
-  const std::wstring name = WithoutDotParts(Name);
-  const int n = static_cast<int>(folder.size());
-  return name.size() >= folder.size() && CompareStringOrdinal(name.data(), n, folder.data(), n, TRUE) == CSTR_EQUAL &&
-         (name.size() == folder.size() || name[folder.size()] == L'\\');
+  TParts name(Name), folder(Folder);
+  for (std::wstring_view want, part; folder.Next(want);) {
+    if (!name.Next(part) || part.size() != want.size() ||
+        CompareStringOrdinal(part.data(), static_cast<int>(part.size()), want.data(), static_cast<int>(want.size()),
+                             TRUE) != CSTR_EQUAL)
+      return false;
+  }
+  return true;
 }

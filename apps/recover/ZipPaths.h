@@ -20,6 +20,8 @@ bool IsInZipArchive(const std::wstring& Path);
 // (".." and any name the entry name rule refuses are refused where the
 // name is checked); a name of nothing but "." parts gives "".
 std::wstring WithoutDotParts(std::wstring_view Name);
+// Name has a "." part, so WithoutDotParts changes it.
+bool HasDotParts(std::wstring_view Name);
 // Name, an entry of an archive, lies in Folder, a path inside the archive
 // ("" is the whole archive, a trailing delimiter counts for nothing):
 // compared without "." parts and letter case, by whole parts, so the

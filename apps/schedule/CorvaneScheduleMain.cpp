@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "apps/common/ProgramSettings.h"
+#include "apps/common/ProgramShortcut.h"
 #include "apps/common/ProgramWindow.h"
 #include "apps/schedule/ScheduleSwitches.h"
 #include "archive/IniFileUtils.h"
@@ -51,7 +52,6 @@ const wchar_t* const kWeekDays[] = {L" ",          N_(L"Monday"),   N_(L"Tuesday
 static_assert(std::size(kWeekDays) == 8);
 
 constexpr int kWeekly = 7;
-constexpr wchar_t kTaskPrefix[] = L"Schedule-";
 constexpr wchar_t kShortcutPrefix[] = L"CvSched-";
 // A scheduled task's name cannot hold these.
 constexpr wchar_t kInvalidNameChars[] = L"* ? < > : \" / \\ |";
@@ -234,16 +234,12 @@ void THauptForm::FormCreate(const std::vector<std::wstring>& Args) {
   ScaleControls(96, PixelsPerInch());
   SetCaption(_(L"Configure backup schedules") + BitnessText() + L" (" + ProgramVersionText(3, L"0.0.0.0") + L")");
 
-  const TProgramPlaces places = SettleProgramPlaces(L"CorvaneSchedule", L" - Vers. 3.11");
-  AppPath = places.AppPath;
-  UserPath = places.UserPath;
-  ProgVersName = places.ProgVersName;
-  ProgVersDate = places.ProgVersDate;
-  JobDir = UserPath + L"Corvane\\";
-  SettleScheduleStart(Context, Args, AppPath);
+  Places = SettleProgramPlaces(L"CorvaneSchedule", L" - Vers. 3.11");
+  JobDir = Places.UserPath + L"Corvane\\";
+  SettleScheduleStart(Context, Args, Places.AppPath);
   ReadSettingsFile();
   Context.Schedules = &Settings.Schedules;
-  OpenDialog.InitialDir = UserPath;
+  OpenDialog.InitialDir = Places.UserPath;
 
   TaskSchedStatus = InitWinTaskScheduler(TaskScheduler);
   ApplyProgramStyle(Context.Start.UseDarkMode);
@@ -277,29 +273,20 @@ void THauptForm::FormShow() {
   if (available) {
     std::vector<TActiveTask> tasks;
     FTaskDialog->GetActiveTasks(ExtractFileName(ParamStr(0)), tasks);
-    for (const TActiveTask& task : tasks) {
-      const size_t at = task.Name.find(kTaskPrefix);
-      ActiveTasks.push_back(at == std::wstring::npos ? task.Name : task.Name.substr(at + std::size(kTaskPrefix) - 1));
-    }
+    for (const TActiveTask& task : tasks) ActiveTasks.push_back(ScheduleOfTask(task.Name));
   }
   UpdateActive();
   ShowScheduleList(0);
 }
 
-// Steps run meanwhile by scheduled calls were written to the file; a
-// schedule read from it keeps them, unless it was replaced here.
+// The window's place and the schedules, with the steps that scheduled
+// calls ran meanwhile.
 void THauptForm::FormClose() {
   Settings.Top = Top();
   Settings.Left = Left();
   Settings.JobDir = JobDir;
   try {
-    {
-      const auto current = TUnicodeIniFile::CreateForRead(Context.IniName);
-      for (size_t i = 0; i < Settings.Schedules.size(); ++i) {
-        if (FReadIndex[i] >= 0) ReadScheduleProgress(*current, FReadIndex[i], Settings.Schedules[i]);
-      }
-    }
-    UpdateSettingsFile(Context.IniName, [this](TMemIniFile& Ini) { WriteScheduleSettings(Ini, Settings); });
+    SaveScheduleSettings(Context.IniName, Settings, FReadIndex);
   } catch (const Exception& e) {
     ErrorDialog(e.Message());
   }
@@ -317,7 +304,9 @@ void THauptForm::ScaleControls(int OldDPI, int NewDPI) {
 
 void THauptForm::bbHelpClick() { ShowHelpTopic(kHelpTopic); }
 
-void THauptForm::btInfoClick() { InfoDialogAt(TopLeftPos(rgMode), ProgramInfoText(Context.CvPath, ProgVersDate, 3)); }
+void THauptForm::btInfoClick() {
+  InfoDialogAt(TopLeftPos(rgMode), ProgramInfoText(Context.CvPath, Places.ProgVersDate, 3));
+}
 
 // --- The list and the edits -------------------------------------------------------
 
@@ -574,15 +563,11 @@ void THauptForm::btnShortcutClick() {
   if (!ShowDesktopIconDialogRunAs(_(L"Create desktop shortcut for alternating backup"), QuoteIfNeeded(name, L" "),
                                   shortcut, description, options, runAs))
     return;
-  const std::wstring link = AddPathDelimiter(GetDesktopFolder()) + shortcut + L".lnk";
+  const std::wstring link = DesktopLink(shortcut);
   if (XlFileExists(link, true) &&
       !ConfirmDialog(Untitled(Format(_(L"Replace existing desktop shortcut: %s?"), {shortcut}))))
     return;
   const std::wstring arguments = QuoteIfNeeded(name, L"") + options + FormatSwitch(L"interactive");
-  const HRESULT result = CreateShortcut(link, ParamStr(0), arguments, JobDir, description, runAs);
-  if (FAILED(result)) {
-    ErrorDialog(_(L"Error creating desktop shortcut!") + L"\r\n" + SystemErrorMessage(static_cast<uint32_t>(result)));
-    return;
-  }
-  RefreshDesktop();
+  if (const std::wstring error = CreateProgramShortcut(link, arguments, JobDir, description, runAs); !error.empty())
+    ErrorDialog(error);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/ProgramSettings.h"
 #include "apps/schedule/ScheduleRun.h"
 #include "apps/schedule/Schedules.h"
 #include "platform/ComCtrls.h"
@@ -69,8 +70,7 @@ public:
   // What an unattended step needs; Schedules points into Settings.
   TScheduleContext Context;
 
-  std::wstring ProgVersName, ProgVersDate;
-  std::wstring UserPath, AppPath;
+  TProgramPlaces Places;
   // Names of the program's scheduled tasks, cut to the text after "Schedule-".
   std::vector<std::wstring> ActiveTasks;
   std::unique_ptr<TWinTaskScheduler> TaskScheduler;

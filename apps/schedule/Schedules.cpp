@@ -1,7 +1,10 @@
 #include "apps/schedule/Schedules.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "apps/common/ProgramSettings.h"
+#include "archive/IniFileUtils.h"
 #include "foundation/StringUtils.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
@@ -78,6 +81,22 @@ void ReadScheduleProgress(const TMemIniFile& Ini, int Index, TSchedTask& Schedul
   Schedule.NextCyc = Ini.ReadInteger(section, L"NextCycle", Schedule.NextCyc);
   Schedule.LastFull = Ini.ReadInteger(section, L"LastFull", Schedule.LastFull);
   Schedule.LastDay = Ini.ReadInteger(section, L"LastDay", Schedule.LastDay);
+}
+
+void SaveScheduleSettings(const std::wstring& IniName, TScheduleSettings& Settings, const std::vector<int>& ReadIndex) {
+  {
+    const auto current = TUnicodeIniFile::CreateForRead(IniName);
+    for (size_t i = 0; i < Settings.Schedules.size() && i < ReadIndex.size(); ++i) {
+      if (ReadIndex[i] >= 0) ReadScheduleProgress(*current, ReadIndex[i], Settings.Schedules[i]);
+    }
+  }
+  UpdateSettingsFile(IniName, [&Settings](TMemIniFile& Ini) { WriteScheduleSettings(Ini, Settings); });
+}
+
+std::wstring ScheduleOfTask(const std::wstring& TaskName) {
+  constexpr std::wstring_view prefix = L"Schedule-";
+  const size_t at = TaskName.find(prefix);
+  return at == std::wstring::npos ? TaskName : TaskName.substr(at + prefix.size());
 }
 
 std::wstring ScheduleFault(const TSchedTask& Schedule) {

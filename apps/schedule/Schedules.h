@@ -49,6 +49,14 @@ void WriteScheduleProgress(TMemIniFile& Ini, int Index, const TSchedTask& Schedu
 // The progress a step wrote to schedule Index since the file was read, when
 // that section is still Schedule's (its name); Schedule stays as it is else.
 void ReadScheduleProgress(const TMemIniFile& Ini, int Index, TSchedTask& Schedule);
+// Writes Settings as the settings file IniName, each schedule read from it
+// with the progress that scheduled steps wrote to the file meanwhile:
+// ReadIndex holds each schedule's number in the file as read, -1 for one
+// added or replaced since (its progress starts anew). Raises Exception.
+void SaveScheduleSettings(const std::wstring& IniName, TScheduleSettings& Settings, const std::vector<int>& ReadIndex);
+// The schedule a scheduled task of the program runs: its name after
+// "Schedule-", or the whole name.
+std::wstring ScheduleOfTask(const std::wstring& TaskName);
 // Why a schedule cannot run (a file edited by hand: fewer than 1 cycle or 2
 // steps, a total beyond the editor's maximum, a weekday outside 0..7,
 // negative progress); empty when it can.

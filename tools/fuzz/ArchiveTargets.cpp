@@ -36,27 +36,20 @@ namespace {
 // already cross buffer boundaries.
 constexpr int BufferSize = 4096;
 
-void RunWorker(TCopyThread& Worker) {
+// As the restore runs a file of a backup folder. Given the source it opened
+// (Source, with its Data), what fits one buffer (DataSize: what the worker
+// writes at most, as far as the headers tell) runs on this thread, the
+// rest on the worker's.
+void RunWorker(TCopyThread& Worker, std::unique_ptr<TFileStream> Source, const TFileData& Data, int64_t DataSize) {
   Worker.SetCopyCreationTime(true);
   Worker.SetOverwrite(true);
   Worker.SetResetArchiveBit(true);
-  Worker.Start();
-  WaitForThreadPumping(Worker);
-}
-
-// As the restore runs a file of a backup folder: the source it opened
-// (Source, with its Data) handed over; what fits one buffer (DataSize: what
-// the worker writes at most, as far as the headers tell) runs on this
-// thread, the rest on the worker's.
-void RunWorkerOn(TCopyThread& Worker, std::unique_ptr<TFileStream> Source, const TFileData& Data, int64_t DataSize) {
-  if (!Worker.TakeSource(std::move(Source), Data, DataSize)) {
-    RunWorker(Worker);
+  if (Worker.TakeSource(std::move(Source), Data, DataSize)) {
+    Worker.RunHere();
     return;
   }
-  Worker.SetCopyCreationTime(true);
-  Worker.SetOverwrite(true);
-  Worker.SetResetArchiveBit(true);
-  Worker.RunHere();
+  Worker.Start();
+  WaitForThreadPumping(Worker);
 }
 
 // The input's file, just written, opened as the restore opens its sources;
@@ -204,7 +197,7 @@ void GzHeader(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
     stream->SetPosition(0);
     worker = std::make_unique<TDecryptThread>(source, target + L"in", &crypt, true, BufferSize, tpNormal);
   }
-  RunWorkerOn(*worker, std::move(stream), data, most);
+  RunWorker(*worker, std::move(stream), data, most);
 }
 
 // The restore program's look into a zip file (single packed file, encrypted
@@ -248,7 +241,7 @@ void ZipDir(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
     TUnZipThread worker(source, target + L"single", &crypt, true, BufferSize, tpNormal);
     TFileData data;
     std::unique_ptr<TFileStream> stream = OpenSource(source, data);
-    RunWorkerOn(worker, std::move(stream), data, std::max(single.USize, single.CSize));
+    RunWorker(worker, std::move(stream), data, std::max(single.USize, single.CSize));
   }
 }
 
