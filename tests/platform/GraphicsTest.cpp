@@ -21,56 +21,13 @@
 #include "platform/StdCtrls.h"
 #include "platform/Themes.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/MemoryBitmap.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 const std::wstring kDark = L"Windows10 Dark";
 const std::wstring kDefault = L"Windows";
-
-// A 32-bit top-down bitmap in a memory device context, white to begin with.
-class TBitmapDC {
-public:
-  TBitmapDC(int Width, int Height) : FDC(CreateCompatibleDC(nullptr)) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = Width;
-    info.bmiHeader.biHeight = -Height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    FBitmap = CreateDIBSection(FDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    FOld = SelectObject(FDC, FBitmap);
-    RECT rc{0, 0, Width, Height};
-    FillRect(FDC, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  ~TBitmapDC() {
-    SelectObject(FDC, FOld);
-    DeleteObject(FBitmap);
-    DeleteDC(FDC);
-  }
-  HDC DC() const { return FDC; }
-  COLORREF Pixel(int X, int Y) const { return GetPixel(FDC, X, Y); }
-  // How many pixels of the rectangle have the colour.
-  int Count(const RECT& Rect, COLORREF Color) const {
-    int n = 0;
-    for (int y = Rect.top; y < Rect.bottom; ++y)
-      for (int x = Rect.left; x < Rect.right; ++x) n += Pixel(x, y) == Color;
-    return n;
-  }
-  // How many pixels of the rectangle differ from the other bitmap's.
-  int Differences(const TBitmapDC& Other, const RECT& Rect) const {
-    int n = 0;
-    for (int y = Rect.top; y < Rect.bottom; ++y)
-      for (int x = Rect.left; x < Rect.right; ++x) n += Pixel(x, y) != Other.Pixel(x, y);
-    return n;
-  }
-
-private:
-  HDC FDC;
-  HBITMAP FBitmap = nullptr;
-  HGDIOBJ FOld = nullptr;
-};
 
 // Relative luminance and contrast ratio as the accessibility guidelines define them.
 double Luminance(COLORREF Color) {
@@ -229,7 +186,7 @@ TEST_F(GraphicsTest, AStyleIsChosenByNameWithoutRegardToCaseAndAnUnknownNameKeep
 // --- Canvas -----------------------------------------------------------------
 
 TEST_F(GraphicsTest, TextIsMeasuredInTheCanvasFontAtItsDpi) {
-  TBitmapDC bitmap(10, 10);
+  test::TMemoryBitmap bitmap(10, 10);
   TCanvas canvas(bitmap.DC());
   canvas.Font.SetSize(8);
   const SIZE at96 = canvas.TextExtent(L"Backup");
@@ -323,17 +280,17 @@ TEST_F(GraphicsTest, EachDrawingOperationReachesThePixelsItShould) {
   };
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Name);
-    TBitmapDC bitmap(64, 64);
+    test::TMemoryBitmap bitmap(64, 64);
     TCanvas canvas(bitmap.DC());
     test.Draw(canvas);
     for (const auto& [point, color] : test.Expected)
-      EXPECT_EQ(bitmap.Pixel(point.x, point.y), color) << point.x << "," << point.y;
+      EXPECT_EQ(bitmap.At(point.x, point.y), color) << point.x << "," << point.y;
     TStyleManager::TrySetStyle(kDefault, false);
   }
 }
 
 TEST_F(GraphicsTest, TextIsDrawnInTheFontColourWhereItsFlagsPlaceIt) {
-  TBitmapDC bitmap(200, 40);
+  test::TMemoryBitmap bitmap(200, 40);
   TCanvas canvas(bitmap.DC());
   canvas.Font.SetColor(clRed);
   canvas.Brush.SetStyle(bsClear);
@@ -343,7 +300,7 @@ TEST_F(GraphicsTest, TextIsDrawnInTheFontColourWhereItsFlagsPlaceIt) {
   EXPECT_EQ(bitmap.Count({0, 0, 100, 40}, RGB(255, 0, 0)), 0);
 
   // DT_CALCRECT measures and draws nothing.
-  TBitmapDC empty(200, 40);
+  test::TMemoryBitmap empty(200, 40);
   TCanvas measure(empty.DC());
   RECT calc{0, 0, 0, 0};
   measure.TextRect(calc, L"MMMM", DT_CALCRECT | DT_SINGLELINE);
@@ -351,13 +308,13 @@ TEST_F(GraphicsTest, TextIsDrawnInTheFontColourWhereItsFlagsPlaceIt) {
   EXPECT_EQ(empty.Count({0, 0, 200, 40}, RGB(255, 255, 255)), 200 * 40);
 
   // TextOut with a solid brush paints the text cell in the brush colour.
-  TBitmapDC cell(200, 40);
+  test::TMemoryBitmap cell(200, 40);
   TCanvas opaque(cell.DC());
   opaque.Font.SetColor(clWhite);
   opaque.Brush.SetColor(clBlue);
   opaque.TextOut(5, 5, L"Ok");
-  EXPECT_EQ(cell.Pixel(5, 5), RGB(0, 0, 255));
-  EXPECT_EQ(cell.Pixel(4, 4), RGB(255, 255, 255));
+  EXPECT_EQ(cell.At(5, 5), RGB(0, 0, 255));
+  EXPECT_EQ(cell.At(4, 4), RGB(255, 255, 255));
 }
 
 TEST_F(GraphicsTest, ABitmapWithAlphaIsBlendedOverWhatIsThere) {
@@ -374,17 +331,17 @@ TEST_F(GraphicsTest, ABitmapWithAlphaIsBlendedOverWhatIsThere) {
   auto* pixels = static_cast<std::uint32_t*>(bits);
   pixels[0] = 0xFFFF0000;  // ARGB: opaque red
   pixels[1] = 0x80000000;  // half covered by black
-  TBitmapDC bitmap(10, 10);
+  test::TMemoryBitmap bitmap(10, 10);
   TCanvas canvas(bitmap.DC());
   canvas.Draw(3, 4, picture.Get());
-  EXPECT_EQ(bitmap.Pixel(3, 4), RGB(255, 0, 0));
-  const COLORREF half = bitmap.Pixel(4, 4);
+  EXPECT_EQ(bitmap.At(3, 4), RGB(255, 0, 0));
+  const COLORREF half = bitmap.At(4, 4);
   EXPECT_NEAR(GetRValue(half), 127, 2);
-  EXPECT_EQ(bitmap.Pixel(5, 4), RGB(255, 255, 255));
+  EXPECT_EQ(bitmap.At(5, 4), RGB(255, 255, 255));
 }
 
 TEST_F(GraphicsTest, TheCanvasPutsTheContextsOwnObjectsAndColoursBack) {
-  TBitmapDC bitmap(64, 64);
+  test::TMemoryBitmap bitmap(64, 64);
   const HDC dc = bitmap.DC();
   SetTextColor(dc, RGB(1, 2, 3));
   SetBkMode(dc, OPAQUE);
@@ -413,20 +370,20 @@ TEST_F(GraphicsTest, TheCanvasPutsTheContextsOwnObjectsAndColoursBack) {
 }
 
 TEST_F(GraphicsTest, ADoubleBufferReachesTheTargetOnlyAtTheEndOfItsScope) {
-  TBitmapDC target(64, 64);
+  test::TMemoryBitmap target(64, 64);
   {
     TDoubleBuffer buffer(target.DC(), {20, 10, 60, 50});
     ASSERT_NE(buffer.DC(), target.DC());
     TCanvas canvas(buffer.DC());
     canvas.Brush.SetColor(clRed);
     canvas.FillRect({20, 10, 30, 20});  // in the target's coordinates
-    EXPECT_EQ(target.Pixel(25, 15), RGB(255, 255, 255));
+    EXPECT_EQ(target.At(25, 15), RGB(255, 255, 255));
   }
-  EXPECT_EQ(target.Pixel(25, 15), RGB(255, 0, 0));
-  EXPECT_EQ(target.Pixel(19, 15), RGB(255, 255, 255));
+  EXPECT_EQ(target.At(25, 15), RGB(255, 0, 0));
+  EXPECT_EQ(target.At(19, 15), RGB(255, 255, 255));
   // What the buffer did not paint over is copied as it was (black of a new bitmap).
-  EXPECT_EQ(target.Pixel(40, 40), RGB(0, 0, 0));
-  EXPECT_EQ(target.Pixel(61, 40), RGB(255, 255, 255));
+  EXPECT_EQ(target.At(40, 40), RGB(0, 0, 0));
+  EXPECT_EQ(target.At(61, 40), RGB(255, 255, 255));
 }
 
 TEST_F(GraphicsTest, ElementsAreDrawnByTheThemeOrItsStandInAndByTheDarkStyleInItsColours) {
@@ -435,15 +392,15 @@ TEST_F(GraphicsTest, ElementsAreDrawnByTheThemeOrItsStandInAndByTheDarkStyleInIt
     TStyleManager::TrySetStyle(name, false);
     const TCustomStyleServices& style = StyleServices();
     const RECT box{2, 2, 15, 15};
-    TBitmapDC checked(20, 20), unchecked(20, 20);
+    test::TMemoryBitmap checked(20, 20), unchecked(20, 20);
     style.DrawElement(nullptr, checked.DC(), style.GetElementDetails(tbCheckBoxCheckedNormal), box);
     style.DrawElement(nullptr, unchecked.DC(), style.GetElementDetails(tbCheckBoxUncheckedNormal), box);
-    const TBitmapDC blank(20, 20);
+    const test::TMemoryBitmap blank(20, 20);
     EXPECT_GT(blank.Differences(unchecked, box), 0) << "the box is drawn";
     EXPECT_GT(checked.Differences(unchecked, box), 0) << "the tick shows";
     const COLORREF white = RGB(255, 255, 255);
 
-    TBitmapDC pushed(40, 30);
+    test::TMemoryBitmap pushed(40, 30);
     const RECT face{0, 0, 40, 30};
     style.DrawElement(nullptr, pushed.DC(), style.GetElementDetails(tbPushButtonPressed), face);
     EXPECT_LT(pushed.Count(face, white), 40 * 30 / 2);
@@ -453,10 +410,10 @@ TEST_F(GraphicsTest, ElementsAreDrawnByTheThemeOrItsStandInAndByTheDarkStyleInIt
     EXPECT_LT(content.right, face.right);
   }
   TStyleManager::TrySetStyle(kDark, false);
-  TBitmapDC dark(20, 20);
+  test::TMemoryBitmap dark(20, 20);
   const TCustomStyleServices& style = StyleServices();
   style.DrawElement(nullptr, dark.DC(), style.GetElementDetails(tbCheckBoxCheckedNormal), {2, 2, 15, 15});
-  EXPECT_EQ(dark.Pixel(3, 3), ToColorRef(clWindow));
+  EXPECT_EQ(dark.At(3, 3), ToColorRef(clWindow));
   EXPECT_GT(dark.Count({2, 2, 15, 15}, ToColorRef(clWindowText)), 20);
   TColor text = clNone;
   EXPECT_TRUE(style.GetElementColor(style.GetElementDetails(tbPushButtonDisabled), ecTextColor, text));
@@ -514,7 +471,7 @@ struct TCtlColor {
 };
 
 TCtlColor AskColors(const TControl& Control, UINT Msg) {
-  TBitmapDC bitmap(1, 1);
+  test::TMemoryBitmap bitmap(1, 1);
   SetTextColor(bitmap.DC(), RGB(1, 1, 1));
   const LRESULT result = SendMessageW(GetParent(Control.Handle()), Msg, reinterpret_cast<WPARAM>(bitmap.DC()),
                                       reinterpret_cast<LPARAM>(Control.Handle()));
@@ -553,7 +510,7 @@ TEST_F(GraphicsTest, EachControlKindGetsTheDarkColoursFromItsParent) {
   }
   // A combo box answers for its own edit field and list.
   const TCtlColor list = [&] {
-    TBitmapDC bitmap(1, 1);
+    test::TMemoryBitmap bitmap(1, 1);
     const LRESULT result =
         SendMessageW(form.Combo.Handle(), WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(bitmap.DC()), 0);
     return TCtlColor{GetTextColor(bitmap.DC()), GetBkColor(bitmap.DC()), 0, result != 0};
@@ -570,7 +527,7 @@ TEST_F(GraphicsTest, EachControlKindGetsTheDarkColoursFromItsParent) {
 
 TEST_F(GraphicsTest, TheDarkStylePaintsCheckBoxesItselfAndTheDefaultLeavesThemToWindows) {
   TStyledForm form;
-  const auto customDraw = [&](TControl& Box, TBitmapDC& Bitmap, UINT ItemState) {
+  const auto customDraw = [&](TControl& Box, test::TMemoryBitmap& Bitmap, UINT ItemState) {
     NMCUSTOMDRAW draw{};
     draw.hdr.hwndFrom = Box.Handle();
     draw.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(Box.Handle()));
@@ -582,7 +539,7 @@ TEST_F(GraphicsTest, TheDarkStylePaintsCheckBoxesItselfAndTheDefaultLeavesThemTo
     return SendMessageW(GetParent(Box.Handle()), WM_NOTIFY, draw.hdr.idFrom, reinterpret_cast<LPARAM>(&draw));
   };
   {
-    TBitmapDC bitmap(form.Subdirs.Width(), form.Subdirs.Height());
+    test::TMemoryBitmap bitmap(form.Subdirs.Width(), form.Subdirs.Height());
     EXPECT_EQ(customDraw(form.Subdirs, bitmap, 0), CDRF_DODEFAULT);
     EXPECT_EQ(bitmap.Count({0, 0, 5, 5}, RGB(255, 255, 255)), 25) << "Windows paints, we do not";
   }
@@ -599,11 +556,11 @@ TEST_F(GraphicsTest, TheDarkStylePaintsCheckBoxesItselfAndTheDefaultLeavesThemTo
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TBitmapDC bitmap(c.Box->Width(), c.Box->Height());
+    test::TMemoryBitmap bitmap(c.Box->Width(), c.Box->Height());
     EXPECT_EQ(customDraw(*c.Box, bitmap, 0), CDRF_SKIPDEFAULT);
     const RECT all{0, 0, c.Box->Width(), c.Box->Height()};
     const int box = GetSystemMetrics(SM_CXMENUCHECK);
-    EXPECT_EQ(bitmap.Pixel(c.Box->Width() - 1, 0), RGB(43, 43, 43)) << "the face";
+    EXPECT_EQ(bitmap.At(c.Box->Width() - 1, 0), RGB(43, 43, 43)) << "the face";
     // The caption stands right of the box, in the text colour.
     EXPECT_GT(bitmap.Count({box + 2, 0, all.right, all.bottom}, c.Text), 10);
     EXPECT_GT(bitmap.Count({0, 0, box, all.bottom}, RGB(25, 25, 25)), box) << "the box in the field colour";
@@ -658,7 +615,7 @@ TEST_F(GraphicsTest, APaintBoxPaintsThroughOnPaintAndAnExceptionThereIsShownOnce
 
 // --- Owner-drawn combo and list boxes ----------------------------------------
 
-LRESULT SendDrawItem(TControl& Control, TBitmapDC& Bitmap, int Index, UINT State, const RECT& Rect) {
+LRESULT SendDrawItem(TControl& Control, test::TMemoryBitmap& Bitmap, int Index, UINT State, const RECT& Rect) {
   DRAWITEMSTRUCT item{};
   item.CtlType = dynamic_cast<TComboBox*>(&Control) ? ODT_COMBOBOX : ODT_LISTBOX;
   item.CtlID = static_cast<UINT>(GetDlgCtrlID(Control.Handle()));
@@ -692,9 +649,9 @@ TEST_F(GraphicsTest, OwnerDrawnListsKeepTheirTextsAndDrawEachItemThroughOnDrawIt
 
     // Without a handler the item is written on the selection colour.
     const RECT rc{0, 0, 120, c.Control->ItemHeight()};
-    TBitmapDC plain(120, 40);
+    test::TMemoryBitmap plain(120, 40);
     EXPECT_TRUE(SendDrawItem(*c.Control, plain, 1, odSelected, rc));
-    EXPECT_EQ(plain.Pixel(0, 0), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(plain.At(0, 0), GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_GT(plain.Count(rc, GetSysColor(COLOR_HIGHLIGHTTEXT)), 10);
 
     int index = -1;
@@ -711,13 +668,13 @@ TEST_F(GraphicsTest, OwnerDrawnListsKeepTheirTextsAndDrawEachItemThroughOnDrawIt
       items.Canvas().TextRect(text, L" " + items.Item(Index), DT_SINGLELINE);
     };
     TStyleManager::TrySetStyle(kDark, false);
-    TBitmapDC drawn(120, 40);
+    test::TMemoryBitmap drawn(120, 40);
     EXPECT_TRUE(SendDrawItem(*c.Control, drawn, 2, 0, rc));
     EXPECT_EQ(index, 2);
     EXPECT_EQ(state, 0u);
     EXPECT_EQ(brush, RGB(25, 25, 25)) << "the canvas comes set for an unselected item";
     EXPECT_EQ(font, RGB(240, 240, 240));
-    EXPECT_EQ(drawn.Pixel(0, 0), RGB(25, 25, 25));
+    EXPECT_EQ(drawn.At(0, 0), RGB(25, 25, 25));
     SendDrawItem(*c.Control, drawn, 0, odSelected | odFocused, rc);
     EXPECT_EQ(state, static_cast<TOwnerDrawState>(odSelected | odFocused));
     EXPECT_EQ(brush, RGB(0, 103, 192));

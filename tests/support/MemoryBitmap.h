@@ -8,14 +8,18 @@
 
 namespace test {
 
-// A white bitmap in a memory device context.
+// A 32-bit top-down bitmap in a memory device context, white to begin with.
 class TMemoryBitmap {
 public:
-  TMemoryBitmap(int Width, int Height) {
-    const HDC screen = GetDC(nullptr);
-    FDC = CreateCompatibleDC(screen);
-    FBitmap.Reset(CreateCompatibleBitmap(screen, Width, Height));
-    ReleaseDC(nullptr, screen);
+  TMemoryBitmap(int Width, int Height) : FDC(CreateCompatibleDC(nullptr)) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = Width;
+    info.bmiHeader.biHeight = -Height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    FBitmap.Reset(CreateDIBSection(FDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     FOld = SelectObject(FDC, FBitmap.Get());
     const RECT rc{0, 0, Width, Height};
     FillRect(FDC, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -33,6 +37,13 @@ public:
     int count = 0;
     for (int y = Area.top; y < Area.bottom; ++y)
       for (int x = Area.left; x < Area.right; ++x) count += At(x, y) == Color;
+    return count;
+  }
+  // The pixels of an area that differ from the other bitmap's.
+  int Differences(const TMemoryBitmap& Other, const RECT& Area) const {
+    int count = 0;
+    for (int y = Area.top; y < Area.bottom; ++y)
+      for (int x = Area.left; x < Area.right; ++x) count += At(x, y) != Other.At(x, y);
     return count;
   }
 
