@@ -175,7 +175,14 @@ TControl* TWinControl::FindChildControl(std::wstring_view Name) const {
   return nullptr;
 }
 
-TControl* TControl::FromHandle(HWND Wnd) { return Wnd ? static_cast<TControl*>(GetPropW(Wnd, kControlProp)) : nullptr; }
+TControl* TControl::FromHandle(HWND Wnd) {
+  if (!Wnd) return nullptr;
+  // Every program of the suite marks its windows with the same property; in
+  // a window of another process it holds a pointer into that process.
+  DWORD processId = 0;
+  if (GetWindowThreadProcessId(Wnd, &processId) == 0 || processId != GetCurrentProcessId()) return nullptr;
+  return static_cast<TControl*>(GetPropW(Wnd, kControlProp));
+}
 
 TControl* TControl::FindControl(HWND Wnd) {
   for (; Wnd; Wnd = GetAncestor(Wnd, GA_PARENT)) {

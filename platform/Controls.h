@@ -111,7 +111,8 @@ public:
   TForm* ParentForm() const;
   // The DPI the control's pixels are meant for.
   int CurrentPPI() const;
-  // The control whose window this is, or the nearest such ancestor window's.
+  // The control whose window this is; nullptr for a window without one and
+  // for a window of another process.
   static TControl* FromHandle(HWND Wnd);
   // The control of a window or of its nearest ancestor that has one (the
   // edit field inside a combo box belongs to the combo box).

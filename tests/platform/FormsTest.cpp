@@ -14,6 +14,7 @@
 #include "platform/Exceptions.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Handles.h"
 #include "platform/StdCtrls.h"
 #include "tests/support/FormDriver.h"
 #include "tests/support/TestSupport.h"
@@ -484,6 +485,45 @@ TEST_F(FormsTest, AControlIsFoundByItsDesignNameFromItsWindowAndItsForm) {
   EXPECT_EQ(named.Name(), L"btNamed");
   EXPECT_EQ(form.FindChildControl(L"btNamed"), &named);
   EXPECT_EQ(GetPropW(named.Handle(), L"btNamed"), static_cast<TControl*>(&named));
+}
+
+// Every program of the suite marks its windows with the same property: a
+// form of another process, even in front, is none of ours, while our own
+// windows still are.
+TEST_F(FormsTest, AWindowOfAnotherProcessWithTheControlPropertyIsNoneOfOurs) {
+  const std::wstring title = L"Foreign form " + std::to_wstring(GetCurrentProcessId());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  std::wstring commandLine = L"\"" + test::Env(L"CORVANE_FOREIGN_FORM") + L"\" \"" + title + L"\"";
+  ASSERT_TRUE(
+      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  const THandle process(info.hProcess), thread(info.hThread);
+  HWND foreign = nullptr, button = nullptr;
+  ASSERT_TRUE(test::WaitFor([&] {
+    foreign = FindWindowW(nullptr, title.c_str());
+    button = foreign ? FindWindowExW(foreign, nullptr, nullptr, L"Foreign") : nullptr;
+    return button != nullptr && IsWindowVisible(foreign);
+  }));
+  ASSERT_NE(GetPropW(foreign, L"Corvane.Control"), nullptr) << "the other process marks its form as we do";
+  ASSERT_NE(GetPropW(button, L"btForeign"), nullptr);
+
+  TSampleForm own;
+  own.Show();
+  SetForegroundWindow(foreign);
+  test::WaitFor([&] { return GetForegroundWindow() == foreign; }, 5000);
+  EXPECT_EQ(TControl::FromHandle(foreign), nullptr);
+  EXPECT_EQ(TControl::FromHandle(button), nullptr);
+  EXPECT_EQ(TControl::FindControl(button), nullptr);
+  if (GetForegroundWindow() == foreign) {
+    EXPECT_EQ(Screen.ActiveForm(), nullptr);
+  }
+  EXPECT_EQ(TControl::FromHandle(own.Handle()), &own);
+  EXPECT_EQ(TControl::FindControl(own.NameEdit.Handle()), &own.NameEdit);
+
+  PostMessageW(foreign, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
+  own.Hide();
 }
 
 // Read by a driver in another process, which presses a button by its answer.
