@@ -305,14 +305,25 @@ bool ConfirmDialogAt(POINT APos, const std::wstring& AHint, TMsgDlgBtn DefaultBu
   return MessageDialogAt(APos, AHint, 0, mdtConfirm, DefaultButton, AMonitor) == mrYes;
 }
 
-bool RetryDialog(const std::wstring& AHint) {
-  return MessageDialogAt(DefaultPos, AHint, 0, mdtConfirmRetry, mbYes, dmActiveForm) == mrRetry;
+bool RetryDialog(const std::wstring& AHint, int Delay) {
+  return MessageDialogAt(DefaultPos, AHint, Delay, mdtConfirmRetry, mbYes, dmActiveForm) == mrRetry;
 }
 
 TModalResult ConfirmYesNoCancelAt(POINT APos, const std::wstring& AHint, TMsgDlgBtn DefaultButton,
                                   TDefaultMonitor AMonitor) {
   return MessageDialogAt(APos, AHint, 0, mdtConfirmYesNo, DefaultButton, AMonitor);
 }
+
+namespace {
+
+constexpr int kUnattendedBoxSeconds = 30;
+int UnattendedSeconds = 0;
+
+}  // namespace
+
+int UnattendedBoxSeconds() { return UnattendedSeconds > 0 ? UnattendedSeconds : kUnattendedBoxSeconds; }
+
+void SetUnattendedBoxSeconds(int Seconds) { UnattendedSeconds = Seconds; }
 
 void ConnectCvUtilsMessages() {
   VolumeRetryPrompt = [](const std::wstring& Text) { return RetryDialog(Text); };

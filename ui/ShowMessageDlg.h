@@ -105,11 +105,19 @@ TModalResult InfoDialogAt(POINT APos, const std::wstring& AHint, TDefaultMonitor
 bool ConfirmDialog(const std::wstring& AHint);
 bool ConfirmDialogAt(POINT APos, const std::wstring& AHint, TMsgDlgBtn DefaultButton = mbYes,
                      TDefaultMonitor AMonitor = dmActiveForm);
-// Retry and Cancel, neither of them the default; true for Retry.
-bool RetryDialog(const std::wstring& AHint);
+// Retry and Cancel, neither of them the default; true for Retry. With a
+// Delay the box closes itself after that many seconds, answering Cancel.
+bool RetryDialog(const std::wstring& AHint, int Delay = 0);
 // Yes, No and Cancel: mrYes, mrNo or mrCancel.
 TModalResult ConfirmYesNoCancelAt(POINT APos, const std::wstring& AHint, TMsgDlgBtn DefaultButton = mbYes,
                                   TDefaultMonitor AMonitor = dmActiveForm);
+
+// Seconds a box of a run nobody watches stays before it closes itself:
+// long enough to be read by somebody who is there, short enough that the
+// run goes on when nobody is.
+int UnattendedBoxSeconds();
+// A test build puts a shorter time in place; 0 gives the suite's own again.
+void SetUnattendedBoxSeconds(int Seconds);
 
 // Lets the routines of foundation/CvUtils.h speak through this box: the
 // volume routines ask for a missing medium (RetryDialog) and report a drive

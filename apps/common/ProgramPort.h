@@ -29,3 +29,10 @@ public:
 private:
   std::function<void(const std::wstring&)> FLog;
 };
+
+// The event of the suite's source "Corvane" (category 2) that holds the
+// text of an error of a run nobody watches as its one string.
+inline constexpr unsigned long kUnattendedErrorEvent = 0xC000001B;
+// Writes Text into the application event log as such an error, so a run
+// whose boxes closed by themselves still leaves its reasons behind.
+void ReportUnattendedEvent(const std::wstring& Text);

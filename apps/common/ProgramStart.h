@@ -5,7 +5,9 @@
 // application, makes the main form, runs the unattended path when the
 // program has one and the command line asks for it, else the window's
 // message loop. No exception leaves it: what escapes is shown as the
-// application shows an error.
+// application shows an error; on the unattended path in a box that closes
+// itself, written where the program writes its unattended errors, and the
+// program ends with kUnattendedErrorExitCode.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +29,17 @@ struct TProgramDescription {
   // it did the program's job (the window is then never shown), nothing when
   // the window is to run.
   std::function<std::optional<int>(TForm& MainForm)> Unattended = {};
+  // Whether the arguments ask for the unattended path; an error that
+  // escapes from the start or the run then never waits for a user.
+  std::function<bool(const std::vector<std::wstring>& Args)> UnattendedAsked = {};
+  // Writes an error that ended an unattended start or run where the program
+  // writes its unattended errors. Called after the self-closing box, so what
+  // held a file at start may have let go of it.
+  std::function<void(const std::vector<std::wstring>& Args, const std::wstring& Text)> ReportUnattendedError = {};
 };
+
+// The exit code of an unattended run that an unexpected error ended.
+inline constexpr int kUnattendedErrorExitCode = 1;
 
 // Runs the program; its exit code.
 int RunProgram(const TProgramDescription& Program);

@@ -5,6 +5,7 @@
 #include "apps/common/ProgramEndAction.h"
 #include "apps/common/ProgramSettings.h"
 #include "apps/common/ProgramShortcut.h"
+#include "apps/common/ProgramStart.h"
 #include "apps/common/ProgramWindow.h"
 #include "apps/launch/AppDlg.h"
 #include "apps/launch/LaunchMailDlg.h"
@@ -76,8 +77,6 @@ enum TGlyph {
 };
 
 constexpr int kDesignWidth = 760, kDesignHeight = 540;
-// Seconds an error box of an unattended run stays before it closes itself.
-constexpr int kUnattendedBoxSeconds = 30;
 // A password the launcher stores or passes on has at most this many bytes.
 constexpr int kMaxGroupPasswordLength = 64;
 
@@ -329,14 +328,10 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   Engine.CvPath = FindEngineProgram();
   ReadLaunchCommandLine(Args, Start);
 
-  if (Start.IniPath.empty()) {
-    IniName = ProgramSettingsFile();
-  } else {
-    const TLaunchIni ini = LaunchIniName(ExpandFolderPlaceholders(Start.IniPath), Places.AppPath, PrgName);
-    IniName = ini.IniName;
-    Engine.IniPath = ini.IniPath;
-    if (!ini.IniPath.empty()) SettingsFolder = ini.IniPath;
-  }
+  const TLaunchIni ini = LaunchSettingsFile(Start, Places.AppPath);
+  IniName = ini.IniName;
+  Engine.IniPath = ini.IniPath;
+  if (!ini.IniPath.empty()) SettingsFolder = ini.IniPath;
   FEngineIni = SettleEngineSettings();
 
   Settings.Top = Top();
@@ -352,7 +347,7 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
 
   mMailer = std::make_unique<TmMailer>(PrgPath);
   mMailer->ContentType = ctUtf8;
-  LogName = ExtractFilePath(IniName) + PrgName + L".log";
+  LogName = LaunchRunLogName(IniName);
   UserPwd.clear();
   TaskIndex = -1;
   for (size_t i = 0; i < Settings.Groups.size() && !Settings.LastTask.empty(); ++i)
@@ -444,14 +439,17 @@ bool TMainForm::CheckForce() {
       return false;
     }
     // Nobody may be there to read it: the box goes by itself, and the run
-    // log and the error mail tell of it too.
-    ErrorDialog(noEngine, kUnattendedBoxSeconds);
+    // log and the error mail tell of it too, once, before the groups.
+    ErrorDialog(noEngine, UnattendedBoxSeconds());
   }
   if (!Start.Force) return false;
   if (Start.ActPrompt && !AskUnattendedAction()) return true;
 
   FUnattended = true;
+  // Typing a password takes longer than reading a box.
+  FPromptTimer.SetInterval(static_cast<UINT>(2 * UnattendedBoxSeconds() * 1000));
   TUnattendedRun run;
+  if (Engine.CvPath.empty()) run.Errors.push_back(noEngine);
   run.ConfigList = Start.ConfigList;
   run.TermProgs = Start.TermProgs;
   run.LockScreen = Start.LockScreen;
@@ -460,20 +458,15 @@ bool TMainForm::CheckForce() {
   run.LogOffMode = Start.LogOffMode;
   run.SuspendMode = Start.SuspendMode;
   run.Engine = Engine;
-  bool engineReported = false;
   RunUnattended(
       Settings.Groups, run, Settings.Mail, *mMailer,
-      [&](TTaskProperties& Group) {
-        if (!Engine.CvPath.empty()) return RunGroup(Group, Engine, *this);
-        if (!engineReported) ReportGroupError(noEngine);
-        engineReported = true;
-        return true;
-      },
-      FLog);
+      [&](TTaskProperties& Group) { return Engine.CvPath.empty() || RunGroup(Group, Engine, *this); }, FLog);
   DestroyShutdownBlockReason(Handle());
   RunEndAction({Start.LogOffMode, Start.SuspendMode}, *this);
   return true;
 }
+
+int TMainForm::UnattendedExitCode() const { return FLog.Unexpected ? kUnattendedErrorExitCode : 0; }
 
 // --- The port of the runs ---------------------------------------------------------
 
@@ -505,7 +498,7 @@ bool TMainForm::ConfirmYesNo(const std::wstring& Text, bool DefaultYes) {
 
 void TMainForm::ShowError(const std::wstring& Text) {
   if (FUnattended)
-    ErrorDialog(Text, kUnattendedBoxSeconds);
+    ErrorDialog(Text, UnattendedBoxSeconds());
   else
     ErrorDialogAt(DefaultPos, Text);
 }

@@ -48,6 +48,9 @@ public:
   // Checks for the engine; with /force runs the named groups and the
   // after-action and gives true (the window is then never shown).
   bool CheckForce();
+  // The exit code of the unattended run CheckForce made: kUnattendedErrorExitCode
+  // when an error the program did not expect ended a group's run, else 0.
+  int UnattendedExitCode() const;
 
   // Declared before the controls that show their pictures.
   TSVGIconImageList imlGlyphs{this, 24};

@@ -1,5 +1,7 @@
 #pragma once
 // CorvaneLaunch's start: the shipped program and its test build both call
 // it. With /force it runs the named groups without a window and ends; its
-// exit code is 0 either way, the run's outcome being in its log and mail.
+// exit code is 0 whatever the engine did, the run's outcome being in its log
+// and mail. An error the program did not expect, at start or in a group's
+// run, is logged and mailed too and ends it with kUnattendedErrorExitCode.
 int RunCorvaneLaunch();

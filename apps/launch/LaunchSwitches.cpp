@@ -1,8 +1,11 @@
 #include "apps/launch/LaunchSwitches.h"
 
 #include "apps/common/ProgramEndAction.h"
+#include "apps/common/ProgramSettings.h"
 #include "apps/common/ProgramSwitches.h"
+#include "foundation/InitProg.h"
 #include "foundation/PathUtils.h"
+#include "foundation/PlaceHolders.h"
 #include "foundation/StringUtils.h"
 #include "platform/SysUtils.h"
 
@@ -42,3 +45,10 @@ TLaunchIni LaunchIniName(const std::wstring& Given, const std::wstring& AppPath,
   const bool hasDot = Given.find(L'.') != std::wstring::npos;
   return {AddPathDelimiter(AppPath) + Given + (hasDot ? L"" : L".ini"), L""};
 }
+
+TLaunchIni LaunchSettingsFile(const TLaunchStart& Start, const std::wstring& AppPath) {
+  if (Start.IniPath.empty()) return {ProgramSettingsFile(), L""};
+  return LaunchIniName(ExpandFolderPlaceholders(Start.IniPath), AppPath, PrgName);
+}
+
+std::wstring LaunchRunLogName(const std::wstring& IniName) { return ExtractFilePath(IniName) + PrgName + L".log"; }

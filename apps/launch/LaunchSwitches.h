@@ -36,3 +36,9 @@ struct TLaunchIni {
 // extension is the file; a relative one lies in AppPath, with ".ini" when
 // it has no dot.
 TLaunchIni LaunchIniName(const std::wstring& Given, const std::wstring& AppPath, const std::wstring& ProgramName);
+// The settings file of a start, once the program's places are settled
+// (SettleProgramPlaces): the program's own without /ini:, else where /ini:
+// puts it, its folder placeholders expanded.
+TLaunchIni LaunchSettingsFile(const TLaunchStart& Start, const std::wstring& AppPath);
+// The run log lies beside the settings file: its folder, the program's name, ".log".
+std::wstring LaunchRunLogName(const std::wstring& IniName);

@@ -3,6 +3,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <exception>
 #include <set>
 
 #include "files/XlFileUtils.h"
@@ -18,6 +19,7 @@
 #include "platform/Gettext.h"
 #include "platform/Handles.h"
 #include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
 #include "ui/TextFileCodec.h"
 
 namespace {
@@ -255,39 +257,17 @@ void TerminatePrograms(TRunLog& Log) {
   }
 }
 
-void RunUnattended(std::vector<TTaskProperties>& Groups, const TUnattendedRun& Run, const TLaunchMailData& Mail,
-                   TmMailer& Mailer, const TGroupRunner& RunGroup, TRunLog& Log) {
+namespace {
+
+void BeginRun(TRunLog& Log) {
   Log = TRunLog{};
   Log.Lines.push_back(RunLogTitle());
   Log.Event(_(L"Start: ") + NowText());
-  if (Run.TermProgs) TerminatePrograms(Log);
-  // A screen left open while the user believes it locked is worth a mail.
-  if (Run.LockScreen && !LockScreen())
-    AddErrorLines(Log, _(L"The workstation could not be locked:") + L"\n" + SysErrorMessageOrCode(GetLastError()));
+}
 
-  std::wstring names = Run.ConfigList;
-  do {
-    const std::wstring name = ReadNextStr(names, L',');
-    const auto group = std::find_if(Groups.begin(), Groups.end(),
-                                    [&](const TTaskProperties& G) { return SameFileName(G.Desc, name); });
-    if (group == Groups.end()) {
-      Log.Error(_(L"Unknown group: ") + name);
-      continue;
-    }
-    Log.Group(GroupLogLine(*group));
-    bool goOn = true;
-    try {
-      goOn = RunGroup(*group);
-    } catch (const Exception& e) {
-      // One group's failure must not cost the log of the others.
-      Log.Error(e.Message());
-    }
-    if (!goOn) {
-      Log.Error(_(L"Canceled by user"));
-      break;
-    }
-  } while (!names.empty());
-
+// The end line and the announced after-action, the run-log file, and the
+// error mail when mail is enabled and errors occurred.
+void EndRun(const TUnattendedRun& Run, const TLaunchMailData& Mail, TmMailer& Mailer, TRunLog& Log) {
   Log.Event(_(L"End") + L": " + NowText());
   const std::wstring after = AfterActionText(Run.LogOffMode, Run.SuspendMode);
   if (!after.empty()) Log.Event(after);
@@ -310,4 +290,50 @@ void RunUnattended(std::vector<TTaskProperties>& Groups, const TUnattendedRun& R
       if (logWritten && !AppendRunLog(Run.LogName, failure.Lines, appendError, Run.LogRetryMs)) Log.Error(appendError);
     }
   }
+}
+
+}  // namespace
+
+void ReportUnattendedStop(const TUnattendedRun& Run, const TLaunchMailData& Mail, TmMailer& Mailer,
+                          const std::wstring& Text, TRunLog& Log) {
+  BeginRun(Log);
+  AddErrorLines(Log, Text);
+  EndRun(Run, Mail, Mailer, Log);
+}
+
+void RunUnattended(std::vector<TTaskProperties>& Groups, const TUnattendedRun& Run, const TLaunchMailData& Mail,
+                   TmMailer& Mailer, const TGroupRunner& RunGroup, TRunLog& Log) {
+  BeginRun(Log);
+  if (Run.TermProgs) TerminatePrograms(Log);
+  // A screen left open while the user believes it locked is worth a mail.
+  if (Run.LockScreen && !LockScreen())
+    AddErrorLines(Log, _(L"The workstation could not be locked:") + L"\n" + SysErrorMessageOrCode(GetLastError()));
+  for (const std::wstring& error : Run.Errors) AddErrorLines(Log, error);
+
+  std::wstring names = Run.ConfigList;
+  do {
+    const std::wstring name = ReadNextStr(names, L',');
+    const auto group = std::find_if(Groups.begin(), Groups.end(),
+                                    [&](const TTaskProperties& G) { return SameFileName(G.Desc, name); });
+    if (group == Groups.end()) {
+      Log.Error(_(L"Unknown group: ") + name);
+      continue;
+    }
+    Log.Group(GroupLogLine(*group));
+    bool goOn = true;
+    try {
+      goOn = RunGroup(*group);
+    } catch (const Exception& e) {
+      // One group's failure must not cost the log of the others.
+      Log.Error(e.Message());
+    } catch (const std::exception& e) {
+      Log.Error(FromUtf8(e.what()));
+      Log.Unexpected = true;
+    }
+    if (!goOn) {
+      Log.Error(_(L"Canceled by user"));
+      break;
+    }
+  } while (!names.empty());
+  EndRun(Run, Mail, Mailer, Log);
 }

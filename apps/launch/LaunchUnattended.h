@@ -32,6 +32,8 @@ public:
   }
   std::vector<std::wstring> Lines;
   int ErrCount = 0;
+  // An error the program did not expect ended a group's run.
+  bool Unexpected = false;
 };
 
 // "CorvaneLaunch - 64-bit (a.b.c.d)": the line that begins a run.
@@ -80,6 +82,9 @@ struct TUnattendedRun {
   TSuspendMode SuspendMode = smNone;
   TEngineSetup Engine;
   DWORD LogRetryMs = 2000;  // before the second attempt to open the run log
+  // Errors found before the groups (the engine is missing), each an error
+  // line after the start line.
+  std::vector<std::wstring> Errors;
 };
 // The run: title and start lines, the programs ended and the workstation
 // locked when asked, each named group (an unknown name is an error; a
@@ -88,7 +93,15 @@ struct TUnattendedRun {
 // enabled and errors occurred. A failed write of the run log or of the mail
 // is an error line of the log (the mail's failure appended to the file).
 // RunGroup runs one group (the window passes RunGroup of LaunchRuns.h with
-// its port) and gives false when its password prompt was cancelled.
+// its port) and gives false when its password prompt was cancelled; an
+// exception it throws is an error line of that group, and one the program
+// did not expect (not an Exception of ours) also sets Log.Unexpected.
 using TGroupRunner = std::function<bool(TTaskProperties& Group)>;
 void RunUnattended(std::vector<TTaskProperties>& Groups, const TUnattendedRun& Run, const TLaunchMailData& Mail,
                    TmMailer& Mailer, const TGroupRunner& RunGroup, TRunLog& Log);
+// An error that ended an unattended run before its groups could run (the
+// settings file could not be read, say): a run of the title, the start
+// line, Text as its error and the end line, written to the run-log file and
+// mailed as any run with errors.
+void ReportUnattendedStop(const TUnattendedRun& Run, const TLaunchMailData& Mail, TmMailer& Mailer,
+                          const std::wstring& Text, TRunLog& Log);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "apps/common/ProgramEndAction.h"
+#include "apps/common/ProgramPort.h"
 #include "apps/common/ProgramSettings.h"
 #include "apps/common/ProgramWindow.h"
 #include "apps/mail/MailFolders.h"
@@ -332,6 +333,7 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   ProfFound = ProfileList.ReadUserProfiles(TbApp);
 
   ReadCommandLine(Args);
+  if (Force) ConnectUnattendedMessages();
   SettleFolders();
   ReadOwnSettings();
 
@@ -402,6 +404,19 @@ void TMainForm::ReadOwnSettings() {
   Task.ExcludedTypes = s.ExcludedTypes;
 }
 
+void TMainForm::ConnectUnattendedMessages() {
+  // The question for a missing medium comes while the settings are read; in
+  // a run nobody watches it answers Cancel by itself.
+  VolumeRetryPrompt = [](const std::wstring& Text) {
+    ReportUnattendedEvent(Text);
+    return RetryDialog(Text, UnattendedBoxSeconds());
+  };
+  VolumeErrorMessage = [](const std::wstring& Text) {
+    ReportUnattendedEvent(Text);
+    ErrorDialog(Text, UnattendedBoxSeconds());
+  };
+}
+
 bool TMainForm::CheckPrerequisites() {
   if (!ProfFound) {
     ShowError(_(L"No Thunderbird profiles found!"));
@@ -450,7 +465,11 @@ void TMainForm::FormShow() {
 }
 
 bool TMainForm::StartSequence() {
-  if (!CheckPrerequisites()) return false;
+  if (!CheckPrerequisites()) {
+    // Nothing was settled: the settings stay as they are.
+    FKeepSettings = true;
+    return false;
+  }
   if (MailProfile.empty() || ProfileList.NotInList(MailProfile)) {
     if (!SelectMailProfile(MailProfile)) return false;
   }
@@ -488,6 +507,7 @@ bool TMainForm::StartSequence() {
 }
 
 void TMainForm::FormClose() {
+  if (FKeepSettings) return;
   TMailSettings s;
   s.Top = Top();
   s.Left = Left();
@@ -522,10 +542,15 @@ void TMainForm::bbHelpClick() { ShowHelpTopic(kHelpTopic); }
 // --- The boxes --------------------------------------------------------------------
 
 void TMainForm::ShowError(const std::wstring& Text) {
-  if (FShown && Visible())
+  if (Force) {
+    // Nobody may be there: the box goes by itself and the event log keeps the text.
+    ReportUnattendedEvent(Text);
+    ErrorDialog(Application.Title() + L"\r\n" + Text, UnattendedBoxSeconds());
+  } else if (FShown && Visible()) {
     ErrorDialogAt(DialogPos, Text);
-  else
+  } else {
     ErrorDialogAt(DefaultPos, Application.Title() + L"\r\n" + Text);
+  }
 }
 
 bool TMainForm::ConfirmYesNo(const std::wstring& Text, bool DefaultYes) {

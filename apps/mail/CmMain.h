@@ -158,6 +158,8 @@ private:
   void ReadOwnSettings();
   bool StartSequence();
   bool CheckPrerequisites();
+  // A run nobody watches: the volume routines' boxes close by themselves.
+  void ConnectUnattendedMessages();
 
   // The task file and the controls.
   void ShowTask();
@@ -221,6 +223,8 @@ private:
   std::wstring FEngineIni;
   // The window was shown: boxes go to DialogPos.
   bool FShown = false;
+  // The start stopped in its checks: closing writes no settings.
+  bool FKeepSettings = false;
   // Setting a check box from code runs none of its handler's dialogs.
   bool FLoading = false;
   // /ini: named the settings file.

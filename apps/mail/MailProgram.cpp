@@ -1,7 +1,9 @@
 #include "apps/mail/MailProgram.h"
 
+#include "apps/common/ProgramPort.h"
 #include "apps/common/ProgramStart.h"
 #include "apps/mail/CmMain.h"
+#include "apps/mail/MailSwitches.h"
 #include "platform/Gettext.h"
 
 int RunCorvaneMail() {
@@ -12,5 +14,13 @@ int RunCorvaneMail() {
                      .Unattended = [](TForm& Form) -> std::optional<int> {
                        if (!static_cast<TMainForm&>(Form).CheckForce()) return std::nullopt;
                        return 0;
-                     }});
+                     },
+                     .UnattendedAsked =
+                         [](const std::vector<std::wstring>& Args) {
+                           TMailStart start;
+                           ReadMailCommandLine(Args, start);
+                           return start.Force;
+                         },
+                     .ReportUnattendedError = [](const std::vector<std::wstring>&,
+                                                 const std::wstring& Text) { ReportUnattendedEvent(Text); }});
 }

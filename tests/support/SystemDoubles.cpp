@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/Handles.h"
 #include "platform/TextCodec.h"
 #include "platform/Today.h"
+#include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
 
 namespace test {
@@ -65,6 +67,13 @@ private:
   std::wstring FLine;
 };
 
+// The end action's answer: recorded either way, refused when the test asks.
+BOOL EndActionResult() {
+  if (GetEnvironmentText(L"CORVANE_TEST_END_FAILS").empty()) return TRUE;
+  SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+  return FALSE;
+}
+
 class TShutdownRecorder : public IShutdownCalls {
 public:
   explicit TShutdownRecorder(IShutdownCalls* System) : FSystem(*System) {}
@@ -74,7 +83,7 @@ public:
   }
   BOOL ExitWindowsEx(UINT Flags, DWORD Reason) override {
     TRecordLine(L"ExitWindowsEx").Number(Flags).Number(Reason).Write();
-    return TRUE;
+    return EndActionResult();
   }
   BOOL InitiateSystemShutdownExW(wchar_t* MachineName, wchar_t* Message, DWORD Timeout, BOOL ForceAppsClosed,
                                  BOOL RebootAfterShutdown, DWORD Reason) override {
@@ -86,7 +95,7 @@ public:
         .Number(RebootAfterShutdown != FALSE)
         .Number(Reason)
         .Write();
-    return TRUE;
+    return EndActionResult();
   }
 
 private:
@@ -101,7 +110,7 @@ public:
         .Number(Force != FALSE)
         .Number(DisableWakeEvents != FALSE)
         .Write();
-    return TRUE;
+    return static_cast<BOOLEAN>(EndActionResult());
   }
   BOOL LockWorkStation() override {
     TRecordLine(L"LockWorkStation").Write();
@@ -222,6 +231,8 @@ void InstallSystemDoubles() {
   SetLogonSessionLibrary(&sessionType);
   static TDateDouble date(SetLocalClock(nullptr));
   SetLocalClock(&date);
+  const int boxSeconds = _wtoi(GetEnvironmentText(L"CORVANE_TEST_BOX_SECONDS").c_str());
+  if (boxSeconds > 0) SetUnattendedBoxSeconds(boxSeconds);
 }
 
 }  // namespace test

@@ -23,6 +23,10 @@
 // CreateProcessW under the test's own account (so a fake engine runs) and
 // returns that process.
 //
+// With CORVANE_TEST_END_FAILS set, log-off, shutdown and suspend are
+// recorded and then refused (ERROR_PRIVILEGE_NOT_HELD). CORVANE_TEST_BOX_SECONDS
+// is how long a box of an unattended run stays before it closes itself.
+//
 // CORVANE_TEST_SESSION_TYPE (a SECURITY_LOGON_TYPE number, 4 for batch) gives
 // the current user one logon session of that type; CORVANE_TEST_DATE
 // (YYYY-MM-DD) is today. Unset, the system answers.

@@ -106,7 +106,7 @@ size_t ReceivedMails() {
 }
 
 // What the settings folder holds before an unattended run.
-enum TIniCase { icNone, icWritten, icGarbage, icDeadMail };
+enum TIniCase { icNone, icWritten, icGarbage, icDeadMail, icMail };
 
 class LaunchApp : public testing::Test {
 protected:
@@ -139,7 +139,20 @@ protected:
   }
   void TearDown() override {
     Process.reset();
-    for (const wchar_t* name : {L"CORVANE_TEST_RECORD", L"CORVANE_FAKE_RECORD"}) SetEnv(name, L"");
+    if (Other) Other->Terminate();
+    for (const wchar_t* name : {L"CORVANE_TEST_RECORD", L"CORVANE_FAKE_RECORD", L"CORVANE_TEST_BOX_SECONDS"})
+      SetEnv(name, L"");
+  }
+  // Another program of the suite with its window in front, and the boxes of
+  // the run closing by themselves after BoxSeconds.
+  void OtherProgramInFront(const wchar_t* BoxSeconds) {
+    SetEnv(L"CORVANE_TEST_BOX_SECONDS", BoxSeconds);
+    if (!Other) {
+      Other = std::make_unique<TAppProcess>(Quoted(test::Env(L"CORVANE_RECOVER")), Work);
+      OtherWindow = Other->WaitForControl(L"btRestore").Handle();
+    }
+    SetForegroundWindow(OtherWindow);
+    ASSERT_EQ(GetForegroundWindow(), OtherWindow) << "the other program's window is in front";
   }
 
   // The settings file and run log are named after the program's file.
@@ -255,7 +268,8 @@ protected:
   std::wstring Root, Work, Settings, Ini, RunLog, Engine, Exe, Record, EngineRecord;
   std::wstring TaskA, TaskOff, TaskBlank;
   std::vector<std::wstring> Par;
-  std::unique_ptr<TAppProcess> Process;
+  std::unique_ptr<TAppProcess> Process, Other;
+  HWND OtherWindow = nullptr;
 };
 
 // --- Unattended -------------------------------------------------------------------
@@ -345,12 +359,19 @@ TEST_F(LaunchApp, BadInputOnAnUnattendedRunGivesAClearLine) {
        false,
        {seqGroup, L"  *** Task file not found: " + TaskA, L"      Backup task: " + TaskBlank}},
       {"/force alone", icWritten, L"/force /logmode:1", false, false, {L"  *** Unknown group: "}},
+      // Told once, before the groups, in the log and in the mail.
       {"no engine",
        icWritten,
        L"\"Seq group\" /force /logmode:1",
        false,
        true,
-       {seqGroup, L"  *** \"Corvane.exe\" not found on this system!"}},
+       {L"  *** \"Corvane.exe\" not found on this system!", seqGroup}},
+      {"no engine and an unknown group, mailed",
+       icMail,
+       L"Nope /force /logmode:1",
+       false,
+       true,
+       {L"  *** \"Corvane.exe\" not found on this system!", L"  *** Unknown group: Nope"}},
       {"unreachable mail server",
        icDeadMail,
        L"Nope /force /logmode:1",
@@ -371,14 +392,22 @@ TEST_F(LaunchApp, BadInputOnAnUnattendedRunGivesAClearLine) {
       case icWritten: WriteSettings(TwoGroups()); break;
       case icGarbage: test::WriteBytes(Ini, garbage); break;
       case icDeadMail: WriteSettings(WithMail(TwoGroups(), L"CORVANE_SMTP_DEAD_PORT")); break;
+      case icMail: WriteSettings(WithMail(TwoGroups(), L"CORVANE_SMTP_PORT")); break;
     }
+    const size_t mails = ReceivedMails();
     const std::string ini = test::ReadBytes(Ini);
     if (c.RemoveTask) DeleteFileW(TaskA.c_str());
     if (c.RemoveEngine) DeleteFileW(Engine.c_str());
 
+    if (c.RemoveEngine) OtherProgramInFront(L"2");
     Start(c.Arguments);
-    if (c.RemoveEngine) Answer(L"\"Corvane.exe\" not found on this system!", mrCancel);  // the box's close button
+    if (c.RemoveEngine) {
+      // Nobody answers: the box closes by itself, over the other program's window.
+      const TAppWindow box = Process->WaitForControl(L"stInfo");
+      EXPECT_NE(box.Text(L"stInfo").find(L"\"Corvane.exe\" not found on this system!"), std::wstring::npos);
+    }
     EXPECT_EQ(Process->WaitForExit(), 0u);
+    EXPECT_EQ(ReceivedMails(), mails + (c.Ini == icMail ? 1 : 0));
     EXPECT_EQ(test::ReadBytes(Ini), ini) << "the settings file as it was";
 
     if (!c.Logged) {
@@ -411,6 +440,7 @@ TEST_F(LaunchApp, AnUnattendedRunAsksForAGroupsPassword) {
     const char* Name;
     bool Ok;
     TLines Body;  // between the start and end lines
+    bool Answered = true;
   } cases[] = {
       {"typed",
        true,
@@ -418,6 +448,11 @@ TEST_F(LaunchApp, AnUnattendedRunAsksForAGroupsPassword) {
         L"  ->  Backup group: Par - User name: bob", L"      Backup task: " + Par[0], L"      Backup task: " + Par[1],
         L"      Backup task: " + Par[3]}},
       {"cancelled", false, {seqGroup, L"  *** Canceled by user"}},
+      // Over another program's window, nobody there: the prompt closes itself.
+      {"nobody answers",
+       false,
+       {seqGroup, L"      The password prompt closed itself: nobody answered it.", L"  *** Canceled by user"},
+       false},
   };
   TLaunchSettings settings = TwoGroups();
   settings.Groups[0].PwdPrompt = true;
@@ -425,12 +460,15 @@ TEST_F(LaunchApp, AnUnattendedRunAsksForAGroupsPassword) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     for (const std::wstring& file : {Record, EngineRecord, RunLog}) DeleteFileW(file.c_str());
+    if (!c.Answered) OtherProgramInFront(L"1");
     Start(L"\"Seq group\" Par /force /logmode:1");
     const TAppWindow prompt = Process->WaitForControl(L"lblPrompt");
     EXPECT_NE(prompt.Text(L"lblPrompt").find(L"\"corp\\j\u00f6rg\""), std::wstring::npos)
         << testing::PrintToString(prompt.Text(L"lblPrompt"));
-    prompt.SetText(L"edtPwd", L"typed \u00e4");
-    prompt.Click(c.Ok ? L"OKBtn" : L"CancelBtn");
+    if (c.Answered) {
+      prompt.SetText(L"edtPwd", L"typed \u00e4");
+      prompt.Click(c.Ok ? L"OKBtn" : L"CancelBtn");
+    }
     EXPECT_EQ(Process->WaitForExit(), 0u);
     EXPECT_EQ(ReadRunLog(), Run(c.Body));
     const TLines logons = RecordLines(Record);
@@ -439,6 +477,34 @@ TEST_F(LaunchApp, AnUnattendedRunAsksForAGroupsPassword) {
       EXPECT_EQ(logons[0], LogonLine(L"j\u00f6rg", L"corp", L"typed \u00e4", SeqLine()));
     }
   }
+}
+
+// Another program holds the settings file: the start cannot read it. The
+// run still ends by itself with its reason in the run log and the mail (its
+// settings read again once the box has gone), and says so in its exit code.
+TEST_F(LaunchApp, AnUnreadableSettingsFileEndsTheRunByItselfWithItsReason) {
+  WriteSettings(WithMail(TwoGroups(), L"CORVANE_SMTP_PORT"));
+  const std::string ini = test::ReadBytes(Ini);
+  const size_t mails = ReceivedMails();
+  auto lock = std::make_unique<THandle>(CreateFileW(Ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(lock->Valid());
+  SetEnv(L"CORVANE_TEST_BOX_SECONDS", L"5");
+  Start(L"\"Seq group\" /force /logmode:1");
+  const TAppWindow box = Process->WaitForControl(L"stInfo");
+  const std::wstring cannotOpen = L"Cannot open file \"" + Ini + L"\".";
+  EXPECT_NE(box.Text(L"stInfo").find(cannotOpen), std::wstring::npos) << testing::PrintToString(box.Text(L"stInfo"));
+  lock.reset();
+  EXPECT_EQ(Process->WaitForExit(), 1u) << "nobody answered: the box closed itself";
+
+  TLines log = ReadRunLog();
+  ASSERT_EQ(log.size(), 5u) << testing::PrintToString(log);
+  EXPECT_TRUE(log[2].starts_with(L"  *** " + cannotOpen)) << testing::PrintToString(log[2]);
+  log[2] = L"<error>";
+  EXPECT_EQ(log, Run({L"<error>"}));
+  EXPECT_EQ(ReceivedMails(), mails + 1);
+  EXPECT_EQ(RecordLines(EngineRecord), TLines{}) << "no group ran";
+  EXPECT_EQ(test::ReadBytes(Ini), ini);
 }
 
 // Wine's CreateProcessWithLogonW fails without saying why: the shipped

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,7 @@ protected:
   TRunLog Log;
   std::vector<std::wstring> Ran;
   std::wstring CancelAt, ThrowAt;
+  bool ThrowStd = false;  // ThrowAt throws what the program does not expect
 
   void SetUp() override { Run.LogRetryMs = 10; }
   void Execute() {
@@ -122,6 +124,7 @@ protected:
         Groups, Run, Mail, Mailer,
         [this](TTaskProperties& G) {
           Ran.push_back(G.Desc);
+          if (G.Desc == ThrowAt && ThrowStd) throw std::length_error("basic_string::_M_create");
           if (G.Desc == ThrowAt) throw Exception(L"Error on starting Corvane: denied");
           return G.Desc != CancelAt;
         },
@@ -144,6 +147,7 @@ TEST_F(LaunchUnattendedRun, NamesRunInTheirOrderAndUnknownNamesAreCountedErrors)
     std::vector<std::wstring> Ran;
     TLines Lines;
     int Errors;
+    bool ThrowStd = false;
   };
   const std::wstring daily = L"  ->  Backup group: Daily - User name: backup";
   const std::wstring weekly = L"  ->  Backup group: Weekly - User name: corp\\backup";
@@ -169,6 +173,14 @@ TEST_F(LaunchUnattendedRun, NamesRunInTheirOrderAndUnknownNamesAreCountedErrors)
        {L"Daily", L"Weekly", L"Monthly"},
        {daily, weekly, L"  *** Error on starting Corvane: denied", monthly},
        1},
+      // So does an error the program did not expect; the run marks it.
+      {L"Daily,Weekly,Monthly",
+       L"",
+       L"Weekly",
+       {L"Daily", L"Weekly", L"Monthly"},
+       {daily, weekly, L"  *** basic_string::_M_create", monthly},
+       1,
+       true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Narrow(c.List));
@@ -176,15 +188,41 @@ TEST_F(LaunchUnattendedRun, NamesRunInTheirOrderAndUnknownNamesAreCountedErrors)
     Run.ConfigList = c.List;
     CancelAt = c.CancelAt;
     ThrowAt = c.ThrowAt;
+    ThrowStd = c.ThrowStd;
     Execute();
     EXPECT_EQ(Ran, c.Ran);
     EXPECT_EQ(Middle(), c.Lines);
     EXPECT_EQ(Log.ErrCount, c.Errors);
+    EXPECT_EQ(Log.Unexpected, c.ThrowStd);
     ASSERT_GE(Log.Lines.size(), 3u);
     EXPECT_EQ(Log.Lines[0], RunLogTitle());
     EXPECT_EQ(Log.Lines[1].rfind(L"  ==> Start: ", 0), 0u) << Narrow(Log.Lines[1]);
     EXPECT_EQ(Log.Lines.back().rfind(L"  ==> End: ", 0), 0u) << Narrow(Log.Lines.back());
   }
+}
+
+// A missing engine is told once, before the groups, found or not.
+TEST_F(LaunchUnattendedRun, ErrorsFoundBeforeTheGroupsComeFirst) {
+  Run.ConfigList = L"Nope,Daily";
+  Run.Errors = {L"\"Corvane.exe\" not found on this system!"};
+  Execute();
+  EXPECT_EQ(Middle(), (TLines{L"  *** \"Corvane.exe\" not found on this system!", L"  *** Unknown group: Nope",
+                              L"  ->  Backup group: Daily - User name: backup"}));
+  EXPECT_EQ(Log.ErrCount, 2);
+}
+
+// An error that stopped the run before its groups: a run of its own in the
+// log and the file, every line of it with a prefix the viewer knows.
+TEST_F(LaunchUnattendedRun, AStopBeforeTheGroupsIsARunOfItsOwn) {
+  Run.WriteLog = true;
+  Run.LogName = test::OutputFile(L"stop.log");
+  DeleteFileW(Run.LogName.c_str());
+  ReportUnattendedStop(Run, Mail, Mailer, L"Cannot open file \"x.ini\".\r\nSharing violation", Log);
+  EXPECT_EQ(Middle(), (TLines{L"  *** Cannot open file \"x.ini\".", L"      Sharing violation"}));
+  EXPECT_EQ(Log.ErrCount, 1);
+  ASSERT_EQ(Log.Lines.size(), 5u);
+  EXPECT_EQ(Log.Lines[0], RunLogTitle());
+  EXPECT_EQ(test::ReadBytes(Run.LogName), FileBytes({Log.Lines}));
 }
 
 TEST_F(LaunchUnattendedRun, TheAnnouncedAfterActionEndsTheLog) {
@@ -306,6 +344,25 @@ TEST_F(UnattendedMailServer, OneErrorWithTheDefaultSubjectAndASenderName) {
   Mail.ReplyTo = L"admin@corvane.test";
   Run.ConfigList = L"Daily,Nothing";
   SendAndCheck(L"CORVANE_SMTP_PORT_ONE");
+  EXPECT_EQ(Log.ErrCount, 1);
+}
+
+TEST_F(UnattendedMailServer, AnUnexpectedErrorOfAGroupRunIsMailed) {
+  Mail.Sender = L"robot@corvane.test";
+  Run.ConfigList = L"Daily,Weekly";
+  ThrowAt = L"Daily";
+  ThrowStd = true;
+  SendAndCheck(L"CORVANE_SMTP_PORT_UNEXPECTED");
+  EXPECT_TRUE(Log.Unexpected);
+  EXPECT_EQ(Log.ErrCount, 1);
+}
+
+TEST_F(UnattendedMailServer, AStopBeforeTheGroupsIsMailed) {
+  Mail.Sender = L"robot@corvane.test";
+  Mail.Port = _wtoi(test::Env(L"CORVANE_SMTP_PORT_STOP").c_str());
+  Run.LogName = test::OutputFile(L"CORVANE_SMTP_PORT_STOP.log");
+  ReportUnattendedStop(Run, Mail, Mailer, L"Cannot open file \"x.ini\".\r\nSharing violation", Log);
+  EXPECT_EQ(test::ReadBytes(Run.LogName), FileBytes({Log.Lines}));
   EXPECT_EQ(Log.ErrCount, 1);
 }
 

@@ -4,8 +4,9 @@
 Starts a plain server (tests/fixtures/smtp_server.py) and picks a port where
 nothing listens, runs launch_app_test in the run's Wine session with both
 ports and the server's folder in the environment, then checks that the
-server received exactly one mail: the error report of the run whose engine
-failed.
+server received one mail for each run with errors: the one whose engine
+failed, the one without an engine and the one that could not read its
+settings.
 
 usage: launch_app_test.py WINE_SESSION WINE_ROOT TEST_EXE OUT_DIR
 """
@@ -22,17 +23,31 @@ import smtp_server  # noqa: E402
 
 
 def check_mail(folder):
-    """The one mail of the run whose engine failed; no other run sends one."""
+    """One mail for each run with errors: the one whose engine failed, the one
+    without an engine and the one that could not read its settings."""
     names = sorted(name for name in os.listdir(folder) if name.endswith(".eml"))
-    assert len(names) == 1, "mails received: %s" % names
-    with open(os.path.join(folder, names[0]), "rb") as f:
-        mail = email.message_from_binary_file(f, policy=email.policy.default)
-    assert str(mail["To"]) == "ops@corvane.test", mail["To"]
-    assert str(mail["Subject"]) == "CorvaneLaunch error report", mail["Subject"]
-    lines = mail.get_body(("plain",)).get_content().replace("\r\n", "\n").split("\n")
-    assert lines[0] == "CorvaneLaunch error report 1 error:", repr(lines[0])
-    assert "  ->  Backup group: Par - User name: bob" in lines, lines
-    assert any(line.startswith("  *** Error reported by Corvane: ") for line in lines), lines
+    bodies = {}
+    for name in names:
+        with open(os.path.join(folder, name), "rb") as f:
+            mail = email.message_from_binary_file(f, policy=email.policy.default)
+        assert str(mail["To"]) == "ops@corvane.test", mail["To"]
+        assert str(mail["Subject"]) == "CorvaneLaunch error report", mail["Subject"]
+        lines = mail.get_body(("plain",)).get_content().replace("\r\n", "\n").split("\n")
+        assert lines[0] in ("CorvaneLaunch error report 1 error:", "CorvaneLaunch error report 2 errors:"), lines[0]
+        if "  ->  Backup group: Par - User name: bob" in lines:
+            kind = "engine failed"
+            assert any(line.startswith("  *** Error reported by Corvane: ") for line in lines), lines
+        elif '  *** "Corvane.exe" not found on this system!' in lines:
+            kind = "no engine"
+            assert "  *** Unknown group: Nope" in lines, lines
+            assert sum("Corvane.exe" in line for line in lines) == 1, lines
+        elif any(line.startswith('  *** Cannot open file "') for line in lines):
+            kind = "settings unreadable"
+        else:
+            raise AssertionError("an unexpected mail: %s" % lines)
+        assert kind not in bodies, "two mails of the run: %s" % kind
+        bodies[kind] = lines
+    assert sorted(bodies) == ["engine failed", "no engine", "settings unreadable"], sorted(bodies)
 
 
 def main():

@@ -4,7 +4,8 @@
 Starts two plain servers (tests/fixtures/smtp_server.py), runs the
 UnattendedMailServer tests of launch_unattended_test in the run's Wine
 session with their ports in the environment, then checks the one mail each
-server received, parsed with Python's email package.
+server received, parsed with Python's email package: one error, three
+errors, an error the program did not expect and a stop before the groups.
 
 usage: launch_unattended_mail.py WINE_SESSION WINE_ROOT TEST_EXE OUT_DIR
 """
@@ -70,12 +71,24 @@ def check_three(server):
                                    "  *** Unknown group: x", "  *** Unknown group: y", "  *** Unknown group: z"])
 
 
+def check_unexpected(server):
+    mail, lines = the_mail(server)
+    check_body(lines, "1 error", ["  ->  Backup group: Daily - User name: backup",
+                                  "  *** basic_string::_M_create",
+                                  "  ->  Backup group: Weekly - User name: corp\\backup"])
+
+
+def check_stop(server):
+    mail, lines = the_mail(server)
+    check_body(lines, "1 error", ["  *** Cannot open file \"x.ini\".", "      Sharing violation"])
+
+
 def main():
     session, root, exe, out_dir = sys.argv[1:5]
     shutil.rmtree(out_dir, ignore_errors=True)
     os.makedirs(out_dir)
     servers = {name: smtp_server.SmtpServer(os.path.join(out_dir, name.lower()), "plain")
-               for name in ("ONE", "THREE")}
+               for name in ("ONE", "THREE", "UNEXPECTED", "STOP")}
     env = dict(os.environ)
     env["CORVANE_TEST_OUT"] = win_path(os.path.join(out_dir, "test"))
     for name, server in servers.items():
@@ -92,10 +105,12 @@ def main():
     failures = []
     if run.returncode != 0:
         failures.append("the mail tests failed (exit %d)" % run.returncode)
-    if "[  SKIPPED ]" in out or "[  PASSED  ] 2 tests" not in out:
+    if "[  SKIPPED ]" in out or "[  PASSED  ] 4 tests" not in out:
         failures.append("the mail tests did not run against the servers")
     checks = [("the report of one error", lambda: check_one(servers["ONE"])),
-              ("the report of three errors", lambda: check_three(servers["THREE"]))]
+              ("the report of three errors", lambda: check_three(servers["THREE"])),
+              ("the report of an unexpected error", lambda: check_unexpected(servers["UNEXPECTED"])),
+              ("the report of a stop before the groups", lambda: check_stop(servers["STOP"]))]
     for name, check in checks:
         try:
             check()

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -109,7 +110,8 @@ protected:
   void TearDown() override {
     Process.reset();
     if (!MailData.empty()) RemoveTestDataFolder(MailData);
-    for (const wchar_t* name : {L"CORVANE_TEST_RECORD", L"CORVANE_FAKE_RECORD", L"CORVANE_FAKE_EXIT"})
+    for (const wchar_t* name : {L"CORVANE_TEST_RECORD", L"CORVANE_FAKE_RECORD", L"CORVANE_FAKE_EXIT",
+                                L"CORVANE_TEST_BOX_SECONDS", L"CORVANE_TEST_END_FAILS"})
       SetEnv(name, L"");
   }
 
@@ -219,40 +221,124 @@ TEST_F(MailApp, ForceBacksUpWithoutAWindowAndThenRunsTheEndAction) {
   }
 }
 
-TEST_F(MailApp, ForceWithAProfileTheListLacksTellsSoAndDoesNothingElse) {
-  Start(L"nobody /force /end:shutdown \"/backupdir:" + Dest + L"\"");
-  const std::wstring text = AnswerMessage(*Process);
-  EXPECT_NE(text.find(L"Profile \"nobody\" not found!"), std::wstring::npos) << text;
-  EXPECT_EQ(Process->WaitForExit(), 0u);
-  EXPECT_EQ(test::ReadUtf8File(Record), L"") << "neither engine nor end action";
-  EXPECT_FALSE(test::Exists(Tasks + L"\\tb-nobody.buj"));
-}
-
-TEST_F(MailApp, ForceTellsAnEngineErrorAndStillRunsTheEndAction) {
+// A run nobody watches: every box closes itself after the unattended delay
+// (the question for a missing medium answering Cancel) and its text goes to
+// the event log, all while another program of the suite has its window in
+// front. The settings file stays as it was.
+TEST_F(MailApp, EveryForceBoxClosesItselfAndLeavesItsTextInTheEventLog) {
   const std::wstring shutdown = L"InitiateSystemShutdownExW\t\t\t0\t1\t0\t" + kPlanned;
+  const std::wstring event = L"ReportEventW\tCorvane\t" + std::to_wstring(EVENTLOG_ERROR_TYPE) + L"\t2\t" +
+                             std::to_wstring(0xC000001Bu) + L"\t";
+  const std::wstring backup = BackupLine(L" /prompt:delay /wait:5 /status:normal");
   const struct {
     const char* Name;
+    const wchar_t* Profile;
     bool EngineThere;
-    const wchar_t* Message;
-    std::vector<std::wstring> Record;
+    const wchar_t* ExitCode;     // of the fake engine
+    const wchar_t* Destination;  // stored; empty: /backupdir
+    bool EndFails;
+    const wchar_t* Box;                // the first box holds it
+    std::vector<std::wstring> Record;  // each recorded line starts so
+    // Only the first and the last line are given: whether the unresolved
+    // volume path can be made as a folder is the file system's affair.
+    bool FirstAndLast = false;
   } cases[] = {
-      {"the engine exits with 4",
+      {"no engine",
+       L"only-one",
+       false,
+       L"",
+       L"",
+       false,
+       L"\"Corvane.exe\" not found on this system!",
+       {event + L"\"Corvane.exe\" not found on this system!", shutdown}},
+      {"unknown profile: no end action",
+       L"nobody",
        true,
+       L"",
+       L"",
+       false,
+       L"Profile \"nobody\" not found!",
+       {event + L"Profile \"nobody\" not found!"}},
+      {"the engine exits with 4",
+       L"only-one",
+       true,
+       L"4",
+       L"",
+       false,
        L"Error reported by Corvane: ",
-       {BackupLine(L" /prompt:delay /wait:5 /status:normal"), shutdown}},
-      {"no engine", false, L"\"Corvane.exe\" not found on this system!", {shutdown}},
+       {backup, event + L"Error reported by Corvane: ", shutdown}},
+      {"a missing medium: Cancel",
+       L"only-one",
+       true,
+       L"",
+       L":NoSuchMedium:\\mail",
+       false,
+       L"Volume \"NoSuchMedium\" not found!",
+       {event + L"Volume \"NoSuchMedium\" not found!\\r\\nPlease insert medium!", shutdown},
+       true},
+      {"a failed end action",
+       L"only-one",
+       true,
+       L"",
+       L"",
+       true,
+       L"Error on shutting down or logging off!",
+       {backup, shutdown, event + L"  *** Error on shutting down or logging off!"}},
   };
-  SetEnv(L"CORVANE_FAKE_EXIT", L"4");
+  // The other program's window in front while the boxes come.
+  TAppProcess other(L"\"" + test::Env(L"CORVANE_RECOVER") + L"\"", Work);
+  const TAppWindow front = other.WaitForControl(L"btRestore");
+  SetEnv(L"CORVANE_TEST_BOX_SECONDS", L"2");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     DeleteFileW(Record.c_str());
+    if (!test::Exists(Engine)) fs::copy_file(fs::path(test::FakeEngine()), fs::path(Engine));
     if (!c.EngineThere) DeleteFileW(Engine.c_str());
-    Start(kProfile + L" /force /end:shutdown \"/backupdir:" + Dest + L"\"");
-    const std::wstring text = AnswerMessage(*Process);
-    EXPECT_NE(text.find(c.Message), std::wstring::npos) << text;
-    EXPECT_EQ(Process->WaitForExit(), 0u);
-    EXPECT_EQ(Lines(test::ReadUtf8File(Record)), c.Record);
+    SetEnv(L"CORVANE_FAKE_EXIT", c.ExitCode);
+    SetEnv(L"CORVANE_TEST_END_FAILS", c.EndFails ? L"1" : L"");
+    {
+      const auto ini = TUnicodeIniFile::CreateForWrite(Ini, true);
+      ini->WriteString(L"Config", L"BackupDirectory", *c.Destination ? c.Destination : Dest.c_str());
+      ini->UpdateFile();
+    }
+    const std::string settings = test::ReadBytes(Ini);
+    SetForegroundWindow(front.Handle());
+    ASSERT_EQ(GetForegroundWindow(), front.Handle()) << "the other program's window is in front";
+    Start(std::wstring(c.Profile) + L" /force /end:shutdown");
+
+    const TAppWindow box = Process->WaitForControl(L"stInfo");
+    EXPECT_NE(box.Text(L"stInfo").find(c.Box), std::wstring::npos) << testing::PrintToString(box.Text(L"stInfo"));
+    EXPECT_EQ(Process->WaitForExit(), 0u) << "every box closed itself";
+    std::vector<std::wstring> record = Lines(test::ReadUtf8File(Record));
+    if (c.FirstAndLast && record.size() > 2) {
+      // Cancel was the answer: the question came once.
+      EXPECT_EQ(std::count_if(record.begin(), record.end(),
+                              [&](const std::wstring& L) { return L.starts_with(c.Record[0]); }),
+                1);
+      record.erase(record.begin() + 1, record.end() - 1);
+    }
+    ASSERT_EQ(record.size(), c.Record.size()) << testing::PrintToString(record);
+    for (size_t i = 0; i < record.size(); ++i)
+      EXPECT_TRUE(record[i].starts_with(c.Record[i])) << testing::PrintToString(record[i]);
+    EXPECT_EQ(test::ReadBytes(Ini), settings) << "an unattended run never writes the settings";
+    EXPECT_TRUE(other.Running()) << "the other program lives on";
   }
+  SetEnv(L"CORVANE_TEST_BOX_SECONDS", L"");
+  SetEnv(L"CORVANE_TEST_END_FAILS", L"");
+  other.Terminate();
+}
+
+// A start that stops in its checks settles nothing: its settings file stays
+// as it was, byte for byte.
+TEST_F(MailApp, AStartThatStopsInItsChecksLeavesTheSettingsFileAlone) {
+  StoreDestination(kProfile);
+  const std::string settings = test::ReadBytes(Ini);
+  DeleteFileW(Engine.c_str());
+  Start(L"");
+  const std::wstring text = AnswerMessage(*Process);
+  EXPECT_NE(text.find(L"\"Corvane.exe\" not found on this system!"), std::wstring::npos) << text;
+  EXPECT_EQ(Process->WaitForExit(), 0u);
+  EXPECT_EQ(test::ReadBytes(Ini), settings);
 }
 
 // --- The window -----------------------------------------------------------------------
