@@ -398,6 +398,48 @@ TEST_F(MailMain, TheScheduledTaskOfTheProfileIsMadeByTheWizardOrRunEditedAndRemo
   form.Hide();
 }
 
+// A profile key with a blank stays one argument of the scheduled task's
+// command line.
+TEST_F(MailMain, TheScheduledTaskOfAProfileWithABlankQuotesTheKey) {
+  const std::wstring data = Root + L"\\home\\.thunderbird\\";
+  fs::create_directories(fs::path(data + L"Profiles\\my.mails\\mail"));
+  test::WriteBytes(data + L"Profiles\\my.mails\\prefs.js", "");
+  test::WriteBytes(data + L"profiles.ini",
+                   test::ReadBytes(data + L"profiles.ini") +
+                       "\r\n[Profile2]\r\nName=my mails\r\nIsRelative=1\r\nPath=Profiles/my.mails\r\n");
+  fake::TFakeTaskService service;
+  fake::TFakeTaskSchedSystem system{service};
+  fake::TSeamScope<ITaskSchedSystem> scope{SetTaskSchedSystem, &system};
+  service.AddFolder(L"\\Corvane");
+  TMainForm form({L"/ini:" + Ini, L"/taskdir:" + Root + L"\\tasks", L"my mails"});
+  ASSERT_TRUE(form.TaskScheduler);
+  form.TaskScheduler->SetPath(L"\\Corvane");
+  ShowActive(form);
+  ASSERT_EQ(form.MailProfile, L"my mails");
+  const auto boxes = Application.OnModalShown;
+  Application.OnModalShown = [&](TForm& Form) {
+    if (auto* name = dynamic_cast<TInputTextDialog*>(&Form)) {
+      name->SetModalResult(mrOk);  // the proposed task name
+    } else if (auto* wizard = dynamic_cast<TTaskScheduleDialog*>(&Form)) {
+      FormDriver::Click(wizard->btnNext);  // the schedule as proposed
+      FormDriver::Click(wizard->btnNext);  // the account as proposed: done
+      Application.ProcessMessages();
+      if (wizard->ModalResult() == mrNone) wizard->SetModalResult(mrCancel);
+    } else {
+      boxes(Form);
+    }
+  };
+  FormDriver::Click(form.bbWinTask);
+  const fake::TFolderData* folder = service.Folder(L"\\Corvane");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_EQ(folder->Tasks.size(), 1u) << testing::PrintToString(Boxes);
+  const fake::TDefinitionData& task = *folder->Tasks[0]->Definition;
+  ASSERT_EQ(task.Actions.size(), 1u);
+  EXPECT_TRUE(task.Actions[0]->Arguments.starts_with(L"\"my mails\" /"))
+      << testing::PrintToString(task.Actions[0]->Arguments);
+  form.Hide();
+}
+
 TEST_F(MailMain, MovingTheMailDataPointsTheProfileToItsNewFolder) {
   const std::wstring data = Root + L"\\home\\.thunderbird\\";
   const std::wstring old = data + L"Profiles\\abc.default-release";
