@@ -459,7 +459,8 @@ TEST_F(MailApp, AFailedRestoreIntoAnotherFolderLeavesTheProfileAsItWas) {
 // A move takes only a new or empty folder beside the profile; prefs.js is
 // looked for in the new folder before profiles.ini is rewritten, and a
 // profiles.ini that cannot be written stays as it was, with one box that
-// says where the data lies and what the file needs.
+// says where the data lies and what the file needs. The moves follow each
+// other in one window: the profile is where the last move put it.
 TEST_F(MailApp, MoveTakesOnlyANewOrEmptyFolderAndKeepsProfilesIniWhenItCannotBeWritten) {
   enum TOutcome { oRefused, oMoved, oUnwritable };
   const struct {
@@ -467,7 +468,7 @@ TEST_F(MailApp, MoveTakesOnlyANewOrEmptyFolderAndKeepsProfilesIniWhenItCannotBeW
     std::wstring Dest;
     TOutcome Outcome;
     const wchar_t* Text;
-  } cases[] = {
+  } moves[] = {
       {"not empty", Root + L"\\full", oRefused, L"is not empty!"},
       {"the profile's parent", MailData + L"\\Profiles", oRefused, L"holds the profile directory"},
       {"an empty folder below the profile", ProfileDir + L"\\sub", oRefused, L"inside the profile directory"},
@@ -475,57 +476,53 @@ TEST_F(MailApp, MoveTakesOnlyANewOrEmptyFolderAndKeepsProfilesIniWhenItCannotBeW
       {"profiles.ini read-only", Root + L"\\new", oUnwritable, L"The Thunderbird profile could not be adjusted"},
   };
   StoreDestination();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    UseFixture(L"single");
-    fs::remove_all(fs::path(Root + L"\\full"));
-    fs::create_directories(fs::path(Root + L"\\full"));
-    test::WriteBytes(Root + L"\\full\\keep.txt", "keep");
-    fs::remove_all(fs::path(Root + L"\\empty"));
-    fs::create_directories(fs::path(Root + L"\\empty"));
-    // The folder dialog takes only a folder that exists.
-    fs::remove_all(fs::path(Root + L"\\new"));
-    fs::create_directories(fs::path(Root + L"\\new"));
-    fs::create_directories(fs::path(ProfileDir + L"\\sub"));
+  // The folder dialog takes only a folder that exists.
+  for (const wchar_t* name : {L"\\full", L"\\empty", L"\\new"}) fs::create_directories(fs::path(Root + name));
+  test::WriteBytes(Root + L"\\full\\keep.txt", "keep");
+  fs::create_directories(fs::path(ProfileDir + L"\\sub"));
+
+  const TAppWindow main = StartWindow();
+  std::wstring profile = ProfileDir;  // where the data lies
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.Name);
     const std::string profiles = test::ReadBytes(ProfilesIni());
-    if (c.Outcome == oUnwritable) {
+    if (m.Outcome == oUnwritable) {
       ASSERT_TRUE(SetFileAttributesW(ProfilesIni().c_str(), FILE_ATTRIBUTE_READONLY));
     }
-
-    const TAppWindow main = StartWindow();
     main.Click(L"bbMove");
     AnswerMessage(*Process, mrYes);
     const TAppWindow folders = Process->WaitForControl(L"cbxSelectedDir");
-    folders.SetText(L"cbxSelectedDir", c.Dest);
+    folders.SetText(L"cbxSelectedDir", m.Dest);
     folders.Click(L"btbOK");
     folders.WaitGone();
     const std::wstring text = AnswerMessage(*Process);
-    EXPECT_NE(text.find(c.Text), std::wstring::npos) << text;
-    main.Click(L"bbQuit");
-    EXPECT_EQ(Process->WaitForExit(), 0u);
     SetFileAttributesW(ProfilesIni().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_NE(text.find(m.Text), std::wstring::npos) << text;
 
-    const bool moved = c.Outcome != oRefused;
-    EXPECT_EQ(test::Exists(ProfileDir + L"\\prefs.js"), !moved);
-    EXPECT_EQ(test::Exists(c.Dest + L"\\prefs.js"), moved);
-    EXPECT_EQ(test::Exists(c.Dest + L"\\mail\\Local Folders\\Inbox"), moved);
-    if (c.Outcome == oMoved) {
+    const bool moved = m.Outcome != oRefused;
+    EXPECT_EQ(test::Exists(profile + L"\\prefs.js"), !moved);
+    EXPECT_EQ(test::Exists(m.Dest + L"\\prefs.js"), moved);
+    EXPECT_EQ(test::Exists(m.Dest + L"\\mail\\Local Folders\\Inbox"), moved);
+    EXPECT_EQ(test::ReadBytes(Root + L"\\full\\keep.txt"), "keep");
+    if (m.Outcome == oMoved) {
       const TMemIniFile ini(ProfilesIni());
       EXPECT_EQ(ini.ReadString(L"Profile0", L"Name", L""), kProfile);
       EXPECT_EQ(ini.ReadString(L"Profile0", L"IsRelative", L""), L"0");
-      EXPECT_EQ(ini.ReadString(L"Profile0", L"Path", L""), c.Dest);
+      EXPECT_EQ(ini.ReadString(L"Profile0", L"Path", L""), m.Dest);
+      EXPECT_EQ(main.Text(L"leMailDir"), m.Dest);
     } else {
       EXPECT_EQ(test::ReadBytes(ProfilesIni()), profiles);
     }
-    if (c.Outcome == oUnwritable) {
+    if (m.Outcome == oUnwritable) {
       // Where the data lies and what to put into profiles.ini, in one box.
-      EXPECT_NE(text.find(L"\"" + c.Dest + L"\""), std::wstring::npos) << text;
-      EXPECT_NE(text.find(L"IsRelative=0\r\nPath=" + c.Dest), std::wstring::npos) << text;
+      EXPECT_NE(text.find(L"\"" + m.Dest + L"\""), std::wstring::npos) << text;
+      EXPECT_NE(text.find(L"IsRelative=0\r\nPath=" + m.Dest), std::wstring::npos) << text;
+      EXPECT_EQ(main.Text(L"leMailDir"), profile) << "the window shows what profiles.ini says";
     }
-    if (c.Outcome == oRefused) {
-      EXPECT_EQ(test::ReadBytes(Root + L"\\full\\keep.txt"), "keep");
-    }
+    if (moved) profile = m.Dest;
   }
+  main.Click(L"bbQuit");
+  EXPECT_EQ(Process->WaitForExit(), 0u);
 }
 
 // A profile key with a blank stays one argument of the desktop shortcut.
