@@ -4,6 +4,8 @@
 // views of the profile's files, the engine log and the program.
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "apps/common/ProgramEngine.h"
 #include "apps/common/ProgramShortcut.h"
 #include "apps/mail/BackupRun.h"
@@ -42,6 +44,26 @@ std::wstring CreateDirText(const std::wstring& Dir) {
   return Format(_(L"Could not create directory:\r\n\"%s\""), {Dir});
 }
 
+constexpr wchar_t kPrefsFile[] = L"prefs.js";
+
+// Why the mail data cannot go into Dir.
+std::wstring MoveRefusalText(TMoveTarget Check, const std::wstring& Dir) {
+  switch (Check) {
+    case mvSame: return _(L"The source directory is the same as the destination directory") + L":\r\n" + Dir;
+    case mvInside:
+      return Format(_(L"The mail data cannot be moved into a directory inside the profile directory:\r\n\"%s\""),
+                    {Dir});
+    case mvAbove:
+      return Format(_(L"The mail data cannot be moved into a directory that holds the profile directory:\r\n\"%s\""),
+                    {Dir});
+    case mvNotEmpty:
+      return Format(_(L"The selected directory \"%s\" is not empty!"), {Dir}) + L"\r\n" +
+             _(L"Mail data can only be moved into a new or empty directory.");
+    case mvAllowed: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 // --- The profiles -----------------------------------------------------------------
@@ -78,6 +100,7 @@ bool TMainForm::CheckMailProfile() {
 }
 
 void TMainForm::bbProfileClick() {
+  if (FRunning) return;
   if (!ProfileList.ReadUserProfiles(TbApp)) {
     ShowError(_(L"No Thunderbird profiles found!"));
     Close();
@@ -108,15 +131,49 @@ void TMainForm::StartBackup(const std::wstring& TaskFile, bool Unattended) {
   RunEngine(commandLine);
 }
 
+void TMainForm::bbBackupClick() {
+  if (FRunning) return;
+  StartBackup(BuTaskName, false);
+  CloseAfterRun();
+}
+
 uint32_t TMainForm::RunEngine(const std::wstring& CommandLine) {
   TEngineResult result;
+  // The wait handles the window's messages: nothing may start a second run
+  // or take the window away meanwhile.
+  FRunning = true;
+  EnableCommands(false);
   try {
     result = DecodeEngineWait(WaitForProcess(StartProcess(CommandLine, L""), 0, false));
   } catch (const EProcessError& e) {
     result = EngineStartFailure(e.Message());
+  } catch (...) {
+    EnableCommands(true);
+    FRunning = false;
+    throw;
   }
+  EnableCommands(true);
+  FRunning = false;
   if (result.Code != 0) ShowError(result.Message);
   return static_cast<uint32_t>(result.Code);
+}
+
+void TMainForm::EnableCommands(bool Enabled) {
+  for (TControl* control : std::initializer_list<TControl*>{&bbBackup, &bbRestore, &bbMove, &bbProfile, &bbWinTask,
+                                                            &bbBackupShortcut, &bbQuit})
+    control->SetEnabled(Enabled);
+}
+
+void TMainForm::FormCloseQuery(bool& CanClose) {
+  if (!FRunning) return;
+  FCloseAfterRun = true;
+  CanClose = false;
+}
+
+void TMainForm::CloseAfterRun() {
+  if (!FCloseAfterRun) return;
+  FCloseAfterRun = false;
+  Close();
 }
 
 // --- Restore and move -------------------------------------------------------------
@@ -233,45 +290,83 @@ bool TMainForm::RestoreMailData(const std::wstring& Dir) {
   job.DriveId = Task.DriveId;
   if (!WriteRestoreJob(ReTaskName, job, *this)) return false;
   if (!WaitForMailClient(target, _(L"to start the restore!"), _(L"restore aborted!"))) return false;
-  RunEngine(RestoreCommandLine(CvPath, ReTaskName));
-  if (adjust && ConfirmDialogAt(DialogPos, _(L"Adjust Thunderbird profile?"))) {
-    Task.MailDir = target;
-    Changed = true;
-    leMailDir.SetText(ProfileList.AdjustUserProfiles(TbApp, Task.MailDir, MailProfile));
+  // A failed restore has told its error; the profile stays where it is, not
+  // at a folder the engine may have filled only in part.
+  if (RunEngine(RestoreCommandLine(CvPath, ReTaskName)) == 0 && adjust &&
+      ConfirmDialogAt(DialogPos, _(L"Adjust Thunderbird profile?")))
+    PointProfileTo(target, Format(_(L"Mail data restored to:\r\n\"%s\""), {target}), false);
+  return true;
+}
+
+void TMainForm::bbRestoreClick() {
+  if (FRunning) return;
+  RestoreMailData(Task.RealDir);
+  CloseAfterRun();
+}
+
+bool TMainForm::PointProfileTo(const std::wstring& Dir, const std::wstring& Done, bool Moved) {
+  try {
+    leMailDir.SetText(ProfileList.AdjustUserProfiles(TbApp, Dir, MailProfile));
+  } catch (const Exception& e) {
+    bool relative = false;
+    const std::wstring path = ProfilePathValue(TbApp, Dir, relative);
+    std::wstring text = Done + L"\r\n\r\n" +
+                        Format(_(L"The Thunderbird profile could not be adjusted:\r\n%s"), {e.Message()}) + L"\r\n" +
+                        Format(_(L"Thunderbird still uses \"%s\".\r\nTo use the new folder, set in the section of "
+                                 "profile \"%s\" in\r\n\"%s\":\r\nIsRelative=%s\r\nPath=%s"),
+                               {Task.MailDir, MailProfile, ProfileList.TbProf(), relative ? L"1" : L"0", path});
+    if (Moved) text += L"\r\n" + Format(_(L"Or move the mail data back to \"%s\"."), {Task.MailDir});
+    ShowError(text);
+    return false;
   }
+  Task.MailDir = Dir;
+  Changed = true;
   return true;
 }
 
 void TMainForm::bbMoveClick() {
+  if (FRunning) return;
   if (!ConfirmDialogAt(DialogPos, _(L"Move mail data of the selected profile to a different location?"))) return;
   if (!WaitForMailClient(Task.MailDir, _(L"to move mail data!"), _(L"cannot move mail data!"))) return;
   bool created = false;
   const std::wstring proposal = MoveProposal(Places.UserPath, Task.MailDir, created);
+  // A proposal made for this move goes again when nothing is moved into it.
+  const auto dropProposal = [&] {
+    if (created) RemoveDirectoryW(proposal.c_str());
+  };
   std::wstring dir = proposal;
   if (!SelectFolder(_(L"Select new mail folder"), false, false, TbApp + L"Profiles", dir)) {
-    if (created) RemoveDirectoryW(proposal.c_str());
+    dropProposal();
+    return;
+  }
+  dir = RemovePathDelimiter(dir);
+  const std::wstring oldDir = RemovePathDelimiter(Task.MailDir);
+  const TMoveTarget check = CheckMoveTarget(oldDir, dir);
+  if (check != mvAllowed) {
+    dropProposal();
+    ShowError(MoveRefusalText(check, dir));
     return;
   }
   if (!XlForceDirectories(dir)) {
     ShowError(CreateDirText(dir));
     return;
   }
-  dir = RemovePathDelimiter(dir);
-  const std::wstring oldDir = RemovePathDelimiter(Task.MailDir);
-  if (SameFileName(dir, oldDir)) {
-    ShowError(_(L"The source directory is the same as the destination directory") + L":\r\n" + dir);
-    return;
-  }
+  const bool hadPrefs = XlFileExists(JoinPath(oldDir, kPrefsFile), true);
   const HRESULT result = FileOpMove(Handle(), oldDir, dir, true);
   if (FAILED(result)) {
     ShowError(Format(_(L"Error moving mail data from \"%s\"\r\nto \"%s\""), {oldDir, dir}) + L"\r\n" +
               SystemErrorMessage(static_cast<uint32_t>(result)));
     return;
   }
+  // profiles.ini is pointed at the new folder only when the profile arrived.
+  if (hadPrefs && !XlFileExists(JoinPath(dir, kPrefsFile), true)) {
+    ShowError(Format(_(L"Error moving mail data from \"%s\"\r\nto \"%s\""), {oldDir, dir}) + L"\r\n" +
+              Format(_(L"\"%s\" is missing after the move; the Thunderbird profile was not adjusted."),
+                     {JoinPath(dir, kPrefsFile)}));
+    return;
+  }
   XlForceDirectories(oldDir);
-  Task.MailDir = dir;
-  Changed = true;
-  leMailDir.SetText(ProfileList.AdjustUserProfiles(TbApp, Task.MailDir, MailProfile));
+  if (!PointProfileTo(dir, Format(_(L"Mail data moved to:\r\n\"%s\""), {dir}), true)) return;
   InfoDialogAt(DialogPos, Format(_(L"Mail data successfully moved to:\r\n\"%s\""), {leMailDir.Text()}));
 }
 
@@ -289,7 +384,7 @@ bool TMainForm::PrepareTaskStart() {
 }
 
 void TMainForm::bbBackupShortcutClick() {
-  if (BuTaskName.empty()) return;
+  if (FRunning || BuTaskName.empty()) return;
   if (Task.RealDir.empty()) {
     ShowError(NoDestinationText());
     return;
@@ -303,13 +398,14 @@ void TMainForm::bbBackupShortcutClick() {
   if (XlFileExists(link, true) && !ConfirmDialog(Format(_(L"Replace existing desktop shortcut \"%s\"?"), {name})))
     return;
   if (!PrepareTaskStart()) return;
-  if (const std::wstring error = CreateProgramShortcut(link, MailProfile + options, JobDir, description, false);
+  if (const std::wstring error =
+          CreateProgramShortcut(link, QuoteIfNeeded(MailProfile, L" ") + options, JobDir, description, false);
       !error.empty())
     ShowError(error);
 }
 
 void TMainForm::bbWinTaskClick() {
-  if (BuTaskName.empty()) return;
+  if (FRunning || BuTaskName.empty()) return;
   if (Task.RealDir.empty()) {
     ShowError(NoDestinationText());
     return;
@@ -333,8 +429,8 @@ void TMainForm::bbWinTaskClick() {
   }
   TWizardCall call{.Index = index, .Action = paCorvaneMail, .Task = MailProfile};
   do {
-    call.Options =
-        MailProfile + EngineSwitches(cbxStatus.ItemIndex(), static_cast<int>(reWait.Value()), cbStatusOnTop.Checked());
+    call.Options = QuoteIfNeeded(MailProfile, L" ") +
+                   EngineSwitches(cbxStatus.ItemIndex(), static_cast<int>(reWait.Value()), cbStatusOnTop.Checked());
   } while (FTaskDialog->Execute(call).Result == mrRetry);
 }
 

@@ -272,6 +272,7 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
                               {&bbQuit, giQuit}});
 
   OnShow = [this](TControl*) { FormShow(); };
+  OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
   OnClose = [this](TControl*, TCloseAction&) { FormClose(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
@@ -462,6 +463,7 @@ void TMainForm::FormShow() {
     return;
   }
   FShown = true;
+  CloseAfterRun();
 }
 
 bool TMainForm::StartSequence() {

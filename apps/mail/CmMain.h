@@ -150,6 +150,7 @@ public:
 private:
   void FormCreate(const std::vector<std::wstring>& Args);
   void FormShow();
+  void FormCloseQuery(bool& CanClose);
   void FormClose();
   void FormKeyDown(WORD& Key, TShiftState Shift);
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
@@ -177,15 +178,24 @@ private:
   // The backup and the engine.
   void StartBackup(const std::wstring& TaskFile, bool Unattended);
   uint32_t RunEngine(const std::wstring& CommandLine);
-  void bbBackupClick() { StartBackup(BuTaskName, false); }
+  // While the engine runs, the commands that would start it again, change
+  // the profile or end the program are disabled.
+  void EnableCommands(bool Enabled);
+  // A close asked for during a run, done once the action is over.
+  void CloseAfterRun();
+  void bbBackupClick();
 
   // Restore and move.
   bool RestoreMailData(const std::wstring& Dir);
   bool SelectRestoreFolder(const std::wstring& Start, std::wstring& Source);
   bool ChooseRestoreTarget(const std::wstring& Title, std::wstring& Target, bool& ClearDest, bool& Adjust);
   bool WaitForMailClient(const std::wstring& Dir, const std::wstring& Action, const std::wstring& Aborted);
-  void bbRestoreClick() { RestoreMailData(Task.RealDir); }
+  void bbRestoreClick();
   void bbMoveClick();
+  // Points the profile at Dir in profiles.ini; when the file cannot be
+  // written, it stays as it was and one box says where the data lies
+  // (Done: what was done with it) and what profiles.ini needs.
+  bool PointProfileTo(const std::wstring& Dir, const std::wstring& Done, bool Moved);
 
   // Shortcut, scheduled task and the views.
   bool PrepareTaskStart();
@@ -229,6 +239,9 @@ private:
   bool FLoading = false;
   // /ini: named the settings file.
   bool FIniGiven = false;
+  // The engine runs; the window was asked to close meanwhile.
+  bool FRunning = false;
+  bool FCloseAfterRun = false;
 };
 
 extern TMainForm* MainForm;

@@ -235,6 +235,14 @@ bool TProfileList::ReadUserProfiles(const std::wstring& ProfilePath) {
   return !FItems.empty();
 }
 
+std::wstring ProfilePathValue(const std::wstring& ProfilePath, const std::wstring& RootDir, bool& Relative) {
+  const std::wstring full = WithoutTrailingDelimiter(RootDir);
+  std::wstring path = MakeRelativePath(ProfilePath, full);
+  Relative = !SameFileName(full, path);
+  if (Relative) path = ReplaceChar(path, L'\\', L'/');
+  return WithoutTrailingDelimiter(path);
+}
+
 std::wstring TProfileList::AdjustUserProfiles(const std::wstring& ProfilePath, const std::wstring& RootDir,
                                               const std::wstring& ProfileName) {
   const int i = IndexOf(ProfileName);
@@ -247,10 +255,8 @@ std::wstring TProfileList::AdjustUserProfiles(const std::wstring& ProfilePath, c
     throw EProfileError(Format(_(L"The profile \"%s\" is no longer listed in \"%s\"."), {item.Key, FTbProf}));
 
   const std::wstring full = WithoutTrailingDelimiter(RootDir);
-  std::wstring path = MakeRelativePath(ProfilePath, full);
-  const bool relative = !SameFileName(full, path);
-  if (relative) path = ReplaceChar(path, L'\\', L'/');
-  path = WithoutTrailingDelimiter(path);
+  bool relative = false;
+  const std::wstring path = ProfilePathValue(ProfilePath, RootDir, relative);
 
   ini.WriteString(section, L"Name", item.Key);
   ini.WriteBool(section, L"IsRelative", relative);

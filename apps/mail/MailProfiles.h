@@ -134,6 +134,11 @@ private:
   TTextEncoding FTbEnc = TTextEncoding::Ansi;
 };
 
+// The Path value of profiles.ini for the profile folder RootDir: relative
+// to the data folder ProfilePath (with "/", Relative := true) when it lies
+// below it, else absolute; without a trailing delimiter.
+std::wstring ProfilePathValue(const std::wstring& ProfilePath, const std::wstring& RootDir, bool& Relative);
+
 // Some character has bits 7 and 6 set and the next one bit 7 set and bit 6
 // clear (a lead and a continuation byte of UTF-8); false for an empty text.
 bool LooksLikeUtf8(std::wstring_view Text);

@@ -4,6 +4,7 @@
 
 #include "apps/common/ProgramPort.h"
 #include "archive/IniFileUtils.h"
+#include "files/FileUtils.h"
 #include "files/XlFileUtils.h"
 #include "foundation/CvUtils.h"
 #include "foundation/EngineApi.h"
@@ -14,6 +15,7 @@
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/MemIniFile.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -135,4 +137,15 @@ std::wstring MoveProposal(const std::wstring& UserPath, const std::wstring& Mail
   if (!XlForceDirectories(proposal)) return UserPath;
   Created = true;
   return proposal;
+}
+
+TMoveTarget CheckMoveTarget(const std::wstring& MailDir, const std::wstring& Dest) {
+  // Both in their full form, so that "..\" or a relative name hides nothing.
+  const std::wstring profile = RemovePathDelimiter(ExpandFileName(MailDir));
+  const std::wstring dest = RemovePathDelimiter(ExpandFileName(Dest));
+  if (SameDirName(profile, dest)) return mvSame;
+  if (IsSubPath(profile, dest)) return mvInside;
+  if (IsSubPath(dest, profile)) return mvAbove;
+  if (XlDirectoryExists(dest, true) && !IsEmptyDir(dest)) return mvNotEmpty;
+  return mvAllowed;
 }

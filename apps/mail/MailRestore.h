@@ -75,3 +75,16 @@ std::wstring RestoreCommandLine(const std::wstring& Engine, const std::wstring& 
 // "Mail", or UserPath when that is MailDir. A missing proposal is created
 // (Created := true); when that fails, UserPath is proposed.
 std::wstring MoveProposal(const std::wstring& UserPath, const std::wstring& MailDir, bool& Created);
+
+// Whether the profile folder MailDir may be moved into the folder Dest. The
+// move puts the profile's entries into Dest, and a later restore that clears
+// the profile would empty Dest: so only a new or empty folder is taken, and
+// never one inside the profile folder or above it (which holds the profile).
+enum TMoveTarget {
+  mvAllowed,   // Dest does not exist or is empty
+  mvSame,      // Dest is the profile folder itself
+  mvInside,    // Dest lies inside the profile folder
+  mvAbove,     // the profile folder lies inside Dest
+  mvNotEmpty,  // Dest holds files or folders
+};
+TMoveTarget CheckMoveTarget(const std::wstring& MailDir, const std::wstring& Dest);

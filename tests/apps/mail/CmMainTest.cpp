@@ -23,6 +23,7 @@
 #include "foundation/WinShell.h"
 #include "platform/CommandLine.h"
 #include "platform/Forms.h"
+#include "platform/Handles.h"
 #include "platform/MemIniFile.h"
 #include "tasksched/TaskSchedDlg.h"
 #include "tasksched/TaskWizard.h"
@@ -398,6 +399,110 @@ TEST_F(MailMain, TheScheduledTaskOfTheProfileIsMadeByTheWizardOrRunEditedAndRemo
   form.Hide();
 }
 
+// A profile key with a blank stays one argument of the scheduled task's
+// command line.
+TEST_F(MailMain, TheScheduledTaskOfAProfileWithABlankQuotesTheKey) {
+  const std::wstring data = Root + L"\\home\\.thunderbird\\";
+  fs::create_directories(fs::path(data + L"Profiles\\my.mails\\mail"));
+  test::WriteBytes(data + L"Profiles\\my.mails\\prefs.js", "");
+  test::WriteBytes(data + L"profiles.ini",
+                   test::ReadBytes(data + L"profiles.ini") +
+                       "\r\n[Profile2]\r\nName=my mails\r\nIsRelative=1\r\nPath=Profiles/my.mails\r\n");
+  fake::TFakeTaskService service;
+  fake::TFakeTaskSchedSystem system{service};
+  fake::TSeamScope<ITaskSchedSystem> scope{SetTaskSchedSystem, &system};
+  service.AddFolder(L"\\Corvane");
+  TMainForm form({L"/ini:" + Ini, L"/taskdir:" + Root + L"\\tasks", L"my mails"});
+  ASSERT_TRUE(form.TaskScheduler);
+  form.TaskScheduler->SetPath(L"\\Corvane");
+  ShowActive(form);
+  ASSERT_EQ(form.MailProfile, L"my mails");
+  const auto boxes = Application.OnModalShown;
+  Application.OnModalShown = [&](TForm& Form) {
+    if (auto* name = dynamic_cast<TInputTextDialog*>(&Form)) {
+      name->SetModalResult(mrOk);  // the proposed task name
+    } else if (auto* wizard = dynamic_cast<TTaskScheduleDialog*>(&Form)) {
+      FormDriver::Click(wizard->btnNext);  // the schedule as proposed
+      FormDriver::Click(wizard->btnNext);  // the account as proposed: done
+      Application.ProcessMessages();
+      if (wizard->ModalResult() == mrNone) wizard->SetModalResult(mrCancel);
+    } else {
+      boxes(Form);
+    }
+  };
+  FormDriver::Click(form.bbWinTask);
+  const fake::TFolderData* folder = service.Folder(L"\\Corvane");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_EQ(folder->Tasks.size(), 1u) << testing::PrintToString(Boxes);
+  const fake::TDefinitionData& task = *folder->Tasks[0]->Definition;
+  ASSERT_EQ(task.Actions.size(), 1u);
+  EXPECT_TRUE(task.Actions[0]->Arguments.starts_with(L"\"my mails\" /"))
+      << testing::PrintToString(task.Actions[0]->Arguments);
+  form.Hide();
+}
+
+// A shell that reports every file operation as done and does none of them:
+// a move that did not bring the profile along. COM interfaces have no
+// virtual destructor; the stand-in lives on the stack.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class TIdleFileOperation : public IFileOperation, public WinShellDetail::IFileOperationFactory {
+public:
+  TIdleFileOperation() : FPrevious(WinShellDetail::SetFileOperationFactory(this)) {}
+  ~TIdleFileOperation() override { WinShellDetail::SetFileOperationFactory(FPrevious); }
+  TIdleFileOperation(const TIdleFileOperation&) = delete;
+  TIdleFileOperation& operator=(const TIdleFileOperation&) = delete;
+  HRESULT Create(IFileOperation** Operation) override {
+    *Operation = TComPtr<IFileOperation>::Borrow(this).Detach();
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    *out = riid == IID_IUnknown || riid == __uuidof(IFileOperation) ? this : nullptr;
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Advise(IFileOperationProgressSink*, DWORD*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetOperationFlags(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetProgressMessage(LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetProgressDialog(IOperationsProgressDialog*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetProperties(IPropertyChangeArray*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetOwnerWindow(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ApplyPropertiesToItem(IShellItem*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ApplyPropertiesToItems(IUnknown*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE RenameItem(IShellItem*, LPCWSTR, IFileOperationProgressSink*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE RenameItems(IUnknown*, LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE MoveItem(IShellItem*, IShellItem*, LPCWSTR, IFileOperationProgressSink*) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveItems(IUnknown*, IShellItem*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE CopyItem(IShellItem*, IShellItem*, LPCWSTR, IFileOperationProgressSink*) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CopyItems(IUnknown*, IShellItem*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DeleteItem(IShellItem*, IFileOperationProgressSink*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DeleteItems(IUnknown*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE NewItem(IShellItem*, DWORD, LPCWSTR, LPCWSTR, IFileOperationProgressSink*) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PerformOperations() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetAnyOperationsAborted(BOOL* Aborted) override {
+    *Aborted = FALSE;
+    return S_OK;
+  }
+
+private:
+  IFileOperationFactory* FPrevious;
+};
+#pragma GCC diagnostic pop
+
+// A move the shell reports as done while prefs.js did not arrive points the
+// profile nowhere; the next one, done, points the profile's own section at
+// the new folder.
 TEST_F(MailMain, MovingTheMailDataPointsTheProfileToItsNewFolder) {
   const std::wstring data = Root + L"\\home\\.thunderbird\\";
   const std::wstring old = data + L"Profiles\\abc.default-release";
@@ -416,6 +521,19 @@ TEST_F(MailMain, MovingTheMailDataPointsTheProfileToItsNewFolder) {
       boxes(Form);
     }
   };
+  const std::string before = test::ReadBytes(data + L"profiles.ini");
+  const std::wstring shown = form.leMailDir.Text();
+  {
+    TIdleFileOperation shell;
+    FormDriver::Click(form.bbMove);
+  }
+  ASSERT_EQ(Boxes.size(), 2u) << testing::PrintToString(Boxes);
+  EXPECT_NE(Boxes[1].find(L"\"" + moved + L"\\prefs.js\" is missing after the move"), std::wstring::npos) << Boxes[1];
+  EXPECT_EQ(test::ReadBytes(data + L"profiles.ini"), before);
+  EXPECT_EQ(form.leMailDir.Text(), shown);
+
+  // The folder the first move made is empty: the second takes it.
+  Boxes.clear();
   FormDriver::Click(form.bbMove);
   ASSERT_GE(Boxes.size(), 2u) << testing::PrintToString(Boxes);
   EXPECT_EQ(Boxes.front(), L"Move mail data of the selected profile to a different location?");

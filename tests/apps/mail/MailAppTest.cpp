@@ -22,6 +22,10 @@
 
 #include "archive/IniFileUtils.h"
 #include "foundation/CvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/WinShell.h"
+#include "platform/Handles.h"
+#include "platform/MemIniFile.h"
 #include "tests/support/TestSupport.h"
 #include "tools/driver/AppDriver.h"
 
@@ -106,12 +110,13 @@ protected:
     SetEnv(L"CORVANE_TEST_RECORD", Record);
     SetEnv(L"CORVANE_FAKE_RECORD", Record);
     SetEnv(L"CORVANE_FAKE_EXIT", L"");
+    SetEnv(L"CORVANE_FAKE_SLEEP_MS", L"");
   }
   void TearDown() override {
     Process.reset();
     if (!MailData.empty()) RemoveTestDataFolder(MailData);
     for (const wchar_t* name : {L"CORVANE_TEST_RECORD", L"CORVANE_FAKE_RECORD", L"CORVANE_FAKE_EXIT",
-                                L"CORVANE_TEST_BOX_SECONDS", L"CORVANE_TEST_END_FAILS"})
+                                L"CORVANE_FAKE_SLEEP_MS", L"CORVANE_TEST_BOX_SECONDS", L"CORVANE_TEST_END_FAILS"})
       SetEnv(name, L"");
   }
 
@@ -142,6 +147,24 @@ protected:
     test::WaitFor([&] { return Lines(test::ReadUtf8File(Record)).size() >= Count; }, 10000);
     return Lines(test::ReadUtf8File(Record));
   }
+  // A backup of the profile in the destination, as the backup leaves it:
+  // bu-profiles.ini naming the profile folder and its prefs.js gzipped.
+  void StoreBackup() {
+    const auto info = TUnicodeIniFile::CreateForWrite(Dest + L"\\bu-profiles.ini", true);
+    info->WriteString(kProfile, L"Path", ProfileDir);
+    info->UpdateFile();
+    const std::wstring source = BackupSource();
+    fs::create_directories(fs::path(source));
+    test::WriteBytes(source + L"\\prefs.js.gz", "not looked into");
+  }
+  // Quit is enabled again once the program has seen the engine end.
+  static void WaitForRunEnd(const TAppWindow& Main) {
+    ASSERT_TRUE(test::WaitFor([&] { return Main.Enabled(L"bbQuit"); })) << "the run ends";
+  }
+  std::wstring BackupSource() const {
+    return Dest + L"\\" + DriveIdDir(DefaultDriveId(), ProfileDir) + ProfileDir.substr(3);
+  }
+  std::wstring ProfilesIni() const { return MailData + L"\\profiles.ini"; }
   std::wstring BackupLine(const std::wstring& Switches) const {
     return Engine + L" " + TaskFile + L" /startapp:corvanemail" + Switches + L" /hide /force";
   }
@@ -354,6 +377,7 @@ TEST_F(MailApp, BackupFromTheWindowAndQuitKeepTheOptionAndTheSettings) {
   EXPECT_EQ(RecordLines(1), std::vector<std::wstring>{BackupLine(L" /prompt:delay /wait:5 /status:normal")});
   EXPECT_EQ(IniValue(TaskFile, L"Global", L"Compress"), L"1");
   EXPECT_EQ(IniValue(Dest + L"\\bu-profiles.ini", kProfile, L"Path"), ProfileDir);
+  WaitForRunEnd(main);
 
   main.Tick(L"cbNoComp", true);
   main.Click(L"bbQuit");
@@ -402,14 +426,8 @@ TEST_F(MailApp, RestoreWritesItsTaskAndWaitsForTheMailClient) {
     else
       DeleteFileW(lock.c_str());
     StoreDestination();
-    {
-      const auto info = TUnicodeIniFile::CreateForWrite(Dest + L"\\bu-profiles.ini", true);
-      info->WriteString(kProfile, L"Path", ProfileDir);
-      info->UpdateFile();
-    }
-    const std::wstring source = Dest + L"\\" + DriveIdDir(DefaultDriveId(), ProfileDir) + ProfileDir.substr(3);
-    fs::create_directories(fs::path(source));
-    test::WriteBytes(source + L"\\prefs.js.gz", "not looked into");
+    StoreBackup();
+    const std::wstring source = BackupSource();
     const std::wstring restoreTask = Tasks + L"\\tb-" + kProfile + L".rsj";
     DeleteFileW(restoreTask.c_str());
 
@@ -428,6 +446,7 @@ TEST_F(MailApp, RestoreWritesItsTaskAndWaitsForTheMailClient) {
     } else {
       EXPECT_EQ(RecordLines(1),
                 std::vector<std::wstring>{Engine + L" " + restoreTask + L" /hide /prompt:wait /restore"});
+      WaitForRunEnd(main);
     }
     EXPECT_EQ(IniValue(restoreTask, L"Restore", L"UnCompress"), L"1");
     EXPECT_EQ(IniValue(restoreTask, L"Restore", L"ClearDest"), L"1");
@@ -439,6 +458,186 @@ TEST_F(MailApp, RestoreWritesItsTaskAndWaitsForTheMailClient) {
       EXPECT_EQ(test::ReadUtf8File(Record), L"") << "the engine never started";
     }
   }
+}
+
+// While the engine runs (it takes 3 s here), the commands that would start
+// it again or end the program are disabled; a close asked for with the
+// window's close box waits for the run and then closes the window.
+TEST_F(MailApp, WhileTheEngineRunsNothingStartsItAgainAndClosingWaitsForTheRun) {
+  StoreDestination();
+  SetEnv(L"CORVANE_FAKE_SLEEP_MS", L"3000");
+  const struct {
+    const char* Name;
+    bool CloseBox;  // else the buttons are tried and Quit is clicked after the run
+  } cases[] = {{"Start backup and Quit during the run", false}, {"the close box during the run", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFileW(Record.c_str());
+    // An engine error makes the end of the run show while the window is there.
+    SetEnv(L"CORVANE_FAKE_EXIT", c.CloseBox ? L"5" : L"");
+    const TAppWindow main = StartWindow();
+    main.Click(L"bbBackup");
+    // The engine records its start before it sleeps: the run is on.
+    ASSERT_EQ(RecordLines(1).size(), 1u);
+    if (c.CloseBox) {
+      main.Close();
+      const TAppWindow box = Process->WaitForControl(L"stInfo");
+      EXPECT_NE(box.Text(L"stInfo").find(L"Error reported by Corvane: "), std::wstring::npos) << box.Text(L"stInfo");
+      EXPECT_TRUE(IsWindowVisible(main.Handle())) << "the window stayed for the run";
+      box.Click(L"btClose");
+      EXPECT_EQ(Process->WaitForExit(), 0u) << "closed once the run was over, without another click";
+      EXPECT_EQ(IniValue(Ini, L"Config", L"MailProfile"), kProfile) << "closed as usual, settings written";
+    } else {
+      for (const wchar_t* name :
+           {L"bbBackup", L"bbRestore", L"bbMove", L"bbProfile", L"bbWinTask", L"bbBackupShortcut", L"bbQuit"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        EXPECT_FALSE(main.Enabled(name));
+      }
+      EXPECT_THROW(main.Click(L"bbBackup"), driver::EAppDriverError);
+      EXPECT_THROW(main.Click(L"bbQuit"), driver::EAppDriverError);
+      WaitForRunEnd(main);
+      EXPECT_TRUE(main.Exists());
+      EXPECT_TRUE(main.Enabled(L"bbBackup"));
+      main.Click(L"bbQuit");
+      EXPECT_EQ(Process->WaitForExit(), 0u);
+    }
+    EXPECT_EQ(Lines(test::ReadUtf8File(Record)),
+              std::vector<std::wstring>{BackupLine(L" /prompt:delay /wait:5 /status:normal")})
+        << "one engine start";
+  }
+}
+
+// A restore into another folder that the engine fails (exit code 5) shows
+// the engine's error and does not offer to point the profile there.
+TEST_F(MailApp, AFailedRestoreIntoAnotherFolderLeavesTheProfileAsItWas) {
+  StoreDestination();
+  StoreBackup();
+  SetEnv(L"CORVANE_FAKE_EXIT", L"5");
+  const std::wstring target = Root + L"\\restored";
+  fs::create_directories(fs::path(target));
+  const std::string profiles = test::ReadBytes(ProfilesIni());
+
+  const TAppWindow main = StartWindow();
+  main.Click(L"bbRestore");
+  const TAppWindow ask = Process->WaitForControl(L"cbOption");
+  ask.Click(L"btChoice0");  // Other directory
+  ask.WaitGone();
+  const TAppWindow folders = Process->WaitForControl(L"cbxSelectedDir");
+  folders.SetText(L"cbxSelectedDir", target);
+  folders.Click(L"btbOK");
+  folders.WaitGone();
+  const std::wstring error = AnswerMessage(*Process);
+  EXPECT_NE(error.find(L"Error reported by Corvane: "), std::wstring::npos) << error;
+  EXPECT_EQ(RecordLines(1).size(), 1u);
+  WaitForRunEnd(main);
+  // The next box is the one asked for here: no question came between.
+  main.Click(L"bbShowLog");
+  const std::wstring next = AnswerMessage(*Process);
+  EXPECT_NE(next.find(L"Log file not found"), std::wstring::npos) << next;
+  EXPECT_EQ(Process->FindControlWindow(L"stInfo").Handle(), nullptr) << "no \"Adjust Thunderbird profile?\"";
+  main.Click(L"bbQuit");
+  EXPECT_EQ(Process->WaitForExit(), 0u);
+  EXPECT_EQ(test::ReadBytes(ProfilesIni()), profiles);
+  EXPECT_TRUE(SameDirName(IniValue(Tasks + L"\\tb-" + kProfile + L".rsj", L"Restore", L"DestDir"), target));
+}
+
+// A move takes only a new or empty folder beside the profile; prefs.js is
+// looked for in the new folder before profiles.ini is rewritten, and a
+// profiles.ini that cannot be written stays as it was, with one box that
+// says where the data lies and what the file needs. The moves follow each
+// other in one window: the profile is where the last move put it.
+TEST_F(MailApp, MoveTakesOnlyANewOrEmptyFolderAndKeepsProfilesIniWhenItCannotBeWritten) {
+  enum TOutcome { oRefused, oMoved, oUnwritable };
+  const struct {
+    const char* Name;
+    std::wstring Dest;
+    TOutcome Outcome;
+    const wchar_t* Text;
+  } moves[] = {
+      {"not empty", Root + L"\\full", oRefused, L"is not empty!"},
+      {"the profile's parent", MailData + L"\\Profiles", oRefused, L"holds the profile directory"},
+      {"an empty folder below the profile", ProfileDir + L"\\sub", oRefused, L"inside the profile directory"},
+      {"empty", Root + L"\\empty", oMoved, L"Mail data successfully moved to:"},
+      {"profiles.ini read-only", Root + L"\\new", oUnwritable, L"The Thunderbird profile could not be adjusted"},
+  };
+  StoreDestination();
+  // The folder dialog takes only a folder that exists.
+  for (const wchar_t* name : {L"\\full", L"\\empty", L"\\new"}) fs::create_directories(fs::path(Root + name));
+  test::WriteBytes(Root + L"\\full\\keep.txt", "keep");
+  fs::create_directories(fs::path(ProfileDir + L"\\sub"));
+
+  const TAppWindow main = StartWindow();
+  std::wstring profile = ProfileDir;  // where the data lies
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.Name);
+    const std::string profiles = test::ReadBytes(ProfilesIni());
+    if (m.Outcome == oUnwritable) {
+      ASSERT_TRUE(SetFileAttributesW(ProfilesIni().c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    main.Click(L"bbMove");
+    AnswerMessage(*Process, mrYes);
+    const TAppWindow folders = Process->WaitForControl(L"cbxSelectedDir");
+    folders.SetText(L"cbxSelectedDir", m.Dest);
+    folders.Click(L"btbOK");
+    folders.WaitGone();
+    const std::wstring text = AnswerMessage(*Process);
+    SetFileAttributesW(ProfilesIni().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_NE(text.find(m.Text), std::wstring::npos) << text;
+
+    const bool moved = m.Outcome != oRefused;
+    EXPECT_EQ(test::Exists(profile + L"\\prefs.js"), !moved);
+    EXPECT_EQ(test::Exists(m.Dest + L"\\prefs.js"), moved);
+    EXPECT_EQ(test::Exists(m.Dest + L"\\mail\\Local Folders\\Inbox"), moved);
+    EXPECT_EQ(test::ReadBytes(Root + L"\\full\\keep.txt"), "keep");
+    if (m.Outcome == oMoved) {
+      const TMemIniFile ini(ProfilesIni());
+      EXPECT_EQ(ini.ReadString(L"Profile0", L"Name", L""), kProfile);
+      EXPECT_EQ(ini.ReadString(L"Profile0", L"IsRelative", L""), L"0");
+      EXPECT_EQ(ini.ReadString(L"Profile0", L"Path", L""), m.Dest);
+      EXPECT_EQ(main.Text(L"leMailDir"), m.Dest);
+    } else {
+      EXPECT_EQ(test::ReadBytes(ProfilesIni()), profiles);
+    }
+    if (m.Outcome == oUnwritable) {
+      // Where the data lies and what to put into profiles.ini, in one box.
+      EXPECT_NE(text.find(L"\"" + m.Dest + L"\""), std::wstring::npos) << text;
+      EXPECT_NE(text.find(L"IsRelative=0\r\nPath=" + m.Dest), std::wstring::npos) << text;
+      EXPECT_EQ(main.Text(L"leMailDir"), profile) << "the window shows what profiles.ini says";
+    }
+    if (moved) profile = m.Dest;
+  }
+  main.Click(L"bbQuit");
+  EXPECT_EQ(Process->WaitForExit(), 0u);
+}
+
+// A profile key with a blank stays one argument of the desktop shortcut.
+TEST_F(MailApp, TheDesktopShortcutOfAProfileWithABlankQuotesTheKey) {
+  ASSERT_TRUE(RemoveTestDataFolder(MailData));
+  fs::create_directories(fs::path(MailData + L"\\Profiles\\my.mails"));
+  test::WriteBytes(MailData + L"\\" + kMark, "");
+  test::WriteBytes(MailData + L"\\Profiles\\my.mails\\prefs.js", "");
+  fs::create_directories(fs::path(MailData + L"\\Profiles\\my.mails\\mail"));
+  test::WriteBytes(MailData + L"\\profiles.ini",
+                   "[General]\r\nStartWithLastProfile=1\r\n\r\n"
+                   "[Profile0]\r\nName=my mails\r\nIsRelative=1\r\nPath=Profiles/my.mails\r\n");
+  StoreDestination(L"my mails");
+  const std::wstring link = AddPathDelimiter(GetDesktopFolder()) + L"Backup tb-my mails.lnk";
+  DeleteFileW(link.c_str());
+
+  const TAppWindow main = StartWindow();
+  EXPECT_EQ(main.Text(L"leProfile"), kShownProfile);
+  main.Click(L"bbBackupShortcut");
+  const TAppWindow dialog = Process->WaitForControl(L"OKBtn");
+  dialog.Click(L"OKBtn");
+  dialog.WaitGone();
+  ASSERT_TRUE(test::WaitFor([&] { return test::Exists(link); }));
+  main.Click(L"bbQuit");
+  EXPECT_EQ(Process->WaitForExit(), 0u);
+  const TComInit com;
+  std::wstring target, arguments, folder, description;
+  ASSERT_TRUE(ReadShortcut(link, target, arguments, folder, description));
+  DeleteFileW(link.c_str());
+  EXPECT_TRUE(arguments.starts_with(L"\"my mails\" /")) << testing::PrintToString(arguments);
 }
 
 // --- Bad input ------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // CorvaneMail's restore and move without the window: the restore task
 // written over an existing file against a golden file, failed saves that
 // leave the old file, the kind of a backup folder, where a profile's backup
-// is found below a destination, the engine's command line and the folder
-// proposed for a move.
+// is found below a destination, the engine's command line, the folder
+// proposed for a move and the folders a move may go into.
 #include "apps/mail/MailRestore.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +262,41 @@ TEST(MoveProposal, MailBelowTheUsersFolder) {
   bool created = true;
   EXPECT_EQ(MoveProposal(L"", L"C:\\Mail", created), L"");
   EXPECT_FALSE(created);
+}
+
+// A move goes only into a new or empty folder that lies neither inside the
+// profile folder nor above it; names in other case, with a trailing
+// delimiter or with ".." count as what they name.
+TEST(MoveTarget, OnlyANewOrEmptyFolderBesideTheProfile) {
+  const std::wstring root = FreshFolder(L"move-target");
+  const std::wstring profile = root + L"Profiles\\p.default";
+  XlForceDirectories(profile + L"\\mail");
+  test::WriteBytes(profile + L"\\prefs.js", "");
+  XlForceDirectories(root + L"empty");
+  XlForceDirectories(root + L"full\\sub");
+  XlForceDirectories(root + L"one-file");
+  test::WriteBytes(root + L"one-file\\x", "");
+  const struct {
+    const char* Name;
+    std::wstring Dest;
+    TMoveTarget Expected;
+  } cases[] = {
+      {"new", root + L"new\\mail", mvAllowed},
+      {"empty", root + L"empty\\", mvAllowed},
+      {"a new neighbour with the profile's name as its start", profile + L"2", mvAllowed},
+      {"the profile itself, other case", root + L"PROFILES\\P.default\\", mvSame},
+      {"the profile itself through ..", profile + L"\\mail\\..", mvSame},
+      {"inside, existing", profile + L"\\mail", mvInside},
+      {"inside, new", profile + L"\\new\\deeper", mvInside},
+      {"the parent", root + L"Profiles", mvAbove},
+      {"further up", root, mvAbove},
+      {"a folder of folders", root + L"full", mvNotEmpty},
+      {"a folder of one file", root + L"one-file", mvNotEmpty},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(CheckMoveTarget(profile, c.Dest), c.Expected);
+  }
 }
 
 }  // namespace
