@@ -287,6 +287,9 @@ bool TmMailer::Send() {
     const TMimeMessage message = BuildMessage();
     // Refused headers and addresses end the send before connecting.
     CheckMimeMessage(message);
+    // So does a port no connection can use: never one wrapped round, nor the default.
+    if (Port < 1 || Port > 65535)
+      throw ESmtpError(Format(_(L"The mail server's port %d lies outside 1 to 65535."), {Port}));
     for (const TMimeAttachment& attachment : message.Attachments)
       if (GetFileAttributesW(attachment.Path.c_str()) == INVALID_FILE_ATTRIBUTES)
         throw EFOpenError(

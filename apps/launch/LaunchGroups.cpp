@@ -16,10 +16,6 @@ constexpr wchar_t kGlobal[] = L"Global", kConfig[] = L"Config";
 constexpr wchar_t kGroupPrefix[] = L"Task", kTaskFilePrefix[] = L"TaskFile";
 constexpr wchar_t kUnticked = L'#';
 
-// The ranges the window offers; a value outside them comes from a damaged
-// or hand-edited file.
-constexpr int32_t kMinDelay = 1, kMaxDelay = 99, kMaxStartDelay = 3600;
-
 std::wstring Numbered(std::wstring_view Prefix, int N) {
   std::wstring digits = std::to_wstring(N);
   if (digits.size() < 2) digits.insert(0, 1, L'0');
@@ -45,10 +41,12 @@ TTaskProperties ReadGroup(const TMemIniFile& Ini, int N) {
   group.PlaySound = Ini.ReadBool(section, L"PlaySound", true);
   group.ParProc = Ini.ReadBool(section, L"Parallel", false);
   group.RunAs = Ini.ReadBool(section, L"RunAs", false);
-  group.StartDelay = std::clamp(Ini.ReadInteger(section, L"StartDelay", 0), 0, kMaxStartDelay);
-  group.Delay = std::clamp(Ini.ReadInteger(section, L"WaitTime", 5), kMinDelay, kMaxDelay);
-  const auto status = static_cast<uint32_t>(Ini.ReadInteger(section, L"StatusWindow", gsCloseAutomatically));
-  group.Status = status <= gsShowOnErrors ? status : gsCloseAutomatically;
+  // As stored, also outside the window's ranges: the engine's line says
+  // what they mean (a status the window lacks is /prompt:delay without
+  // /wait:, a start delay below 1 is none).
+  group.StartDelay = Ini.ReadInteger(section, L"StartDelay", 0);
+  group.Delay = Ini.ReadInteger(section, L"WaitTime", 5);
+  group.Status = static_cast<uint32_t>(Ini.ReadInteger(section, L"StatusWindow", gsCloseAutomatically));
 
   const int count = BoundedCount(Ini.ReadInteger(section, L"Count", 0), Ini.ReadSection(section).size());
   for (int j = 0; j < count; ++j) {

@@ -74,9 +74,9 @@ struct TLaunchSettings {
 // Reads the file's groups and settings into Settings; Top and Left keep
 // their values when the file has none, and LastTask is read only when it is
 // empty (the command line named none). A group without a name takes its
-// section's; values outside the window's ranges read as the nearest or the
-// default. A group keeps a task file that does not exist, marked Missing;
-// empty entries are skipped.
+// section's; numbers read as stored, also outside the window's ranges. A
+// group keeps a task file that does not exist, marked Missing; empty
+// entries are skipped.
 void ReadLaunchSettings(const TMemIniFile& Ini, TLaunchSettings& Settings);
 // Writes every value of Settings: [Global] and [Mail] erased first, each
 // [TaskNN] erased and written anew, and [TaskNN] sections beyond the group

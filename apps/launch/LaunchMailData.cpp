@@ -16,7 +16,6 @@ constexpr wchar_t kSMTP[] = L"SMTP", kPort[] = L"Port", kUsername[] = L"Username
                   kSubject[] = L"Subject", kUseTLS[] = L"UseTLS", kEnabled[] = L"Enabled";
 
 constexpr wchar_t kDefaultSender[] = L"CorvaneLaunch";
-constexpr int kMaxPort = 65535;
 
 // Stored texts are base-85: far shorter than this, and ASCII.
 constexpr int kMaxStoredLength = 1024;
@@ -54,9 +53,9 @@ TLaunchMailData DefaultLaunchMailData() { return {}; }
 void ReadLaunchMailData(const TMemIniFile& Ini, TLaunchMailData& Data) {
   const TLaunchMailData defaults = DefaultLaunchMailData();
   Data.SMTP = Ini.ReadString(kMail, kSMTP, L"");
+  // As stored: a port no connection can use fails the send with its reason
+  // rather than sending somewhere else.
   Data.Port = Ini.ReadInteger(kMail, kPort, defaults.Port);
-  // A port no connection can use is a damaged value, not a setting.
-  if (Data.Port < 1 || Data.Port > kMaxPort) Data.Port = defaults.Port;
   Data.Username = Ini.ReadString(kMail, kUsername, L"");
   Data.Password = LaunchPasswordFromStored(Ini.ReadString(kMail, kPassword, L""));
   Data.Sender = Ini.ReadString(kMail, kSender, kDefaultSender);

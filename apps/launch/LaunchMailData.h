@@ -51,8 +51,8 @@ TLaunchMailData DefaultLaunchMailData();
 
 // [Mail] of the settings file: Sender defaults to "CorvaneLaunch", Subject
 // to the translated "CorvaneLaunch error report"; Enabled is false when the
-// server or the recipients are empty; a UseTLS outside its range is stNone,
-// a Port outside 1 to 65535 is 25.
+// server or the recipients are empty; a UseTLS outside its range is stNone;
+// the Port as stored (the mailer refuses one outside 1 to 65535).
 void ReadLaunchMailData(const TMemIniFile& Ini, TLaunchMailData& Data);
 // Erases [Mail] and writes its keys, the password encoded, Enabled only
 // with a server and recipients; a password that cannot be stored raises

@@ -560,7 +560,8 @@ void TMainForm::StoreGroup() {
   group.User = edAccount.Text();
   group.Pwd = UserPwd;
   group.PwdPrompt = rbPwdPrompt.Checked() || group.Pwd.empty();
-  group.Status = static_cast<uint32_t>(std::max(rgStatus.ItemIndex(), 0));
+  // A stored status the window does not list keeps its value.
+  if (rgStatus.ItemIndex() >= 0) group.Status = static_cast<uint32_t>(rgStatus.ItemIndex());
   group.NoSplash = cbSplash.Checked();
   group.PlaySound = cbSound.Checked();
   group.ParProc = cbParallel.Checked();
@@ -707,6 +708,11 @@ void TMainForm::bbEditClick() {
   const TTaskProperties& group = Settings.Groups[static_cast<size_t>(TaskIndex)];
   if (group.Tasks.empty()) {
     ShowError(_(L"No backup tasks specified!"));
+    return;
+  }
+  // As for a run: no logon start without an account, and no password asked for one.
+  if (group.User.empty()) {
+    ShowError(NoAccountText(group.Desc));
     return;
   }
   if (lbTasks.ItemIndex() < 0) lbTasks.SetItemIndex(0);
@@ -912,6 +918,11 @@ void TMainForm::bbStartAppClick() {
 
 void TMainForm::StartAppAsUser(const std::wstring& Account, const std::wstring& Password,
                                const std::wstring& CommandLine) {
+  if (Account.empty()) {
+    const std::wstring group = TaskIndex >= 0 ? Settings.Groups[static_cast<size_t>(TaskIndex)].Desc : L"";
+    ShowError(BottomLeftPos(bbEdit), NoAccountText(group));
+    return;
+  }
   std::wstring domain, user;
   SplitAccount(Account, domain, user);
   try {

@@ -9,9 +9,11 @@
 #include "foundation/StringUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinExecute.h"
+#include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -169,6 +171,10 @@ std::wstring EditorCommandLine(const TEngineSetup& Setup, const std::wstring& Al
   return line + L" " + QuotedPath(TaskFile) + FormatSwitch(EngineSwitch::Edit);
 }
 
+std::wstring NoAccountText(const std::wstring& GroupName) {
+  return Format(_(L"No user account specified for group \"%s\"!"), {GroupName});
+}
+
 void SplitAccount(const std::wstring& Account, std::wstring& Domain, std::wstring& User) {
   const size_t slash = Account.find(L'\\');
   if (slash == std::wstring::npos) {
@@ -187,7 +193,18 @@ HANDLE StartProcessWithLogon(const std::wstring& User, const std::wstring& Domai
   PROCESS_INFORMATION process{};
   // A failure that sets no error must not report one left from before.
   SetLastError(ERROR_SUCCESS);
-  if (!TryCreateProcessWithLogon(start, process)) throw EProcessError(LogonStartError(GetLastError()));
+  bool started = false;
+  // Whatever the call raises is this start's error, not the end of a run.
+  try {
+    started = TryCreateProcessWithLogon(start, process);
+  } catch (const Exception& e) {
+    throw EProcessError(e.Message());
+  } catch (const std::exception& e) {
+    throw EProcessError(FromUtf8(e.what()));
+  } catch (...) {
+    throw EProcessError(_(L"An unexpected error occurred."));
+  }
+  if (!started) throw EProcessError(LogonStartError(GetLastError()));
   if (process.hThread) CloseHandle(process.hThread);
   return process.hProcess;
 }
@@ -226,7 +243,7 @@ TEngineResult PollEngine(HANDLE& Process) {
 bool RunGroup(TTaskProperties& Group, const TEngineSetup& Setup, IGroupRunPort& Port) {
   // Every check that stops the whole group comes before the password is asked.
   if (Group.User.empty()) {
-    Port.ReportGroupError(Format(_(L"No user account specified for group \"%s\"!"), {Group.Desc}));
+    Port.ReportGroupError(NoAccountText(Group.Desc));
     return true;
   }
   if (Setup.CvPath.empty()) {

@@ -61,11 +61,16 @@ std::vector<TParallelStart> ParallelCommandLines(const std::wstring& Base, const
 // and /edit.
 std::wstring EditorCommandLine(const TEngineSetup& Setup, const std::wstring& AltLogDir, const std::wstring& TaskFile);
 
+// Why nothing starts for a group without an account, at every logon start
+// (a run, the editor, an application): "No user account specified for
+// group "%s"!".
+std::wstring NoAccountText(const std::wstring& GroupName);
 // "domain\user": the domain before the first backslash, the rest the user.
 void SplitAccount(const std::wstring& Account, std::wstring& Domain, std::wstring& User);
 // The process started under the account (LOGON_WITH_PROFILE, shown
 // normally); raises EProcessError with the system's message and its code,
-// or a text of its own when the system gives no reason or lacks the call.
+// or a text of its own when the system gives no reason or lacks the call;
+// an exception from the call becomes an EProcessError with its message.
 // The caller closes the handle.
 HANDLE StartProcessWithLogon(const std::wstring& User, const std::wstring& Domain, const std::wstring& Password,
                              const std::wstring& CommandLine, const std::wstring& WorkDir);

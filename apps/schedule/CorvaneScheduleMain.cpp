@@ -357,8 +357,10 @@ void THauptForm::ShowSchedule(int N) {
 
 void THauptForm::ShowScheduleList(int N) {
   lvSchedules.Clear();
-  for (size_t i = 0; i < Settings.Schedules.size(); ++i) AddScheduleItem(static_cast<int>(i));
-  if (Settings.Schedules.empty()) {
+  // A schedule whose section is missing is no schedule of the user's.
+  for (size_t i = 0; i < Settings.Schedules.size(); ++i)
+    if (!Settings.Schedules[i].Missing) AddScheduleItem(static_cast<int>(i));
+  if (lvSchedules.ItemCount() == 0) {
     ResetEdits();
     return;
   }

@@ -178,24 +178,31 @@ bool CheckSchedule(TScheduleContext& Context, IScheduleBoxes& Boxes) {
     if (Context.IsBatch) Report(Context, EVENTLOG_ERROR_TYPE, evNoSchedule, {Context.Start.SchedName, Context.IniName});
     return Context.IsBatch;
   }
+  // The first schedule of the name; one whose section is missing only when
+  // no other has it, and then to be refused.
+  const TSchedTask* found = nullptr;
+  int index = -1;
   if (Context.Schedules) {
     const std::wstring wanted = UpperCase(Context.Start.SchedName);
     for (size_t i = 0; i < Context.Schedules->size(); ++i) {
       const TSchedTask& s = (*Context.Schedules)[i];
-      if (UpperCase(s.SName) != wanted) continue;
-      // A file edited by hand must not make the step arithmetic divide by zero.
-      if (const std::wstring fault = ScheduleFault(s); !fault.empty()) {
-        ReportNoSchedule(Context, Boxes, fault);
-        return Context.IsBatch;
-      }
-      const std::wstring& options =
-          Context.Start.OtherOptions.empty() ? Context.DefOptions : Context.Start.OtherOptions;
-      RunScheduleStep(Context, static_cast<int>(i), options, Boxes);
-      return true;
+      if (UpperCase(s.SName) != wanted || (found && (s.Missing || !found->Missing))) continue;
+      found = &s;
+      index = static_cast<int>(i);
     }
   }
-  ReportNoSchedule(Context, Boxes, {});
-  return Context.IsBatch;
+  if (!found) {
+    ReportNoSchedule(Context, Boxes, {});
+    return Context.IsBatch;
+  }
+  // A file edited by hand must not make the step arithmetic divide by zero.
+  if (const std::wstring fault = ScheduleFault(*found); !fault.empty()) {
+    ReportNoSchedule(Context, Boxes, fault);
+    return Context.IsBatch;
+  }
+  const std::wstring& options = Context.Start.OtherOptions.empty() ? Context.DefOptions : Context.Start.OtherOptions;
+  RunScheduleStep(Context, index, options, Boxes);
+  return true;
 }
 
 void RunScheduleStep(TScheduleContext& Context, int Index, const std::wstring& Options, IScheduleBoxes& Boxes) {
@@ -235,8 +242,7 @@ void RunScheduleStep(TScheduleContext& Context, int Index, const std::wstring& O
   }
 
   if (s.NextCyc == 0) {
-    // A weekly schedule without a day of its own starts on any day.
-    if (s.Steps != kWeekly || s.FirstDay == 0 || weekday == s.FirstDay) s.NextCyc = 1;
+    if (s.Steps != kWeekly || weekday == s.FirstDay) s.NextCyc = 1;
     repeat = 0;
   }
   if (s.NextCyc == 0) {

@@ -30,9 +30,10 @@ void ReadScheduleSettings(const TMemIniFile& Ini, TScheduleSettings& Settings) {
   const int count = std::clamp(Ini.ReadInteger(kConfig, L"Count", 0), 0, 10000);
   Settings.Schedules.clear();
   for (int i = 0; i < count; ++i) {
+    // Schedule i stays bound to section i: a step saves its progress there.
     const std::wstring section = ScheduleSection(i);
-    if (!Ini.SectionExists(section)) continue;
     TSchedTask s;
+    s.Missing = !Ini.SectionExists(section);
     s.SName = Ini.ReadString(section, L"Name", section);
     s.Task = Ini.ReadString(section, L"Task", L"");
     s.Cycles = Ini.ReadInteger(section, L"Cycles", 2);
@@ -53,19 +54,21 @@ void WriteScheduleSettings(TMemIniFile& Ini, const TScheduleSettings& Settings) 
   Ini.WriteInteger(kConfig, L"Top", Settings.Top);
   Ini.WriteInteger(kConfig, L"Left", Settings.Left);
   Ini.WriteString(kConfig, L"JobDir", Settings.JobDir);
-  Ini.WriteInteger(kConfig, L"Count", static_cast<int>(Settings.Schedules.size()));
-  for (size_t i = 0; i < Settings.Schedules.size(); ++i) {
-    const TSchedTask& s = Settings.Schedules[i];
-    const std::wstring section = ScheduleSection(static_cast<int>(i));
+  int count = 0;
+  for (const TSchedTask& s : Settings.Schedules) {
+    if (s.Missing) continue;
+    const int index = count++;
+    const std::wstring section = ScheduleSection(index);
     Ini.WriteString(section, L"Name", s.SName);
     Ini.WriteString(section, L"Task", s.Task);
     Ini.WriteInteger(section, L"Cycles", s.Cycles);
     Ini.WriteInteger(section, L"Steps", s.Steps);
     Ini.WriteInteger(section, L"FirstDay", s.FirstDay);
     Ini.WriteBool(section, L"Differential", s.Diff);
-    WriteScheduleProgress(Ini, static_cast<int>(i), s);
+    WriteScheduleProgress(Ini, index, s);
     Ini.WriteBool(section, L"Silent", s.Silent);
   }
+  Ini.WriteInteger(kConfig, L"Count", count);
 }
 
 void WriteScheduleProgress(TMemIniFile& Ini, int Index, const TSchedTask& Schedule) {
@@ -100,6 +103,7 @@ std::wstring ScheduleOfTask(const std::wstring& TaskName) {
 }
 
 std::wstring ScheduleFault(const TSchedTask& Schedule) {
+  if (Schedule.Missing) return _(L"The settings file has no section for this schedule.");
   if (Schedule.Cycles < 1 || Schedule.Cycles > kMaxCycles)
     return Format(_(L"The number of cycles must lie between %d and %d."), {1, kMaxCycles});
   if (Schedule.Steps < 2 || Schedule.Steps > kMaxSteps)
@@ -109,6 +113,8 @@ std::wstring ScheduleFault(const TSchedTask& Schedule) {
     return Format(_(L"The total number of steps exceeds the maximum of %u!"), {maximum});
   if (Schedule.FirstDay < 0 || Schedule.FirstDay > 7)
     return Format(_(L"The start day %d is no day of the week."), {Schedule.FirstDay});
+  // It would never make a full backup: its cycles begin on no day.
+  if (Schedule.Steps == 7 && Schedule.FirstDay == 0) return _(L"A weekly schedule needs the day of its full backup.");
   if (Schedule.NextCyc < 0 || Schedule.NextCyc > Schedule.Cycles * Schedule.Steps || Schedule.LastFull < 0 ||
       Schedule.LastDay < 0)
     return _(L"The progress of the schedule is damaged.");

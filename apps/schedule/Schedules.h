@@ -21,6 +21,10 @@ struct TSchedTask {
   bool Diff = true;      // differential steps, else incremental
   bool Silent = false;   // reports to the event log, not to boxes
   bool Active = false;   // not stored: a scheduled task runs it
+  // Not stored: Count names this schedule's section, but the file has none.
+  // It reads with the defaults (its name the section's), never runs and is
+  // never written back.
+  bool Missing = false;
 };
 using TSchedules = std::vector<TSchedTask>;
 
@@ -37,11 +41,13 @@ struct TScheduleSettings {
 
 // The section of schedule Index: "Sched" and at least two digits.
 std::wstring ScheduleSection(int Index);
-// Reads [Config] and every [SchedNN] of Count; Top, Left and JobDir keep
-// their values when the file has none.
+// Reads [Config] and every [SchedNN] of Count, schedule i from the section
+// of i, also where that section is missing (marked Missing); Top, Left and
+// JobDir keep their values when the file has none.
 void ReadScheduleSettings(const TMemIniFile& Ini, TScheduleSettings& Settings);
 // The whole file anew: its entries cleared, [Config] and every schedule
-// (none is lost beyond 99: the reader takes three-digit sections too).
+// that is not Missing, numbered from 0 (none is lost beyond 99: the reader
+// takes three-digit sections too).
 // [Unicode] is the caller's (OpenSettingsForWrite).
 void WriteScheduleSettings(TMemIniFile& Ini, const TScheduleSettings& Settings);
 // Only NextCycle, LastFull and LastDay of schedule Index.
@@ -57,7 +63,8 @@ void SaveScheduleSettings(const std::wstring& IniName, TScheduleSettings& Settin
 // The schedule a scheduled task of the program runs: its name after
 // "Schedule-", or the whole name.
 std::wstring ScheduleOfTask(const std::wstring& TaskName);
-// Why a schedule cannot run (a file edited by hand: fewer than 1 cycle or 2
-// steps, a total beyond the editor's maximum, a weekday outside 0..7,
-// negative progress); empty when it can.
+// Why a schedule cannot run (a file edited by hand: its section missing,
+// fewer than 1 cycle or 2 steps, a total beyond the editor's maximum, a
+// weekday outside 0..7 or a weekly schedule without one, negative
+// progress); empty when it can.
 std::wstring ScheduleFault(const TSchedTask& Schedule);

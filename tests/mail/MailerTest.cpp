@@ -298,6 +298,32 @@ TEST_F(MailerTest, InjectionIsRefusedBeforeConnecting) {
   }
 }
 
+// A port outside 1 to 65535 is refused by name before connecting: no
+// default port, none wrapped round to 16 bits.
+TEST_F(MailerTest, APortNoConnectionCanUseIsRefusedBeforeConnecting) {
+  const struct {
+    int Port;
+    bool Connects;
+  } cases[] = {{0, false}, {-25, false}, {65536, false}, {70000, false}, {1, true}, {65535, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Port);
+    Connector.Hosts.clear();
+    TmMailer mailer;
+    Address(mailer);
+    mailer.Port = c.Port;
+    EXPECT_EQ(mailer.Send(), c.Connects);
+    if (c.Connects) {
+      EXPECT_EQ(Connector.Hosts, std::vector<std::wstring>{L"mail.fake.test:" + std::to_wstring(c.Port)});
+      continue;
+    }
+    EXPECT_TRUE(Connector.Hosts.empty());
+    ASSERT_EQ(mailer.ErrorList().size(), 1u);
+    EXPECT_EQ(mailer.ErrorList()[0].ErrType, seSmtp);
+    EXPECT_EQ(mailer.ErrorList()[0].ErrMsg,
+              L"The mail server's port " + std::to_wstring(c.Port) + L" lies outside 1 to 65535.");
+  }
+}
+
 // The log is appended to, one "=" line per activation, and keeps its name
 // while it is written.
 TEST_F(MailerTest, LogAppendsAndKeepsItsNameWhileOpen) {

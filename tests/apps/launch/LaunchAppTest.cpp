@@ -507,6 +507,42 @@ TEST_F(LaunchApp, AnUnreadableSettingsFileEndsTheRunByItselfWithItsReason) {
   EXPECT_EQ(test::ReadBytes(Ini), ini);
 }
 
+// Values a hand-edited file may hold beyond what the window offers: a
+// status window mode it does not list gives /prompt:delay without /wait:,
+// and a mail port no connection can use fails the error mail with a line in
+// the run log, connecting nowhere (a port wrapped round to 16 bits would
+// reach the test's server).
+TEST_F(LaunchApp, StoredValuesAreTakenAsTheyStand) {
+  const int serverPort = _wtoi(test::Env(L"CORVANE_SMTP_PORT").c_str());
+  const struct {
+    const char* Name;
+    int Port;
+  } cases[] = {{"port 70000", 70000}, {"the server's port beyond 65535", serverPort + 65536}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const std::wstring& file : {Record, EngineRecord, RunLog}) DeleteFileW(file.c_str());
+    TLaunchSettings settings = WithMail(TwoGroups(), L"CORVANE_SMTP_PORT");
+    settings.Mail.Port = c.Port;
+    settings.Groups[0].Status = 7;
+    WriteSettings(settings);
+    const size_t mails = ReceivedMails();
+
+    Start(L"\"Seq group\" Nope /force /logmode:1");
+    EXPECT_EQ(Process->WaitForExit(), 0u);
+
+    const std::wstring engine = EngineBase(L" /prompt:delay " + IniSwitch()) + L" " + TaskA + L" " + Quoted(TaskBlank);
+    EXPECT_EQ(RecordLines(EngineRecord), TLines{engine});
+    TLines expected =
+        Run({L"  ->  Backup group: Seq group - User name: corp\\j\u00f6rg", L"      Backup task: " + TaskA,
+             L"      Backup task: " + TaskBlank, L"  *** Unknown group: Nope"});
+    const std::wstring port = std::to_wstring(c.Port);
+    expected.insert(expected.end(), {L"  *** Error during mail delivery (SMTP: 127.0.0.1:" + port + L")",
+                                     L"       - The mail server's port " + port + L" lies outside 1 to 65535.", L""});
+    EXPECT_EQ(ReadRunLog(), expected);
+    EXPECT_EQ(ReceivedMails(), mails) << "no mail sent";
+  }
+}
+
 // Wine's CreateProcessWithLogonW fails without saying why: the shipped
 // program must still tell a reason, not "The operation completed successfully".
 TEST_F(LaunchApp, TheShippedProgramTellsAFailedLogonStart) {
@@ -571,6 +607,31 @@ TEST_F(LaunchApp, EditsInTheWindowStartTheGroupAndAreSavedOnQuit) {
   ASSERT_EQ(read.Groups.size(), 1u);
   EXPECT_EQ(read.Groups[0].Pwd, L"s3cret!");
   EXPECT_EQ(read.Groups[0].Tasks.size(), 3u);
+}
+
+// A group without an account: the editor and the application start say so
+// before any logon start, as a run of the group does.
+TEST_F(LaunchApp, WithoutAnAccountTheEditorAndAnApplicationDoNotStart) {
+  TLaunchSettings settings;
+  TTaskProperties nobody = FixedPasswordGroup(L"Nobody", L"", L"s3cret!x");
+  nobody.Tasks = {{TaskA}};
+  settings.Groups = {nobody};
+  WriteSettings(settings);
+  const std::wstring error = L"No user account specified for group \"Nobody\"!";
+
+  const TAppWindow main = StartWindow();
+  main.Click(L"bbEdit");
+  Answer(error, mrNone);
+  main.Click(L"bbStartApp");
+  const TAppWindow dialog = Process->WaitForControl(L"edFileMgr");
+  dialog.SetText(L"edFileMgr", Engine);
+  dialog.Click(L"bbStartFileMgr");
+  dialog.WaitGone();
+  Answer(error, mrNone);
+  main.Click(L"bbQuit");
+  EXPECT_EQ(Process->WaitForExit(), 0u);
+  EXPECT_EQ(RecordLines(Record), TLines{}) << "no logon start";
+  EXPECT_EQ(RecordLines(EngineRecord), TLines{});
 }
 
 TEST_F(LaunchApp, TheDesktopShortcutStartsTheChosenGroupAndIsReplacedOnlyWhenConfirmed) {

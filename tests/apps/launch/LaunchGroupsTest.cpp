@@ -260,9 +260,10 @@ TEST(LaunchSettingsFile, LastTaskFromTheFileOnlyWhenNoneIsGiven) {
   EXPECT_EQ(Load(file).LastTask, L"Weekly");
 }
 
-// Values a damaged or hand-edited file may hold: out of their ranges they
-// read as the nearest allowed value or the default, never as something the
-// enumerations or the window do not have.
+// Values a damaged or hand-edited file may hold: a TLS mode outside the
+// enumeration reads as none, and mail without a server or recipients as
+// off; the numbers read as stored, for the engine's line and the mailer to
+// take as they are.
 TEST(LaunchSettingsFile, ValuesOutOfRange) {
   using TGet = int (*)(const TLaunchSettings&);
   const TGet useTls = [](const TLaunchSettings& s) { return static_cast<int>(s.Mail.SecureMode); };
@@ -280,19 +281,19 @@ TEST(LaunchSettingsFile, ValuesOutOfRange) {
       {L"[Mail]\r\nUseTLS=4\r\n", useTls, stNone},
       {L"[Mail]\r\nUseTLS=-1\r\n", useTls, stNone},
       {L"[Mail]\r\nUseTLS=x\r\n", useTls, stNone},
-      {L"[Mail]\r\nPort=0\r\n", port, 25},
-      {L"[Mail]\r\nPort=70000\r\n", port, 25},
+      {L"[Mail]\r\nPort=0\r\n", port, 0},
+      {L"[Mail]\r\nPort=70000\r\n", port, 70000},
       {L"[Mail]\r\nPort=465\r\n", port, 465},
       {L"[Mail]\r\nSMTP=s\r\nRecipients=r\r\nEnabled=1\r\n", enabled, 1},
       {L"[Mail]\r\nSMTP=s\r\nEnabled=1\r\n", enabled, 0},
       {L"[Mail]\r\nRecipients=r\r\nEnabled=1\r\n", enabled, 0},
       {L"[Task00]\r\nStatusWindow=4\r\n", status, gsShowOnErrors},
-      {L"[Task00]\r\nStatusWindow=5\r\n", status, gsCloseAutomatically},
-      {L"[Task00]\r\nStatusWindow=-1\r\n", status, gsCloseAutomatically},
-      {L"[Task00]\r\nWaitTime=0\r\n", delay, 1},
-      {L"[Task00]\r\nWaitTime=500\r\n", delay, 99},
-      {L"[Task00]\r\nStartDelay=-5\r\n", startDelay, 0},
-      {L"[Task00]\r\nStartDelay=99999\r\n", startDelay, 3600},
+      {L"[Task00]\r\nStatusWindow=7\r\n", status, 7},
+      {L"[Task00]\r\nStatusWindow=-1\r\n", status, -1},
+      {L"[Task00]\r\nWaitTime=0\r\n", delay, 0},
+      {L"[Task00]\r\nWaitTime=500\r\n", delay, 500},
+      {L"[Task00]\r\nStartDelay=-5\r\n", startDelay, -5},
+      {L"[Task00]\r\nStartDelay=99999\r\n", startDelay, 99999},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.Lines));

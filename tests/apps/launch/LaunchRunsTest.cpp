@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,6 +218,10 @@ public:
                                LPCWSTR CurrentDirectory, LPSTARTUPINFOW StartupInfo,
                                LPPROCESS_INFORMATION ProcessInformation) override {
     Times.push_back(GetTickCount64());
+    if (RaiseCalls > 0) {
+      --RaiseCalls;
+      throw std::runtime_error("the logon service went away");
+    }
     if (FailCalls > 0) {
       --FailCalls;
       if (FailCode != ERROR_SUCCESS) SetLastError(FailCode);  // else left as it was, as Wine does
@@ -231,6 +236,7 @@ public:
   std::vector<ULONGLONG> Times;
   int FailCalls = 0;
   DWORD FailCode = ERROR_SUCCESS;
+  int RaiseCalls = 0;  // calls that raise before those that fail
 
 private:
   ISessionCalls& FNext;
@@ -370,17 +376,32 @@ TEST_F(LaunchGroupRun, ParallelRunStartsEachTaskApartAndReportsEachResult) {
   EXPECT_GE(Port.MessagePasses, 4);
 }
 
+// A start that fails, or whose call raises, is that start's error alone.
 TEST_F(LaunchGroupRun, ParallelStartFailureDoesNotStopTheNextStart) {
-  const std::wstring second = Task(L"second.buj");
+  const struct {
+    const char* Name;
+    int FailCalls, RaiseCalls;
+    std::wstring Error;
+  } cases[] = {
+      {"logon refused", 1, 0,
+       L"Error on starting Corvane: " + SysErrorMessageOrCode(ERROR_LOGON_FAILURE) + L" (0x0000052E)"},
+      {"the call raises", 0, 1, L"Error on starting Corvane: the logon service went away"},
+  };
+  const std::wstring first = Task(L"first.buj"), second = Task(L"second.buj");
   Group.ParProc = true;
-  Group.AddTask(Task(L"first.buj"), true);
+  Group.AddTask(first, true);
   Group.AddTask(second, true);
-  Spy->FailCalls = 1;
-  Spy->FailCode = ERROR_LOGON_FAILURE;
-  ASSERT_TRUE(RunGroup(Group, Setup, Port));
-  EXPECT_EQ(Port.Errors, std::vector<std::wstring>{L"Error on starting Corvane: " +
-                                                   SysErrorMessageOrCode(ERROR_LOGON_FAILURE) + L" (0x0000052E)"});
-  EXPECT_EQ(EngineLines(), std::vector<std::wstring>{Base() + L" /xinst:2 " + second});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFileW(EngineRecord.c_str());
+    Port.Errors.clear();
+    Spy->FailCalls = c.FailCalls;
+    Spy->FailCode = ERROR_LOGON_FAILURE;
+    Spy->RaiseCalls = c.RaiseCalls;
+    ASSERT_TRUE(RunGroup(Group, Setup, Port));
+    EXPECT_EQ(Port.Errors, std::vector<std::wstring>{c.Error});
+    EXPECT_EQ(EngineLines(), std::vector<std::wstring>{Base() + L" /xinst:2 " + second});
+  }
 }
 
 TEST_F(LaunchGroupRun, PasswordFromThePromptOrTheGroup) {
@@ -486,6 +507,7 @@ TEST_F(LaunchGroupRun, StartFailureSaysWhy) {
     DWORD FailCode;
     std::wstring Engine;
     std::wstring Message;
+    int RaiseCalls = 0;
   } cases[] = {
       {"no reason given", 1, ERROR_SUCCESS, Setup.CvPath,
        L"Error on starting Corvane: Windows did not say why the program could not be started under the account"},
@@ -493,10 +515,12 @@ TEST_F(LaunchGroupRun, StartFailureSaysWhy) {
        L"Error on starting Corvane: This Windows cannot start a program under another account (0x00000078)"},
       {"no engine file", 0, 0, Dir + L"none.exe",
        L"Error on starting Corvane: " + SysErrorMessageOrCode(ERROR_FILE_NOT_FOUND) + L" (0x00000002)"},
+      {"the call raises", 0, 0, Setup.CvPath, L"Error on starting Corvane: the logon service went away", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Spy->FailCalls = c.FailCalls;
+    Spy->RaiseCalls = c.RaiseCalls;
     Spy->FailCode = c.FailCode;
     // A code left from an earlier call must not be taken for the start's.
     SetLastError(ERROR_ACCESS_DENIED);

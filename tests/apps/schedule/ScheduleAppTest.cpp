@@ -126,42 +126,105 @@ TEST_F(ScheduleApp, AScheduledCallRunsTheStepAndSavesOnlyItsProgress) {
   EXPECT_EQ(test::ReadBytes(Ini), after);
 }
 
+// Count names sections the file lacks: each schedule keeps its own section.
+// "Second" advances its section alone, on two days one step each, and no
+// section is made for a gap.
+TEST_F(ScheduleApp, EachScheduleKeepsItsSectionWhenOthersAreMissing) {
+  const struct {
+    const char* Name;
+    size_t Count;
+    std::vector<int> Gaps;  // the sections missing
+    size_t First, Second;   // the sections of the two schedules
+  } cases[] = {
+      {"without [Sched01]", 3, {1}, 0, 2},
+      {"a gap at the end", 3, {2}, 0, 1},
+      {"Count beyond the sections", 6, {0, 2, 4, 5}, 1, 3},
+  };
+  const wchar_t kTomorrow[] = L"2026-12-17";
+  const std::wstring expected = Root + L"\\expected.ini";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Numbered schedules of 3 cycles of 4 steps, due at step 5.
+    TScheduleSettings settings = Seeded(Task);
+    const TSchedTask numbered = settings.Schedules[1];
+    settings.Schedules.assign(c.Count, numbered);
+    settings.Schedules[c.First].SName = L"First";
+    settings.Schedules[c.Second].SName = L"Second";
+    const auto writeWithGaps = [&](const std::wstring& File) {
+      const auto ini = TUnicodeIniFile::CreateForWrite(File, true);
+      WriteScheduleSettings(*ini, settings);
+      for (int gap : c.Gaps) ini->EraseSection(ScheduleSection(gap));
+      ini->UpdateFile();
+    };
+    writeWithGaps(Ini);
+    const struct {
+      const wchar_t* Date;
+      const wchar_t *Mode, *Folder;
+      int32_t Next;
+    } calls[] = {{kToday, L"full", L"Bu05F", 6}, {kTomorrow, L"differential", L"Bu06D", 7}};
+    for (const auto& call : calls) {
+      SCOPED_TRACE(testing::PrintToString(std::wstring(call.Date)));
+      SetEnv(L"CORVANE_TEST_DATE", call.Date);
+      Run(L"Second");
+      EXPECT_EQ(Process->WaitForExit(), 0u);
+      EXPECT_EQ(EngineStarts(1),
+                std::vector<std::wstring>{Task + L" /startapp:corvaneschedule /mode:" + call.Mode + L" /backupdir:" +
+                                          call.Folder + L" /force /hide /logmode:1 /ini:" + Ini});
+      settings.Schedules[c.Second].NextCyc = call.Next;
+      settings.Schedules[c.Second].LastDay = DayNumberOf(call.Date);
+      writeWithGaps(expected);
+      EXPECT_EQ(test::ReadBytes(Ini), test::ReadBytes(expected)) << "the section of Second alone advanced";
+    }
+  }
+}
+
 TEST_F(ScheduleApp, InABatchSessionEveryRefusalIsAnEventAndTheFileStays) {
   const std::wstring ini = Recorded(Ini), task = Recorded(Task);
-  TSchedTask broken = Seeded(Task).Schedules[0];
-  broken.Steps = 0;
+  // Hand-edited schedules: no steps, and a weekly one without the day of its full backup.
+  TSchedTask noSteps = Seeded(Task).Schedules[0], noDay = noSteps;
+  noSteps.Steps = 0;
+  noDay.FirstDay = 0;
   const struct {
     const char* Name;
     const wchar_t* Schedule;
-    bool NoIni, Broken, NoTask, NoEngine;
+    bool NoIni;
+    const TSchedTask* Broken;
+    bool NoTask, NoEngine;
     std::vector<std::wstring> Events;
   } cases[] = {
-      {"no settings file", L"Weekly", true, false, false, false, {EventLine(L"1", evNoSchedule, {L"Weekly", ini})}},
+      {"no settings file", L"Weekly", true, nullptr, false, false, {EventLine(L"1", evNoSchedule, {L"Weekly", ini})}},
       {"an unknown schedule",
        L"Monthly",
        false,
-       false,
+       nullptr,
        false,
        false,
        {EventLine(L"1", evNoSchedule, {L"Monthly", ini})}},
       {"steps 0",
        L"Weekly",
        false,
-       true,
+       &noSteps,
        false,
        false,
-       {EventLine(L"1", evNoSchedule, {L"Weekly", ini, ScheduleFault(broken)})}},
+       {EventLine(L"1", evNoSchedule, {L"Weekly", ini, ScheduleFault(noSteps)})}},
+      {"weekly without a first day",
+       L"Weekly",
+       false,
+       &noDay,
+       false,
+       false,
+       {EventLine(L"1", evNoSchedule, {L"Weekly", ini, L"A weekly schedule needs the day of its full backup."})}},
       {"no task file",
        L"Weekly",
        false,
-       false,
+       nullptr,
        true,
        false,
        {EventLine(L"1", evStartFailed, {L"Task file not found", L"Weekly", task})}},
       {"no engine",
        L"Weekly",
        false,
-       false,
+       nullptr,
        false,
        true,
        {EventLine(L"1", evNoEngine, {}),
@@ -171,8 +234,8 @@ TEST_F(ScheduleApp, InABatchSessionEveryRefusalIsAnEventAndTheFileStays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TScheduleSettings settings = Seeded(Task);
+    if (c.Broken) settings.Schedules[0] = *c.Broken;
     settings.Schedules[0].Silent = false;  // the batch session alone makes it silent
-    if (c.Broken) settings.Schedules[0].Steps = 0;
     WriteSettingsFile(Ini, settings);
     if (c.NoIni) DeleteFileW(Ini.c_str());
     const std::string before = test::ReadBytes(Ini);

@@ -432,18 +432,26 @@ TEST_F(ScheduleMain, ADoubleClickOrEditOpensTheTaskInTheEngine) {
 }
 
 TEST_F(ScheduleMain, ClosingWritesTheFileAndKeepsStepsRunMeanwhile) {
-  TSchedules schedules{Schedule(L"Gone", Weekly), Schedule(L"Kept", Daily, 3, 5), Schedule(L"Changed", Daily, 2, 5)};
-  schedules[2].NextCyc = 2;
+  TSchedules schedules{Schedule(L"Gone", Weekly), Schedule(L"Sched01", Daily), Schedule(L"Kept", Daily, 3, 5),
+                       Schedule(L"Changed", Daily, 2, 5)};
+  schedules[3].NextCyc = 2;
   WriteSettings(schedules);
+  {
+    // Count names a section the file lacks: the window neither shows nor writes it.
+    const auto ini = TUnicodeIniFile::CreateForWrite(Ini, false);
+    ini->EraseSection(L"Sched01");
+    ini->UpdateFile();
+  }
   {
     auto form = Open();
     ShowActive(*form);
+    ASSERT_EQ(form->lvSchedules.ItemCount(), 3);
     // Scheduled calls run a step of Kept and of Changed while the window is open.
     {
       const auto ini = TUnicodeIniFile::CreateForWrite(Ini, false);
-      ini->WriteInteger(L"Sched01", L"NextCycle", 7);
-      ini->WriteInteger(L"Sched01", L"LastDay", 46001);
-      ini->WriteInteger(L"Sched02", L"NextCycle", 3);
+      ini->WriteInteger(L"Sched02", L"NextCycle", 7);
+      ini->WriteInteger(L"Sched02", L"LastDay", 46001);
+      ini->WriteInteger(L"Sched03", L"NextCycle", 3);
       ini->UpdateFile();
     }
     Answers = {true, true};

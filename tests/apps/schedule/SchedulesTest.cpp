@@ -167,6 +167,37 @@ TEST(ScheduleSettings, TheProgressAloneIsWritten) {
   ExpectSame(read.Schedules[1], expected);
 }
 
+// A section that Count names but the file lacks: its schedule keeps the
+// place (the others their sections), reads with the defaults, cannot run and
+// is left out when the file is written anew.
+TEST(ScheduleSettings, AMissingSectionKeepsItsPlaceAndIsNotWrittenBack) {
+  TMemIniFile ini(L"");
+  TScheduleSettings written;
+  written.Schedules = {Schedule(1), Schedule(2), Schedule(3)};
+  WriteScheduleSettings(ini, written);
+  ini.EraseSection(L"Sched01");
+
+  TScheduleSettings read;
+  ReadScheduleSettings(ini, read);
+  ASSERT_EQ(read.Schedules.size(), 3u);
+  ExpectSame(read.Schedules[0], Schedule(1));
+  ExpectSame(read.Schedules[2], Schedule(3));
+  EXPECT_FALSE(read.Schedules[0].Missing);
+  EXPECT_FALSE(read.Schedules[2].Missing);
+  TSchedTask gap;
+  gap.SName = L"Sched01";
+  ExpectSame(read.Schedules[1], gap);
+  EXPECT_TRUE(read.Schedules[1].Missing);
+  EXPECT_NE(ScheduleFault(read.Schedules[1]), L"");
+
+  TMemIniFile rewritten(L"");
+  WriteScheduleSettings(rewritten, read);
+  EXPECT_EQ(rewritten.ReadInteger(L"Config", L"Count", -1), 2);
+  EXPECT_EQ(rewritten.ReadString(L"Sched00", L"Name", L""), L"Plan 1");
+  EXPECT_EQ(rewritten.ReadString(L"Sched01", L"Name", L""), L"Plan 3");
+  EXPECT_FALSE(rewritten.SectionExists(L"Sched02"));
+}
+
 TEST(ScheduleSettings, AHandEditedScheduleIsRefusedWithItsReason) {
   const struct {
     const char* Name;
@@ -182,6 +213,8 @@ TEST(ScheduleSettings, AHandEditedScheduleIsRefusedWithItsReason) {
       {"weekly beyond the maximum", 100, 7, 1, 0, 0, 0, L"maximum of 693"},
       {"numbered beyond the maximum", 200, 5, 1, 0, 0, 0, L"maximum of 999"},
       {"day 8", 2, 7, 8, 0, 0, 0, L"day of the week"},
+      {"weekly without a day", 2, 7, 0, 0, 0, 0, L"day of its full backup"},
+      {"weekly without a day, running", 2, 7, 0, 5, 0, 46000, L"day of its full backup"},
       {"step beyond the total", 2, 5, 1, 11, 0, 0, L"damaged"},
       {"negative last full", 2, 7, 1, 3, -1, 0, L"damaged"},
       {"negative day", 2, 7, 1, 3, 1, -5, L"damaged"},
