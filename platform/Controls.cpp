@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/Accessible.h"
 #include "platform/Exceptions.h"
 #include "platform/Forms.h"
 #include "platform/Gettext.h"
@@ -422,6 +423,12 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
         WParam = key;
       }
       break;
+    case WM_GETOBJECT:
+      // What F11 reads out is also what a screen reader tells where the
+      // system finds no name (a picture button, a list without a label).
+      if (static_cast<LONG>(LParam) == OBJID_CLIENT && !FHint.empty() && FParent)
+        if (const LRESULT named = NamedClientObject(FHandle, WParam, FHint)) return named;
+      break;
     case WM_ERASEBKGND:
       // Our own window classes (forms, panels, splitters) erase with the button face of their class: under
       // a custom style with the style's.
@@ -470,6 +477,14 @@ void TControl::SetFont(const TFont& Value) {
   SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), TRUE);
   FFont = std::move(font);
   OwnFontChanged();
+}
+
+TFont TControl::FormFont() const {
+  TFont font;
+  font.SetPixelsPerInch(CurrentPPI());
+  const TForm* form = ParentForm();
+  font.AssignHandle(form ? form->FontHandle() : nullptr);
+  return font;
 }
 
 void TControl::SetParentFont() {

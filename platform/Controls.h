@@ -173,6 +173,11 @@ public:
   void SetFont(const TFont& Value);
   // Back to the form's font.
   void SetParentFont();
+  // The form's font as a font of the control's own starts from it (bold,
+  // another face): its height is meant for the form's DPI, so SetFont
+  // scales it no further. (A TFont that took the form's font handle alone
+  // would count its pixels at 96 dpi and be scaled a second time.)
+  TFont FormFont() const;
 
   // The tool tip shown while the mouse rests on the control. It shows only
   // with ShowHint; all hints of a form share one tool tip window.
