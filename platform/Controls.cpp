@@ -250,6 +250,11 @@ LRESULT TCustomPaintControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
       return 0;
     }
     case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(WParam)); return 0;
+    case WM_SETFONT:
+      FFontHandle = reinterpret_cast<HFONT>(WParam);
+      if (LOWORD(LParam)) InvalidateRect(FHandle, nullptr, FALSE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(FFontHandle);
     default: return TControl::WndProc(Msg, WParam, LParam);
   }
 }

@@ -180,7 +180,9 @@ public:
   TFont FormFont() const;
 
   // The tool tip shown while the mouse rests on the control. It shows only
-  // with ShowHint; all hints of a form share one tool tip window.
+  // with ShowHint; all hints of a form share one tool tip window. It is also
+  // the name a screen reader tells where the system finds none (a picture
+  // button, a list without a label before it; platform/Accessible.h).
   const std::wstring& Hint() const { return FHint; }
   void SetHint(const std::wstring& Value);
   bool ShowHint() const { return FShowHint; }
@@ -318,8 +320,13 @@ private:
 class TCustomPaintControl : public TControl {
 protected:
   using TControl::TControl;
+  // Keeps the font it is given (WM_SETFONT, WM_GETFONT), as Windows'
+  // controls do, so that it draws in the form's font from the start.
   LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
   virtual void Paint(HDC DC) = 0;
+
+private:
+  HFONT FFontHandle = nullptr;  // not owned: the form's or the control's own
 };
 
 // Registers a window class of ours once (a class already there is left as it

@@ -442,6 +442,10 @@ private:
   }
 
   void CheckKeyboard(HWND Wnd, HWND Parent) {
+    // A speed button never takes the focus, but a screen reader's pointer
+    // reads it out all the same.
+    if (IsClass(Wnd, L"CorvaneSpeedButton") && ReachablyEnabled(Wnd, FForm) && Trimmed(AccessibleName(Wnd)).empty())
+      Add(lkNoName, Wnd, L"has no accessible name: no caption or hint");
     if (!TakesInput(Wnd) || !ReachablyEnabled(Wnd, FForm)) return;
     if (!(StyleOf(Wnd) & WS_TABSTOP)) {
       bool groupReached = false;

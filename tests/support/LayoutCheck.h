@@ -3,10 +3,10 @@
 // their controls, siblings do not overlap and stay inside their parent, list
 // columns hold their headers and the dates, times and sizes they show, a
 // form fits a 1280 x 1024 screen at 96 dpi, every control that takes input
-// is reached with Tab in reading order and has a name a screen reader can
-// tell, and a dialog's OK and Cancel answer Enter and Esc; a label's font of
-// its own follows the form's DPI as the form's font does. It reads the live
-// window tree only, so it costs no settle time.
+// is reached with Tab in reading order and has a name the accessibility
+// layer tells a screen reader (a speed button too), and a dialog's OK and Cancel answer Enter and Esc; a label's font
+// of its own follows the form's DPI as the form's font does. It reads the live window tree only, so it costs no settle
+// time.
 #include <windows.h>
 
 #include <map>
