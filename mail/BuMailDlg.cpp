@@ -393,7 +393,7 @@ void TMailDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   }
 }
 
-void TMailDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleComboItemHeights(*this, OldDPI, NewDPI); }
+void TMailDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { ScaleComboItemHeights(*this, NewDPI); }
 
 void TMailDialog::ShowPasswordDots() { edtSmtpPwd.SetText(PasswordCircles(MailPwd)); }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/Accessible.h"
 #include "platform/Exceptions.h"
 #include "platform/Forms.h"
 #include "platform/Gettext.h"
@@ -256,6 +257,11 @@ LRESULT TCustomPaintControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
       return 0;
     }
     case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(WParam)); return 0;
+    case WM_SETFONT:
+      FFontHandle = reinterpret_cast<HFONT>(WParam);
+      if (LOWORD(LParam)) InvalidateRect(FHandle, nullptr, FALSE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(FFontHandle);
     default: return TControl::WndProc(Msg, WParam, LParam);
   }
 }
@@ -429,6 +435,12 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
         WParam = key;
       }
       break;
+    case WM_GETOBJECT:
+      // What F11 reads out is also what a screen reader tells where the
+      // system finds no name (a picture button, a list without a label).
+      if (static_cast<LONG>(LParam) == OBJID_CLIENT && !FHint.empty() && FParent)
+        if (const LRESULT named = NamedClientObject(FHandle, WParam, FHint)) return named;
+      break;
     case WM_ERASEBKGND:
       // Our own window classes (forms, panels, splitters) erase with the button face of their class: under
       // a custom style with the style's.
@@ -477,6 +489,14 @@ void TControl::SetFont(const TFont& Value) {
   SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), TRUE);
   FFont = std::move(font);
   OwnFontChanged();
+}
+
+TFont TControl::FormFont() const {
+  TFont font;
+  font.SetPixelsPerInch(CurrentPPI());
+  const TForm* form = ParentForm();
+  font.AssignHandle(form ? form->FontHandle() : nullptr);
+  return font;
 }
 
 void TControl::SetParentFont() {

@@ -174,9 +174,16 @@ public:
   void SetFont(const TFont& Value);
   // Back to the form's font.
   void SetParentFont();
+  // The form's font as a font of the control's own starts from it (bold,
+  // another face): its height is meant for the form's DPI, so SetFont
+  // scales it no further. (A TFont that took the form's font handle alone
+  // would count its pixels at 96 dpi and be scaled a second time.)
+  TFont FormFont() const;
 
   // The tool tip shown while the mouse rests on the control. It shows only
-  // with ShowHint; all hints of a form share one tool tip window.
+  // with ShowHint; all hints of a form share one tool tip window. It is also
+  // the name a screen reader tells where the system finds none (a picture
+  // button, a list without a label before it; platform/Accessible.h).
   const std::wstring& Hint() const { return FHint; }
   void SetHint(const std::wstring& Value);
   bool ShowHint() const { return FShowHint; }
@@ -314,8 +321,13 @@ private:
 class TCustomPaintControl : public TControl {
 protected:
   using TControl::TControl;
+  // Keeps the font it is given (WM_SETFONT, WM_GETFONT), as Windows'
+  // controls do, so that it draws in the form's font from the start.
   LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
   virtual void Paint(HDC DC) = 0;
+
+private:
+  HFONT FFontHandle = nullptr;  // not owned: the form's or the control's own
 };
 
 // Registers a window class of ours once (a class already there is left as it

@@ -126,7 +126,9 @@ public:
     return *this;
   }
   void Assign(const TFont& Source);
-  // Takes name, height and style of an existing GDI font (the form's).
+  // Takes name, height and style of an existing GDI font (the form's); the
+  // height counts at this font's PixelsPerInch as it stands, so a font of a
+  // control's own starts from TControl::FormFont instead.
   void AssignHandle(HFONT Font);
 
   const std::wstring& Name() const { return FName; }

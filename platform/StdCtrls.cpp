@@ -640,6 +640,7 @@ void TItemsControl::TranslateTexts(TTextTranslation& Translation) {
 void TItemsControl::SetItemHeight(int Value) {
   if (Value <= 0) return;
   FItemHeight = Value;
+  FItemHeightPpi = CurrentPPI();
   ApplyItemHeight();
 }
 

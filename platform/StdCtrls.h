@@ -287,6 +287,9 @@ public:
   // design value when the control is created.
   int ItemHeight() const { return FItemHeight; }
   void SetItemHeight(int Value);
+  // The item height carried to that DPI from the DPI it was given at: a
+  // form made at 144 dpi has its items at 144 dpi already.
+  int ItemHeightAt(int Dpi) const { return MulDiv(FItemHeight, Dpi, FItemHeightPpi); }
   // The canvas of the current OnDrawItem, bound to the request's device context.
   TCanvas& Canvas() { return FCanvas; }
 
@@ -300,7 +303,10 @@ public:
 
 protected:
   TItemsControl(TWinControl* AParent, const TCreateArgs& Args, const TMessages& Messages, int DesignItemHeight)
-      : TWinControl(AParent, Args), FMessages(Messages), FItemHeight(ScaleFrom96(DesignItemHeight, CurrentPPI())) {}
+      : TWinControl(AParent, Args),
+        FMessages(Messages),
+        FItemHeight(ScaleFrom96(DesignItemHeight, CurrentPPI())),
+        FItemHeightPpi(CurrentPPI()) {}
   virtual bool OwnerDraw() const = 0;
   virtual bool VariableItemHeight() const = 0;
   // Gives the window the item height (after it is made).
@@ -320,6 +326,7 @@ protected:
 private:
   const TMessages& FMessages;
   int FItemHeight;
+  int FItemHeightPpi;
   TCanvas FCanvas;
   bool FSorted = false;
 };

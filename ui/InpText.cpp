@@ -107,8 +107,7 @@ bool TInputTextDialog::Execute(POINT APos, const std::wstring& Titel, const std:
   TextFeld.SetText(AText);
   TextFeld.SetHint(Desc);
   TextFeld.SetFocus();
-  TFont font;
-  font.AssignHandle(FontHandle());
+  TFont font = FormFont();
   if (!FFontName.empty()) {
     font.SetName(FFontName);
     TextFeld.SetFont(font);

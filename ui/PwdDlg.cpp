@@ -130,8 +130,7 @@ TPasswordDialog::TPasswordDialog()
 
 void TPasswordDialog::FormCreate() {
   TranslateComponent(*this, L"dialogs-svg");
-  TFont bold;
-  bold.AssignHandle(FontHandle());
+  TFont bold = FormFont();
   bold.SetStyle(fsBold);
   lblPrompt.SetFont(bold);
   Label1.SetFont(bold);

@@ -410,10 +410,12 @@ void TShellDirDialog::FormCreate() {
 void TShellDirDialog::LoadFromIni(const std::wstring& IniName, const std::wstring& Section) {
   FIniName = IniName;
   FIniSection = Section;
+  // The widths are kept in 96-dpi units, as the main windows keep theirs,
+  // so that widths taken at one DPI fit the controls at another.
   TDirDialogSettings settings;
   settings.Left = Left();
-  settings.DirWidth = PanelLeft.Width();
-  settings.FileWidth = PanelRight.Width();
+  settings.DirWidth = MulDiv(PanelLeft.Width(), 96, PixelsPerInch());
+  settings.FileWidth = MulDiv(PanelRight.Width(), 96, PixelsPerInch());
   try {
     if (!LoadDirDialogSettings(IniName, Section, settings)) return;
   } catch (const Exception&) {
@@ -422,8 +424,10 @@ void TShellDirDialog::LoadFromIni(const std::wstring& IniName, const std::wstrin
   }
   DirList = settings.History;
   SetBounds(settings.Left, settings.Top, Width(), Height());
-  PanelRight.SetWidth(settings.FileWidth);
-  SetClientWidth(settings.DirWidth + Splitter.Width() + settings.FileWidth);
+  const int dirWidth = ScaleFrom96(settings.DirWidth, PixelsPerInch());
+  const int fileWidth = ScaleFrom96(settings.FileWidth, PixelsPerInch());
+  PanelRight.SetWidth(fileWidth);
+  SetClientWidth(dirWidth + Splitter.Width() + fileWidth);
   cbxFiles.SetChecked(settings.FileView);
   if (settings.Top == 0) SetPosition(poOwnerFormCenter);
 }
@@ -434,8 +438,8 @@ void TShellDirDialog::SaveToIni() {
   settings.History = DirList;
   settings.Top = Top();
   settings.Left = Left();
-  settings.DirWidth = PanelLeft.Width();
-  settings.FileWidth = PanelRight.Width();
+  settings.DirWidth = MulDiv(PanelLeft.Width(), 96, PixelsPerInch());
+  settings.FileWidth = MulDiv(PanelRight.Width(), 96, PixelsPerInch());
   settings.FileView = cbxFiles.Checked();
   try {
     SaveDirDialogSettings(FIniName, FIniSection, settings);
@@ -494,7 +498,8 @@ void TShellDirDialog::FormResize() {
   TFont font;
   font.AssignHandle(FontHandle());
   const int x = std::max(TextWidthOfFont(L"X", font), 1);
-  const int units[] = {ShellListView.ClientWidth() / x - 50, 12, 15, 19};
+  // The date's column holds a time with a two-digit hour ("12/13/2026 10:16 PM").
+  const int units[] = {ShellListView.ClientWidth() / x - 51, 12, 15, 20};
   for (int i = 0; i < 4; ++i) ShellListView.SetColumnWidth(i, std::max(units[i], 4) * x);
 }
 
@@ -584,10 +589,12 @@ void TShellDirDialog::GoToFolder(const std::wstring& Path) {
 
 void TShellDirDialog::ShowFileList(bool On) {
   if (On) {
+    // The tree keeps its width: the list is put beside it, not into it.
+    const int width = PanelLeft.Width();
     PanelRight.Show();
     Splitter.Show();
     ShellTreeView.SetShellListView(&ShellListView);
-    SetClientWidth(PanelLeft.Width() + Splitter.Width() + PanelRight.Width());
+    SetClientWidth(width + Splitter.Width() + PanelRight.Width());
     if (FolderExists(cbxSelectedDir.Text())) ShellTreeView.SetPath(cbxSelectedDir.Text());
   } else {
     const int width = PanelLeft.Width();

@@ -86,7 +86,7 @@ std::wstring VolumeHint(const std::wstring& Path);
 struct TDirDialogSettings {
   std::vector<std::wstring> History;
   int Top = 0, Left = 0;
-  int DirWidth = 0, FileWidth = 0;
+  int DirWidth = 0, FileWidth = 0;  // 96-dpi units
   bool FileView = false;
 };
 // Reads the section over the given values (they stay for missing keys; Top

@@ -89,14 +89,13 @@ int ScaleFromDpi(int Value, int BaseDpi, const TForm& Form) {
   return MulDiv(Value, Form.Monitor().PixelsPerInch(), BaseDpi);
 }
 
-void ScaleComboItemHeights(TWinControl& Control, int OldDPI, int NewDPI) {
-  if (OldDPI == NewDPI) return;
+void ScaleComboItemHeights(TWinControl& Control, int NewDPI) {
   for (int i = 0; i < Control.ControlCount(); ++i) {
     TControl* child = Control.Controls(i);
     if (auto* combo = dynamic_cast<TComboBox*>(child);
         combo && (combo->Style() == csOwnerDrawFixed || combo->Style() == csOwnerDrawVariable))
-      combo->SetItemHeight(MulDiv(combo->ItemHeight(), NewDPI, OldDPI));
-    if (auto* container = dynamic_cast<TWinControl*>(child)) ScaleComboItemHeights(*container, OldDPI, NewDPI);
+      combo->SetItemHeight(combo->ItemHeightAt(NewDPI));
+    if (auto* container = dynamic_cast<TWinControl*>(child)) ScaleComboItemHeights(*container, NewDPI);
   }
 }
 
@@ -137,8 +136,7 @@ private:
 // The first Count characters, one fewer when that would split a surrogate
 // pair (a cut name must stay valid text).
 std::wstring Beginning(const std::wstring& Text, size_t Count) {
-  if (Count > 0 && Count < Text.size() && IS_HIGH_SURROGATE(Text[Count - 1]) && IS_LOW_SURROGATE(Text[Count]))
-    --Count;
+  if (Count > 0 && Count < Text.size() && IS_HIGH_SURROGATE(Text[Count - 1]) && IS_LOW_SURROGATE(Text[Count])) --Count;
   return Text.substr(0, Count);
 }
 
@@ -342,8 +340,8 @@ BOOL CALLBACK AddCodePage(LPWSTR Number) {
     const UINT codePage = static_cast<UINT>(std::wcstoul(Number, nullptr, 10));
     CPINFOEXW info{};
     if (IsValidCodePage(codePage) && GetCPInfoExW(codePage, 0, &info))
-      GCodePages->push_back({SafeFormat(L"%s - (%u)", {CodePageName(info.CodePageName), info.CodePage}),
-                             info.CodePage});
+      GCodePages->push_back(
+          {SafeFormat(L"%s - (%u)", {CodePageName(info.CodePageName), info.CodePage}), info.CodePage});
     return TRUE;
   } catch (...) {
     GCodePagesFailed = true;

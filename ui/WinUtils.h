@@ -82,10 +82,11 @@ int ScaleToForm(int Value, const TForm& Form);
 int ScaleToMonitor(int Value, const TMonitor& Monitor);
 // A value given at BaseDpi, at the DPI of the form's monitor.
 int ScaleFromDpi(int Value, int BaseDpi, const TForm& Form);
-// Rescales the item height of every owner-drawn combo box below Control
-// (the form does not, see platform/StdCtrls.h); for a form's
-// OnAfterMonitorDpiChanged.
-void ScaleComboItemHeights(TWinControl& Control, int OldDPI, int NewDPI);
+// Brings the item height of every owner-drawn combo box below Control to
+// NewDPI from the DPI it was given at (the form does not, see
+// platform/StdCtrls.h); for a form's OnAfterMonitorDpiChanged and its
+// creation. A box made at the form's DPI is not scaled again.
+void ScaleComboItemHeights(TWinControl& Control, int NewDPI);
 
 // --- Text measurement (pixels) ------------------------------------------------
 

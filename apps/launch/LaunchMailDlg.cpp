@@ -170,9 +170,7 @@ void TLaunchMailDialog::FormShow() {
   FitFormToWorkArea(*this);
 }
 
-void TLaunchMailDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
-  ScaleComboItemHeights(*this, OldDPI, NewDPI);
-}
+void TLaunchMailDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { ScaleComboItemHeights(*this, NewDPI); }
 
 void TLaunchMailDialog::LoadFromIni(const std::wstring& AIniName) {
   if (!FIniName.empty() || AIniName.empty()) return;

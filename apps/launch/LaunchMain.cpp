@@ -394,10 +394,10 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) { ProgramKeyDown(Key, 
 
 void TMainForm::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleControls(OldDPI, NewDPI); }
 
-void TMainForm::ScaleControls(int OldDPI, int NewDPI) {
+void TMainForm::ScaleControls(int /*OldDPI*/, int NewDPI) {
   imlGlyphs.DPIChanged(NewDPI);
   imlIcons.DPIChanged(NewDPI);
-  ScaleComboItemHeights(*this, OldDPI, NewDPI);
+  ScaleComboItemHeights(*this, NewDPI);
 }
 
 void TMainForm::bbHelpClick() { ShowHelpTopic(kHelpTopic); }

@@ -20,6 +20,7 @@
 #include "foundation/CvUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/InitProg.h"
+#include "foundation/LangUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/StringUtils.h"
@@ -437,11 +438,20 @@ void TMainForm::bbWinTaskClick() {
 // --- Views ------------------------------------------------------------------------
 
 void TMainForm::bbShowFilesClick() {
-  ShowFiles(leProfile.EditLabel.Caption() + L": " + leProfile.Text(), Task.MailDir);
+  // The label brings its own colon ("Thunderbird profile:").
+  std::wstring label = leProfile.EditLabel.Caption();
+  while (!label.empty() && (label.back() == L':' || label.back() == L' ')) label.pop_back();
+  ShowFiles(label + L": " + leProfile.Text(), Task.MailDir);
 }
 
 void TMainForm::bbShowLogClick() {
-  const std::wstring log = TaskLogFileName(BuTaskName);
+  std::wstring log = TaskLogFileName(BuTaskName);
+  // A task not saved yet names no log: the one its backup will write is the
+  // one looked for.
+  if (log.empty()) {
+    log = Task.LogDir + RemoveExt(ExtractFileName(BuTaskName)) + L".log";
+    if (!IsAbsolutePath(log)) log = AddPathDelimiter(GetLogFolder()) + log;
+  }
   if (!XlFileExists(log, true)) {
     ShowError(_(L"Log file not found: ") + log);
     return;

@@ -531,10 +531,10 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) { ProgramKeyDown(Key, 
 
 void TMainForm::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleControls(OldDPI, NewDPI); }
 
-void TMainForm::ScaleControls(int OldDPI, int NewDPI) {
+void TMainForm::ScaleControls(int /*OldDPI*/, int NewDPI) {
   imlGlyphs.DPIChanged(NewDPI);
   imlIcons.DPIChanged(NewDPI);
-  ScaleComboItemHeights(*this, OldDPI, NewDPI);
+  ScaleComboItemHeights(*this, NewDPI);
   lbExcludedFiles.SetHeight(bbEditFiles.Top() + bbEditFiles.Height() - lbExcludedFiles.Top());
   lbExcludedTypes.SetHeight(bbEditTypes.Top() + bbEditTypes.Height() - lbExcludedTypes.Top());
 }

@@ -166,8 +166,7 @@ void TShowFilePreview::FormCreate() {
   LoadDefaultIcons({&imlSmall.SVGIconItems(), &imlGlyphs.SVGIconItems()});
   SetReadOnlyTabStops(*this, true);
   // The hint keeps its weight at the form's size.
-  TFont bold;
-  bold.AssignHandle(FontHandle());
+  TFont bold = FormFont();
   bold.SetStyle(fsBold);
   lblHinweis1.SetFont(bold);
   FileList = nullptr;

@@ -1583,7 +1583,10 @@ void TMainForm::lvFilesDrawItem(int Index, const RECT& Rect, TOwnerDrawState Sta
   const std::wstring texts[] = {FZipRows.TimeText(Index), FZipRows.SizeText(Index)};
   for (int column = 1; column <= 2; ++column) {
     const int width = lvFiles.ColumnWidth(column);
-    canvas.TextOut(left, Rect.top + 1, FitTextToWidth(texts[column - 1], canvas, width - ScaleToForm(6, *this)));
+    const int room = width - ScaleToForm(6, *this);
+    const std::wstring text = FitTextToWidth(texts[column - 1], canvas, room);
+    // The size stands at the right of its column, under its header.
+    canvas.TextOut(column == 2 ? left + room - canvas.TextWidth(text) : left, Rect.top + 1, text);
     left += width;
   }
   canvas.Brush.SetStyle(bsSolid);

@@ -81,8 +81,7 @@ TMainForm::TMainForm()
 
 void TMainForm::FormCreate() {
   TranslateComponent(*this);
-  TFont bold;
-  bold.AssignHandle(FontHandle());
+  TFont bold = FormFont();
   bold.SetStyle(fsBold);
   laTitle.SetFont(bold);
   AddIcons(imlGlyphs, {L"folder-delete", L"cancel"});

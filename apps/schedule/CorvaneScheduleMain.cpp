@@ -296,10 +296,10 @@ void THauptForm::FormKeyDown(WORD& Key, TShiftState Shift) { ProgramKeyDown(Key,
 
 void THauptForm::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleControls(OldDPI, NewDPI); }
 
-void THauptForm::ScaleControls(int OldDPI, int NewDPI) {
+void THauptForm::ScaleControls(int /*OldDPI*/, int NewDPI) {
   imlGlyphs.DPIChanged(NewDPI);
   imlIcons.DPIChanged(NewDPI);
-  ScaleComboItemHeights(*this, OldDPI, NewDPI);
+  ScaleComboItemHeights(*this, NewDPI);
 }
 
 void THauptForm::bbHelpClick() { ShowHelpTopic(kHelpTopic); }

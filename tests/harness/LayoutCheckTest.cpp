@@ -11,6 +11,7 @@
 
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
 #include "platform/TextCodec.h"
 #include "tests/support/LayoutCheck.h"
@@ -51,8 +52,10 @@ public:
                    {.Name = L"btSecond", .Left = 100, .Top = 20, .Width = 75, .Height = 25, .Caption = L"Second"}};
   TLabel lbOutOfOrder{this, {.Left = 10, .Top = 50, .Caption = L"Path:"}};
   TEdit edOutOfOrder{this, {.Name = L"edOutOfOrder", .Left = 60, .Top = 50, .Width = 120, .Height = 21}};
-  TEdit edUnnamed{this, {.Name = L"edUnnamed", .Left = 200, .Top = 50, .Width = 120, .Height = 21}};
+  TComboBox cbUnnamed{this, {.Name = L"cbUnnamed", .Left = 200, .Top = 50, .Width = 120, .Height = 21}};
   TButton btAbove{this, {.Name = L"btAbove", .Left = 200, .Top = 10, .Width = 75, .Height = 25, .Caption = L"Above"}};
+  // A picture button: no caption and no hint.
+  TButton btGlyph{this, {.Name = L"btGlyph", .Left = 300, .Top = 10, .Width = 25, .Height = 25}};
   TLabel lbFiles{this, {.Left = 10, .Top = 80, .Caption = L"Files:"}};
   TListView lvFiles{this,
                     {.Name = L"lvFiles", .Left = 10, .Top = 96, .Width = 300, .Height = 80},
@@ -73,6 +76,7 @@ public:
     btCancel.SetModalResult(mrCancel);
     btCancel.SetCancel(true);
     lvFiles.AddItem(L"report.txt", {L"12/13/2026 11:59:59 PM"});
+    btAdd.SetHint(L"Add a file");
   }
   TLabel lbName{this, {.Name = L"lbName", .Left = 10, .Top = 13, .Caption = L"Name of the task:"}};
   TEdit edName{this, {.Name = L"edName", .Left = 130, .Top = 10, .Width = 200, .Height = 21}};
@@ -82,6 +86,8 @@ public:
   TListView lvFiles{this,
                     {.Name = L"lvFiles", .Left = 10, .Top = 80, .Width = 380, .Height = 80},
                     {.Columns = {{L"Name", 120}, {L"Changed", 180}}}};
+  // A picture button named by its hint.
+  TButton btAdd{this, {.Name = L"btAdd", .Left = 10, .Top = 168, .Width = 25, .Height = 25}};
   TButton btOk{this, {.Name = L"btOk", .Left = 230, .Top = 168, .Width = 75, .Height = 25, .Caption = L"OK"}};
   TButton btCancel{this,
                    {.Name = L"btCancel", .Left = 315, .Top = 168, .Width = 75, .Height = 25, .Caption = L"Cancel"}};
@@ -97,8 +103,9 @@ TEST(LayoutCheckTest, NamesEachFaultyControlWithItsKind) {
       {test::lkClippedText, L"lbClipped", L"Name of the task:"},
       {test::lkOverlap, L"btFirst", L"btSecond"},
       {test::lkNotInTabOrder, L"edOutOfOrder", L""},
-      {test::lkNoName, L"edUnnamed", L""},
-      {test::lkTabOrderReversed, L"btAbove", L"edUnnamed"},
+      {test::lkNoName, L"cbUnnamed", L""},
+      {test::lkNoName, L"btGlyph", L""},
+      {test::lkTabOrderReversed, L"btAbove", L"cbUnnamed"},
       {test::lkNarrowColumn, L"lvFiles", L"11:59:59 PM"},
       {test::lkOutsideParent, L"btOutside", L""},
       {test::lkNoDefaultButton, L"btOk", L""},
@@ -123,6 +130,45 @@ TEST(LayoutCheckTest, SoundFormHasNoFinding) {
   for (const int dpi : {96, 144}) {
     const auto findings = FindingsOf(form, dpi);
     EXPECT_TRUE(findings.empty()) << dpi << " dpi:" << Describe(findings);
+  }
+}
+
+// A title in a bold font of its own, made after the form took its DPI (as
+// a form's FormCreate or FormShow does): from the form's font handle alone
+// its pixels count at 96 dpi and SetFont scales them a second time; from
+// FormFont they are scaled once.
+class TTitleForm : public TForm {
+public:
+  TTitleForm() : TForm({.Caption = L"Title", .ClientWidth = 300, .ClientHeight = 60}) {}
+  void SetTitleFont(bool FromHandle) {
+    TFont bold = FormFont();
+    if (FromHandle) {
+      bold = TFont();
+      bold.AssignHandle(FontHandle());
+    }
+    bold.SetStyle(fsBold);
+    lbTitle.SetFont(bold);
+  }
+  TLabel lbTitle{this, {.Name = L"lbTitle", .Left = 10, .Top = 10, .Caption = L"Typography"}};
+};
+
+TEST(LayoutCheckTest, ALabelsOwnFontScaledTwiceIsFoundBesideItsLookAtTheOtherDpi) {
+  for (const bool fromHandle : {true, false}) {
+    test::TOwnFonts fonts;
+    TTitleForm form;
+    std::vector<test::TLayoutFinding> findings;
+    for (const int dpi : {96, 144}) {
+      form.ChangeDpi(dpi);
+      form.SetTitleFont(fromHandle);
+      form.Show();
+      Application.ProcessMessages();
+      findings = test::CheckLayout(form.Handle(), &fonts);
+      form.Hide();
+    }
+    const bool found = std::any_of(findings.begin(), findings.end(), [](const test::TLayoutFinding& f) {
+      return f.Kind == test::lkFontScale && f.Control == L"lbTitle";
+    });
+    EXPECT_EQ(found, fromHandle) << (fromHandle ? "from the handle" : "from FormFont") << ":" << Describe(findings);
   }
 }
 

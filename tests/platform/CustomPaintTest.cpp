@@ -1,6 +1,7 @@
 // The base of the controls that paint every pixel themselves: erasing
 // leaves the pixels alone, a print and a paint both come to Paint, and a
-// paint validates the window, so that it is not asked to paint again.
+// paint validates the window, so that it is not asked to paint again; it
+// keeps the font the form gives it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,18 @@ TEST(CustomPaintControlTest, ErasesNothingAndPaintsAndPrintsThroughPaint) {
   RECT update{};
   EXPECT_FALSE(GetUpdateRect(swatch.Handle(), &update, FALSE));
   form.Hide();
+}
+
+// Made on a form at 144 dpi, it has the form's font of that DPI from the
+// start (a speed button's caption takes it when it is made), and the new
+// one after a change of DPI.
+TEST(CustomPaintControlTest, KeepsTheFormsFontFromTheStartAndAfterAChangeOfDpi) {
+  TForm form({.Caption = L"Swatch", .ClientWidth = 100, .ClientHeight = 60});
+  form.ChangeDpi(144);
+  TSwatch swatch(&form, {.Left = 10, .Top = 10, .Width = 40, .Height = 20});
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(swatch.Handle(), WM_GETFONT, 0, 0)), form.FontHandle());
+  form.ChangeDpi(96);
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(swatch.Handle(), WM_GETFONT, 0, 0)), form.FontHandle());
 }
 
 }  // namespace

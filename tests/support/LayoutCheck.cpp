@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <cxxabi.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "platform/Controls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Handles.h"
 #include "platform/StdCtrls.h"
 #include "platform/TextCodec.h"
 
@@ -60,6 +62,30 @@ std::wstring WithoutMnemonics(std::wstring Text) {
 }
 
 LONG_PTR StyleOf(HWND Wnd) { return GetWindowLongPtrW(Wnd, GWL_STYLE); }
+
+std::wstring Trimmed(const std::wstring& Text) {
+  const size_t first = Text.find_first_not_of(L" \t\r\n");
+  return first == std::wstring::npos ? std::wstring()
+                                     : Text.substr(first, Text.find_last_not_of(L" \t\r\n") - first + 1);
+}
+
+// The name the accessibility layer gives the window's client area
+// (AccessibleObjectFromWindow, get_accName), as a screen reader asks it.
+std::wstring AccessibleName(HWND Wnd) {
+  const TComInit com;
+  TComPtr<IAccessible> object;
+  // The ID through __uuidof: oleacc's import library gives IID_IAccessible as a call stub.
+  if (FAILED(AccessibleObjectFromWindow(Wnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&object))) ||
+      !object)
+    return {};
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  TBStr name;
+  if (object->get_accName(self, &name) != S_OK) return {};
+  return WithoutMnemonics(name.Text());
+}
 
 // The class name of an object as the source writes it.
 std::wstring TypeName(const std::type_info& Type) {
@@ -184,7 +210,8 @@ bool LooksLikeDateTimeOrSize(const std::wstring& Text) {
 
 class TLayoutWalk {
 public:
-  TLayoutWalk(HWND Form, std::vector<TLayoutFinding>& Findings) : FForm(Form), FFindings(Findings) {
+  TLayoutWalk(HWND Form, std::vector<TLayoutFinding>& Findings, TOwnFonts* Fonts)
+      : FForm(Form), FFindings(Findings), FFonts(Fonts) {
     auto* form = dynamic_cast<TForm*>(TControl::FromHandle(Form));
     FDpi = form ? form->PixelsPerInch() : 96;
     FFormName = form ? TypeName(typeid(*form)) : ClassOf(Form);
@@ -229,6 +256,7 @@ private:
       if (IsWindowVisible(child)) visible.push_back(child);
     for (HWND child : visible) {
       CheckText(child);
+      CheckOwnFont(child);
       CheckInParent(child, Parent);
       CheckColumns(child);
       CheckKeyboard(child, Parent);
@@ -300,6 +328,27 @@ private:
             L"its " + std::to_wstring(count) + L" tabs need " + std::to_wstring(last.right) + L" pixels, has " +
                 std::to_wstring(client.cx));
     }
+  }
+
+  // A label's own font (bold, larger) follows the DPI as the form's font
+  // does: its height at this DPI is its height at another scaled by the
+  // DPIs, give or take the rounding of a pixel.
+  void CheckOwnFont(HWND Wnd) {
+    TControl* control = TControl::FromHandle(Wnd);
+    if (!FFonts || !IsClass(Wnd, L"Static") || !control->Font()) return;
+    LOGFONTW font{};
+    if (!GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Wnd, WM_GETFONT, 0, 0)), sizeof font, &font)) return;
+    const TFontSeen now{FDpi, std::abs(font.lfHeight)};
+    const auto [seen, first] = FFonts->try_emplace(FFormName + L" " + ControlName(Wnd), now);
+    const TFontSeen before = seen->second;
+    seen->second = now;
+    if (first || before.Dpi == FDpi) return;
+    const int expected = MulDiv(before.Height, FDpi, before.Dpi);
+    if (std::abs(now.Height - expected) > 1)
+      Add(lkFontScale, Wnd,
+          L"font is " + std::to_wstring(now.Height) + L" px high at " + std::to_wstring(FDpi) + L" dpi, " +
+              std::to_wstring(before.Height) + L" px at " + std::to_wstring(before.Dpi) +
+              L" dpi: the form's scale gives " + std::to_wstring(expected));
   }
 
   void CheckInParent(HWND Wnd, HWND Parent) {
@@ -379,21 +428,24 @@ private:
     return false;
   }
 
-  // What a screen reader tells of the control: its caption, the label
-  // before it, or what F11 reads out (the hint, an edit's text hint).
+  // What a screen reader tells of the control, read through the
+  // accessibility layer. Wine's names an edit by the label before it and a
+  // button or check box by its caption, as Windows does; every other list
+  // and box it names by its window text (a combo box's content) or not at
+  // all, where Windows takes the label before it. For those the check reads
+  // what Windows takes the name from: that label, or else the hint the
+  // control names itself by where the system finds no name.
   bool HasName(HWND Wnd, HWND Parent) {
-    TControl* control = TControl::FromHandle(Wnd);
-    if (!control->Hint().empty()) return true;
-    if (auto* edit = dynamic_cast<TEdit*>(control); edit && !edit->TextHint().empty()) return true;
     if (IsClass(Wnd, L"SysTabControl32")) return true;  // its tabs tell it
-    if (!NeedsLabel(Wnd)) return !WithoutMnemonics(WindowText(Wnd)).empty();
-    // An edit's or combo box's own text is its content.
-    const bool textIsContent = IsClass(Wnd, L"Edit") || IsClass(Wnd, L"ComboBox") || IsClass(Wnd, L"RichEdit20W") ||
-                               IsClass(Wnd, L"RICHEDIT50W");
-    return HasLabel(Wnd, Parent) || (!textIsContent && !WindowText(Wnd).empty());
+    if (IsClass(Wnd, L"Edit") || IsClass(Wnd, L"Button")) return !Trimmed(AccessibleName(Wnd)).empty();
+    return HasLabel(Wnd, Parent) || !Trimmed(TControl::FromHandle(Wnd)->Hint()).empty();
   }
 
   void CheckKeyboard(HWND Wnd, HWND Parent) {
+    // A speed button never takes the focus, but a screen reader's pointer
+    // reads it out all the same.
+    if (IsClass(Wnd, L"CorvaneSpeedButton") && ReachablyEnabled(Wnd, FForm) && Trimmed(AccessibleName(Wnd)).empty())
+      Add(lkNoName, Wnd, L"has no accessible name: no caption or hint");
     if (!TakesInput(Wnd) || !ReachablyEnabled(Wnd, FForm)) return;
     if (!(StyleOf(Wnd) & WS_TABSTOP)) {
       bool groupReached = false;
@@ -402,7 +454,7 @@ private:
           groupReached = groupReached || (IsRadio(sibling) && (StyleOf(sibling) & WS_TABSTOP));
       if (!groupReached) Add(lkNotInTabOrder, Wnd, L"has no tab stop");
     }
-    if (!HasName(Wnd, Parent)) Add(lkNoName, Wnd, L"has neither a caption, a label before it nor a hint");
+    if (!HasName(Wnd, Parent)) Add(lkNoName, Wnd, L"has no accessible name: no caption, label before it or hint");
   }
 
   void CheckTabSequence(const std::vector<HWND>& Siblings) {
@@ -451,6 +503,7 @@ private:
 
   HWND FForm;
   std::vector<TLayoutFinding>& FFindings;
+  TOwnFonts* FFonts;
   int FDpi = 96;
   std::wstring FFormName;
   bool FCutByScreen = false;
@@ -470,13 +523,14 @@ const wchar_t* LayoutFindingKindName(TLayoutFindingKind Kind) {
     case lkNoName: return L"no name";
     case lkNoDefaultButton: return L"no default button";
     case lkNoCancelButton: return L"no cancel button";
+    case lkFontScale: return L"font scale";
   }
   return L"?";
 }
 
-std::vector<TLayoutFinding> CheckLayout(HWND Form) {
+std::vector<TLayoutFinding> CheckLayout(HWND Form, TOwnFonts* Fonts) {
   std::vector<TLayoutFinding> findings;
-  TLayoutWalk(Form, findings).Run();
+  TLayoutWalk(Form, findings, Fonts).Run();
   return findings;
 }
 
@@ -494,8 +548,9 @@ void ExpectSoundLayouts(const std::wstring& PictureName) {
   // A finding is told once per run: the same form pictured again in the
   // other style (same sizes) repeats it.
   static std::set<std::wstring> told;
+  static TOwnFonts fonts;
   for (HWND form : forms)
-    for (const TLayoutFinding& finding : CheckLayout(form)) {
+    for (const TLayoutFinding& finding : CheckLayout(form, &fonts)) {
       const std::wstring text = L"[" + std::wstring(LayoutFindingKindName(finding.Kind)) + L"] " + finding.Form + L" " +
                                 finding.Control + L": " + finding.Details;
       if (told.insert(text).second) ADD_FAILURE() << ToUtf8(text) << " (picture " << ToUtf8(PictureName) << ")";

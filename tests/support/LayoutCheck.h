@@ -3,11 +3,13 @@
 // their controls, siblings do not overlap and stay inside their parent, list
 // columns hold their headers and the dates, times and sizes they show, a
 // form fits a 1280 x 1024 screen at 96 dpi, every control that takes input
-// is reached with Tab in reading order and has a name a screen reader can
-// tell, and a dialog's OK and Cancel answer Enter and Esc. It reads the live
-// window tree only, so it costs no settle time.
+// is reached with Tab in reading order and has a name the accessibility
+// layer tells a screen reader (a speed button too), and a dialog's OK and Cancel answer Enter and Esc; a label's font
+// of its own follows the form's DPI as the form's font does. It reads the live window tree only, so it costs no settle
+// time.
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,10 @@ enum TLayoutFindingKind {
   lkFormTooLarge,      // the form's design size exceeds 1280 x 1024
   lkNotInTabOrder,     // an enabled input control Tab never reaches
   lkTabOrderReversed,  // Tab goes up or to the left within a container
-  lkNoName,            // an input control without caption or label before it
+  lkNoName,            // an input control the accessibility layer gives no name
   lkNoDefaultButton,   // an OK button that Enter does not press
   lkNoCancelButton,    // a Cancel button that Esc does not press
+  lkFontScale,         // a label's own font grew or shrank unlike the form's DPI
 };
 
 // The kind's name as the findings print it ("clipped text", ...).
@@ -36,8 +39,18 @@ struct TLayoutFinding {
   std::wstring Details;  // the numbers: what the control needs and has
 };
 
+// The height of each label's own font as a form showed it, by form and
+// label: a font scaled twice shows only beside itself at another DPI.
+struct TFontSeen {
+  int Dpi;
+  int Height;  // pixels of the character height
+};
+using TOwnFonts = std::map<std::wstring, TFontSeen>;
+
 // Everything the check finds on one shown form (a top-level window of ours).
-std::vector<TLayoutFinding> CheckLayout(HWND Form);
+// With Fonts, a label's own font is compared with the same label's at the
+// DPI it was last seen at, and kept for the next look.
+std::vector<TLayoutFinding> CheckLayout(HWND Form, TOwnFonts* Fonts = nullptr);
 
 // Checks every visible form of this process and fails the running test
 // once for each finding not reported before (the picture's name tells the

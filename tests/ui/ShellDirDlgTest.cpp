@@ -20,6 +20,7 @@
 #include "platform/MemIniFile.h"
 #include "platform/Themes.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -534,6 +535,48 @@ TEST_F(DirDlg, TheSettingsSurviveTheDialogInTheirSection) {
   again.LoadFromIni(ini, L"DirDialog");
   EXPECT_EQ(again.History(), std::vector<std::wstring>{Dir + L"\\data"});
   EXPECT_TRUE(again.cbxFiles.Checked());
+}
+
+// Widths taken at 96 dpi (the file list ticked on: it goes beside the tree)
+// and the dialog opened again at 144 dpi: the panels come back at the new
+// DPI's size and every control keeps its room (the OK button right of the
+// free-space line, not over it).
+TEST_F(DirDlg, WidthsKeptAt96DpiFitTheDialogOpenedAgainAt144Dpi) {
+  const std::wstring ini = Dir + L"\\Recover.ini";
+  std::wstring folder = Dir + L"\\data";
+  int dirWidth = 0, fileWidth = 0;
+  {
+    TShellDirDialog dialog;
+    dialog.LoadFromIni(ini, L"DirDialog");
+    Run(dialog, folder, [&](TShellDirDialog& D) {
+      FormDriver::Tick(D.cbxFiles, true);
+      dirWidth = D.PanelLeft.Width();
+      fileWidth = D.PanelRight.Width();
+      FormDriver::Click(D.btbOK);
+    });
+  }
+  EXPECT_EQ(dirWidth, 408) << "the list goes beside the tree, not into it";
+  const TMemIniFile file(ini);
+  EXPECT_EQ(file.ReadInteger(L"DirDialog", L"DirWidth", 0), dirWidth);
+  EXPECT_EQ(file.ReadInteger(L"DirDialog", L"FileWidth", 0), fileWidth);
+
+  TShellDirDialog again;
+  again.ChangeDpi(144);
+  again.LoadFromIni(ini, L"DirDialog");
+  std::vector<test::TLayoutFinding> findings;
+  Run(again, folder, [&](TShellDirDialog& D) {
+    Application.ProcessMessages();
+    EXPECT_NEAR(D.PanelLeft.Width(), ScaleFrom96(dirWidth, 144), 1);
+    EXPECT_NEAR(D.PanelRight.Width(), ScaleFrom96(fileWidth, 144), 1);
+    findings = test::CheckLayout(D.Handle());
+    test::SaveScreenshot(L"shelldirdlg-reopened-144");
+    FormDriver::Click(D.btbOK);
+  });
+  for (const test::TLayoutFinding& f : findings)
+    ADD_FAILURE() << Text(test::LayoutFindingKindName(f.Kind)) << " " << Text(f.Control) << ": " << Text(f.Details);
+  // Kept again in 96-dpi units.
+  const TMemIniFile after(ini);
+  EXPECT_NEAR(after.ReadInteger(L"DirDialog", L"DirWidth", 0), dirWidth, 1);
 }
 
 TEST_F(DirDlg, WithoutFileViewTheBoxIsHiddenAndTheFormOnlyAsWideAsTheTree) {

@@ -74,13 +74,14 @@ TEST(WinUtilsPlacement, ARectangleOutsideTheWorkAreaComesBackWithTheMarginsOfThe
       {"near the right edge", 96, {wa.right - 100, wa.top + 100}, {300, 200}, {wa.right - 300 - 20, wa.top + 100}},
       {"near the bottom", 96, {wa.left + 100, wa.bottom - 50}, {300, 200}, {wa.left + 100, wa.bottom - 200 - 30}},
       {"right edge at 144 dpi", 144, {wa.right - 1, wa.top + 100}, {300, 200}, {wa.right - 300 - 30, wa.top + 100}},
-      {"below the bottom at 144 dpi", 144, {wa.left + 100, wa.bottom + 10}, {300, 200},
+      {"below the bottom at 144 dpi",
+       144,
+       {wa.left + 100, wa.bottom + 10},
+       {300, 200},
        {wa.left + 100, wa.bottom - 200 - 45}},
       {"left of and above the work area", 96, {wa.left - 50, wa.top - 10}, {300, 200}, {wa.left + 20, wa.top + 20}},
-      {"larger than the work area", 96, {wa.left + 10, wa.top + 10}, {ww + 100, wh + 100},
-       {wa.left + 20, wa.top + 20}},
-      {"larger at 144 dpi", 144, {wa.right - 10, wa.bottom - 10}, {ww + 100, wh + 100},
-       {wa.left + 30, wa.top + 30}},
+      {"larger than the work area", 96, {wa.left + 10, wa.top + 10}, {ww + 100, wh + 100}, {wa.left + 20, wa.top + 20}},
+      {"larger at 144 dpi", 144, {wa.right - 10, wa.bottom - 10}, {ww + 100, wh + 100}, {wa.left + 30, wa.top + 30}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -112,9 +113,21 @@ TEST(WinUtilsPlacement, PlaceFormSetsThePositionOrMovesTheFormInside) {
       {"a negative x keeps the left", 96, {-1, 250}, false, poDesigned, {150, 250}, false, false},
       {"above the point", 96, {200, 500}, true, poDesigned, {200, 500}, false, true},
       {"near the right edge", 96, {wa.right - 10, 200}, false, poDesigned, {wa.right - 20, 200}, true, false},
-      {"near the right edge at 144 dpi", 144, {wa.right - 10, 200}, false, poDesigned, {wa.right - 30, 200}, true,
+      {"near the right edge at 144 dpi",
+       144,
+       {wa.right - 10, 200},
+       false,
+       poDesigned,
+       {wa.right - 30, 200},
+       true,
        false},
-      {"below the bottom at 144 dpi", 144, {200, wa.bottom + 40}, false, poDesigned, {200, wa.bottom - 45}, false,
+      {"below the bottom at 144 dpi",
+       144,
+       {200, wa.bottom + 40},
+       false,
+       poDesigned,
+       {200, wa.bottom - 45},
+       false,
        true},
   };
   for (const auto& c : cases) {
@@ -205,7 +218,9 @@ TEST(WinUtilsPlacement, AFormWidensForTheTextOfItsFieldButNotBelowItsLeastWidth)
 TEST(WinUtilsPlacement, FitRectToMonitorKeepsAWiderMarginAndMovesEdgesLyingOnTheWorkArea) {
   const RECT wa = WorkArea();
   const int ww = wa.right - wa.left, wh = wa.bottom - wa.top;
-  const auto rect = [](int Left, int Top, int Width, int Height) { return RECT{Left, Top, Left + Width, Top + Height}; };
+  const auto rect = [](int Left, int Top, int Width, int Height) {
+    return RECT{Left, Top, Left + Width, Top + Height};
+  };
   const struct {
     const char* Name;
     int Dpi;
@@ -214,9 +229,13 @@ TEST(WinUtilsPlacement, FitRectToMonitorKeepsAWiderMarginAndMovesEdgesLyingOnThe
   } cases[] = {
       {"inside stays", 96, rect(wa.left + 100, wa.top + 80, 400, 300), {wa.left + 100, wa.top + 80}},
       {"on the left and top edges", 96, rect(wa.left, wa.top, 400, 300), {wa.left + 50, wa.top + 50}},
-      {"across the right and bottom edges", 96, rect(wa.right - 100, wa.bottom - 100, 400, 300),
+      {"across the right and bottom edges",
+       96,
+       rect(wa.right - 100, wa.bottom - 100, 400, 300),
        {wa.right - 400 - 50, wa.bottom - 300 - 50}},
-      {"across the edges at 144 dpi", 144, rect(wa.right - 100, wa.bottom - 100, 400, 300),
+      {"across the edges at 144 dpi",
+       144,
+       rect(wa.right - 100, wa.bottom - 100, 400, 300),
        {wa.right - 400 - 75, wa.bottom - 300 - 75}},
       {"larger than the work area", 96, rect(wa.left, wa.top, ww + 10, wh + 10), {wa.left + 50, wa.top + 50}},
   };
@@ -248,24 +267,30 @@ public:
   TComboBox DropDown{this, {.Left = 150, .Top = 80, .Width = 120, .Height = 21}, csDropDown};
 };
 
-TEST(WinUtilsDpi, OwnerDrawnComboBoxesAtAnyDepthTakeTheNewDpiAndOthersKeepTheirHeight) {
-  const struct {
-    int Old, New, Expected;
-  } cases[] = {{96, 144, 24}, {96, 96, 16}, {144, 96, 11}, {120, 120, 16}};
+// Heights given at 96 dpi, the form then at the case's DPI: each box is
+// scaled once however often the form asks (a form made at 144 dpi asks at
+// its start, when its boxes are at 144 dpi already, and after each change),
+// and back at 96 dpi it has its height again.
+TEST(WinUtilsDpi, OwnerDrawnComboBoxesAtAnyDepthTakeTheNewDpiOnceAndOthersKeepTheirHeight) {
+  const struct { int Dpi, Expected; } cases[] = {{144, 24}, {96, 16}, {120, 20}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Old) + " to " + std::to_string(c.New));
+    SCOPED_TRACE(std::to_string(c.Dpi));
     TComboForm form;
     form.Fixed.SetItemHeight(16);
     form.Variable.SetItemHeight(16);
+    form.ChangeDpi(c.Dpi);
     const int dropDownItem = form.DropDown.ItemHeight();
     const RECT dropDownRect = WindowRect(form.DropDown);
-    ScaleComboItemHeights(form, c.Old, c.New);
+    for (int ask = 0; ask < 2; ++ask) ScaleComboItemHeights(form, c.Dpi);
     EXPECT_EQ(form.Fixed.ItemHeight(), c.Expected);
     EXPECT_EQ(SendMessageW(form.Fixed.Handle(), CB_GETITEMHEIGHT, 0, 0), c.Expected);
     EXPECT_EQ(form.Variable.ItemHeight(), c.Expected);
     EXPECT_EQ(form.DropDown.ItemHeight(), dropDownItem);
     const RECT now = WindowRect(form.DropDown);
     EXPECT_EQ(now.bottom - now.top, dropDownRect.bottom - dropDownRect.top);
+    form.ChangeDpi(96);
+    ScaleComboItemHeights(form, 96);
+    EXPECT_EQ(form.Fixed.ItemHeight(), 16);
   }
 }
 
@@ -275,8 +300,8 @@ TEST(WinUtilsText, LineCountCountsCrLfPairsOnly) {
   const struct {
     const wchar_t* Text;
     int Lines;
-  } cases[] = {{L"", 1},           {L"one", 1},          {L"one\r\ntwo", 2}, {L"one\r\n", 2},
-               {L"\r\n\r\n", 3},    {L"one\ntwo", 1},     {L"one\rtwo", 1},   {L"a\r\r\nb\n\r\nc", 3}};
+  } cases[] = {{L"", 1},         {L"one", 1},      {L"one\r\ntwo", 2}, {L"one\r\n", 2},
+               {L"\r\n\r\n", 3}, {L"one\ntwo", 1}, {L"one\rtwo", 1},   {L"a\r\r\nb\n\r\nc", 3}};
   for (const auto& c : cases) EXPECT_EQ(LineCount(c.Text), c.Lines) << testing::PrintToString(std::wstring(c.Text));
 }
 
@@ -440,9 +465,9 @@ TEST(WinUtilsCodePages, TheListIsSortedWithTheFirstLineOnTop) {
     EXPECT_EQ(std::count(name.begin(), name.end(), L'('), std::count(name.begin(), name.end(), L')'))
         << "a parenthesis inside the name keeps its partner";
     if (i > 1) {
-      EXPECT_NE(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, list[i - 1].Text.c_str(), -1, entry.Text.c_str(),
-                               -1),
-                CSTR_GREATER_THAN)
+      EXPECT_NE(
+          CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, list[i - 1].Text.c_str(), -1, entry.Text.c_str(), -1),
+          CSTR_GREATER_THAN)
           << "after " << testing::PrintToString(list[i - 1].Text);
     }
     has1252 = has1252 || entry.CodePage == 1252;

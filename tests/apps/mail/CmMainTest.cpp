@@ -18,6 +18,7 @@
 
 #include "archive/IniFileUtils.h"
 #include "archive/SelectDlg.h"
+#include "foundation/CvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinShell.h"
@@ -98,6 +99,7 @@ protected:
     // Boxes are recorded and answered with Cancel; the password dialog runs
     // OnPassword (none: Cancel).
     Application.OnModalShown = [this](TForm& Form) {
+      Shown.push_back(Form.Caption());
       SendMessageW(Form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
       Application.ProcessMessages();
       if (auto* pwd = dynamic_cast<TNewPwdDialog*>(&Form)) {
@@ -150,6 +152,8 @@ protected:
   int Passwords = 0;
   std::vector<std::wstring> Boxes;
   std::vector<TMsgDialogType> BoxTypes;
+  // The captions of the modal windows, in the order they came.
+  std::vector<std::wstring> Shown;
 };
 
 TEST_F(MailMain, TheSettingsGoToTheIniOnCloseBesideAnUnrelatedSection) {
@@ -581,6 +585,33 @@ TEST_F(MailMain, PicturesInBothStylesAtTwoDpiInEnglishAndGermanWithEveryOptionsP
   EXPECT_EQ(saved, 8);
   EXPECT_EQ(pages, 12);
   EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
+}
+
+// The file view is titled with the profile's label and name, one colon
+// between; the log view of a task not saved yet names the log it looked
+// for: the one the backup will write.
+TEST_F(MailMain, TheFileViewsTitleAndTheMissingLogsNameReadRightInBothLanguages) {
+  const struct {
+    bool German;
+    const wchar_t* Title;
+    const wchar_t* NotFound;
+  } cases[] = {{false, L"Thunderbird profile: ", L"Log file not found: "},
+               {true, L"Thunderbird-Profil: ", L"Protokolldatei nicht gefunden: "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.German ? "German" : "English");
+    if (c.German) test::UseGerman();
+    Shown.clear();
+    Boxes.clear();
+    TMainForm form(Args());
+    ShowActive(form);
+    FormDriver::Click(form.bbShowFiles);
+    FormDriver::Click(form.bbShowLog);
+    ASSERT_EQ(Shown.size(), 2u) << testing::PrintToString(Shown);
+    EXPECT_EQ(Shown[0], c.Title + form.leProfile.Text());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0], c.NotFound + AddPathDelimiter(GetLogFolder()) + L"tb-" + kProfile + L".log");
+    form.Hide();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -73,6 +74,28 @@ TEST(ZipPage, ListsTheArchiveOfTheCommandLineAndShowsEveryMark) {
       const RECT node = documents->DisplayRect(true);
       EXPECT_GT(tree.Count(node, ToColorRef(selection.Background)), 0) << "the selection's colour";
       EXPECT_GT(tree.Count(node, ToColorRef(selection.Text)), 0) << "the folder's name on it";
+    }
+
+    // The sizes stand at the right of their column, under its right-aligned
+    // header: the text of the first row's size ends in the column's last
+    // few pixels.
+    {
+      test::TMemoryBitmap list(form.lvFiles.Width(), form.lvFiles.Height());
+      SendMessageW(form.lvFiles.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(list.DC()), PRF_CLIENT);
+      const RECT row = form.lvFiles.ItemRect(0);
+      const int left = form.lvFiles.ColumnWidth(0) + form.lvFiles.ColumnWidth(1);
+      const int right = left + form.lvFiles.ColumnWidth(2);
+      const COLORREF background = list.At(right - 1, (row.top + row.bottom) / 2);
+      int first = right, last = left;
+      for (int y = row.top; y < row.bottom; ++y)
+        for (int x = left; x < right; ++x)
+          if (list.At(x, y) != background) {
+            first = std::min(first, x);
+            last = std::max(last, x);
+          }
+      EXPECT_FALSE(form.ZipRows().SizeText(0).empty());
+      EXPECT_GT(last, right - ScaleFrom96(12, Dpi)) << "the size ends at the column's right";
+      EXPECT_GT(first, left + ScaleFrom96(12, Dpi)) << "not at its left";
     }
 
     // A press on a row's mark toggles its file, one pixel right of the mark

@@ -1,0 +1,71 @@
+// The name a screen reader gets for a control through the accessibility
+// layer: a picture button and a tree without a label before them are named
+// by their hints, a captioned button keeps its caption, and a control
+// without a hint is left to the system's own object.
+#include <windows.h>
+
+#include <oleacc.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ComCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Handles.h"
+#include "platform/StdCtrls.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+// As a screen reader asks it; "<none>" when no object comes.
+std::wstring AccessibleName(HWND Wnd) {
+  const TComInit com;
+  TComPtr<IAccessible> object;
+  if (FAILED(AccessibleObjectFromWindow(Wnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&object))) ||
+      !object)
+    return L"<none>";
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  TBStr name;
+  object->get_accName(self, &name);
+  return name.Text();
+}
+
+class TNamesForm : public TForm {
+public:
+  TNamesForm() : TForm({.Caption = L"Names", .ClientWidth = 300, .ClientHeight = 200}) {
+    btGlyph.SetHint(L"Add a file");
+    btCaption.SetHint(L"Closes the window");
+    tvFolders.SetHint(L"Folders");
+  }
+  TButton btGlyph{this, {.Name = L"btGlyph", .Left = 10, .Top = 10, .Width = 25, .Height = 25}};
+  TButton btCaption{this,
+                    {.Name = L"btCaption", .Left = 40, .Top = 10, .Width = 75, .Height = 25, .Caption = L"&Close"}};
+  TButton btBare{this, {.Name = L"btBare", .Left = 120, .Top = 10, .Width = 25, .Height = 25}};
+  TTreeView tvFolders{this, {.Name = L"tvFolders", .Left = 10, .Top = 40, .Width = 280, .Height = 150}};
+};
+
+TEST(AccessibleNames, AControlWithoutANameOfItsOwnIsNamedByItsHint) {
+  TNamesForm form;
+  form.Show();
+  Application.ProcessMessages();
+  const struct {
+    TControl& Control;
+    const wchar_t* Name;
+  } cases[] = {
+      {form.btGlyph, L"Add a file"},
+      {form.btCaption, L"Close"},
+      {form.btBare, L""},
+      {form.tvFolders, L"Folders"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AccessibleName(c.Control.Handle()), c.Name) << ToUtf8(c.Control.Name());
+  // A hint changed later (a translation, a new folder) is the name from then on.
+  form.btGlyph.SetHint(L"Datei hinzufügen");
+  EXPECT_EQ(AccessibleName(form.btGlyph.Handle()), L"Datei hinzufügen");
+  form.Hide();
+}
+
+}  // namespace
