@@ -208,4 +208,3 @@ private:
   TTimer FPromptTimer{60000, false};
 };
 
-extern TMainForm* MainForm;

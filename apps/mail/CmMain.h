@@ -227,4 +227,3 @@ private:
   bool FIniGiven = false;
 };
 
-extern TMainForm* MainForm;

@@ -51,16 +51,7 @@
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
 
-TMainForm* MainForm = nullptr;
-
 namespace {
-
-// A folder as the destination box shows it: without its trailing backslash,
-// except a drive's root ("C:\").
-std::wstring ExcludeTrailingPathDelimiter(const std::wstring& Dir) {
-  if (Dir.size() > 3 && Dir.back() == L'\\') return Dir.substr(0, Dir.size() - 1);
-  return Dir;
-}
 
 // The boxes' histories hold paths: each once, without its trailing
 // backslash (a drive's root keeps it), so "D:\b" and "D:\b\" are one
@@ -68,8 +59,8 @@ std::wstring ExcludeTrailingPathDelimiter(const std::wstring& Dir) {
 THistoryTexts PathHistory(const THistoryTexts& Items, const std::wstring& Newest = {}) {
   THistoryTexts history;
   for (auto it = Items.rbegin(); it != Items.rend(); ++it)
-    InsertHistoryItem(history, ExcludeTrailingPathDelimiter(*it), DefaultHistoryCount);
-  InsertHistoryItem(history, ExcludeTrailingPathDelimiter(Newest), DefaultHistoryCount);
+    InsertHistoryItem(history, RemovePathDelimiter(*it), DefaultHistoryCount);
+  InsertHistoryItem(history, RemovePathDelimiter(Newest), DefaultHistoryCount);
   return history;
 }
 
@@ -78,7 +69,7 @@ THistoryTexts PathHistory(const THistoryTexts& Items, const std::wstring& Newest
 void AddToCombo(TComboBox& Combo, const std::wstring& Text) {
   if (Text.empty()) return;
   Combo.SetItems(PathHistory(Combo.Items(), Text));
-  Combo.SetText(ExcludeTrailingPathDelimiter(Text));
+  Combo.SetText(RemovePathDelimiter(Text));
 }
 
 }  // namespace
@@ -565,12 +556,9 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   FormCreate(Args);
 }
 
-TMainForm::~TMainForm() {
-  if (MainForm == this) MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
-  MainForm = this;
   FFilterDialog = std::make_unique<TFilterDialog>();
   FPreview = std::make_unique<TShowFilePreview>();
   TranslateComponent(*this);
@@ -595,15 +583,13 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
 
   DefHeight = ClientHeight();
   DefWidth = ClientWidth();
-  GetAppAndUserFolders(AppPath, UserPath);
-  InitProgramInfo(L"CorvaneRecover", L" - Vers. 5.11", L"", 3, ProgVersName, ProgVersDate);
+  Places = SettleProgramPlaces(L"CorvaneRecover", L" - Vers. 5.11");
   CvPath = FindEngineProgram();
 
-  const std::wstring settingsFolder = ProgramSettingsFolder(AppPath, PrgPath);
-  FEngineIni = settingsFolder + L"Corvane.ini";
-  FIniName = settingsFolder + PrgName + L".ini";
-  PrepareSettingsFile(FIniName);
-  ApplySettings(ReadRecoverSettings(*TUnicodeIniFile::CreateForRead(FIniName), Top(), Left(), UserPath, TodayNumber()));
+  FEngineIni = SettleEngineSettings();
+  FIniName = ProgramSettingsFile();
+  ApplySettings(
+      ReadRecoverSettings(*TUnicodeIniFile::CreateForRead(FIniName), Top(), Left(), Places.UserPath, TodayNumber()));
   KeepOnMonitor(*this);
   dtpBakDate.SetFormat(PickerDateFormat);
   dtpRest.SetFormat(PickerDateFormat);
@@ -641,7 +627,6 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   btRestore.SetImageIndex(giRestore);
   FRun = std::make_unique<TRestoreRun>(*this, FLogName);
 
-  FPrinterSettings = LoadPrinterSettings(FEngineIni, L"Printer");
   FZipBufferSize = ReadIniInteger(FEngineIni, L"Config", L"BufferSize", 4194304);
   ApplyProgramStyle(UseDarkMode);
 }
@@ -731,9 +716,9 @@ TRecoverSettings TMainForm::CollectSettings() const {
 void TMainForm::FormShow() {
   FFilterDialog->LoadFromIni(FIniName, L"FileFilter");
   ShowFilterInfo();
-  InsertHistoryItem(FTargetHistory, ExcludeTrailingPathDelimiter(Target), DefaultHistoryCount);
+  InsertHistoryItem(FTargetHistory, RemovePathDelimiter(Target), DefaultHistoryCount);
   cbTarget.SetItems(FTargetHistory);
-  cbTarget.SetText(ExcludeTrailingPathDelimiter(Target));
+  cbTarget.SetText(RemovePathDelimiter(Target));
   {
     // The history goes below the archive the settings or the command line named.
     const std::wstring archive = edZipArchive.Text();
@@ -908,7 +893,7 @@ void TMainForm::SetSourceFolder(const std::wstring& Dir, bool ShowZip, bool Rese
   } else if (TTreeNode* node = fShellTreeView.Selected()) {
     fShellTreeView.Refresh(node);
   }
-  fShellTreeView.SetPath(inZip ? Dir : ExistingParentDir(Dir, UserPath));
+  fShellTreeView.SetPath(inZip ? Dir : ExistingParentDir(Dir, Places.UserPath));
   if (TTreeNode* node = fShellTreeView.Selected()) node->MakeVisible();
   edFolder.SetText(fShellTreeView.Path());
   fShellListView.SetShowZip(!ShowZip);
@@ -1029,7 +1014,7 @@ void TMainForm::btNoFilesClick() { fShellListView.ClearSelection(); }
 void TMainForm::btDestClick() {
   Target = cbTarget.Text();
   if (SelectFolderEx(_(L"Select destination directory"), true, true, false, L"", Target)) {
-    AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(Target));
+    AddToCombo(cbTarget, RemovePathDelimiter(Target));
   }
 }
 
@@ -1059,7 +1044,7 @@ TRestoreOptions TMainForm::CollectDirOptions() const {
 
 void TMainForm::StartDirectoryRestore() {
   const TRestoreOptions options = CollectDirOptions();
-  AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
+  AddToCombo(cbTarget, RemovePathDelimiter(options.Target));
   AddToCombo(edFolder, options.Source);
   FRun->Execute(options, [&] {
     // The filter as it is now, whatever the filter dialog does meanwhile.
@@ -1115,7 +1100,7 @@ void TMainForm::StartScheduleRestore(bool Preview) {
   options.SchedDriveId = edDriveId.Text();
   options.SchedRestoreDate = static_cast<int>(std::floor(dtpRest.Date()));
   AddToCombo(edFolder, options.Source);
-  if (!Preview) AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
+  if (!Preview) AddToCombo(cbTarget, RemovePathDelimiter(options.Target));
   RestoreFromSchedule(*FRun, options, FileFilter, Preview);
   if (FCloseAfterRun) {
     FCloseAfterRun = false;
@@ -1159,7 +1144,7 @@ void TMainForm::btRestoreClick() {
     return;
   }
   const TRestoreOptions options = CollectOptions();
-  AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
+  AddToCombo(cbTarget, RemovePathDelimiter(options.Target));
   AddToCombo(edFolder, edFolder.Text());
   // What is selected now is what the run restores, whatever the list
   // shows while it runs.
@@ -1185,7 +1170,7 @@ void TMainForm::btLogClick() {
   }
   ShowLogFile(Caption(), FLogName, _(L"Previous section"), _(L"Next section"), L"CorvaneRecover", _(L"Previous error"),
               _(L"Next error"), L"  *** ", Format(_(L"Log files|*.%s|all|*.*"), {L"log"}), DefaultPos, 0, stShow,
-              sbOpen | sbPrint | sbSearch | sbSection | sbError | sbCodepage, FPrinterSettings, 0);
+              sbOpen | sbPrint | sbSearch | sbSection | sbError | sbCodepage, EngineSettings.PrinterSettings, 0);
 }
 
 // ---- Help, information, association, open ----
@@ -1195,7 +1180,7 @@ void TMainForm::bbHelpClick() { ShowHelpTopic(OnZipPage() ? L"cv-recover.html#zi
 void TMainForm::btInfoClick() {
   POINT at = TopLeftPos(bbInfo);
   at.x += ScaleToForm(30, *this);
-  InfoDialogAt(at, ProgramInfoText(CvPath, ProgVersDate, 3));
+  InfoDialogAt(at, ProgramInfoText(CvPath, Places.ProgVersDate, 3));
 }
 
 void TMainForm::btOptionsClick() {
@@ -1409,7 +1394,7 @@ bool TMainForm::SelectZipArchive(bool DirMode) {
       DirMode ? _(L"Select zip archive in root folder for restore") : _(L"Select zip archive for restore");
   const std::wstring text = edZipArchive.Text();
   if (text.empty()) {
-    OpenDialog.InitialDir = Source.empty() ? UserPath : Source;
+    OpenDialog.InitialDir = Source.empty() ? Places.UserPath : Source;
     OpenDialog.FileName.clear();
   } else {
     OpenDialog.InitialDir = ExtractFilePath(text);
@@ -1659,7 +1644,7 @@ void TMainForm::StartZipRestore() {
   TRestoreOptions options = CollectOptions();
   options.Source = edZipArchive.Text();
   options.CreationTime = false;
-  AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
+  AddToCombo(cbTarget, RemovePathDelimiter(options.Target));
   FRun->Execute(options, [&] {
     RestoreZipFiles(*FRun, ZipFileList, FZipListing->EmptyDirs(), FZipListing->CryptPwd(), FZipListing->KeyMode());
   });

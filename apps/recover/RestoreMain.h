@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/ProgramSettings.h"
 #include "apps/recover/CvFileList.h"
 #include "apps/recover/CvTempDir.h"
 #include "apps/recover/RecoverSettings.h"
@@ -264,8 +265,8 @@ public:
   TRestoreOptions CollectOptions() const;
 
   // State the window and the runs share.
-  std::wstring Source, Target, CvTempDir, UserPath, AppPath, CvPath;
-  std::wstring ProgVersName, ProgVersDate;
+  TProgramPlaces Places;
+  std::wstring Source, Target, CvTempDir, CvPath;
   std::vector<std::wstring> FileList;
   int DefHeight = 0, DefWidth = 0;
   int RMode = rmDirs;
@@ -345,7 +346,6 @@ private:
   // The window was asked to close during a scan: it closes once the scan ends.
   bool FCloseAfterScan = false;
   TCvTempDir FTempDir;
-  TPrinterSettings FPrinterSettings;
   // The engine's copy buffer, also the buffer of the archives the zip page opens.
   int32_t FZipBufferSize = 4194304;
   bool FCloseAfterRun = false;
@@ -356,4 +356,3 @@ private:
   std::vector<std::wstring> FSourceHistory, FZipHistory, FTargetHistory;
 };
 
-extern TMainForm* MainForm;

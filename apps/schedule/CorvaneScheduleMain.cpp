@@ -218,9 +218,7 @@ THauptForm::THauptForm(const std::vector<std::wstring>& Args)
   FormCreate(Args);
 }
 
-THauptForm::~THauptForm() {
-  if (TaskScheduleDialog == FTaskDialog.get()) TaskScheduleDialog = nullptr;
-}
+THauptForm::~THauptForm() = default;
 
 // --- Start ------------------------------------------------------------------------
 
@@ -264,7 +262,6 @@ void THauptForm::FormShow() {
     return;
   }
   FTaskDialog = std::make_unique<TTaskScheduleDialog>();
-  TaskScheduleDialog = FTaskDialog.get();
   FTaskDialog->InitTaskScheduler(TaskScheduler.get());
   const bool available = FTaskDialog->IsAvailable();
   btnCreateTask.SetEnabled(available);
