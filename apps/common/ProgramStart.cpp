@@ -7,6 +7,7 @@
 #include "platform/Forms.h"
 #include "platform/Gettext.h"
 #include "platform/Handles.h"
+#include "ui/HintKey.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -20,6 +21,7 @@ int RunProgram(const TProgramDescription& Program) {
     InitLanguage(ReadIniPathSetting(L"Corvane6\\"), L"Corvane.cfg", Program.Domains, args);
     LoadIconSets(PrgPath + L"images", Program.IconSets);
     ConnectCvUtilsMessages();
+    ConnectHintKey();
     Application.SetTitle(_(Program.Title));
     const std::unique_ptr<TForm> form = Program.MainForm(args);
     if (Program.Unattended)

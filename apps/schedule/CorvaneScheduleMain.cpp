@@ -29,7 +29,6 @@
 #include "tasksched/TaskSchedRoutines.h"
 #include "tasksched/WinTask.h"
 #include "ui/DesktopIconDlg.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
