@@ -16,7 +16,6 @@
 #include "platform/Gettext.h"
 #include "platform/SysUtils.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/InpText.h"
@@ -384,10 +383,7 @@ bool TMailDialog::CheckSettings() {
 }
 
 void TMailDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) {
-    ShowHintOrLabel(TControl::FindControl(GetFocus()));
-    Key = 0;
-  } else if (Key == VK_F1) {
+  if (Key == VK_F1) {
     ShowHelpTopic(kHelpTopic);
     Key = 0;
   }

@@ -10,7 +10,6 @@
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMemo.h"
@@ -80,7 +79,6 @@ TMailTestDialog::TMailTestDialog()
   OKBtn.SetDefault(true);
   OKBtn.SetCancel(true);
 
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   bbShow.OnClick = [this](TControl*) { bbShowClick(); };
   bbDelete.OnClick = [this](TControl*) { bbDeleteClick(); };
   FormCreate();
@@ -130,10 +128,6 @@ void TMailTestDialog::LayOut(const std::wstring& Text) {
   OKBtn.SetBounds(width - OKBtn.Width() - gbLog.Left(), gbLog.Top() + gbLog.Height() + textTop / 2, OKBtn.Width(),
                   OKBtn.Height());
   SetClientHeight(3 * textTop + textHeight + gbLog.Height() + OKBtn.Height());
-}
-
-void TMailTestDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 void TMailTestDialog::bbShowClick() {

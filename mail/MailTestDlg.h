@@ -34,7 +34,6 @@ public:
 
 private:
   void FormCreate();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
   void bbShowClick();
   void bbDeleteClick();
   void LayOut(const std::wstring& Text);

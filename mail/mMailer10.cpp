@@ -7,6 +7,7 @@
 
 #include "files/FileUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/StringUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/Format.h"
@@ -69,11 +70,6 @@ std::wstring LogData(std::string_view Data) {
 }
 
 bool Contains(const std::wstring& Text, wchar_t C) { return Text.find(C) != std::wstring::npos; }
-
-bool SameName(const std::wstring& A, const std::wstring& B) {
-  return CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(), static_cast<int>(B.size()), TRUE) ==
-         CSTR_EQUAL;
-}
 
 // Writes Bytes to a new file beside FileName, which then replaces it.
 // Raises EWriteError with the system's reason; FileName is then as it was.
@@ -190,7 +186,7 @@ void TmMailer::ClearExtraHeaders() { FExtraHeaders.clear(); }
 void TmMailer::AddExtraHeader(const std::wstring& fId, const std::wstring& fContents) {
   // As a name-value list does it: the value replaces the one of the same
   // name, and an empty value removes the header.
-  const auto same = [&](const auto& Header) { return SameName(Header.first, fId); };
+  const auto same = [&](const auto& Header) { return SameFileName(Header.first, fId); };
   const auto it = std::find_if(FExtraHeaders.begin(), FExtraHeaders.end(), same);
   if (fContents.empty()) {
     if (it != FExtraHeaders.end()) FExtraHeaders.erase(it);

@@ -462,6 +462,10 @@ bool TForm::IsFormMessage(MSG& Msg) {
       if (!key) return true;
       Msg.wParam = key;
     }
+    if (Msg.message == WM_KEYDOWN && key == VK_F11 && shift == 0 && Application.OnHintKey) {
+      Application.OnHintKey(FindControl(GetFocus()));
+      return true;
+    }
     if (Msg.message == WM_KEYDOWN && !(shift & (ssAlt | ssCtrl))) {
       TControl* focused = FindControl(GetFocus());
       if (key == VK_RETURN || key == VK_ESCAPE) {

@@ -150,7 +150,8 @@ public:
   void RemoveImageList(TSVGIconImageList* List);
 
   // Keyboard handling of a message before it is dispatched: shortcuts, key
-  // preview, Enter and Esc, Tab, arrows and mnemonics. True when used.
+  // preview, F11 (Application.OnHintKey), Enter and Esc, Tab, arrows and
+  // mnemonics. True when used.
   bool IsFormMessage(MSG& Msg);
 
   bool KeyPreview = false;
@@ -241,6 +242,11 @@ public:
   // Called once a modal form is shown and its loop runs; tests drive the
   // form from here.
   std::function<void(TForm& Form)> OnModalShown;
+  // F11 alone that a form's own key preview left: every form hands it here
+  // with its focused control (nullptr when that is none of ours), and the
+  // key goes no further. The suite's answer, which reads out what the
+  // control is for, is put in place at start (ConnectHintKey of ui/HintKey).
+  std::function<void(TControl* Focused)> OnHintKey;
 
 private:
   friend class TForm;

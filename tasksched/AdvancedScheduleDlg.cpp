@@ -6,7 +6,6 @@
 #include "foundation/BuConsts.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -184,7 +183,6 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog()
   cbDurUnit.OnSelect = [this](TControl*) { cbDurUnitCloseUp(); };
   cbLimitUnit.OnSelect = [this](TControl*) { cbLimitUnitChange(); };
   OnShow = [this](TControl*) { FormShow(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   FormCreate();
 }
 
@@ -203,12 +201,6 @@ void TAdvancedScheduleDialog::FormShow() {
   dpExpire.SetFormat(PickerDateFormat);
   dtExpire.SetFormat(PickerTimeFormat);
   FitFormToWorkArea(*this);
-}
-
-void TAdvancedScheduleDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key != VK_F11) return;
-  Key = 0;
-  ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 void TAdvancedScheduleDialog::ShowUnit(TEdit& Edit, TUpDown& UpDown, TComboBox& Box, const TUnitValue& Value) {

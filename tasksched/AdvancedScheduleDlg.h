@@ -98,7 +98,6 @@ public:
 private:
   void FormCreate();
   void FormShow();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
   void cbExpireClick();
   void cbPowerClick();
   void cbRepUnitChange();

@@ -10,7 +10,6 @@
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
 #include "tasksched/TaskSchedPrompts.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -614,9 +613,6 @@ void TSelectSchedTaskDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key == VK_F1) {
     Key = 0;
     ShowHelpTopic(L"cv-sched.html#tasks");
-  } else if (Key == VK_F11) {
-    Key = 0;
-    ShowHintOrLabel(TControl::FindControl(GetFocus()));
   }
 }
 

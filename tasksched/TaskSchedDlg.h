@@ -186,5 +186,3 @@ private:
   bool FSyncing = false;
 };
 
-// The one wizard of the program, made at start and kept to its end.
-extern TTaskScheduleDialog* TaskScheduleDialog;

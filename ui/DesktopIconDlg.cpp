@@ -10,7 +10,6 @@
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
 #include "ui/ErrorActionDlg.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -244,9 +243,6 @@ void TDesktopIconDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (Key == VK_F1) {
     Key = 0;
     FormHelp();
-  } else if (Key == VK_F11) {
-    Key = 0;
-    ShowHintOrLabel(TControl::FindControl(GetFocus()));
   }
 }
 

@@ -5,7 +5,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/InpText.h"
@@ -92,7 +91,6 @@ TEditHistListDialog::TEditHistListDialog()
   UpBtn.OnClick = [this](TControl*) { UpBtnClick(); };
   DownBtn.OnClick = [this](TControl*) { DownBtnClick(); };
   OnShow = [this](TControl*) { FormShow(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
@@ -113,12 +111,6 @@ void TEditHistListDialog::FormShow() {
   // The list grows with the widest entry, up to a third of the monitor.
   if (FNeededWidth > lbxStringList.Width()) SetClientWidth(ClientWidth() + FNeededWidth - lbxStringList.Width());
   FitFormToWorkArea(*this);
-}
-
-void TEditHistListDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key != VK_F11) return;
-  Key = 0;
-  ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 bool TEditHistListDialog::Execute(POINT APos, const std::wstring& Titel, const std::wstring& Desc, TEntryList& HList,

@@ -41,7 +41,6 @@ public:
 private:
   void FormCreate();
   void FormShow();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void btnEditClick();
   void btnDeleteClick();

@@ -1,6 +1,7 @@
 #include "ui/HintKey.h"
 
 #include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -17,4 +18,8 @@ std::wstring HintOrLabel(const TControl& Control, THintRule Rule) {
 void ShowHintOrLabel(const TControl* Control, THintRule Rule) {
   if (!Control) return;
   if (const std::wstring text = HintOrLabel(*Control, Rule); !text.empty()) MessageDialog(text, mdtCustom);
+}
+
+void ConnectHintKey() {
+  Application.OnHintKey = [](TControl* Focused) { ShowHintOrLabel(Focused, hrRadioGroup); };
 }

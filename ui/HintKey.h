@@ -17,3 +17,8 @@ std::wstring HintOrLabel(const TControl& Control, THintRule Rule = hrControl);
 // Shows that text in a message box of type mdtCustom; nothing without a
 // control or without a text.
 void ShowHintOrLabel(const TControl* Control, THintRule Rule = hrControl);
+
+// Makes F11 on every form show the focused control's text, a radio group's
+// buttons read out by the group's caption (Application.OnHintKey). The
+// start of a program calls it once.
+void ConnectHintKey();

@@ -5,7 +5,6 @@
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
 #include "ui/CharTableDlg.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -126,9 +125,6 @@ void TInputTextDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
   if (TextFeld.Focused() && (Key == VK_RETURN || Key == VK_ESCAPE)) {
     SetModalResult(Key == VK_RETURN ? mrOk : mrCancel);
     Key = 0;
-  } else if (Key == VK_F11) {
-    Key = 0;
-    ShowHintOrLabel(TControl::FindControl(GetFocus()));
   }
 }
 

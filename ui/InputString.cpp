@@ -2,7 +2,6 @@
 
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -43,7 +42,6 @@ TInputStringDialog::TInputStringDialog()
   TextFeld.SetShowHint(true);
 
   OnShow = [this](TControl*) { FormShow(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
@@ -72,12 +70,6 @@ bool TInputStringDialog::Execute(POINT APos, const std::wstring& Titel, const st
 }
 
 void TInputStringDialog::FormShow() { FitFormToWorkArea(*this); }
-
-void TInputStringDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key != VK_F11) return;
-  Key = 0;
-  ShowHintOrLabel(TControl::FindControl(GetFocus()));
-}
 
 void TInputStringDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
   // The design width is a width on the monitor the form is on.

@@ -27,7 +27,6 @@ public:
 private:
   void FormCreate();
   void FormShow();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
 
   int defWidth = 0;

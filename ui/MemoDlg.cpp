@@ -5,7 +5,6 @@
 #include "foundation/StringUtils.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -52,7 +51,6 @@ TMemoDialog::TMemoDialog()
   Memo.SetShowHint(true);
 
   OnShow = [this](TControl*) { FormShow(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   FormCreate();
 }
 
@@ -88,12 +86,6 @@ bool TMemoDialog::Execute(POINT APos, const std::wstring& Titel, const std::wstr
 }
 
 void TMemoDialog::FormShow() { FitFormToWorkArea(*this); }
-
-void TMemoDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key != VK_F11) return;
-  Key = 0;
-  ShowHintOrLabel(TControl::FindControl(GetFocus()));
-}
 
 bool EditMemoText(POINT APos, const std::wstring& Titel, const std::wstring& Desc, std::wstring& AText) {
   return WithFreshDialog(MemoDialog,

@@ -32,7 +32,6 @@ public:
 private:
   void FormCreate();
   void FormShow();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
 };
 
 // The dialog being shown by EditMemoText, or null.

@@ -8,7 +8,6 @@
 #include "platform/Gettext.h"
 #include "platform/Themes.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/PwdDlg.h"
@@ -122,7 +121,6 @@ TNewPwdDialog::TNewPwdDialog()
   SetOkCancel(OKBtn, CancelBtn);
 
   OnShow = [this](TControl*) { FormShow(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   edtPwd.OnChange = [this](TControl*) { edtPwdExit(); };
@@ -140,10 +138,6 @@ void TNewPwdDialog::FormCreate() {
 }
 
 void TNewPwdDialog::FormShow() { FitFormToWorkArea(*this); }
-
-void TNewPwdDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
-}
 
 void TNewPwdDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
   // The repeat field's room grows with the DPI, or it is cut off.

@@ -4,7 +4,6 @@
 
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -121,7 +120,6 @@ TPasswordDialog::TPasswordDialog()
   btnSkip.SetModalResult(mrYes);
 
   OnShow = [this](TControl*) { FormShow(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   bbPaste.OnClick = [this](TControl*) { bbPasteClick(); };
@@ -141,10 +139,6 @@ void TPasswordDialog::FormCreate() {
 }
 
 void TPasswordDialog::FormShow() { FitFormToWorkArea(*this); }
-
-void TPasswordDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
-}
 
 void TPasswordDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { Hgt = MulDiv(Hgt, NewDPI, OldDPI); }
 

@@ -61,7 +61,6 @@ public:
 private:
   void FormCreate();
   void FormShow();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void FormCloseQuery(bool& CanClose);
   void bbPasteClick();

@@ -5,7 +5,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/InputString.h"
@@ -143,7 +142,6 @@ TSelectFromListDialog::TSelectFromListDialog()
   DownBtn.OnClick = [this](TControl*) { DownBtnClick(); };
   lbxStringList.OnDblClick = [this](TControl*) { lbxStringListDblClick(); };
   OnShow = [this](TControl*) { FormShow(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   FormCreate();
 }
@@ -166,12 +164,6 @@ void TSelectFromListDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
 }
 
 void TSelectFromListDialog::FormShow() { FitFormToWorkArea(*this); }
-
-void TSelectFromListDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key != VK_F11) return;
-  Key = 0;
-  ShowHintOrLabel(TControl::FindControl(GetFocus()));
-}
 
 void TSelectFromListDialog::ArrangeEditPanel() {
   const int g = dist;

@@ -13,7 +13,6 @@
 #include "platform/StrUtils.h"
 #include "platform/SysUtils.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -618,9 +617,6 @@ void TShowTextDialog::FormKeyDown(WORD& Key, TShiftState Shift) {
     Key = 0;
   } else if (Key == VK_F3 && (Shift == 0 || Shift == ssShift)) {
     SearchAgain(Shift == ssShift);
-    Key = 0;
-  } else if (Key == VK_F11 && Shift == 0) {
-    ShowHintOrLabel(TControl::FindControl(GetFocus()));
     Key = 0;
   } else if (Key == VK_ESCAPE && !Modal()) {
     Close();

@@ -11,6 +11,7 @@
 #include "platform/Gettext.h"
 #include "platform/Handles.h"
 #include "platform/TextCodec.h"
+#include "ui/HintKey.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -59,6 +60,7 @@ int RunProgram(const TProgramDescription& Program) {
     InitLanguage(ReadIniPathSetting(L"Corvane6\\"), L"Corvane.cfg", Program.Domains, args);
     LoadIconSets(PrgPath + L"images", Program.IconSets);
     ConnectCvUtilsMessages();
+    ConnectHintKey();
     Application.SetTitle(_(Program.Title));
     const std::unique_ptr<TForm> form = Program.MainForm(args);
     if (Program.Unattended)

@@ -5,7 +5,6 @@
 #include "foundation/CvUtils.h"
 #include "foundation/InitProg.h"
 #include "platform/Forms.h"
-#include "ui/HintKey.h"
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
 
@@ -26,13 +25,7 @@ void ApplyProgramStyle(bool UseDarkMode) {
 }
 
 void ProgramKeyDown(WORD& Key, TShiftState Shift, const wchar_t* HelpTopic) {
-  if (Shift != 0) return;
-  if (Key == VK_F11) {
-    // The form's ActiveControl names only what was focused before it showed.
-    ShowHintOrLabel(TControl::FindControl(GetFocus()), hrRadioGroup);
-    Key = 0;
-  } else if (Key == VK_F1) {
-    ShowHelpTopic(HelpTopic);
-    Key = 0;
-  }
+  if (Key != VK_F1 || Shift != 0) return;
+  ShowHelpTopic(HelpTopic);
+  Key = 0;
 }

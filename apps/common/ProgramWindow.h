@@ -18,6 +18,6 @@ inline int AtLeastDesigned(int Stored, int Designed) { return Stored < Designed 
 // system's choice when the suite file's [Config] DarkMode asks for it.
 void ApplyProgramStyle(bool UseDarkMode);
 
-// F11 reads out the focused control (a radio button by its group's caption);
-// F1 opens the program's help at HelpTopic. A key it took becomes 0.
+// F1 opens the program's help at HelpTopic; the key then becomes 0. (F11
+// every form answers itself: ConnectHintKey of ui/HintKey.)
 void ProgramKeyDown(WORD& Key, TShiftState Shift, const wchar_t* HelpTopic);

@@ -15,7 +15,6 @@
 #include "platform/MemIniFile.h"
 #include "platform/SysUtils.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/NewPwdDlg.h"
@@ -166,7 +165,6 @@ TAppDialog::TAppDialog()
 
   OnShow = [this](TControl*) { FormShow(); };
   OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   bbStartFileMgr.OnClick = [this](TControl*) { bbStartFileMgrClick(); };
   bbStartApp.OnClick = [this](TControl*) { bbStartAppClick(); };
@@ -203,10 +201,6 @@ void TAppDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
 void TAppDialog::FormShow() {
   FitFormToWorkArea(*this);
   FPlaced = true;
-}
-
-void TAppDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 TAppDialogSettings TAppDialog::Settings() const {

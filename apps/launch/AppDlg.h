@@ -93,7 +93,6 @@ private:
   void FormCreate();
   void FormShow();
   void FormCloseQuery(bool& CanClose);
-  void FormKeyDown(WORD& Key, TShiftState Shift);
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void FormDestroy();
   void bbStartFileMgrClick();

@@ -12,8 +12,6 @@
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
 
-TLaunchMailDialog* LaunchMailDialog = nullptr;
-
 namespace {
 
 constexpr const wchar_t* kDomain = L"dialogs-svg";

@@ -91,5 +91,3 @@ private:
   TSecTransfer fSecureMode = stNone;
 };
 
-// The launcher's one mail dialog, made at start and kept to its end.
-extern TLaunchMailDialog* LaunchMailDialog;

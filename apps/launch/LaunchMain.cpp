@@ -46,8 +46,6 @@
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
 
-TMainForm* MainForm = nullptr;
-
 namespace {
 
 constexpr wchar_t kHelpTopic[] = L"cv-launch.html";
@@ -302,16 +300,11 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   FormCreate(Args);
 }
 
-TMainForm::~TMainForm() {
-  if (TaskScheduleDialog == FTaskDialog.get()) TaskScheduleDialog = nullptr;
-  if (LaunchMailDialog == FMailDialog.get()) LaunchMailDialog = nullptr;
-  if (MainForm == this) MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 // --- Start ------------------------------------------------------------------------
 
 void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
-  MainForm = this;
   TranslateComponent(*this);
   InitFormatSettings(LangId);
   AddIcons(imlGlyphs,
@@ -359,10 +352,8 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
 
 void TMainForm::FormShow() {
   FMailDialog = std::make_unique<TLaunchMailDialog>();
-  LaunchMailDialog = FMailDialog.get();
   FMailDialog->LoadFromIni(FEngineIni);
   FTaskDialog = std::make_unique<TTaskScheduleDialog>();
-  TaskScheduleDialog = FTaskDialog.get();
   if (TaskSchedStatus >= 0) FTaskDialog->InitTaskScheduler(TaskScheduler.get());
   FShortcutDialog = std::make_unique<TShortcutDialog>();
   FAppDialog = std::make_unique<TAppDialog>();

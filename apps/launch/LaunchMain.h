@@ -211,4 +211,3 @@ private:
   TTimer FPromptTimer{60000, false};
 };
 
-extern TMainForm* MainForm;

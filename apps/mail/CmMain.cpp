@@ -41,8 +41,6 @@
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
 
-TMainForm* MainForm = nullptr;
-
 namespace {
 
 constexpr wchar_t kHelpTopic[] = L"cv-mlsv.html";
@@ -310,15 +308,11 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   FormCreate(Args);
 }
 
-TMainForm::~TMainForm() {
-  if (TaskScheduleDialog == FTaskDialog.get()) TaskScheduleDialog = nullptr;
-  if (MainForm == this) MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 // --- Start ------------------------------------------------------------------------
 
 void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
-  MainForm = this;
   TranslateComponent(*this);
   InitFormatSettings(LangId);
   AddIcons(imlGlyphs, {L"documents", L"doc-view", L"folder", L"computer", L"list-add", L"run", L"doc-open",
@@ -454,7 +448,6 @@ bool TMainForm::CheckForce() {
 
 void TMainForm::FormShow() {
   FTaskDialog = std::make_unique<TTaskScheduleDialog>();
-  TaskScheduleDialog = FTaskDialog.get();
   if (TaskSchedStatus >= 0) FTaskDialog->InitTaskScheduler(TaskScheduler.get());
   InitFolderDialog(IniName, L"Directories");
   laProg.SetCaption(ProgramTitle(3) + L"\r\n" + UserNameText());

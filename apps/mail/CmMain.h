@@ -244,4 +244,3 @@ private:
   bool FCloseAfterRun = false;
 };
 
-extern TMainForm* MainForm;

@@ -8,7 +8,6 @@
 #include "platform/Gettext.h"
 #include "platform/Graphics.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -77,7 +76,6 @@ TShowFilesDialog::TShowFilesDialog()
   OKBtn.SetModalResult(mrOk);
 
   OnResize = [this](TControl*) { FormResize(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   btnDirUp.OnClick = [this](TControl*) { btnDirUpClick(); };
   lvFiles.OnFolderChanged = [this](TControl*) { lvFilesFolderChanged(); };
@@ -128,12 +126,6 @@ void TShowFilesDialog::FormResize() {
   const int units[] = {lvFiles.ClientWidth() / XWidth() - kBesideName, kDesignUnits[1], kDesignUnits[2],
                        kDesignUnits[3]};
   SetColumnWidths(units);
-}
-
-void TShowFilesDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key != VK_F11) return;
-  ShowHintOrLabel(TControl::FindControl(GetFocus()));
-  Key = 0;
 }
 
 void TShowFilesDialog::FormAfterMonitorDpiChanged(int /*OldDPI*/, int /*NewDPI*/) {

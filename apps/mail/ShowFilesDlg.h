@@ -32,7 +32,6 @@ public:
 private:
   void FormCreate();
   void FormResize();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void btnDirUpClick();
   void lvFilesFolderChanged();

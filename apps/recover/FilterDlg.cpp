@@ -7,7 +7,6 @@
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/SelectFromListDlg.h"
@@ -119,7 +118,6 @@ TFilterDialog::TFilterDialog()
 
   OnShow = [this](TControl*) { FormShow(); };
   OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   for (TRadioButton* button : {&NoMaskBtn, &IncMaskBtn, &ExcMaskBtn})
     button->OnClick = [this](TControl*) { NoMaskBtnClick(); };
   RegExpCB.OnClick = [this](TControl*) { RegExpCBClick(); };
@@ -277,8 +275,4 @@ void TFilterDialog::FormCloseQuery(bool& CanClose) {
     ErrorDialog(
         Format(dgettext(L"dialogs-svg", kInvalidFilter), {regular ? L"\\D" : L"*", regular ? L"A+[bc]." : L"[ab]*"}));
   }
-}
-
-void TFilterDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }

@@ -49,7 +49,6 @@ private:
   void FormShow();
   void FormCloseQuery(bool& CanClose);
   void FormDestroy();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
   void NoMaskBtnClick();
   void RegExpCBClick();
   void rgEvalClick();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/MemIniFile.h"
@@ -65,6 +66,14 @@ TRecoverSettings ReadRecoverSettings(const TMemIniFile& Ini, int DesignTop, int 
 
 void WriteRecoverSettings(TMemIniFile& Ini, const TRecoverSettings& Settings) {
   WriteSettings(Ini, RecoverSettingsTable(), Settings);
+}
+
+THistoryTexts PathHistory(const THistoryTexts& Items, const std::wstring& Newest) {
+  THistoryTexts history;
+  for (auto it = Items.rbegin(); it != Items.rend(); ++it)
+    InsertHistoryItem(history, RemovePathDelimiter(*it), DefaultHistoryCount);
+  InsertHistoryItem(history, RemovePathDelimiter(Newest), DefaultHistoryCount);
+  return history;
 }
 
 int SplitWidth(const std::wstring& Split, int PanelWidth) {

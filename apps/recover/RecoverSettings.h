@@ -54,6 +54,11 @@ TRecoverSettings ReadRecoverSettings(const TMemIniFile& Ini, int DesignTop, int 
                                      const std::wstring& UserPath, int Today);
 void WriteRecoverSettings(TMemIniFile& Ini, const TRecoverSettings& Settings);
 
+// The boxes' histories hold paths: each once, without its trailing
+// backslash (a drive's root keeps it), so "D:\b" and "D:\b\" are one
+// entry; Newest (when given) at the top.
+THistoryTexts PathHistory(const THistoryTexts& Items, const std::wstring& Newest = {});
+
 // The width of the zip page's file list from the stored Split on a panel
 // PanelWidth wide: "NNN‰" is per mille of the panel, a bare integer is
 // pixels, empty gives 800; a result outside half to four fifths of the

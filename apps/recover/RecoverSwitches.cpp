@@ -28,8 +28,6 @@ constexpr TSwitch<TParsed> kSwitches[] = {
     {{L"dark"}, [](TParsed& P, const std::wstring&) { P.Start.UseDarkMode = true; }},
 };
 
-bool SameText(std::wstring_view A, std::wstring_view B) { return LowerCase(A) == LowerCase(B); }
-
 }  // namespace
 
 void ReadRecoverCommandLine(const std::vector<std::wstring>& Args, TRecoverStart& Start) {
@@ -43,7 +41,7 @@ void ReadRecoverCommandLine(const std::vector<std::wstring>& Args, TRecoverStart
   const std::wstring& pathDir = parsed.PathDir;
   if (!files.empty()) {
     // The first file decides the page, whatever the switch zip said.
-    Start.ZipMode = SameText(ExtractExt(files.front()), L"zip");
+    Start.ZipMode = SameFileName(ExtractExt(files.front()), L"zip");
     std::wstring first = files.front();
     if (parsed.PathGiven && !pathDir.empty()) first = MakeCanonicalPath(pathDir, first);
     if (Start.ZipMode) {

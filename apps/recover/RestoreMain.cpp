@@ -41,7 +41,6 @@
 #include "platform/MemIniFile.h"
 #include "platform/SysUtils.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/PwdDlg.h"
@@ -51,67 +50,15 @@
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
 
-TMainForm* MainForm = nullptr;
-
-namespace {
-
-// A folder as the destination box shows it: without its trailing backslash,
-// except a drive's root ("C:\").
-std::wstring ExcludeTrailingPathDelimiter(const std::wstring& Dir) {
-  if (Dir.size() > 3 && Dir.back() == L'\\') return Dir.substr(0, Dir.size() - 1);
-  return Dir;
-}
-
-// The boxes' histories hold paths: each once, without its trailing
-// backslash (a drive's root keeps it), so "D:\b" and "D:\b\" are one
-// entry; Newest (when given) at the top.
-THistoryTexts PathHistory(const THistoryTexts& Items, const std::wstring& Newest = {}) {
-  THistoryTexts history;
-  for (auto it = Items.rbegin(); it != Items.rend(); ++it)
-    InsertHistoryItem(history, ExcludeTrailingPathDelimiter(*it), DefaultHistoryCount);
-  InsertHistoryItem(history, ExcludeTrailingPathDelimiter(Newest), DefaultHistoryCount);
-  return history;
-}
-
-// Puts Text at the top of the box's history and shows it; the box keeps
-// its drop-down style.
-void AddToCombo(TComboBox& Combo, const std::wstring& Text) {
+void TMainForm::AddToCombo(TComboBox& Combo, const std::wstring& Text) {
   if (Text.empty()) return;
   Combo.SetItems(PathHistory(Combo.Items(), Text));
-  Combo.SetText(ExcludeTrailingPathDelimiter(Text));
+  Combo.SetText(RemovePathDelimiter(Text));
 }
-
-}  // namespace
 
 // --- TMainForm --------------------------------------------------------------------
 
 namespace {
-
-enum TGlyph {
-  giRestore,
-  giStop,
-  giPause,
-  giContinue,
-  giLog,
-  giQuit,
-  giFolder,
-  giZip,
-  giFilter,
-  giTime,
-  giToday,
-  giAll,
-  giNone,
-  giOpen,
-  giReset,
-  giPreview,
-  giInfo,
-  giHelp,
-  giOptions,
-  giArchive,
-  giExpand,
-  giCollapse,
-  giReload
-};
 
 constexpr int kDesignWidth = 960, kDesignHeight = 660;
 
@@ -565,12 +512,9 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   FormCreate(Args);
 }
 
-TMainForm::~TMainForm() {
-  if (MainForm == this) MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
-  MainForm = this;
   FFilterDialog = std::make_unique<TFilterDialog>();
   FPreview = std::make_unique<TShowFilePreview>();
   TranslateComponent(*this);
@@ -595,15 +539,13 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
 
   DefHeight = ClientHeight();
   DefWidth = ClientWidth();
-  GetAppAndUserFolders(AppPath, UserPath);
-  InitProgramInfo(L"CorvaneRecover", L" - Vers. 5.11", L"", 3, ProgVersName, ProgVersDate);
+  Places = SettleProgramPlaces(L"CorvaneRecover", L" - Vers. 5.11");
   CvPath = FindEngineProgram();
 
-  const std::wstring settingsFolder = ProgramSettingsFolder(AppPath, PrgPath);
-  FEngineIni = settingsFolder + L"Corvane.ini";
-  FIniName = settingsFolder + PrgName + L".ini";
-  PrepareSettingsFile(FIniName);
-  ApplySettings(ReadRecoverSettings(*TUnicodeIniFile::CreateForRead(FIniName), Top(), Left(), UserPath, TodayNumber()));
+  FEngineIni = SettleEngineSettings();
+  FIniName = ProgramSettingsFile();
+  ApplySettings(
+      ReadRecoverSettings(*TUnicodeIniFile::CreateForRead(FIniName), Top(), Left(), Places.UserPath, TodayNumber()));
   KeepOnMonitor(*this);
   dtpBakDate.SetFormat(PickerDateFormat);
   dtpRest.SetFormat(PickerDateFormat);
@@ -641,7 +583,6 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   btRestore.SetImageIndex(giRestore);
   FRun = std::make_unique<TRestoreRun>(*this, FLogName);
 
-  FPrinterSettings = LoadPrinterSettings(FEngineIni, L"Printer");
   FZipBufferSize = ReadIniInteger(FEngineIni, L"Config", L"BufferSize", 4194304);
   ApplyProgramStyle(UseDarkMode);
 }
@@ -731,9 +672,9 @@ TRecoverSettings TMainForm::CollectSettings() const {
 void TMainForm::FormShow() {
   FFilterDialog->LoadFromIni(FIniName, L"FileFilter");
   ShowFilterInfo();
-  InsertHistoryItem(FTargetHistory, ExcludeTrailingPathDelimiter(Target), DefaultHistoryCount);
+  InsertHistoryItem(FTargetHistory, RemovePathDelimiter(Target), DefaultHistoryCount);
   cbTarget.SetItems(FTargetHistory);
-  cbTarget.SetText(ExcludeTrailingPathDelimiter(Target));
+  cbTarget.SetText(RemovePathDelimiter(Target));
   {
     // The history goes below the archive the settings or the command line named.
     const std::wstring archive = edZipArchive.Text();
@@ -818,13 +759,12 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
     else if (!FScanning && !FRun->Busy())
       SetSourceFolder(edFolder.Text(), !ZipUnpackCB.Checked(), true);
     Key = 0;
-  } else if (Key == VK_F1 && Shift == 0) {
-    bbHelpClick();
+  } else if (Key == VK_F11 && Shift == 0 && (tvFiles.Focused() || lvFiles.Focused())) {
+    // The zip page's tree and list tell about their node or row, not what they are for.
+    ShowZipEntryInfo();
     Key = 0;
-  } else if (Key == VK_F11 && Shift == 0 && !tvFiles.Focused() && !lvFiles.Focused()) {
-    // The tree and the list tell about their node or row themselves.
-    ShowHintOrLabel(TControl::FindControl(GetFocus()));
-    Key = 0;
+  } else {
+    ProgramKeyDown(Key, Shift, HelpTopic());
   }
 }
 
@@ -875,46 +815,6 @@ void TMainForm::UpdateCaption() {
              BitnessText() + L" (" + ProgramVersionText(3, L"") + L")");
 }
 
-void TMainForm::SetBakMode(int Mode) {
-  BakMode = Mode;
-  (Mode == 1 ? rbBakExclude : Mode == 2 ? rbBakUse : rbBakIgnore).SetChecked(true);
-  edtBakSuffix.SetEnabled(BakMode > 0);
-  dtpBakDate.SetEnabled(BakMode == 2);
-  bbBakToday.SetEnabled(BakMode == 2);
-}
-
-void TMainForm::ShowFilterInfo() {
-  std::wstring text;
-  if (FileFilter.Mode() == fmInclude)
-    text = Format(_(L"only %s"), {FileFilter.Filter()});
-  else if (FileFilter.Mode() == fmExclude)
-    text = Format(_(L"all except %s"), {FileFilter.Filter()});
-  else
-    text = _(L"All files");
-  edSFileFilter.SetText(text);
-  edDFileFilter.SetText(text);
-  const bool regular = FileFilter.Regular();
-  lbSRegular.SetVisible(regular);
-  lbDRegular.SetVisible(regular);
-}
-
-void TMainForm::SetSourceFolder(const std::wstring& Dir, bool ShowZip, bool Reset) {
-  const bool inZip = IsInZipArchive(Dir);
-  if (!inZip && !XlDirectoryExists(Dir, true)) Reset = true;
-  fShellTreeView.SetShowZip(ShowZip);
-  if (Reset) {
-    fShellTreeView.SetSelected(nullptr);
-    fShellTreeView.SetRoot(rfDesktop);
-  } else if (TTreeNode* node = fShellTreeView.Selected()) {
-    fShellTreeView.Refresh(node);
-  }
-  fShellTreeView.SetPath(inZip ? Dir : ExistingParentDir(Dir, UserPath));
-  if (TTreeNode* node = fShellTreeView.Selected()) node->MakeVisible();
-  edFolder.SetText(fShellTreeView.Path());
-  fShellListView.SetShowZip(!ShowZip);
-  fShellListView.Refresh();
-}
-
 void TMainForm::ArrangeControls() {
   if (OnZipPage()) {
     // The date column holds a date with seconds and "am" or "pm".
@@ -953,83 +853,10 @@ void TMainForm::SelectFiles(bool All) {
     fShellListView.ClearSelection();
 }
 
-void TMainForm::ShowUnpackFor(const std::wstring& Dir) {
-  const bool visible = !IsInZipArchive(Dir);
-  paUnpack.SetVisible(visible);
-  if (visible) {
-    GzUnPackCB.SetChecked(DirHasFilesWithExt(Dir, L".gz") || DirHasFilesWithExt(Dir, L".gze"));
-    cbDecrypt.SetChecked(DirHasFilesWithExt(Dir, L".enc"));
-  } else {
-    GzUnPackCB.SetChecked(false);
-    cbDecrypt.SetChecked(false);
-  }
-  cbCreationTime.SetVisible(visible);
-}
-
-void TMainForm::ShowListButtons(bool Visible) {
-  btOpen.SetVisible(Visible);
-  btAllFiles.SetVisible(Visible);
-  btNoFiles.SetVisible(Visible);
-}
-
-void TMainForm::fShellTreeViewClick() {
-  if (FScanning) return;
-  const std::wstring path = fShellTreeView.Path();
-  edFolder.SetText(path);
-  ShowUnpackFor(path);
-  ShowListButtons(rbFiles.Checked());
-}
-
-void TMainForm::rbFilesClick() {
-  if (ModeKeptWhileScanning()) return;
-  if (!rbFiles.Checked()) return;
-  pcSource.SetActivePage(&tsFiles);
-  gbBakFiles.Hide();
-  ShowListButtons(true);
-  paUnpack.SetVisible(!IsInZipArchive(edFolder.Text()));
-  cbCreationTime.SetVisible(paUnpack.Visible());
-  SetSourceFolder(edFolder.Text(), !ZipUnpackCB.Checked(), false);
-}
-
-void TMainForm::rbDirsClick() {
-  if (ModeKeptWhileScanning()) return;
-  if (!rbDirs.Checked()) return;
-  pcSource.SetActivePage(&tsDirs);
-  gbBakFiles.Show();
-  ShowListButtons(false);
-  paUnpack.SetVisible(!IsInZipArchive(edFolder.Text()));
-  cbCreationTime.SetVisible(paUnpack.Visible());
-  SetSourceFolder(edFolder.Text(), true, true);
-}
-
-void TMainForm::rbSchedClick() {
-  if (ModeKeptWhileScanning()) return;
-  if (!rbSched.Checked()) return;
-  if (IsInZipArchive(edFolder.Text())) {
-    ErrorDialog(_(L"Zip archives are not supported to restore files from schedule!"));
-    rbDirs.SetChecked(true);
-    rbDirsClick();
-    return;
-  }
-  pcSource.SetActivePage(&tsSched);
-  gbBakFiles.Hide();
-  ShowListButtons(false);
-  paUnpack.Show();
-  SetSourceFolder(edFolder.Text(), false, false);
-}
-
-void TMainForm::ZipUnpackCBClick() {
-  if (rbFiles.Checked()) SetSourceFolder(edFolder.Text(), !ZipUnpackCB.Checked(), false);
-}
-
-void TMainForm::btAllFilesClick() { fShellListView.SelectAll(); }
-
-void TMainForm::btNoFilesClick() { fShellListView.ClearSelection(); }
-
 void TMainForm::btDestClick() {
   Target = cbTarget.Text();
   if (SelectFolderEx(_(L"Select destination directory"), true, true, false, L"", Target)) {
-    AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(Target));
+    AddToCombo(cbTarget, RemovePathDelimiter(Target));
   }
 }
 
@@ -1044,86 +871,6 @@ void TMainForm::bbFilterClick() {
 }
 
 void TMainForm::btQuitClick() { Close(); }
-
-// ---- Whole directory ----
-
-TRestoreOptions TMainForm::CollectDirOptions() const {
-  TRestoreOptions o = CollectOptions();
-  o.SubDirs = cbSubdirs.Checked();
-  o.EmptyDirs = cbEmptyDirs.Checked();
-  o.BakMode = BakMode;
-  o.BakSuffix = edtBakSuffix.Text();
-  o.BakDate = static_cast<int>(std::floor(dtpBakDate.Date()));
-  return o;
-}
-
-void TMainForm::StartDirectoryRestore() {
-  const TRestoreOptions options = CollectDirOptions();
-  AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
-  AddToCombo(edFolder, options.Source);
-  FRun->Execute(options, [&] {
-    // The filter as it is now, whatever the filter dialog does meanwhile.
-    TTextFilter filter(true, true);
-    filter.Assign(FileFilter);
-    filter.SetFilter(FileFilter.Filter());
-    RestoreDirectory(*FRun, filter);
-  });
-  if (FCloseAfterRun) {
-    FCloseAfterRun = false;
-    Close();
-  }
-}
-
-void TMainForm::bbPreviewDirClick() {
-  if (FRun->Busy() || FScanning) return;
-  PreviewDirectory(*this, CollectDirOptions(), FileFilter);
-}
-
-void TMainForm::edFolderChange() {
-  if (FRun->Busy() || FScanning) return;
-  const bool folder = !IsInZipArchive(edFolder.Text());
-  cbSubdirs.SetVisible(folder);
-  gbBakFiles.SetVisible(folder && rbDirs.Checked());
-}
-
-void TMainForm::edFolderCloseUp() {
-  const int index = edFolder.ItemIndex();
-  const std::vector<std::wstring> items = edFolder.Items();
-  if (index >= 0 && static_cast<size_t>(index) < items.size()) SourceChosen(items[static_cast<size_t>(index)]);
-}
-
-void TMainForm::edFolderExit() { SourceChosen(edFolder.Text()); }
-
-void TMainForm::SourceChosen(const std::wstring& Text) {
-  // Leaving the box unchanged keeps the list and its selection.
-  if (FRun->Busy() || FScanning || SameFileName(Text, fShellTreeView.Path())) return;
-  if (pcSource.ActivePage() == &tsSched && IsInZipArchive(Text)) {
-    edFolder.SetText(Text);
-    rbDirs.SetChecked(true);
-    rbDirsClick();
-    return;
-  }
-  SetSourceFolder(Text, !ZipUnpackCB.Checked(), false);
-}
-
-// ---- Files from schedule ----
-
-void TMainForm::StartScheduleRestore(bool Preview) {
-  if (FRun->Busy() || FScanning) return;
-  TRestoreOptions options = CollectOptions();
-  options.SchedSetMask = edDirFilter.Text();
-  options.SchedDriveId = edDriveId.Text();
-  options.SchedRestoreDate = static_cast<int>(std::floor(dtpRest.Date()));
-  AddToCombo(edFolder, options.Source);
-  if (!Preview) AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
-  RestoreFromSchedule(*FRun, options, FileFilter, Preview);
-  if (FCloseAfterRun) {
-    FCloseAfterRun = false;
-    Close();
-  }
-}
-
-void TMainForm::bbPreviewSchedClick() { StartScheduleRestore(true); }
 
 TRestoreOptions TMainForm::CollectOptions() const {
   TRestoreOptions o;
@@ -1159,7 +906,7 @@ void TMainForm::btRestoreClick() {
     return;
   }
   const TRestoreOptions options = CollectOptions();
-  AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
+  AddToCombo(cbTarget, RemovePathDelimiter(options.Target));
   AddToCombo(edFolder, edFolder.Text());
   // What is selected now is what the run restores, whatever the list
   // shows while it runs.
@@ -1185,17 +932,21 @@ void TMainForm::btLogClick() {
   }
   ShowLogFile(Caption(), FLogName, _(L"Previous section"), _(L"Next section"), L"CorvaneRecover", _(L"Previous error"),
               _(L"Next error"), L"  *** ", Format(_(L"Log files|*.%s|all|*.*"), {L"log"}), DefaultPos, 0, stShow,
-              sbOpen | sbPrint | sbSearch | sbSection | sbError | sbCodepage, FPrinterSettings, 0);
+              sbOpen | sbPrint | sbSearch | sbSection | sbError | sbCodepage, EngineSettings.PrinterSettings, 0);
 }
 
 // ---- Help, information, association, open ----
 
-void TMainForm::bbHelpClick() { ShowHelpTopic(OnZipPage() ? L"cv-recover.html#zip" : L"cv-recover.html#cvrecov"); }
+const wchar_t* TMainForm::HelpTopic() const {
+  return OnZipPage() ? L"cv-recover.html#zip" : L"cv-recover.html#cvrecov";
+}
+
+void TMainForm::bbHelpClick() { ShowHelpTopic(HelpTopic()); }
 
 void TMainForm::btInfoClick() {
   POINT at = TopLeftPos(bbInfo);
   at.x += ScaleToForm(30, *this);
-  InfoDialogAt(at, ProgramInfoText(CvPath, ProgVersDate, 3));
+  InfoDialogAt(at, ProgramInfoText(CvPath, Places.ProgVersDate, 3));
 }
 
 void TMainForm::btOptionsClick() {
@@ -1221,26 +972,6 @@ void TMainForm::OpenRestoredFile(const std::wstring& Path) {
   if (RecoverShell().OpenFile(Path) <= 32) ErrorDialog(_(L"File name association not found or invalid!"));
 }
 
-void TMainForm::btOpenClick() {
-  if (FRun->Busy() || FScanning || !btOpen.Enabled()) return;
-  const std::wstring path = fShellListView.GetSelectedFile();
-  if (path.empty()) return;
-  // Opening is no restore run: its own run frame, without a log, restores
-  // into the temp folder whatever the overwrite boxes say.
-  TRestoreRun opener(*this, L"");
-  TRestoreOptions options = CollectOptions();
-  options.Target = CvTempDir;
-  TOpenResult opened;
-  opener.Execute(options, [&] { opened = RestoreForOpen(opener, path, CvTempDir); });
-  if (opened.EntryCount >= 0) {
-    InfoDialog(path + L": " + CountText(_(L"No files"), _(L"1 file"), _(L"%u files"), opened.EntryCount, true));
-  } else if (opened.Code == 0) {
-    OpenRestoredFile(opened.Restored);
-  } else if (opened.Code > 0) {
-    ErrorDialog(opener.ResultText(opened.Code, path));
-  }
-}
-
 void TMainForm::FormCloseQuery(bool& CanClose) {
   // A scan is cancelled first; the window closes once it has ended.
   if (FScanning) {
@@ -1255,99 +986,6 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
   CanClose = false;
   FCloseAfterRun = true;
   if (FRun->Restoring()) FRun->Stop();
-}
-
-// --- The port of a run ----------------------------------------------------------
-
-POINT TMainForm::RunBoxPos() {
-  // Below the destination on the folder page, below the file list on the zip page.
-  return OnZipPage() ? BottomLeftPos(lvFiles) : BottomLeftPos(laUncompress);
-}
-
-TPasswordAnswer TMainForm::AskPassword(const std::wstring& Prompt, bool Skip, std::string& Password) {
-  std::string entered;
-  switch (InputPassword(Caption(), Prompt, Skip, entered)) {
-    case mrOk: Password = entered; return TPasswordAnswer::Ok;
-    case mrYes:  // Skip
-      return Skip ? TPasswordAnswer::Skip : TPasswordAnswer::Cancel;
-    default: return TPasswordAnswer::Cancel;
-  }
-}
-
-bool TMainForm::ConfirmYesNo(const std::wstring& Text, bool DefaultYes) {
-  return ConfirmDialogAt(RunBoxPos(), Text, DefaultYes ? mbYes : mbNo);
-}
-
-void TMainForm::ShowError(const std::wstring& Text) { ErrorDialogAt(RunBoxPos(), Text); }
-
-void TMainForm::ShowCurrentFile(const std::wstring& FileName) {
-  if (FileName.empty()) {
-    laFile.SetCaption(L"");
-    return;
-  }
-  // Measured in the label's font, shortened to the bar's width.
-  TCanvas canvas(GetDC(laFile.Handle()));
-  canvas.Font.AssignHandle(FontHandle());
-  const std::wstring shown = MinimizeName(FileName, canvas, ProgressBar.Width());
-  ReleaseDC(laFile.Handle(), canvas.Handle());
-  laFile.SetCaption(shown);
-}
-
-void TMainForm::ShowCount(const std::wstring& Text) { laCount.SetCaption(Text); }
-
-void TMainForm::ShowProgress(int Percent) { ProgressBar.SetPosition(Percent); }
-
-bool TMainForm::ShowSummary(const std::wstring& Text, bool ShowLog) {
-  // No caption buttons: "OK" is the only one, so Esc just closes the box too.
-  const int result = ChooseButtonAt(RunBoxPos(), Caption(), Text, mtInformation, {}, {}, _(L"View Restore log"), 0,
-                                    ShowLog ? kSelectOptionTicked : 0, _(L"OK"));
-  return result >= 0 && (result & kSelectOptionTicked) != 0;
-}
-
-void TMainForm::ShowErrorSummary(const std::wstring& Text, const std::vector<std::wstring>& Details) {
-  ShowDetailInfo(RunBoxPos(), Caption(), Text, iiError, Details);
-}
-
-void TMainForm::ShowRestoreLog() { btLogClick(); }
-
-namespace {
-
-// The run's buttons by its state.
-struct TRunLook {
-  const wchar_t* RestoreCaption;
-  TGlyph RestoreGlyph;
-  bool RestoreEnabled, PauseEnabled;
-  TGlyph PauseGlyph;
-  const wchar_t* PauseHint;
-  bool Idle;
-};
-constexpr TRunLook kRunLooks[] = {
-    /* Idle */ {N_(L"Restore"), giRestore, true, false, giPause, N_(L"Pause"), true},
-    /* Running */ {N_(L"Stop"), giStop, true, true, giPause, N_(L"Pause"), false},
-    /* Paused */ {N_(L"Stop"), giStop, true, true, giContinue, N_(L"Continue"), false},
-    /* Finishing */ {N_(L"Stop"), giStop, false, false, giPause, N_(L"Pause"), false},
-    /* Stopping */ {N_(L"Restore"), giRestore, false, false, giPause, N_(L"Pause"), false},
-};
-static_assert(std::size(kRunLooks) == static_cast<size_t>(TRunState::Stopping) + 1);
-
-}  // namespace
-
-void TMainForm::RunStateChanged(TRunState State) {
-  const TRunLook& look = kRunLooks[static_cast<size_t>(State)];
-  btRestore.SetCaption(_(look.RestoreCaption));
-  btRestore.SetImageIndex(look.RestoreGlyph);
-  btRestore.SetEnabled(look.RestoreEnabled);
-  btPause.SetEnabled(look.PauseEnabled);
-  btPause.SetImageIndex(look.PauseGlyph);
-  btPause.SetHint(_(look.PauseHint));
-  btOpen.SetEnabled(look.Idle && FTempDir.Path().size() > 0);
-  // The other page's mode button waits for the end of the run.
-  bbZipMode.SetEnabled(look.Idle || OnZipPage());
-  bbDirMode.SetEnabled(look.Idle || !OnZipPage());
-  if (look.Idle) {
-    laFile.SetCaption(L"");
-    ProgressBar.SetPosition(0);
-  }
 }
 
 void TMainForm::bbDirModeClick() {
@@ -1372,354 +1010,4 @@ void TMainForm::bbZipModeClick() {
     SelectZipArchive(ZipDirMode);
   else if (!OpenZipArchive(edZipArchive.Text()))
     SelectZipArchive(ZipDirMode);
-}
-
-// ---- The zip page ----
-
-bool TMainForm::ZipPageLocked() const { return FScanning || (FRun && FRun->Busy()); }
-
-int TMainForm::ModelNode(const TTreeNode* Node) const { return Node ? static_cast<int>(Node->Data) : -1; }
-
-void TMainForm::ZipPageShown() {
-  const std::wstring name = edZipArchive.Text();
-  // A mask or a missing file goes to the selection; so does an archive
-  // that cannot be listed.
-  if (name.find_first_of(L"*?") != std::wstring::npos || !XlFileExists(name, true) || !OpenZipArchive(name))
-    SelectZipArchive(ZipDirMode);
-}
-
-bool TMainForm::OpenZipArchive(const std::wstring& FileName) {
-  if (ZipPageLocked()) return false;
-  // The listing empties the list the views read from: they go first.
-  FZipRows.Clear();
-  lvFiles.SetItemCount(0);
-  tvFiles.Clear();
-  FTreeNodes.clear();
-  FZipTree.Clear();
-  FZipListing->SetBufferSize(FZipBufferSize);
-  const TZipOpenResult result = FZipListing->OpenZipArchive(FileName, rbZipDir.Checked());
-  if (result == TZipOpenResult::Listed) BuildDirectoryTree();
-  ShowSelectCount();
-  return result == TZipOpenResult::Listed;
-}
-
-bool TMainForm::SelectZipArchive(bool DirMode) {
-  if (ZipPageLocked()) return false;
-  OpenDialog.Title =
-      DirMode ? _(L"Select zip archive in root folder for restore") : _(L"Select zip archive for restore");
-  const std::wstring text = edZipArchive.Text();
-  if (text.empty()) {
-    OpenDialog.InitialDir = Source.empty() ? UserPath : Source;
-    OpenDialog.FileName.clear();
-  } else {
-    OpenDialog.InitialDir = ExtractFilePath(text);
-    OpenDialog.FileName = ExtractFileName(text);
-    // A mask is no name to offer.
-    if (OpenDialog.FileName.find_first_of(L"*?") != std::wstring::npos) OpenDialog.FileName.clear();
-  }
-  if (!OpenDialog.Execute()) {
-    edZipArchive.SetText(OpenDialog.InitialDir);
-    return false;
-  }
-  AddToCombo(edZipArchive, OpenDialog.FileName);
-  OpenZipArchive(OpenDialog.FileName);
-  ZipDirMode = DirMode;
-  return true;
-}
-
-void TMainForm::BuildDirectoryTree() {
-  tvFiles.BeginUpdate();
-  tvFiles.Clear();
-  FTreeNodes.clear();
-  FZipRows.Clear();
-  lvFiles.SetItemCount(0);
-  // The window answers while a big tree is built, but not after every line:
-  // that cost more than the building.
-  FZipTree.Build(FZipListing->EmptyDirs(), [pacer = TServePacer()]() mutable {
-    if (pacer.Due()) Application.ProcessMessages();
-  });
-  FTreeNodes.assign(static_cast<size_t>(FZipTree.Count()), nullptr);
-  const std::function<void(int, TTreeNode*)> add = [&](int Index, TTreeNode* Parent) {
-    const TZipNode& node = FZipTree.Node(Index);
-    TTreeNode* view = tvFiles.AddChild(Parent, node.Caption, Index);
-    view->SetImageIndex(node.Image);
-    view->SetSelectedIndex(node.Image);
-    FTreeNodes[static_cast<size_t>(Index)] = view;
-    for (const int child : node.Children) add(child, view);
-  };
-  for (const int top : FZipTree.TopNodes()) add(top, nullptr);
-  const int root = FZipTree.RootNode();
-  if (root >= 0) {
-    FTreeNodes[static_cast<size_t>(root)]->Expand(false);
-    tvFiles.SetSelected(FTreeNodes[static_cast<size_t>(root)]);
-  }
-  tvFiles.EndUpdate();
-  ShowFolderFiles();
-}
-
-void TMainForm::ShowNodeMarks() {
-  for (size_t i = 0; i < FTreeNodes.size(); ++i) {
-    TTreeNode* view = FTreeNodes[i];
-    const int image = FZipTree.Node(static_cast<int>(i)).Image;
-    if (view && view->ImageIndex() != image) {
-      view->SetImageIndex(image);
-      view->SetSelectedIndex(image);
-    }
-  }
-}
-
-void TMainForm::ShowFolderFiles() {
-  const int node = ModelNode(tvFiles.Selected());
-  FZipRows.ShowFolderFiles(node >= 0 ? FZipTree.Node(node).Data : 0);
-  lvFiles.SetItemCount(FZipRows.RowCount());
-  lvFiles.UpdateItems(0, FZipRows.RowCount() - 1);
-  ShowHeaderMarks();
-}
-
-void TMainForm::ShowHeaderMarks() {
-  for (int column = 0; column < lvFiles.ColumnCount(); ++column)
-    lvFiles.SetColumnImage(column, column == FZipRows.MarkedColumn() ? FZipRows.HeaderImage() : -1);
-}
-
-void TMainForm::ShowSelectCount() { lbCount.SetCaption(FZipTree.SelectCountText()); }
-
-void TMainForm::SelectAllEntries(bool Value) {
-  if (ZipPageLocked()) return;
-  FZipTree.SelectAllEntries(Value);
-  ShowNodeMarks();
-  ShowFolderFiles();
-  ShowSelectCount();
-}
-
-void TMainForm::ToggleTreeNode(TTreeNode* Node) {
-  const int node = ModelNode(Node);
-  if (node < 0 || ZipPageLocked()) return;
-  if (!FZipTree.ShowCounts() && !FZipTree.Node(node).Children.empty()) {
-    InfoDialog(TooManySubdirsText());
-    return;
-  }
-  FZipTree.ToggleTreeNode(node);
-  ShowNodeMarks();
-}
-
-void TMainForm::ToggleListItem(int Row) {
-  if (ZipPageLocked()) return;
-  FZipTree.ToggleListItem(ModelNode(tvFiles.Selected()), FZipRows.FileIndex(), Row);
-  ShowNodeMarks();
-  if (Row >= 0) lvFiles.UpdateItems(Row, Row);
-  lvFiles.Invalidate();
-}
-
-void TMainForm::rbZipFileClick() {
-  if (!rbZipFile.Checked() || !Visible() || !ZipDirMode) return;
-  if (ZipPageLocked() || !SelectZipArchive(false)) rbZipDir.SetChecked(true);
-}
-
-void TMainForm::rbZipDirClick() {
-  if (!rbZipDir.Checked() || !Visible() || ZipDirMode) return;
-  if (ZipPageLocked() || !SelectZipArchive(true)) rbZipFile.SetChecked(true);
-}
-
-void TMainForm::bbArchiveClick() { SelectZipArchive(ZipDirMode); }
-
-void TMainForm::btReloadClick() { OpenZipArchive(edZipArchive.Text()); }
-
-void TMainForm::edZipArchiveCloseUp() {
-  const int index = edZipArchive.ItemIndex();
-  const std::vector<std::wstring> items = edZipArchive.Items();
-  if (index >= 0 && static_cast<size_t>(index) < items.size()) OpenZipArchive(items[static_cast<size_t>(index)]);
-}
-
-void TMainForm::bbExpandClick() { tvFiles.FullExpand(); }
-
-void TMainForm::bbCollapsClick() {
-  tvFiles.FullCollapse();
-  if (FZipTree.RootNode() >= 0) FTreeNodes[static_cast<size_t>(FZipTree.RootNode())]->Expand(false);
-}
-
-void TMainForm::tvFilesKeyDown(WORD& Key, TShiftState Shift) {
-  TTreeNode* node = tvFiles.Selected();
-  if (Key == VK_SPACE && Shift == 0) {
-    ToggleTreeNode(node);
-    ShowFolderFiles();
-    ShowSelectCount();
-    Key = 0;
-  } else if (Key == VK_F11 && Shift == 0 && node) {
-    MessageDialog(FZipTree.NodeInfoText(ModelNode(node)), mdtCustom);
-    Key = 0;
-  }
-}
-
-void TMainForm::tvFilesMouseDown(TMouseButton Button, int X, int Y) {
-  TTreeNode* node = tvFiles.Selected();
-  if (!node) return;
-  // The node's image, where the control draws it (its size follows the DPI).
-  const RECT image = node->ImageRect();
-  if (Button == mbLeft && X >= image.left && X < image.right && Y >= image.top && Y < image.bottom)
-    ToggleTreeNode(node);
-  ShowFolderFiles();
-  ShowSelectCount();
-}
-
-void TMainForm::lvFilesData(int Index, TListRow& Row) {
-  if (FZipRows.Line(Index) < 0) return;
-  Row.Texts = {FZipRows.NameText(Index), FZipRows.TimeText(Index), FZipRows.SizeText(Index)};
-  Row.StateIndex = FZipRows.Mark(Index);
-}
-
-void TMainForm::lvFilesDrawItem(int Index, const RECT& Rect, TOwnerDrawState State) {
-  TCanvas& canvas = lvFiles.Canvas();
-  canvas.Brush.SetColor(StyleServices().GetStyleColor((State & odSelected) ? scButtonPressed : scListView));
-  canvas.Font.SetColor(StyleServices().GetSystemColor(clWindowText));
-  canvas.FillRect(Rect);
-  if (FZipRows.Line(Index) < 0) return;
-  // The design's distances at 96 dpi, scaled like the pictures.
-  imlFileView.Draw(canvas.Handle(), Rect.left + 1, Rect.top + 1, FZipRows.Mark(Index));
-  canvas.Brush.SetStyle(bsClear);
-  const int markWidth = ScaleToForm(34, *this);
-  canvas.TextOut(Rect.left + 1 + markWidth, Rect.top + 1,
-                 FitTextToWidth(FZipRows.NameText(Index), canvas, lvFiles.ColumnWidth(0) - ScaleToForm(40, *this)));
-  int left = Rect.left + lvFiles.ColumnWidth(0);
-  const std::wstring texts[] = {FZipRows.TimeText(Index), FZipRows.SizeText(Index)};
-  for (int column = 1; column <= 2; ++column) {
-    const int width = lvFiles.ColumnWidth(column);
-    const int room = width - ScaleToForm(6, *this);
-    const std::wstring text = FitTextToWidth(texts[column - 1], canvas, room);
-    // The size stands at the right of its column, under its header.
-    canvas.TextOut(column == 2 ? left + room - canvas.TextWidth(text) : left, Rect.top + 1, text);
-    left += width;
-  }
-  canvas.Brush.SetStyle(bsSolid);
-}
-
-void TMainForm::lvFilesColumnClick(int Column) {
-  if (!FZipRows.ColumnClick(Column)) return;
-  ShowHeaderMarks();
-  lvFiles.UpdateItems(0, FZipRows.RowCount() - 1);
-}
-
-void TMainForm::lvFilesMouseDown(int X, int Y) {
-  // The row's mark takes the click; its width follows the DPI like the drawing.
-  if (X > ScaleToForm(34, *this)) return;
-  ToggleListItem(lvFiles.IndexAt(X, Y));
-  lvFiles.Invalidate();
-  ShowSelectCount();
-}
-
-void TMainForm::lvFilesKeyDown(WORD& Key, TShiftState Shift) {
-  const int row = lvFiles.ItemIndex();
-  if (Key == VK_SPACE && Shift == 0) {
-    ToggleListItem(row);
-    ShowSelectCount();
-    Key = 0;
-  } else if (Key == VK_F11 && Shift == 0 && row >= 0) {
-    MessageDialog(FZipRows.RowInfoText(row), mdtCustom);
-    Key = 0;
-  }
-}
-
-void TMainForm::lvFilesMouseMove(int, int, int Index) {
-  const int line = FZipRows.Line(Index);
-  // A hint only from the second move over the same row.
-  const bool again = FZipRows.MouseOverLine(line);
-  if (line < 0 || !again) {
-    bhFiles.HideHint();
-    return;
-  }
-  const std::wstring text = FZipRows.HintText(Index, cbTarget.Text());
-  if (text.empty()) {
-    bhFiles.HideHint();
-    return;
-  }
-  if (bhFiles.ShowingHint() && bhFiles.Description() == text) return;
-  const RECT rc = lvFiles.ItemRect(Index);
-  TCanvas canvas(GetDC(lvFiles.Handle()));
-  canvas.Font.AssignHandle(FontHandle());
-  POINT at{rc.left + canvas.TextWidth(text) / 2, rc.bottom};
-  ReleaseDC(lvFiles.Handle(), canvas.Handle());
-  ClientToScreen(lvFiles.Handle(), &at);
-  // In the lower half of the screen the balloon points at the row's bottom
-  // from one row further down, clear of the mouse.
-  const RECT screen = Screen.MonitorFromPoint(at).BoundsRect();
-  if (at.y > (screen.top + screen.bottom) / 2) at.y += rc.bottom - rc.top;
-  bhFiles.SetDescription(text);
-  bhFiles.ShowHint(at);
-}
-
-void TMainForm::lvFilesMouseLeave() { bhFiles.HideHint(); }
-
-void TMainForm::btZipOpenClick() {
-  if (ZipPageLocked()) return;
-  const int line = FZipRows.Line(lvFiles.ItemIndex());
-  if (line < 0) return;
-  std::wstring path;
-  if (!ExtractToTemp(*this, ZipFileList, line, CvTempDir, FZipListing->CryptPwd(), FZipListing->KeyMode(), path))
-    return;
-  OpenRestoredFile(path);
-}
-
-void TMainForm::StartZipRestore() {
-  TRestoreOptions options = CollectOptions();
-  options.Source = edZipArchive.Text();
-  options.CreationTime = false;
-  AddToCombo(cbTarget, ExcludeTrailingPathDelimiter(options.Target));
-  FRun->Execute(options, [&] {
-    RestoreZipFiles(*FRun, ZipFileList, FZipListing->EmptyDirs(), FZipListing->CryptPwd(), FZipListing->KeyMode());
-  });
-  if (FCloseAfterRun) {
-    FCloseAfterRun = false;
-    Close();
-  }
-}
-
-// --- The port of a scan -----------------------------------------------------------
-
-bool TMainForm::ModeKeptWhileScanning() {
-  if (!FScanning) return false;
-  // The mode of the page being scanned stays checked.
-  rbFiles.SetChecked(pcSource.ActivePage() == &tsFiles);
-  rbDirs.SetChecked(pcSource.ActivePage() == &tsDirs);
-  rbSched.SetChecked(pcSource.ActivePage() == &tsSched);
-  return true;
-}
-
-void TMainForm::ShowScanStatus(const std::wstring& Title) {
-  if (!FStatusWindow) FStatusWindow = std::make_unique<TStatusWindow>();
-  FScanning = true;
-  btRestore.SetEnabled(false);
-  // The source, the mode and its pages (with their preview buttons) wait.
-  for (TWinControl* control : std::initializer_list<TWinControl*>{&edFolder, &fShellTreeView, &gbMode})
-    control->SetEnabled(false);
-  ProgressBar.SetStyle(npsContinuous);
-  FStatusWindow->ShowStatus(DefaultPos, Title, L"", true, 10);
-}
-
-void TMainForm::ScanStatus(const std::wstring& Status) {
-  if (FStatusWindow) FStatusWindow->SetStatus(Status);
-}
-
-void TMainForm::ScanInfo(const std::wstring& Info) {
-  if (FStatusWindow) FStatusWindow->SetInfo(Info);
-}
-
-bool TMainForm::ScanCancelled() {
-  Application.ProcessMessages();
-  return FCloseAfterScan || (FStatusWindow && FStatusWindow->Stopped);
-}
-
-void TMainForm::CloseScanStatus() {
-  if (FStatusWindow) FStatusWindow->Close();
-  FScanning = false;
-  ProgressBar.SetStyle(npsNormal);
-  for (TWinControl* control : std::initializer_list<TWinControl*>{&edFolder, &fShellTreeView, &gbMode})
-    control->SetEnabled(true);
-  btRestore.SetEnabled(true);
-  // The close asked for during the scan, once the caller is done.
-  if (FCloseAfterScan) PostMessageW(Handle(), WM_CLOSE, 0, 0);
-}
-
-void TMainForm::ShowPreview(const std::wstring& Title, const std::wstring& Base, const std::wstring& Hint,
-                            TPreviewOptions Options, const TPreviewList& List) {
-  if (FCloseAfterScan) return;
-  FPreview->Execute(Title, Base, Hint, Options, List);
 }

@@ -8,7 +8,10 @@
 //
 // The rules it follows (command line, settings file, the zip page's split)
 // are plain functions of RecoverSwitches and RecoverSettings, tested
-// without the window.
+// without the window. RestoreMain.cpp makes the window and holds the
+// commands both pages share; the folder page, the zip page and the window
+// as the port of runs and scans each have a file of their own
+// (RestoreMainFolder.cpp, RestoreMainZip.cpp, RestoreMainPort.cpp).
 #include <windows.h>
 
 #include <functional>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/ProgramSettings.h"
 #include "apps/recover/CvFileList.h"
 #include "apps/recover/CvTempDir.h"
 #include "apps/recover/RecoverSettings.h"
@@ -264,8 +268,8 @@ public:
   TRestoreOptions CollectOptions() const;
 
   // State the window and the runs share.
-  std::wstring Source, Target, CvTempDir, UserPath, AppPath, CvPath;
-  std::wstring ProgVersName, ProgVersDate;
+  TProgramPlaces Places;
+  std::wstring Source, Target, CvTempDir, CvPath;
   std::vector<std::wstring> FileList;
   int DefHeight = 0, DefWidth = 0;
   int RMode = rmDirs;
@@ -278,6 +282,36 @@ public:
   TTextFilter FileFilter{true, true};
 
 private:
+  // The pictures of imlGlyphs, in the order they are loaded.
+  enum TGlyph {
+    giRestore,
+    giStop,
+    giPause,
+    giContinue,
+    giLog,
+    giQuit,
+    giFolder,
+    giZip,
+    giFilter,
+    giTime,
+    giToday,
+    giAll,
+    giNone,
+    giOpen,
+    giReset,
+    giPreview,
+    giInfo,
+    giHelp,
+    giOptions,
+    giArchive,
+    giExpand,
+    giCollapse,
+    giReload
+  };
+
+  // Puts Text at the top of the box's history and shows it; the box keeps
+  // its drop-down style.
+  static void AddToCombo(TComboBox& Combo, const std::wstring& Text);
   void FormCreate(const std::vector<std::wstring>& Args);
   void FormShow();
   void FormClose();
@@ -325,6 +359,10 @@ private:
   void ZipPageShown();
   // Where the boxes of a run and of a listing show.
   POINT RunBoxPos();
+  // The help page of the page shown.
+  const wchar_t* HelpTopic() const;
+  // F11 on the zip page's tree or list: what the selected node or row holds.
+  void ShowZipEntryInfo();
 
   TZipTree FZipTree{ZipFileList};
   TZipRows FZipRows{ZipFileList};
@@ -345,7 +383,6 @@ private:
   // The window was asked to close during a scan: it closes once the scan ends.
   bool FCloseAfterScan = false;
   TCvTempDir FTempDir;
-  TPrinterSettings FPrinterSettings;
   // The engine's copy buffer, also the buffer of the archives the zip page opens.
   int32_t FZipBufferSize = 4194304;
   bool FCloseAfterRun = false;
@@ -355,5 +392,3 @@ private:
   std::wstring FZipSplit;
   std::vector<std::wstring> FSourceHistory, FZipHistory, FTargetHistory;
 };
-
-extern TMainForm* MainForm;

@@ -2,7 +2,6 @@
 
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/WinUtils.h"
@@ -100,7 +99,6 @@ TTimeCompareDialog::TTimeCompareDialog()
   SetOkCancel(OKBtn, CancelBtn);
 
   OnShow = [this](TControl*) { FormShow(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   // Enter presses OK while the tolerance is still being typed: its range is checked there too.
   OnCloseQuery = [this](TControl*, bool& CanClose) { CanClose = ModalResult() != mrOk || CheckRangeEdits(*this); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
@@ -117,10 +115,6 @@ void TTimeCompareDialog::FormCreate() {
 }
 
 void TTimeCompareDialog::FormShow() { FitFormToWorkArea(*this); }
-
-void TTimeCompareDialog::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
-}
 
 void TTimeCompareDialog::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) {
   BHeight = MulDiv(BHeight, NewDPI, OldDPI);

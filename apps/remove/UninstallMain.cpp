@@ -9,7 +9,6 @@
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -72,7 +71,6 @@ TMainForm::TMainForm()
 
   OnShow = [this](TControl*) { FormShow(); };
   OnClose = [this](TControl*, TCloseAction&) { FormClose(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   UninstBtn.OnClick = [this](TControl*) { UninstBtnClick(); };
   CancelBtn.OnClick = [this](TControl*) { CancelBtnClick(); };
@@ -116,10 +114,6 @@ void TMainForm::FormShow() {
 
 void TMainForm::FormClose() {
   if (OnExitCode) OnExitCode(FExitCode);
-}
-
-void TMainForm::FormKeyDown(WORD& Key, TShiftState /*Shift*/) {
-  if (Key == VK_F11) ShowHintOrLabel(TControl::FindControl(GetFocus()));
 }
 
 void TMainForm::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }

@@ -37,7 +37,6 @@ private:
   void FormCreate();
   void FormShow();
   void FormClose();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
   void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void UninstBtnClick();
   void CancelBtnClick();

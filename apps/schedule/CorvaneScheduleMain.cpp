@@ -29,7 +29,6 @@
 #include "tasksched/TaskSchedRoutines.h"
 #include "tasksched/WinTask.h"
 #include "ui/DesktopIconDlg.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -218,9 +217,7 @@ THauptForm::THauptForm(const std::vector<std::wstring>& Args)
   FormCreate(Args);
 }
 
-THauptForm::~THauptForm() {
-  if (TaskScheduleDialog == FTaskDialog.get()) TaskScheduleDialog = nullptr;
-}
+THauptForm::~THauptForm() = default;
 
 // --- Start ------------------------------------------------------------------------
 
@@ -264,7 +261,6 @@ void THauptForm::FormShow() {
     return;
   }
   FTaskDialog = std::make_unique<TTaskScheduleDialog>();
-  TaskScheduleDialog = FTaskDialog.get();
   FTaskDialog->InitTaskScheduler(TaskScheduler.get());
   const bool available = FTaskDialog->IsAvailable();
   btnCreateTask.SetEnabled(available);

@@ -1,5 +1,6 @@
 #pragma once
-// The fixture of the tests that drive forms: what a form's handlers report
+// The fixture of the tests that drive forms: F11 is answered as a
+// program's start connects it (ConnectHintKey), what a form's handlers report
 // through Application.OnException is collected and must stay empty, and
 // what a test sets for the whole program (the hook that drives a modal
 // form, the style, the language) is reset after each test. A fixture of
@@ -12,6 +13,7 @@
 #include "platform/Forms.h"
 #include "platform/Themes.h"
 #include "tests/support/DialogShots.h"
+#include "ui/HintKey.h"
 
 namespace test {
 
@@ -19,6 +21,7 @@ class TDialogTest : public testing::Test {
 protected:
   void SetUp() override {
     Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
+    ConnectHintKey();
   }
   void TearDown() override {
     Application.OnModalShown = nullptr;

@@ -1,14 +1,19 @@
 // What F11 reads out of a control, for each kind of control a window has,
-// with and without the radio-group reading of the scheduling wizard.
+// with and without the radio-group reading; and F11 as every form routes it,
+// on a dialog shown on the Xvfb screen.
 #include "ui/HintKey.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "tests/support/DialogTest.h"
+#include "tests/support/FormDriver.h"
+#include "ui/ShowMessageDlg.h"
 
 namespace {
 
@@ -61,6 +66,44 @@ TEST(HintKeyTest, TellsTheTextOfEachKindOfControl) {
     SCOPED_TRACE(k.Name);
     EXPECT_EQ(HintOrLabel(k.Control), k.Plain);
     EXPECT_EQ(HintOrLabel(k.Control, hrRadioGroup), k.RadioGroup);
+  }
+}
+
+class HintKeyRoute : public test::TDialogTest {};
+
+// F11 on a dialog's control shows the control's text in one box, and the
+// control never gets the key; a form whose own key preview takes F11 keeps it.
+TEST_F(HintKeyRoute, F11OnADialogsControlShowsItsHintOnceAndGoesNoFurther) {
+  for (const bool formTakesF11 : {false, true}) {
+    SCOPED_TRACE(formTakesF11 ? "the form takes F11" : "the form leaves F11");
+    TForm dialog({.ClientWidth = 300, .ClientHeight = 120, .BorderStyle = bsDialog, .KeyPreview = true});
+    TEdit edit(&dialog, {.Left = 10, .Top = 10, .Width = 200, .Height = 23});
+    edit.SetHint(L"Folder to search");
+    std::vector<WORD> editKeys, formKeys;
+    edit.OnKeyDown = [&](TControl*, WORD& Key, TShiftState) { editKeys.push_back(Key); };
+    dialog.OnKeyDown = [&](TControl*, WORD& Key, TShiftState) {
+      formKeys.push_back(Key);
+      if (formTakesF11 && Key == VK_F11) Key = 0;
+    };
+    std::vector<std::wstring> boxes;
+    std::vector<TMsgDialogType> types;
+    Application.OnModalShown = [&](TForm& Shown) {
+      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Shown)) {
+        boxes.push_back(box->MessageText());
+        types.push_back(box->DlgType());
+        box->SetModalResult(mrCancel);
+        return;
+      }
+      edit.SetFocus();
+      FormDriver::PressKey(VK_F11);
+      FormDriver::PressKey(VK_F2);
+      dialog.SetModalResult(mrCancel);
+    };
+    dialog.ShowModal();
+    EXPECT_EQ(formKeys, (std::vector<WORD>{VK_F11, VK_F2}));
+    EXPECT_EQ(editKeys, std::vector<WORD>{VK_F2});
+    EXPECT_EQ(boxes, formTakesF11 ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"Folder to search"});
+    EXPECT_EQ(types, formTakesF11 ? std::vector<TMsgDialogType>{} : std::vector<TMsgDialogType>{mdtCustom});
   }
 }
 
