@@ -97,5 +97,8 @@ function(corvane_check_resources)
     list(APPEND files "$<TARGET_FILE:${exe}>")
   endforeach()
   add_test(NAME resources COMMAND resource_check ${files})
-  set_tests_properties(resources PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  # Reading every executable's resources under Wine took over 300 s with a
+  # load of 38 on 8 cores (two thirds done): the time-out only guards
+  # against a hung check.
+  set_tests_properties(resources PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900)
 endfunction()

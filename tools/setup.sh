@@ -36,6 +36,8 @@ PACKAGES=(
   python3-aiosmtpd openssl
   # the Linux locales the tests run Wine under (see ensure_locales)
   locales
+  # the busy machine the suite is checked on (CONTRIBUTING "The suite on a loaded machine")
+  stress-ng
 )
 
 install_packages() {

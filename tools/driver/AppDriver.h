@@ -34,7 +34,11 @@ public:
 // How a caption is compared: whole or as its beginning.
 enum TCaptionMatch { cmExact, cmPrefix };
 
-constexpr DWORD kDefaultWait = 15000;
+// The guard of every wait without a time-out of its own: it ends a test
+// whose program never gets there, and is no measure of how fast the program
+// is. A program's first window under Wine took more than 15 s on a machine
+// loaded with three times as many busy processes as it has processors.
+constexpr DWORD kDefaultWait = 60000;
 
 class TAppProcess;
 

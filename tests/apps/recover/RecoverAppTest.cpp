@@ -81,8 +81,7 @@ protected:
   TAppWindow Start(const std::wstring& Arguments) {
     Process = std::make_unique<TAppProcess>(L"\"" + Program() + L"\" " + Arguments);
     TAppWindow main = Process->WaitForWindow(kCaption, driver::cmPrefix);
-    const ULONGLONG end = GetTickCount64() + 10000;
-    while (main.ListCount(L"fShellListView") == 0 && GetTickCount64() < end) Sleep(50);
+    EXPECT_TRUE(test::WaitFor([&] { return main.ListCount(L"fShellListView") > 0; }, driver::kDefaultWait));
     return main;
   }
   void Quit(const TAppWindow& Main) {
@@ -96,17 +95,15 @@ protected:
     prompt.Click(L"OKBtn");
     return prompt;
   }
-  // Closes the box that ends a run (summary, detail or error box).
-  void CloseEndBox() {
-    for (const wchar_t* name : {L"cbOption", L"stInfo", L"btDetails"}) {
-      try {
-        const TAppWindow box = Process->WaitForControl(name, 1500);
-        box.Close();
-        box.WaitGone();
-        return;
-      } catch (const driver::EAppDriverError&) {
-      }
-    }
+  // Closes the summary that ends a run, a stopped one too, and gives its
+  // text. The run writes its last log lines once the box is closed, however
+  // long the box took to come.
+  std::wstring CloseSummary() {
+    const TAppWindow summary = Process->WaitForControl(L"cbOption");
+    const std::wstring text = summary.Text(L"stCaption");
+    summary.Click(L"btCancel");
+    summary.WaitGone();
+    return text;
   }
 
   std::unique_ptr<TAppProcess> Process;
@@ -200,7 +197,7 @@ TEST_F(RecoverApp, StopDuringALargeGzeLeavesNothingBehind) {
   Password(kPassword);
   // Posted behind the OK: handled as soon as the worker runs.
   main.Click(L"btRestore");
-  CloseEndBox();
+  EXPECT_EQ(CloseSummary(), L"0 of 1 files restored");
   const std::wstring log = WaitForLog(2);
   EXPECT_EQ(CountOf(log, L"==> End"), 2) << log.c_str();
   // Neither the file nor its temporary file stays in the destination.
@@ -219,7 +216,7 @@ TEST_F(RecoverApp, ClosingTheWindowDuringARunStopsItThenCloses) {
   main.Click(L"btRestore");
   Password(kPassword);
   main.Close();  // posted behind the OK, as the close box would
-  CloseEndBox();
+  EXPECT_EQ(CloseSummary(), L"0 of 1 files restored");
   EXPECT_EQ(Process->WaitForExit(), 0u);
   EXPECT_EQ(CountOf(WaitForLog(2), L"==> End"), 2);
   EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(target)));
