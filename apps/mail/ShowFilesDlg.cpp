@@ -23,9 +23,10 @@ constexpr const wchar_t* kDomain = L"dialogs-svg";
 enum TGlyph { giDirUp, giClose };
 
 // Column widths (name, size, type, date) in units of an "X" of the form's
-// font; on a resize the name takes what the others leave.
-constexpr int kDesignUnits[] = {32, 12, 15, 19};
-constexpr int kBesideName = 50;
+// font; on a resize the name takes what the others leave. The date's holds
+// a time with a two-digit hour ("12/13/2026 10:16 PM").
+constexpr int kDesignUnits[] = {32, 12, 15, 20};
+constexpr int kBesideName = 51;
 
 }  // namespace
 

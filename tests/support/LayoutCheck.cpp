@@ -438,7 +438,11 @@ private:
   bool HasName(HWND Wnd, HWND Parent) {
     if (IsClass(Wnd, L"SysTabControl32")) return true;  // its tabs tell it
     if (IsClass(Wnd, L"Edit") || IsClass(Wnd, L"Button")) return !Trimmed(AccessibleName(Wnd)).empty();
-    return HasLabel(Wnd, Parent) || !Trimmed(TControl::FromHandle(Wnd)->Hint()).empty();
+    // A list's, tree's or picker's own text (a date picker's date) tells what it is.
+    const bool textIsContent =
+        IsClass(Wnd, L"ComboBox") || IsClass(Wnd, L"RichEdit20W") || IsClass(Wnd, L"RICHEDIT50W");
+    return HasLabel(Wnd, Parent) || !Trimmed(TControl::FromHandle(Wnd)->Hint()).empty() ||
+           (!textIsContent && !Trimmed(WindowText(Wnd)).empty());
   }
 
   void CheckKeyboard(HWND Wnd, HWND Parent) {
