@@ -903,6 +903,27 @@ TShellListView::~TShellListView() {
   FFolder.reset();
 }
 
+void TShellListView::SetColumnWidth(int Index, int Value) {
+  if (Index == lcModified) {
+    // Two-digit month, day and hour and "PM" where the format has one: a
+    // width that fits this fits every date of the list.
+    const SYSTEMTIME widest{.wYear = 2088,
+                            .wMonth = 12,
+                            .wDayOfWeek = 2,
+                            .wDay = 28,
+                            .wHour = 22,
+                            .wMinute = 58,
+                            .wSecond = 58,
+                            .wMilliseconds = 0};
+    const std::wstring text = DisplayDateTime(widest, dtpDateTime);
+    const int needed =
+        static_cast<int>(SendMessageW(FHandle, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str()))) +
+        ScaleFrom96(12, CurrentPPI());
+    Value = std::max(Value, needed);
+  }
+  TListView::SetColumnWidth(Index, Value);
+}
+
 void TShellListView::TranslateTexts(TTextTranslation& Translation) {
   TranslateHint(Translation);
   for (int i = 0; i < lcCount; ++i) {

@@ -249,6 +249,9 @@ public:
   bool Sorted() const { return FShellOptions.Sorted; }
   // The column the items are sorted by (0 name, 1 size, 2 type, 3 date),
   // descending when Reverse; the selection stays with its items.
+  // The date column is never narrower than the widest date with its time
+  // takes in the user's format, whatever width a form gives it.
+  void SetColumnWidth(int Index, int Value);
   int SortColumn() const { return FSortColumn; }
   bool SortReverse() const { return FSortReverse; }
   void SortBy(int Column, bool Reverse);
