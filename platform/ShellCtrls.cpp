@@ -905,21 +905,22 @@ TShellListView::~TShellListView() {
 
 void TShellListView::SetColumnWidth(int Index, int Value) {
   if (Index == lcModified) {
-    // Two-digit month, day and hour and "PM" where the format has one: a
-    // width that fits this fits every date of the list.
-    const SYSTEMTIME widest{.wYear = 2088,
-                            .wMonth = 12,
-                            .wDayOfWeek = 2,
-                            .wDay = 28,
-                            .wHour = 22,
-                            .wMinute = 58,
-                            .wSecond = 58,
-                            .wMilliseconds = 0};
-    const std::wstring text = DisplayDateTime(widest, dtpDateTime);
-    const int needed =
-        static_cast<int>(SendMessageW(FHandle, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str()))) +
-        ScaleFrom96(12, CurrentPPI());
-    Value = std::max(Value, needed);
+    // Two-digit month, day and hour, in the morning and the afternoon ("AM"
+    // and "PM" differ in width): a width that fits these fits every date.
+    for (WORD hour : {10, 22}) {
+      const SYSTEMTIME widest{.wYear = 2088,
+                              .wMonth = 12,
+                              .wDayOfWeek = 2,
+                              .wDay = 28,
+                              .wHour = hour,
+                              .wMinute = 58,
+                              .wSecond = 58,
+                              .wMilliseconds = 0};
+      const std::wstring text = DisplayDateTime(widest, dtpDateTime);
+      Value = std::max(Value, static_cast<int>(SendMessageW(FHandle, LVM_GETSTRINGWIDTHW, 0,
+                                                            reinterpret_cast<LPARAM>(text.c_str()))) +
+                                  ScaleFrom96(12, CurrentPPI()));
+    }
   }
   TListView::SetColumnWidth(Index, Value);
 }
