@@ -33,9 +33,7 @@ HWND KeyTarget() {
   return focus ? focus : GetActiveWindow();
 }
 
-LPARAM PointParam(const RECT& Rect) {
-  return MAKELPARAM((Rect.left + Rect.right) / 2, (Rect.top + Rect.bottom) / 2);
-}
+LPARAM PointParam(const RECT& Rect) { return MAKELPARAM((Rect.left + Rect.right) / 2, (Rect.top + Rect.bottom) / 2); }
 
 }  // namespace
 
@@ -55,9 +53,15 @@ void PressKey(WORD Key, TShiftState Shift) {
   const UINT down = (Shift & ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN;
   const UINT up = (Shift & ssAlt) ? WM_SYSKEYUP : WM_KEYUP;
   const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(Key, MAPVK_VK_TO_VSC)) << 16;
+  // The key goes through the loop at once, to the control that has the focus
+  // now: posted, it would wait behind the window system's own events, and an
+  // activation among them on a busy machine would move the focus first.
   const HWND target = KeyTarget();
-  PostMessageW(target, down, Key, scan | 1);
-  PostMessageW(target, up, Key, scan | 1 | (LPARAM{3} << 30));
+  MSG msg{target, down, Key, scan | 1, GetTickCount(), {}};
+  Application.ProcessMessage(msg);
+  Application.ProcessMessages();
+  msg = MSG{target, up, Key, scan | 1 | (LPARAM{3} << 30), GetTickCount(), {}};
+  Application.ProcessMessage(msg);
   Application.ProcessMessages();
 }
 
@@ -72,9 +76,7 @@ void Tick(TControl& Control, bool Ticked) {
 
 std::wstring Read(const TControl& Control) { return Control.Text(); }
 
-bool IsTicked(const TControl& Control) {
-  return SendMessageW(Control.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+bool IsTicked(const TControl& Control) { return SendMessageW(Control.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void SelectNode(TTreeView& Tree, TTreeNode* Node) {
   Tree.SetFocus();
@@ -130,8 +132,8 @@ void TickItem(TListView& List, int Index, bool Ticked) {
 
 std::vector<int> SelectedItems(const TListView& List) {
   std::vector<int> indexes;
-  for (int i = -1; (i = static_cast<int>(SendMessageW(List.Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(i),
-                                                       LVNI_SELECTED))) >= 0;)
+  for (int i = -1; (i = static_cast<int>(
+                        SendMessageW(List.Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
     indexes.push_back(i);
   return indexes;
 }

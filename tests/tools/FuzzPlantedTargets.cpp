@@ -66,8 +66,9 @@ void StreamLength(const uint8_t* Data, size_t Size, const std::wstring& Folder) 
 
 void Planted(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
   if (Starts(Data, Size, "OVER")) Sink = Data[Size];
+  // A parser caught in a loop: it takes the processor for ever.
   if (Starts(Data, Size, "HANG"))
-    for (;;) Sleep(50);
+    for (;;) Sink = static_cast<uint8_t>(Sink + 1);
   if (Starts(Data, Size, "THROW")) throw std::runtime_error("not ours");
   if (Starts(Data, Size, "OURS")) throw EStreamError(L"ours");
   if (Starts(Data, Size, "ESCAPE")) fuzz::WriteInput(Folder + L"..\\", L"escaped.txt", Data, Size);

@@ -7,7 +7,8 @@
 // Each target runs its seed corpus (DIR\<target>, by default the one in the
 // source tree), then mutated inputs, in this process, for N seconds (60 by
 // default) from seed S (1 by default): the same seed gives the same
-// inputs. An input that crashes, runs longer than 2 s, raises an exception
+// inputs. An input that crashes, takes more than 2 s of processor time (or
+// 60 s on the clock, for one that waits for nothing), raises an exception
 // that is not one of ours, leaves a file outside the target's run folder
 // or (in memory) a file handle open is saved in the crashes folder (.\fuzz-crashes by default) as
 // <kind>-<hash>, and the fuzzer ends with exit code 1; --replay runs one
@@ -40,7 +41,11 @@
 
 namespace {
 
-constexpr ULONGLONG HangMilliseconds = 2000;
+// A hang is told by the processor time the input took, not by the clock: on
+// a busy machine an input may wait long for a processor. One that waits for
+// nothing and takes none is caught by the clock's far larger bound.
+constexpr ULONGLONG HangCpuMilliseconds = 2000;
+constexpr ULONGLONG HangWallMilliseconds = 60000;
 constexpr DWORD FaultExitCode = 1;
 // What the memory folder may hold: far beyond any seed, so only a runaway
 // output meets it, as a full disk.
@@ -55,6 +60,7 @@ wchar_t TargetName[64];
 std::atomic<const uint8_t*> CurrentData{nullptr};
 std::atomic<size_t> CurrentSize{0};
 std::atomic<ULONGLONG> CurrentStart{0};  // 0: no input running
+std::atomic<ULONGLONG> CurrentCpuStart{0};
 std::atomic<uint64_t> CurrentNumber{0};
 std::atomic<bool> Reporting{false};
 HANDLE MainThread = nullptr;
@@ -160,18 +166,34 @@ void OnInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned
 }
 void OnPureCall() { Fault(L"crash", L"pure virtual call"); }
 
+// The processor time Thread has taken, user and kernel, in milliseconds.
+ULONGLONG CpuMilliseconds(HANDLE Thread) {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(Thread, &created, &exited, &kernel, &user)) return 0;
+  const auto value = [](const FILETIME& T) { return (ULONGLONG{T.dwHighDateTime} << 32) | T.dwLowDateTime; };
+  return (value(kernel) + value(user)) / 10000;
+}
+
+// Whether the input now running has taken too long; its times in Detail.
+bool InputHangs(wchar_t (&Detail)[96]) {
+  const ULONGLONG start = CurrentStart.load();
+  if (start == 0) return false;
+  const ULONGLONG cpuStart = CurrentCpuStart.load(), cpuNow = CpuMilliseconds(MainThread);
+  const ULONGLONG cpu = cpuNow > cpuStart ? cpuNow - cpuStart : 0, wall = GetTickCount64() - start;
+  if (cpu <= HangCpuMilliseconds && wall <= HangWallMilliseconds) return false;
+  swprintf(Detail, 96, L"still running after %llu ms, %llu ms of processor time", static_cast<unsigned long long>(wall),
+           static_cast<unsigned long long>(cpu));
+  return true;
+}
+
 DWORD WINAPI Watchdog(void*) {
+  wchar_t detail[96];
   for (;;) {
     Sleep(100);
-    const ULONGLONG start = CurrentStart.load();
-    if (start == 0 || GetTickCount64() - start <= HangMilliseconds) continue;
-    // Hold the input still while it is saved; it may have ended meanwhile.
+    if (!InputHangs(detail)) continue;
+    // Hold the input still and look again: it may have ended meanwhile.
     SuspendThread(MainThread);
-    if (CurrentStart.load() == start) {
-      wchar_t detail[64];
-      swprintf(detail, 64, L"still running after %llu ms", static_cast<unsigned long long>(GetTickCount64() - start));
-      Fault(L"hang", detail);
-    }
+    if (InputHangs(detail)) Fault(L"hang", detail);
     ResumeThread(MainThread);
   }
 }
@@ -332,6 +354,7 @@ void RunOne(const TFuzzTarget& Target, const TBytes& Input, const TFolders& Fold
   CurrentData = data.data();
   CurrentSize = data.size();
   CurrentNumber.fetch_add(1);
+  CurrentCpuStart = CpuMilliseconds(GetCurrentThread());
   CurrentStart = std::max<ULONGLONG>(GetTickCount64(), 1);
   FileRouting::Watch(Target.UsesFiles);
   try {
