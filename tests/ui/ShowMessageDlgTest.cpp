@@ -52,6 +52,9 @@ void OnEachBox(std::function<void(TShowMsgDialog&)> Action) {
     auto* box = dynamic_cast<TShowMsgDialog*>(&Form);
     if (!box) return;
     Action(*box);
+    if (box->ModalResult() != mrNone) return;
+    // The box left open ends with Abort, even when its own timer is due meanwhile.
+    box->Timer.SetEnabled(false);
     Application.ProcessMessages();
     if (box->ModalResult() == mrNone) box->SetModalResult(mrAbort);
   };
