@@ -225,14 +225,19 @@ case "$CMD" in
     done
     log "the service $1 does not run"; exit 1 ;;
   screenshot)
-    [ -s "$ROOT/display" ] || { log "no session running"; exit 1; }
+    # The caller cannot wait for this process (Wine starts it and lets go):
+    # it waits for the picture, or for "<name>.png.failed" when none comes.
     out="$SHOTS/$1.png"
+    rm -f "$out.failed"
+    failed() { log "$1"; rm -f "$out.tmp"; : >"$out.failed"; exit "$2"; }
+    [ -s "$ROOT/display" ] || failed "no session running" 1
     crop=()
     if [ -n "${2:-}" ]; then
-      [[ $2 =~ ^[0-9]+x[0-9]+\+[0-9]+\+[0-9]+$ ]] || { log "bad area $2"; exit 2; }
+      [[ $2 =~ ^[0-9]+x[0-9]+\+[0-9]+\+[0-9]+$ ]] || failed "bad area $2" 2
       crop=(-crop "$2" +repage)
     fi
-    xwd -root -silent -display ":$(cat "$ROOT/display")" | /usr/bin/convert xwd:- "${crop[@]}" "png24:$out.tmp"
+    xwd -root -silent -display ":$(cat "$ROOT/display")" | /usr/bin/convert xwd:- "${crop[@]}" "png24:$out.tmp" ||
+      failed "no picture of the screen" 1
     mv -f "$out.tmp" "$out" ;;
   *) log "unknown command $CMD"; exit 2 ;;
 esac

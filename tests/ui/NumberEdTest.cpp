@@ -13,17 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "tests/support/DialogShots.h"
+#include "tests/support/FormDriver.h"
 
 namespace {
 
 class TNumbersForm : public TForm {
 public:
   TNumbersForm()
-      : TForm({.Caption = L"Numbers", .ClientWidth = 300, .ClientHeight = 140, .BorderStyle = bsDialog,
+      : TForm({.Caption = L"Numbers",
+               .ClientWidth = 300,
+               .ClientHeight = 140,
+               .BorderStyle = bsDialog,
                .Position = poScreenCenter}) {
     // Names a screen reader tells for the controls without a label before them.
     Range.SetHint(L"Copies");
@@ -86,14 +89,10 @@ TEST_F(NumberEdTest, ValuesAreShownInTheirModeAndReadBack) {
     std::wstring Text;
   };
   const TCase cases[] = {
-      {{nmHex, true, 16, 0, false, 0}, 255, L"$00FF"},
-      {{nmHex, false, 16, 0, true, 0}, 0x1234, L"12_34"},
-      {{nmHex, true, 16, 0, false, 2}, 0x1234, L"$12 34"},
-      {{nmDecimal, true, 32, 0, false, 0}, 1234, L"1234"},
-      {{nmDecimal, true, 32, 0, false, 0}, -5, L"-5"},
-      {{nmZeroDec, true, 16, 0, false, 0}, 42, L"00042"},
-      {{nmOctal, true, 8, 0, false, 0}, 8, L"%010"},
-      {{nmBin, true, 8, 0, false, 0}, 5, L"!00000101"},
+      {{nmHex, true, 16, 0, false, 0}, 255, L"$00FF"},        {{nmHex, false, 16, 0, true, 0}, 0x1234, L"12_34"},
+      {{nmHex, true, 16, 0, false, 2}, 0x1234, L"$12 34"},    {{nmDecimal, true, 32, 0, false, 0}, 1234, L"1234"},
+      {{nmDecimal, true, 32, 0, false, 0}, -5, L"-5"},        {{nmZeroDec, true, 16, 0, false, 0}, 42, L"00042"},
+      {{nmOctal, true, 8, 0, false, 0}, 8, L"%010"},          {{nmBin, true, 8, 0, false, 0}, 5, L"!00000101"},
       {{nmHex, true, 32, 0, false, 0}, 0xBEEF, L"$0000BEEF"},
   };
   for (const TCase& c : cases) {
@@ -226,7 +225,7 @@ TEST_F(NumberEdTest, ARangeEditClampsAndTheSpinStepsWithinTheBounds) {
   FormDriver::Type(Form.Range, L"");
   Form.Range.SelectAll();
   FormDriver::Type(Form.Range, L"50");
-  FormDriver::PressKey('0');  // a key release reads the text
+  FormDriver::PressKey(VK_END);  // a key release reads the text
   Form.Spin.SetIncrement(1);
   clickAt(up);
   EXPECT_EQ(Form.Range.Text(), L"51");
@@ -259,15 +258,24 @@ TEST_F(NumberEdTest, LeavingOutOfRangeGivesOneMessageAndCancelEscAndTheCloseBoxS
          FormDriver::Click(F.Cancel);
        },
        mrCancel, 1, L"150"},
-      {"Esc", true, [&](TNumbersForm& F) { type150(F); FormDriver::PressKey(VK_ESCAPE); }, mrCancel, 0, L"150"},
+      {"Esc", true,
+       [&](TNumbersForm& F) {
+         type150(F);
+         FormDriver::PressKey(VK_ESCAPE);
+       },
+       mrCancel, 0, L"150"},
       {"the close box", true,
        [&](TNumbersForm& F) {
          type150(F);
          SendMessageW(F.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
        },
        mrCancel, 0, L"150"},
-      {"a click on Cancel", true, [&](TNumbersForm& F) { type150(F); FormDriver::Click(F.Cancel); }, mrCancel, 0,
-       L"150"},
+      {"a click on Cancel", true,
+       [&](TNumbersForm& F) {
+         type150(F);
+         FormDriver::Click(F.Cancel);
+       },
+       mrCancel, 0, L"150"},
       {"Enter checks again, then a value in range", true,
        [&](TNumbersForm& F) {
          type150(F);

@@ -11,8 +11,11 @@ namespace driver {
 
 namespace {
 
-// How long a sent message may take before the driver gives up on it.
-constexpr UINT kSendTimeout = 10000;
+// How long a sent message may take before the driver gives up on it: a
+// busy machine keeps a program from its messages for long, and the system's
+// "hung" (no message taken for 5 s) is no answer then, so the driver waits
+// for the program itself; the bound only ends a test that has failed.
+constexpr UINT kSendTimeout = kDefaultWait;
 constexpr DWORD kPollInterval = 50;
 // How long a change handler may run before the driver goes on.
 constexpr UINT kHandlerTimeout = 2000;
@@ -23,10 +26,10 @@ std::wstring WindowText(HWND Wnd) {
   // WM_GETTEXT crosses the process boundary (the system copies the text);
   // GetWindowText would only read the caption of a control of ours.
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(Wnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &length)) return {};
+  if (!SendMessageTimeoutW(Wnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kSendTimeout, &length)) return {};
   std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(Wnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+  if (!SendMessageTimeoutW(Wnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
                            kSendTimeout, &copied))
     return {};
   text.resize(std::min<size_t>(copied, length));
@@ -41,7 +44,7 @@ std::wstring ClassOf(HWND Wnd) {
 
 LRESULT Send(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(Wnd, Msg, WParam, LParam, SMTO_ABORTIFHUNG, kSendTimeout, &result))
+  if (!SendMessageTimeoutW(Wnd, Msg, WParam, LParam, SMTO_NORMAL, kSendTimeout, &result))
     throw EAppDriverError(L"The window did not answer message 0x" + std::to_wstring(Msg) + L" within " +
                           std::to_wstring(kSendTimeout) + L" ms.");
   return static_cast<LRESULT>(result);
@@ -53,8 +56,13 @@ LRESULT Send(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
 void NotifyParent(HWND Control, WORD Code) {
   const auto id = static_cast<WORD>(GetDlgCtrlID(Control));
   DWORD_PTR result = 0;
-  SendMessageTimeoutW(GetParent(Control), WM_COMMAND, MAKEWPARAM(id, Code), reinterpret_cast<LPARAM>(Control),
-                      SMTO_ABORTIFHUNG, kHandlerTimeout, &result);
+  if (SendMessageTimeoutW(GetParent(Control), WM_COMMAND, MAKEWPARAM(id, Code), reinterpret_cast<LPARAM>(Control),
+                          SMTO_NORMAL, kHandlerTimeout, &result))
+    return;
+  // Still in the handler: the program answers an empty message once the
+  // handler has ended or a dialog of its own takes messages, not before,
+  // however long a busy machine lets the handler take.
+  SendMessageTimeoutW(GetParent(Control), WM_NULL, 0, 0, SMTO_NORMAL, kSendTimeout, &result);
 }
 
 std::wstring WithoutMnemonics(const std::wstring& Caption) {

@@ -43,11 +43,21 @@ std::wstring SaveScreenPicture(const std::wstring& Name, const RECT* Area) {
                std::to_wstring(left) + L"+" + std::to_wstring(top);
   }
   // Wine neither waits for a Linux program nor passes its exit code back:
-  // the picture is there once the script has renamed it into place.
+  // the picture is there once the script has renamed it into place, and
+  // "<picture>.failed" tells that none comes. A busy machine takes its time
+  // for a picture; the bound only ends a script that never ran.
+  const std::wstring failed = png + L".failed";
+  DeleteFileW(failed.c_str());
   RunWaiting(command);
-  for (int i = 0; i < 200; ++i) {
-    if (GetFileAttributesW(png.c_str()) != INVALID_FILE_ATTRIBUTES) return png;
-    Sleep(50);
+  const auto exists = [](const std::wstring& Path) {
+    return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  for (const ULONGLONG end = GetTickCount64() + 120000; GetTickCount64() < end; Sleep(50)) {
+    if (exists(png)) return png;
+    if (exists(failed)) {
+      DeleteFileW(failed.c_str());
+      return {};
+    }
   }
   return {};
 }
