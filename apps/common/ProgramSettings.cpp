@@ -20,6 +20,12 @@ void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& P, int& Value
     Value = std::clamp(read, P.Min, P.Max);
 }
 
+void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& P, uint32_t& Value) {
+  int stored = static_cast<int32_t>(Value);
+  ReadSettingValue(Ini, P, stored);
+  Value = static_cast<uint32_t>(stored);
+}
+
 void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& P, bool& Value) {
   Value = Ini.ReadBool(P.Section, P.Key, Value);
 }
@@ -36,6 +42,10 @@ void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& P, int Value) {
   Ini.WriteInteger(P.Section, P.Key, Value);
 }
 
+void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& P, uint32_t Value) {
+  Ini.WriteInteger(P.Section, P.Key, static_cast<int32_t>(Value));
+}
+
 void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& P, bool Value) { Ini.WriteBool(P.Section, P.Key, Value); }
 
 void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& P, const std::wstring& Value) {
@@ -44,6 +54,12 @@ void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& P, const std::wstr
 
 void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& P, const THistoryTexts& Value) {
   WriteHistorySection(Ini, P.Section, L"", true, Value, DefaultHistoryCount, false);
+}
+
+std::wstring NumberedName(std::wstring_view Prefix, int N, size_t Digits) {
+  std::wstring digits = std::to_wstring(N);
+  if (digits.size() < Digits) digits.insert(0, Digits - digits.size(), L'0');
+  return std::wstring(Prefix) + digits;
 }
 
 std::wstring ProgramSettingsFolder(const std::wstring& AppPath, const std::wstring& ProgramFolder) {

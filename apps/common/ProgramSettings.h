@@ -8,7 +8,12 @@
 //
 // Histories are entries too: a whole section of numbered texts, read and
 // written as the history lists do (foundation/ListUtils).
+//
+// A file that holds a list of records keeps each in a numbered section
+// ([Task00], [Task01], ... [Task100]): its table names no section (nullptr)
+// and is read and written for the one section it is given.
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -28,9 +33,9 @@ enum class TOutOfRange {
 
 template <typename R>
 struct TSetting {
-  const wchar_t* Section;
-  const wchar_t* Key;  // unused for a history
-  std::variant<int R::*, bool R::*, std::wstring R::*, THistoryTexts R::*> Member;
+  const wchar_t* Section;  // nullptr in the table of a numbered section
+  const wchar_t* Key;      // unused for a history
+  std::variant<int R::*, uint32_t R::*, bool R::*, std::wstring R::*, THistoryTexts R::*> Member;
   int Min = INT_MIN, Max = INT_MAX;
   TOutOfRange OutOfRange = TOutOfRange::Clamp;
 };
@@ -44,33 +49,46 @@ struct TSettingPlace {
   TOutOfRange OutOfRange;
 };
 void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& Place, int& Value);
+// Stored as a signed number, as it always was.
+void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& Place, uint32_t& Value);
 void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& Place, bool& Value);
 void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& Place, std::wstring& Value);
 void ReadSettingValue(const TMemIniFile& Ini, const TSettingPlace& Place, THistoryTexts& Value);
 void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& Place, int Value);
+void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& Place, uint32_t Value);
 void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& Place, bool Value);
 void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& Place, const std::wstring& Value);
 void WriteSettingValue(TMemIniFile& Ini, const TSettingPlace& Place, const THistoryTexts& Value);
 
+// A numbered name (a section, a key, a folder): Prefix and N with at least
+// Digits digits ("Task07", "Sched12", "Task100", "Bu007").
+std::wstring NumberedName(std::wstring_view Prefix, int N, size_t Digits = 2);
+
 // Reads every entry of Table into Record; a missing key or section keeps
-// the record's value.
+// the record's value. Each entry is read from its own section, or from
+// Section where one is given (the table of a numbered section).
 template <typename R>
-void ReadSettings(const TMemIniFile& Ini, std::span<const TSetting<R>> Table, R& Record) {
+void ReadSettings(const TMemIniFile& Ini, std::span<const TSetting<R>> Table, R& Record,
+                  const std::wstring& Section = {}) {
   for (const TSetting<R>& s : Table)
     std::visit(
         [&](auto Member) {
-          ReadSettingValue(Ini, {s.Section, s.Key, s.Min, s.Max, s.OutOfRange}, Record.*Member);
+          const wchar_t* section = Section.empty() ? s.Section : Section.c_str();
+          ReadSettingValue(Ini, {section, s.Key, s.Min, s.Max, s.OutOfRange}, Record.*Member);
         },
         s.Member);
 }
 
-// Writes every entry of Table from Record, in the table's order.
+// Writes every entry of Table from Record, in the table's order, each into
+// its own section or into Section where one is given.
 template <typename R>
-void WriteSettings(TMemIniFile& Ini, std::span<const TSetting<R>> Table, const R& Record) {
+void WriteSettings(TMemIniFile& Ini, std::span<const TSetting<R>> Table, const R& Record,
+                   const std::wstring& Section = {}) {
   for (const TSetting<R>& s : Table)
     std::visit(
         [&](auto Member) {
-          WriteSettingValue(Ini, {s.Section, s.Key, s.Min, s.Max, s.OutOfRange}, Record.*Member);
+          const wchar_t* section = Section.empty() ? s.Section : Section.c_str();
+          WriteSettingValue(Ini, {section, s.Key, s.Min, s.Max, s.OutOfRange}, Record.*Member);
         },
         s.Member);
 }

@@ -25,3 +25,8 @@ int MatchSwitch(std::wstring_view Text, std::span<const TSwitchName> Names, std:
   }
   return -1;
 }
+
+int64_t LeadingNumber(const std::wstring& Value, int64_t Default) {
+  std::wstring rest = Value;
+  return ReadNextInt(rest, L' ', Default);
+}

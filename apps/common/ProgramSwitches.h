@@ -5,8 +5,9 @@
 // text, lower-cased, equals as many leading characters of its name (any
 // prefix abbreviates, an empty text matches the first flag); a name:value
 // switch splits at the first colon, matches the name the same way and takes
-// the value as written. A switch no entry matches is ignored. Any other
-// parameter is positional.
+// the value as written. A switch no entry matches is ignored, or passed on
+// whole to the caller that asks for it. Any other parameter is positional.
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -26,6 +27,10 @@ int MatchSwitch(std::wstring_view Text, std::span<const TSwitchName> Names, std:
 // -1 for none: for switch values that name one of several choices.
 int MatchKeyword(std::wstring_view Text, std::initializer_list<std::wstring_view> Keywords);
 
+// The leading number of a switch value (up to a blank), Default when it is
+// none.
+int64_t LeadingNumber(const std::wstring& Value, int64_t Default);
+
 // One switch and what it does to the program's start record R.
 template <typename R>
 struct TSwitch {
@@ -35,10 +40,12 @@ struct TSwitch {
 
 // Applies Args (the program's arguments without its own name) to Start:
 // each switch through its entry of Table, every positional parameter
-// through Positional, both in the order given.
+// through Positional, a switch no entry matches (with its sign) through
+// Unknown where one is given, all in the order given.
 template <typename R>
 void ReadSwitches(const std::vector<std::wstring>& Args, std::span<const TSwitch<R>> Table, R& Start,
-                  void (*Positional)(R& Start, const std::wstring& Arg)) {
+                  void (*Positional)(R& Start, const std::wstring& Arg),
+                  void (*Unknown)(R& Start, const std::wstring& Arg) = nullptr) {
   std::vector<TSwitchName> names;
   names.reserve(Table.size());
   for (const TSwitch<R>& entry : Table) names.push_back(entry.Name);
@@ -47,7 +54,10 @@ void ReadSwitches(const std::vector<std::wstring>& Args, std::span<const TSwitch
     if (arg[0] == L'/' || arg[0] == L'-') {
       std::wstring value;
       const int index = MatchSwitch(std::wstring_view(arg).substr(1), names, value);
-      if (index >= 0) Table[index].Apply(Start, value);
+      if (index >= 0)
+        Table[index].Apply(Start, value);
+      else if (Unknown)
+        Unknown(Start, arg);
     } else if (Positional) {
       Positional(Start, arg);
     }

@@ -1,7 +1,9 @@
 #include "apps/launch/AppDlg.h"
 
 #include <algorithm>
+#include <span>
 
+#include "apps/common/ProgramSettings.h"
 #include "files/XlFileUtils.h"
 #include "foundation/BuConsts.h"
 #include "foundation/ControlUtils.h"
@@ -27,6 +29,19 @@ namespace {
 enum TGlyph { giSelect, giStart, giClose };
 
 constexpr wchar_t kHistoryPrefix[] = L"App";
+
+// The dialog's keys in its section, in the file's order; Top and Left are
+// written only for a placed dialog.
+using A = TAppDialogSettings;
+const TSetting<A> kDialog[] = {
+    {nullptr, L"Top", &A::Top},
+    {nullptr, L"Left", &A::Left},
+    {nullptr, L"Height", &A::Height},
+    {nullptr, L"Width", &A::Width},
+    {nullptr, L"FileManager", &A::FileManager},
+    {nullptr, L"Application", &A::Application},
+};
+constexpr size_t kPlace = 2;  // Top and Left
 
 // The file manager's field names one file; quotes around it are allowed.
 std::wstring FileManagerPath(const std::wstring& Text) {
@@ -65,23 +80,11 @@ std::wstring ChooseProgram(const std::wstring& Current, const std::wstring& Titl
 void ReadAppDialogSettings(const TMemIniFile& Ini, std::wstring_view Section, TAppDialogSettings& Settings) {
   ReadHistorySection(Ini, Section, kHistoryPrefix, Settings.History, DefaultHistoryCount, false);
   if (Ini.ValueExists(Section, L"Top") || Ini.ValueExists(Section, L"Left")) Settings.Placed = true;
-  Settings.Top = Ini.ReadInteger(Section, L"Top", Settings.Top);
-  Settings.Left = Ini.ReadInteger(Section, L"Left", Settings.Left);
-  Settings.Height = Ini.ReadInteger(Section, L"Height", Settings.Height);
-  Settings.Width = Ini.ReadInteger(Section, L"Width", Settings.Width);
-  Settings.FileManager = Ini.ReadString(Section, L"FileManager", Settings.FileManager);
-  Settings.Application = Ini.ReadString(Section, L"Application", Settings.Application);
+  ReadSettings<A>(Ini, kDialog, Settings, std::wstring(Section));
 }
 
 void WriteAppDialogSettings(TMemIniFile& Ini, std::wstring_view Section, const TAppDialogSettings& Settings) {
-  if (Settings.Placed) {
-    Ini.WriteInteger(Section, L"Top", Settings.Top);
-    Ini.WriteInteger(Section, L"Left", Settings.Left);
-  }
-  Ini.WriteInteger(Section, L"Height", Settings.Height);
-  Ini.WriteInteger(Section, L"Width", Settings.Width);
-  Ini.WriteString(Section, L"FileManager", Settings.FileManager);
-  Ini.WriteString(Section, L"Application", Settings.Application);
+  WriteSettings<A>(Ini, std::span(kDialog).subspan(Settings.Placed ? 0 : kPlace), Settings, std::wstring(Section));
   WriteHistorySection(Ini, Section, kHistoryPrefix, false, Settings.History, DefaultHistoryCount, false);
 }
 

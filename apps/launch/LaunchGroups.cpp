@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "apps/common/ProgramSettings.h"
 #include "files/XlFileUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/Format.h"
@@ -16,41 +17,45 @@ constexpr wchar_t kGlobal[] = L"Global", kConfig[] = L"Config";
 constexpr wchar_t kGroupPrefix[] = L"Task", kTaskFilePrefix[] = L"TaskFile";
 constexpr wchar_t kUnticked = L'#';
 
-std::wstring Numbered(std::wstring_view Prefix, int N) {
-  std::wstring digits = std::to_wstring(N);
-  if (digits.size() < 2) digits.insert(0, 1, L'0');
-  return std::wstring(Prefix) + digits;
-}
-
 // A count read from the file, bounded by what the file can hold: a damaged
 // count must not make the reader loop for ever.
 int BoundedCount(int32_t Count, size_t Limit) {
   return static_cast<int>(std::clamp<int64_t>(Count, 0, static_cast<int64_t>(Limit)));
 }
 
+// A group's numbered section, in the file's order; its task files follow.
+// Numbers are read as stored, also outside the window's ranges: the
+// engine's line says what they mean (a status the window lacks is
+// /prompt:delay without /wait:, a start delay below 1 is none). The
+// password is the stored form.
+using G = TTaskProperties;
+const TSetting<G> kGroup[] = {
+    {nullptr, L"Description", &G::Desc},
+    {nullptr, L"LogDirectory", &G::AltLogDir},
+    {nullptr, L"Username", &G::User},
+    {nullptr, L"Password", &G::Pwd},
+    {nullptr, L"PasswordPrompt", &G::PwdPrompt},
+    {nullptr, L"NoSplash", &G::NoSplash},
+    {nullptr, L"PlaySound", &G::PlaySound},
+    {nullptr, L"Parallel", &G::ParProc},
+    {nullptr, L"RunAs", &G::RunAs},
+    {nullptr, L"StartDelay", &G::StartDelay},
+    {nullptr, L"WaitTime", &G::Delay},
+    {nullptr, L"StatusWindow", &G::Status},
+};
+
 TTaskProperties ReadGroup(const TMemIniFile& Ini, int N) {
   const std::wstring section = GroupSection(N);
-  std::wstring desc = Ini.ReadString(section, L"Description", L"");
-  TTaskProperties group(desc.empty() ? section : std::move(desc));
+  TTaskProperties group;
+  group.PlaySound = true;  // a file without the key asked for the sound
+  ReadSettings<G>(Ini, kGroup, group, section);
+  if (group.Desc.empty()) group.Desc = section;
   group.Index = N;
-  group.AltLogDir = Ini.ReadString(section, L"LogDirectory", L"");
-  group.User = Ini.ReadString(section, L"Username", L"");
-  group.Pwd = LaunchPasswordFromStored(Ini.ReadString(section, L"Password", L""));
-  group.PwdPrompt = Ini.ReadBool(section, L"PasswordPrompt", true);
-  group.NoSplash = Ini.ReadBool(section, L"NoSplash", false);
-  group.PlaySound = Ini.ReadBool(section, L"PlaySound", true);
-  group.ParProc = Ini.ReadBool(section, L"Parallel", false);
-  group.RunAs = Ini.ReadBool(section, L"RunAs", false);
-  // As stored, also outside the window's ranges: the engine's line says
-  // what they mean (a status the window lacks is /prompt:delay without
-  // /wait:, a start delay below 1 is none).
-  group.StartDelay = Ini.ReadInteger(section, L"StartDelay", 0);
-  group.Delay = Ini.ReadInteger(section, L"WaitTime", 5);
-  group.Status = static_cast<uint32_t>(Ini.ReadInteger(section, L"StatusWindow", gsCloseAutomatically));
+  group.Pwd = LaunchPasswordFromStored(group.Pwd);
 
   const int count = BoundedCount(Ini.ReadInteger(section, L"Count", 0), Ini.ReadSection(section).size());
   for (int j = 0; j < count; ++j) {
-    std::wstring file = Ini.ReadString(section, Numbered(kTaskFilePrefix, j), L"");
+    std::wstring file = Ini.ReadString(section, NumberedName(kTaskFilePrefix, j), L"");
     const bool ticked = file.empty() || file.front() != kUnticked;
     if (!ticked) file.erase(0, 1);
     if (file.empty()) continue;
@@ -59,25 +64,16 @@ TTaskProperties ReadGroup(const TMemIniFile& Ini, int N) {
   return group;
 }
 
-void WriteGroup(TMemIniFile& Ini, int N, const TTaskProperties& Group, const std::wstring& StoredPwd) {
+// Stored: the group as the file keeps it (its password stored, its name
+// the section's when it has none).
+void WriteGroup(TMemIniFile& Ini, int N, const TTaskProperties& Stored) {
   const std::wstring section = GroupSection(N);
   Ini.EraseSection(section);
-  Ini.WriteString(section, L"Description", Group.Desc.empty() ? section : Group.Desc);
-  Ini.WriteString(section, L"LogDirectory", Group.AltLogDir);
-  Ini.WriteString(section, L"Username", Group.User);
-  Ini.WriteString(section, L"Password", StoredPwd);
-  Ini.WriteBool(section, L"PasswordPrompt", Group.PwdPrompt);
-  Ini.WriteBool(section, L"NoSplash", Group.NoSplash);
-  Ini.WriteBool(section, L"PlaySound", Group.PlaySound);
-  Ini.WriteBool(section, L"Parallel", Group.ParProc);
-  Ini.WriteBool(section, L"RunAs", Group.RunAs);
-  Ini.WriteInteger(section, L"StartDelay", Group.StartDelay);
-  Ini.WriteInteger(section, L"WaitTime", Group.Delay);
-  Ini.WriteInteger(section, L"StatusWindow", static_cast<int32_t>(Group.Status));
-  Ini.WriteInteger(section, L"Count", static_cast<int32_t>(Group.Tasks.size()));
-  for (size_t j = 0; j < Group.Tasks.size(); ++j) {
-    const TGroupTask& task = Group.Tasks[j];
-    Ini.WriteString(section, Numbered(kTaskFilePrefix, static_cast<int>(j)),
+  WriteSettings<G>(Ini, kGroup, Stored, section);
+  Ini.WriteInteger(section, L"Count", static_cast<int32_t>(Stored.Tasks.size()));
+  for (size_t j = 0; j < Stored.Tasks.size(); ++j) {
+    const TGroupTask& task = Stored.Tasks[j];
+    Ini.WriteString(section, NumberedName(kTaskFilePrefix, static_cast<int>(j)),
                     task.Enabled ? task.FileName : kUnticked + task.FileName);
   }
 }
@@ -124,7 +120,7 @@ void TTaskProperties::RemoveTask(int AIndex) {
   Tasks.erase(Tasks.begin() + AIndex);
 }
 
-std::wstring GroupSection(int N) { return Numbered(kGroupPrefix, N); }
+std::wstring GroupSection(int N) { return NumberedName(kGroupPrefix, N); }
 
 void ReadLaunchSettings(const TMemIniFile& Ini, TLaunchSettings& Settings) {
   Settings.Top = Ini.ReadInteger(kConfig, L"Top", Settings.Top);
@@ -140,11 +136,11 @@ void ReadLaunchSettings(const TMemIniFile& Ini, TLaunchSettings& Settings) {
 
 void WriteLaunchSettings(TMemIniFile& Ini, const TLaunchSettings& Settings) {
   // Everything that can be refused comes first, so a refusal leaves Ini as it was.
-  std::vector<std::wstring> passwords;
-  for (size_t i = 0; i < Settings.Groups.size(); ++i) {
-    const TTaskProperties& group = Settings.Groups[i];
-    const std::wstring name = group.Desc.empty() ? GroupSection(static_cast<int>(i)) : group.Desc;
-    passwords.push_back(StoredLaunchPassword(group.Pwd, Format(_(L"Password of group \"%s\": "), {name})));
+  std::vector<TTaskProperties> stored = Settings.Groups;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    TTaskProperties& group = stored[i];
+    if (group.Desc.empty()) group.Desc = GroupSection(static_cast<int>(i));
+    group.Pwd = StoredLaunchPassword(group.Pwd, Format(_(L"Password of group \"%s\": "), {group.Desc}));
   }
   {
     TMemIniFile probe(L"");
@@ -161,8 +157,7 @@ void WriteLaunchSettings(TMemIniFile& Ini, const TLaunchSettings& Settings) {
   Ini.WriteString(kConfig, L"LastDir", Settings.LastDir);
   const int count = static_cast<int>(Settings.Groups.size());
   Ini.WriteInteger(kConfig, L"TaskCount", count);
-  for (int i = 0; i < count; ++i)
-    WriteGroup(Ini, i, Settings.Groups[static_cast<size_t>(i)], passwords[static_cast<size_t>(i)]);
+  for (int i = 0; i < count; ++i) WriteGroup(Ini, i, stored[static_cast<size_t>(i)]);
 
   // A deleted group's section would keep its account and password.
   for (const std::wstring& section : Ini.ReadSections())

@@ -14,11 +14,7 @@ namespace {
 constexpr TSwitch<TLaunchStart> kSwitches[] = {
     {{L"force"}, [](TLaunchStart& S, const std::wstring&) { S.Force = true; }},
     {{L"term"}, [](TLaunchStart& S, const std::wstring&) { S.TermProgs = true; }},
-    {{L"logmode", true},
-     [](TLaunchStart& S, const std::wstring& V) {
-       std::wstring rest = V;
-       S.WriteLog = ReadNextInt(rest, L' ', 1) != 0;
-     }},
+    {{L"logmode", true}, [](TLaunchStart& S, const std::wstring& V) { S.WriteLog = LeadingNumber(V, 1) != 0; }},
     {{L"prompt"}, [](TLaunchStart& S, const std::wstring&) { S.ActPrompt = true; }},
     {{L"lockscreen"}, [](TLaunchStart& S, const std::wstring&) { S.LockScreen = true; }},
     {{L"dark"}, [](TLaunchStart& S, const std::wstring&) { S.UseDarkMode = true; }},

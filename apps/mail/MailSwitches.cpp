@@ -11,12 +11,6 @@
 
 namespace {
 
-// The leading number of Value (up to a blank), Default when it is none.
-int LeadingNumber(const std::wstring& Value, int Default) {
-  std::wstring rest = Value;
-  return static_cast<int>(ReadNextInt(rest, L' ', Default));
-}
-
 constexpr TSwitch<TMailStart> kSwitches[] = {
     {{L"force"}, [](TMailStart& S, const std::wstring&) { S.Force = true; }},
     {{L"ini", true},
@@ -26,13 +20,15 @@ constexpr TSwitch<TMailStart> kSwitches[] = {
      }},
     {{L"taskdir", true}, [](TMailStart& S, const std::wstring& V) { S.JobDir = V; }},
     {{L"backupdir", true}, [](TMailStart& S, const std::wstring& V) { S.BuDir = V; }},
-    {{L"logmode", true}, [](TMailStart& S, const std::wstring& V) { S.LogMode = LeadingNumber(V, 0); }},
+    {{L"logmode", true},
+     [](TMailStart& S, const std::wstring& V) { S.LogMode = static_cast<int>(LeadingNumber(V, 0)); }},
     {{L"logdir", true}, [](TMailStart& S, const std::wstring& V) { S.LogDir = AddPathDelimiter(V); }},
     {{L"dark"}, [](TMailStart& S, const std::wstring&) { S.UseDarkMode = true; }},
     {{L"exclude", true}, [](TMailStart& S, const std::wstring& V) { S.ExcludedDirs = V; }},
     {{L"end", true}, [](TMailStart& S, const std::wstring& V) { ReadEndSwitch(V, S.LogOffMode, S.LockScreen); }},
     {{L"suspend", true}, [](TMailStart& S, const std::wstring& V) { ReadSuspendSwitch(V, S.SuspendMode); }},
-    {{L"wait", true}, [](TMailStart& S, const std::wstring& V) { S.WaitDelay = LeadingNumber(V, 5); }},
+    {{L"wait", true},
+     [](TMailStart& S, const std::wstring& V) { S.WaitDelay = static_cast<int>(LeadingNumber(V, 5)); }},
     {{L"prompt", true},
      [](TMailStart& S, const std::wstring& V) {
        constexpr int kModes[] = {spWait, spQuiet, spError, spSilent};

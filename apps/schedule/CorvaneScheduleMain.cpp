@@ -396,12 +396,11 @@ int THauptForm::ValidateSchedule(int Index) {
     ErrorDialog(_(L"Please select a valid backup task!"));
     return 2;
   }
-  const int64_t total = edCycles.Value() * edSteps.Value();
-  const bool weekly = edSteps.Value() == kWeekly;
-  const int32_t maximum = weekly ? kMaxWeeklyTotal : kMaxTotal;
-  if (total > maximum) {
-    ErrorDialog(Format(_(L"The total number of steps exceeds the maximum of %u!"), {maximum}));
-    return weekly ? 3 : 4;
+  // The edits keep each number in its range and a weekly schedule's day:
+  // of the schedule's own checks, only too many steps in all is left.
+  if (const std::wstring fault = ScheduleFault(EditedSchedule()); !fault.empty()) {
+    ErrorDialog(fault);
+    return edSteps.Value() == kWeekly ? 3 : 4;
   }
   return 0;
 }

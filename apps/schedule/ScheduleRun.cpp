@@ -62,12 +62,6 @@ void Report(const TScheduleContext& Context, WORD Type, DWORD Id, const std::vec
 int32_t DayNumber(const SYSTEMTIME& Day) { return static_cast<int32_t>(std::floor(EncodeSystemTime(Day))); }
 int IsoWeekday(const SYSTEMTIME& Day) { return Day.wDayOfWeek == 0 ? 7 : Day.wDayOfWeek; }
 
-std::wstring Padded(int32_t Value, size_t Digits) {
-  std::wstring text = std::to_wstring(Value);
-  if (text.size() < Digits) text.insert(0, Digits - text.size(), L'0');
-  return text;
-}
-
 std::wstring EngineParams(const std::wstring& Task, const TStepMode& Mode, const std::wstring& Folder,
                           const std::wstring& Options) {
   return QuoteIfNeeded(Task, L" ") + FormatSwitchValue(EngineSwitch::StartApp, EngineWord::CorvaneSchedule) +
@@ -283,7 +277,7 @@ void RunScheduleStep(TScheduleContext& Context, int Index, const std::wstring& O
       mode = &partial;
     }
   } else {
-    folder = L"Bu" + Padded(s.NextCyc, total < 100 ? 2 : 3);
+    folder = NumberedName(L"Bu", s.NextCyc, total < 100 ? 2 : 3);
     mode = (s.NextCyc - 1) % s.Steps == 0 ? &kFull : &partial;
   }
   folder += mode->Letter;

@@ -10,37 +10,33 @@
 
 namespace {
 
-constexpr TSwitchName kNames[] = {{L"ini", true}, {L"delay", true}, {L"interactive"}, {L"dark"}};
+constexpr TSwitch<TScheduleStart> kSwitches[] = {
+    // Completed against the program folder once all are read.
+    {{L"ini", true},
+     [](TScheduleStart& S, const std::wstring& V) {
+       S.IniName = ExpandFolderPlaceholders(V);
+       S.UseAltIni = true;
+     }},
+    {{L"delay", true},
+     [](TScheduleStart& S, const std::wstring& V) { S.Wait = static_cast<int>(LeadingNumber(V, 5)); }},
+    {{L"interactive"}, [](TScheduleStart& S, const std::wstring&) { S.IntAct = true; }},
+    {{L"dark"}, [](TScheduleStart& S, const std::wstring&) { S.UseDarkMode = true; }},
+};
 
 }  // namespace
 
 void ReadScheduleCommandLine(const std::vector<std::wstring>& Args, const std::wstring& AppPath,
                              TScheduleStart& Start) {
-  for (const std::wstring& arg : Args) {
-    if (arg.empty()) continue;
-    if (arg[0] != L'/' && arg[0] != L'-') {
-      Start.SchedName = arg;  // the last one counts
-      continue;
-    }
-    std::wstring value;
-    switch (MatchSwitch(std::wstring_view(arg).substr(1), kNames, value)) {
-      case 0:
-        Start.IniName = MakeFullFileName(AppPath, ExpandFolderPlaceholders(value), L"ini");
-        Start.UseAltIni = true;
-        break;
-      case 1: {
-        std::wstring rest = value;
-        Start.Wait = static_cast<int>(ReadNextInt(rest, L' ', 5));
-        break;
-      }
-      case 2: Start.IntAct = true; break;
-      case 3: Start.UseDarkMode = true; break;
-      default:
+  ReadSwitches<TScheduleStart>(
+      Args, kSwitches, Start,
+      [](TScheduleStart& S, const std::wstring& Arg) {
+        S.SchedName = Arg;  // the last one counts
+      },
+      [](TScheduleStart& S, const std::wstring& Arg) {
         // Passed on as one parameter, also when its value holds a blank.
-        Start.OtherOptions += L" " + QuoteIfNeeded(arg, L" ");
-        break;
-    }
-  }
+        S.OtherOptions += L" " + QuoteIfNeeded(Arg, L" ");
+      });
+  if (Start.UseAltIni) Start.IniName = MakeFullFileName(AppPath, Start.IniName, L"ini");
 }
 
 std::wstring DefaultEngineOptions(const TScheduleStart& Start) {

@@ -1,6 +1,7 @@
 #include "apps/schedule/Schedules.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "apps/common/ProgramSettings.h"
@@ -14,18 +15,37 @@ namespace {
 
 constexpr wchar_t kConfig[] = L"Config";
 
+using C = TScheduleSettings;
+const TSetting<C> kConfigTable[] = {
+    {kConfig, L"Top", &C::Top},
+    {kConfig, L"Left", &C::Left},
+    {kConfig, L"JobDir", &C::JobDir},
+};
+
+// A schedule's numbered section, in the file's order.
+using S = TSchedTask;
+const TSetting<S> kSchedule[] = {
+    {nullptr, L"Name", &S::SName},
+    {nullptr, L"Task", &S::Task},
+    {nullptr, L"Cycles", &S::Cycles},
+    {nullptr, L"Steps", &S::Steps},
+    {nullptr, L"FirstDay", &S::FirstDay},
+    {nullptr, L"Differential", &S::Diff},
+    // The progress a step writes back, kProgressCount entries.
+    {nullptr, L"NextCycle", &S::NextCyc},
+    {nullptr, L"LastFull", &S::LastFull},
+    {nullptr, L"LastDay", &S::LastDay},
+    {nullptr, L"Silent", &S::Silent},
+};
+constexpr size_t kProgressFirst = 6, kProgressCount = 3;
+const std::span<const TSetting<S>> kProgress = std::span(kSchedule).subspan(kProgressFirst, kProgressCount);
+
 }  // namespace
 
-std::wstring ScheduleSection(int Index) {
-  std::wstring digits = std::to_wstring(Index);
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), L'0');
-  return L"Sched" + digits;
-}
+std::wstring ScheduleSection(int Index) { return NumberedName(L"Sched", Index); }
 
 void ReadScheduleSettings(const TMemIniFile& Ini, TScheduleSettings& Settings) {
-  Settings.Top = Ini.ReadInteger(kConfig, L"Top", Settings.Top);
-  Settings.Left = Ini.ReadInteger(kConfig, L"Left", Settings.Left);
-  Settings.JobDir = Ini.ReadString(kConfig, L"JobDir", Settings.JobDir);
+  ReadSettings<C>(Ini, kConfigTable, Settings);
   // A damaged count never makes the reader walk far beyond the file.
   const int count = std::clamp(Ini.ReadInteger(kConfig, L"Count", 0), 0, 10000);
   Settings.Schedules.clear();
@@ -34,16 +54,8 @@ void ReadScheduleSettings(const TMemIniFile& Ini, TScheduleSettings& Settings) {
     const std::wstring section = ScheduleSection(i);
     TSchedTask s;
     s.Missing = !Ini.SectionExists(section);
-    s.SName = Ini.ReadString(section, L"Name", section);
-    s.Task = Ini.ReadString(section, L"Task", L"");
-    s.Cycles = Ini.ReadInteger(section, L"Cycles", 2);
-    s.Steps = Ini.ReadInteger(section, L"Steps", 7);
-    s.FirstDay = Ini.ReadInteger(section, L"FirstDay", 1);
-    s.Diff = Ini.ReadBool(section, L"Differential", true);
-    s.NextCyc = Ini.ReadInteger(section, L"NextCycle", 0);
-    s.LastFull = Ini.ReadInteger(section, L"LastFull", 0);
-    s.LastDay = Ini.ReadInteger(section, L"LastDay", 0);
-    s.Silent = Ini.ReadBool(section, L"Silent", false);
+    s.SName = section;
+    ReadSettings<S>(Ini, kSchedule, s, section);
     Settings.Schedules.push_back(std::move(s));
   }
 }
@@ -51,39 +63,21 @@ void ReadScheduleSettings(const TMemIniFile& Ini, TScheduleSettings& Settings) {
 void WriteScheduleSettings(TMemIniFile& Ini, const TScheduleSettings& Settings) {
   for (const std::wstring& section : Ini.ReadSections())
     if (section != L"Unicode") Ini.EraseSection(section);
-  Ini.WriteInteger(kConfig, L"Top", Settings.Top);
-  Ini.WriteInteger(kConfig, L"Left", Settings.Left);
-  Ini.WriteString(kConfig, L"JobDir", Settings.JobDir);
+  WriteSettings<C>(Ini, kConfigTable, Settings);
   int count = 0;
-  for (const TSchedTask& s : Settings.Schedules) {
-    if (s.Missing) continue;
-    const int index = count++;
-    const std::wstring section = ScheduleSection(index);
-    Ini.WriteString(section, L"Name", s.SName);
-    Ini.WriteString(section, L"Task", s.Task);
-    Ini.WriteInteger(section, L"Cycles", s.Cycles);
-    Ini.WriteInteger(section, L"Steps", s.Steps);
-    Ini.WriteInteger(section, L"FirstDay", s.FirstDay);
-    Ini.WriteBool(section, L"Differential", s.Diff);
-    WriteScheduleProgress(Ini, index, s);
-    Ini.WriteBool(section, L"Silent", s.Silent);
-  }
+  for (const TSchedTask& s : Settings.Schedules)
+    if (!s.Missing) WriteSettings<S>(Ini, kSchedule, s, ScheduleSection(count++));
   Ini.WriteInteger(kConfig, L"Count", count);
 }
 
 void WriteScheduleProgress(TMemIniFile& Ini, int Index, const TSchedTask& Schedule) {
-  const std::wstring section = ScheduleSection(Index);
-  Ini.WriteInteger(section, L"NextCycle", Schedule.NextCyc);
-  Ini.WriteInteger(section, L"LastFull", Schedule.LastFull);
-  Ini.WriteInteger(section, L"LastDay", Schedule.LastDay);
+  WriteSettings<S>(Ini, kProgress, Schedule, ScheduleSection(Index));
 }
 
 void ReadScheduleProgress(const TMemIniFile& Ini, int Index, TSchedTask& Schedule) {
   const std::wstring section = ScheduleSection(Index);
   if (!Ini.SectionExists(section) || !SameFileName(Ini.ReadString(section, L"Name", section), Schedule.SName)) return;
-  Schedule.NextCyc = Ini.ReadInteger(section, L"NextCycle", Schedule.NextCyc);
-  Schedule.LastFull = Ini.ReadInteger(section, L"LastFull", Schedule.LastFull);
-  Schedule.LastDay = Ini.ReadInteger(section, L"LastDay", Schedule.LastDay);
+  ReadSettings<S>(Ini, kProgress, Schedule, section);
 }
 
 void SaveScheduleSettings(const std::wstring& IniName, TScheduleSettings& Settings, const std::vector<int>& ReadIndex) {

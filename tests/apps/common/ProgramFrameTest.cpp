@@ -1,5 +1,6 @@
-// The programs' common frame without a window: the settings table, the
-// switch table, the unattended port and where the settings live.
+// The programs' common frame without a window: the settings table with its
+// numbered sections, the switch table, the unattended port and where the
+// settings live.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -96,6 +97,74 @@ TEST(ProgramSettings, TheSettingsFileKeepsOtherSectionsAndReadsBackWhatWasWritte
   EXPECT_EQ(r.Recent, w.Recent);
 }
 
+TEST(ProgramSettings, ANumberedNameHasAtLeastItsDigits) {
+  const struct {
+    const wchar_t* Prefix;
+    int N;
+    size_t Digits;
+    const wchar_t* Name;
+  } cases[] = {
+      {L"Task", 0, 2, L"Task00"},
+      {L"Task", 7, 2, L"Task07"},
+      {L"Sched", 12, 2, L"Sched12"},
+      {L"Task", 100, 2, L"Task100"},
+      {L"Bu", 7, 3, L"Bu007"},
+      {L"Bu", 1000, 3, L"Bu1000"},
+      {L"", 5, 1, L"5"},
+      {L"TaskFile", 3, 2, L"TaskFile03"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumberedName(c.Prefix, c.N, c.Digits), c.Name);
+}
+
+// A list kept one record a numbered section, as the launcher's groups and
+// the schedules are.
+struct TItem {
+  std::wstring Name;
+  int Size = 3;
+  bool On = true;
+  uint32_t Mode = 1;
+};
+const TSetting<TItem> kItem[] = {
+    {nullptr, L"Name", &TItem::Name},
+    {nullptr, L"Size", &TItem::Size, 0, 9},
+    {nullptr, L"On", &TItem::On},
+    {nullptr, L"Mode", &TItem::Mode},
+};
+
+TEST(ProgramSettings, ANumberedSectionsTableReadsAndWritesTheSectionItIsGiven) {
+  const TItem items[] = {{L"first", 1, false, 0}, {L"second = two", 9, true, 0xFFFFFFFF}, {L"", 0, true, 4}};
+  TMemIniFile ini(FreshFile(L"frame-numbered.ini"));
+  ini.WriteString(L"Config", L"Kept", L"yes");
+  for (int i = 0; i < 3; ++i) WriteSettings<TItem>(ini, kItem, items[i], NumberedName(L"Item", i * 50));
+
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::wstring>{L"Config", L"Item00", L"Item50", L"Item100"}));
+  EXPECT_EQ(ini.ReadSectionValues(L"Item50"),
+            (std::vector<std::wstring>{L"Name=second = two", L"Size=9", L"On=1", L"Mode=-1"}))
+      << "the table's order, a number as the file always held it";
+  EXPECT_EQ(ini.ReadString(L"Config", L"Kept", L""), L"yes");
+
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TItem read;
+    ReadSettings<TItem>(ini, kItem, read, NumberedName(L"Item", i * 50));
+    EXPECT_EQ(read.Name, items[i].Name);
+    EXPECT_EQ(read.Size, items[i].Size);
+    EXPECT_EQ(read.On, items[i].On);
+    EXPECT_EQ(read.Mode, items[i].Mode);
+  }
+
+  // A section that is missing, or holds a number beyond its bounds, keeps
+  // the record's values as a whole table does.
+  ini.WriteInteger(L"Item01", L"Size", 12);
+  TItem read;
+  read.Name = L"before";
+  ReadSettings<TItem>(ini, kItem, read, NumberedName(L"Item", 1));
+  EXPECT_EQ(read.Name, L"before");
+  EXPECT_EQ(read.Size, 9);
+  EXPECT_TRUE(read.On);
+  EXPECT_EQ(read.Mode, 1u);
+}
+
 TEST(ProgramSwitches, FirstMatchInTableOrderByPrefixOrByNameAndValue) {
   const TSwitchName names[] = {{L"force"}, {L"ini", true}, {L"dark"}, {L"end", true}, {L"dir"}};
   struct TCase {
@@ -144,6 +213,45 @@ TEST(ProgramSwitches, SwitchesAndPositionalParametersApplyInTheirOrder) {
   ReadSwitches<TStart>({L"one", L"-A", L"", L"/unknown", L"/b:x y", L"two"}, table, start,
                        [](TStart& S, const std::wstring& Arg) { S.Seen.push_back(L"[" + Arg + L"]"); });
   EXPECT_EQ(start.Seen, (std::vector<std::wstring>{L"[one]", L"alpha", L"beta=x y", L"[two]"}));
+}
+
+TEST(ProgramSwitches, UnknownSwitchesArePassedOnWholeWhenTheCallerAsks) {
+  struct TStart {
+    std::vector<std::wstring> Seen;
+  };
+  const TSwitch<TStart> table[] = {
+      {{L"alpha"}, [](TStart& S, const std::wstring&) { S.Seen.push_back(L"alpha"); }},
+      {{L"beta", true}, [](TStart& S, const std::wstring& V) { S.Seen.push_back(L"beta=" + V); }},
+  };
+  const struct {
+    const char* Name;
+    std::vector<std::wstring> Args;
+    std::vector<std::wstring> Seen;
+  } cases[] = {
+      {"a switch of the table is no unknown one", {L"/a", L"-BETA:1"}, {L"alpha", L"beta=1"}},
+      {"unknown, with its sign and its value", {L"/x:a b", L"-y"}, {L"?/x:a b", L"?-y"}},
+      {"longer than a name", {L"/alphas"}, {L"?/alphas"}},
+      {"a value switch without its colon", {L"/beta"}, {L"?/beta"}},
+      {"the order given, among positional ones",
+       {L"one", L"/z", L"/a", L"", L"two", L"/b:"},
+       {L"[one]", L"?/z", L"alpha", L"[two]", L"beta="}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStart start;
+    ReadSwitches<TStart>(
+        c.Args, table, start, [](TStart& S, const std::wstring& Arg) { S.Seen.push_back(L"[" + Arg + L"]"); },
+        [](TStart& S, const std::wstring& Arg) { S.Seen.push_back(L"?" + Arg); });
+    EXPECT_EQ(start.Seen, c.Seen);
+  }
+}
+
+TEST(ProgramSwitches, ASwitchValuesLeadingNumber) {
+  const struct {
+    const wchar_t* Value;
+    int64_t Number;
+  } cases[] = {{L"12", 12}, {L"3 more", 3}, {L"-2", -2}, {L"4294967296", 4294967296}, {L"soon", 5}, {L"", 5}};
+  for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.Value, 5), c.Number) << Narrow(c.Value);
 }
 
 TEST(UnattendedPort, LogsQuestionsAndErrorsAndAnswersWithTheDefault) {

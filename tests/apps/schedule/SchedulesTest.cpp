@@ -143,6 +143,32 @@ TEST(ScheduleSettings, EverySchedulesRoundTripsAlsoBeyondNinetyNine) {
   }
 }
 
+// Older versions of the program read the same file: its sections and keys
+// keep their order and their spelling.
+TEST(ScheduleSettings, TheFileKeepsItsSectionsAndKeysInTheirOrder) {
+  TScheduleSettings settings;
+  settings.Top = 12;
+  settings.Left = -3;
+  settings.JobDir = L"D:\\Jobs\\";
+  settings.Schedules = {Schedule(4), Schedule(5)};
+  TMemIniFile ini(L"");
+  ini.WriteString(L"Unicode", L"Program", L"kept");
+  WriteScheduleSettings(ini, settings);
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::wstring>{L"Unicode", L"Config", L"Sched00", L"Sched01"}));
+  EXPECT_EQ(ini.ReadSectionValues(L"Config"),
+            (std::vector<std::wstring>{L"Top=12", L"Left=-3", L"JobDir=D:\\Jobs\\", L"Count=2"}));
+  EXPECT_EQ(
+      ini.ReadSectionValues(L"Sched00"),
+      (std::vector<std::wstring>{L"Name=Plan 4", L"Task=D:\\Tasks\\t4.buj", L"Cycles=5", L"Steps=6", L"FirstDay=4",
+                                 L"Differential=1", L"NextCycle=1", L"LastFull=0", L"LastDay=46004", L"Silent=0"}));
+
+  WriteScheduleProgress(ini, 1, Schedule(7));
+  EXPECT_EQ(
+      ini.ReadSectionValues(L"Sched01"),
+      (std::vector<std::wstring>{L"Name=Plan 5", L"Task=D:\\Tasks\\t5.buj", L"Cycles=1", L"Steps=7", L"FirstDay=5",
+                                 L"Differential=0", L"NextCycle=1", L"LastFull=1", L"LastDay=46007", L"Silent=0"}));
+}
+
 TEST(ScheduleSettings, TheProgressAloneIsWritten) {
   TMemIniFile ini(L"");
   TScheduleSettings settings;
