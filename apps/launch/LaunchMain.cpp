@@ -452,8 +452,7 @@ bool TMainForm::CheckForce() {
   RunUnattended(
       Settings.Groups, run, Settings.Mail, *mMailer,
       [&](TTaskProperties& Group) { return Engine.CvPath.empty() || RunGroup(Group, Engine, *this); }, FLog);
-  DestroyShutdownBlockReason(Handle());
-  RunEndAction({Start.LogOffMode, Start.SuspendMode}, *this);
+  RunEndAction({Start.LogOffMode, Start.SuspendMode}, *this, Handle());
   return true;
 }
 

@@ -441,8 +441,7 @@ bool TMainForm::CheckForce() {
     ReadTaskFile();
     StartBackup(BuTaskName, true);
   }
-  DestroyShutdownBlockReason(Handle());
-  RunEndAction({LogOffMode, SuspendMode}, *this);
+  RunEndAction({LogOffMode, SuspendMode}, *this, Handle());
   return true;
 }
 
