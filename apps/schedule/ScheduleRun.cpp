@@ -24,6 +24,7 @@
 #include "platform/SysUtils.h"
 #include "platform/Today.h"
 #include "ui/ShowMessageDlg.h"
+#include "ui/WinUtils.h"
 
 namespace {
 
@@ -49,8 +50,10 @@ constexpr TStepMode kIncremental{L"incremental", L"I", N_(L"Incremental")};
 class TMessageBoxes : public IScheduleBoxes {
 public:
   void Info(const std::wstring& Text, int WaitSeconds) override { InfoDialog(Text, WaitSeconds); }
-  void Error(const std::wstring& Text) override { ErrorDialog(Text); }
-  bool Confirm(const std::wstring& Text) override { return ConfirmDialog(Text); }
+  void ShowError(const std::wstring& Text) override { ErrorDialog(Text); }
+  bool ConfirmYesNo(const std::wstring& Text, bool DefaultYes) override {
+    return ConfirmDialogAt(DefaultPos, Text, DefaultYes ? mbYes : mbNo);
+  }
 };
 
 // An entry only where the source is registered: without its message file
@@ -99,8 +102,8 @@ public:
       if (FSilent)
         Report(FContext, EVENTLOG_ERROR_TYPE, evStartFailed, {L"ExitCode = " + std::to_wstring(code), name, task});
       else
-        FBoxes.Error(Format(_(L"\"%s\" returned exit code: %u\r\nSchedule: %s\r\nBackup task: %s"),
-                            {EngineExeName, code, name, task}));
+        FBoxes.ShowError(Format(_(L"\"%s\" returned exit code: %u\r\nSchedule: %s\r\nBackup task: %s"),
+                                {EngineExeName, code, name, task}));
     } else {
       Failed(SysErrorMessageOrCode(Result),
              Format(_(L"Error %s on starting \"%s\"!\r\nSchedule: %s\r\nBackup task: %s"),
@@ -112,7 +115,7 @@ public:
     if (FSilent)
       Report(FContext, EVENTLOG_ERROR_TYPE, evStartFailed, {Reason, FSchedule.SName, FSchedule.Task});
     else
-      FBoxes.Error(BoxText);
+      FBoxes.ShowError(BoxText);
   }
 
 private:
@@ -141,9 +144,9 @@ void ReportNoSchedule(const TScheduleContext& Context, IScheduleBoxes& Boxes, co
     if (!Reason.empty()) strings.push_back(Reason);
     Report(Context, EVENTLOG_ERROR_TYPE, evNoSchedule, strings);
   } else if (Reason.empty()) {
-    Boxes.Error(Format(_(L"Schedule \"%s\" not found!"), {Context.Start.SchedName}));
+    Boxes.ShowError(Format(_(L"Schedule \"%s\" not found!"), {Context.Start.SchedName}));
   } else {
-    Boxes.Error(Format(_(L"Schedule \"%s\" cannot run!"), {Context.Start.SchedName}) + L"\r\n" + Reason);
+    Boxes.ShowError(Format(_(L"Schedule \"%s\" cannot run!"), {Context.Start.SchedName}) + L"\r\n" + Reason);
   }
 }
 
@@ -169,11 +172,12 @@ bool CheckSchedule(TScheduleContext& Context, IScheduleBoxes& Boxes) {
     if (Context.IsBatch)
       Report(Context, EVENTLOG_ERROR_TYPE, evNoEngine, {});
     else
-      Boxes.Error(Format(_(L"\"%s\" not found on this system!"), {EngineExeName}));
+      Boxes.ShowError(Format(_(L"\"%s\" not found on this system!"), {EngineExeName}));
   }
   const bool iniExists = XlFileExists(Context.IniName, true);
   if (!iniExists && !Context.IsBatch)
-    Boxes.Error(std::wstring(kProductName) + L"\r\n" + Format(_(L"File\r\n\"%s\"\r\nnot found!"), {Context.IniName}));
+    Boxes.ShowError(std::wstring(kProductName) + L"\r\n" +
+                    Format(_(L"File\r\n\"%s\"\r\nnot found!"), {Context.IniName}));
   if (!iniExists || Context.Start.SchedName.empty()) {
     if (Context.IsBatch) Report(Context, EVENTLOG_ERROR_TYPE, evNoSchedule, {Context.Start.SchedName, Context.IniName});
     return Context.IsBatch;
@@ -223,7 +227,7 @@ void RunScheduleStep(TScheduleContext& Context, int Index, const std::wstring& O
     if (reports.Silent())
       Report(Context, EVENTLOG_INFORMATION_TYPE, evDoneToday, {s.SName, s.Task});
     else if (Context.Start.IntAct) {
-      if (Boxes.Confirm(done + L"\r\n" + _(L"Run again?"))) repeat = 1;
+      if (Boxes.ConfirmYesNo(done + L"\r\n" + _(L"Run again?"), true)) repeat = 1;
     } else
       Boxes.Info(done, Context.Start.Wait);
     if (repeat < 0) return;

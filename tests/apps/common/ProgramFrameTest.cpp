@@ -1,12 +1,11 @@
 // The programs' common frame without a window: the settings table, the
-// switch table, the unattended port and where the settings live.
+// switch table and where the settings live.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "apps/common/ProgramPort.h"
 #include "apps/common/ProgramSettings.h"
 #include "apps/common/ProgramSwitches.h"
 #include "apps/common/ProgramSystem.h"
@@ -144,17 +143,6 @@ TEST(ProgramSwitches, SwitchesAndPositionalParametersApplyInTheirOrder) {
   ReadSwitches<TStart>({L"one", L"-A", L"", L"/unknown", L"/b:x y", L"two"}, table, start,
                        [](TStart& S, const std::wstring& Arg) { S.Seen.push_back(L"[" + Arg + L"]"); });
   EXPECT_EQ(start.Seen, (std::vector<std::wstring>{L"[one]", L"alpha", L"beta=x y", L"[two]"}));
-}
-
-TEST(UnattendedPort, LogsQuestionsAndErrorsAndAnswersWithTheDefault) {
-  std::vector<std::wstring> log;
-  TUnattendedPort port([&](const std::wstring& Line) { log.push_back(Line); });
-  IProgramPort& p = port;
-  EXPECT_TRUE(p.ConfirmYesNo(L"Overwrite?", true));
-  EXPECT_FALSE(p.ConfirmYesNo(L"Delete?", false));
-  p.ShowError(L"Disk full");
-  p.ShowProgress(50);
-  EXPECT_EQ(log, (std::vector<std::wstring>{L"Overwrite?", L"Delete?", L"Disk full"}));
 }
 
 // The program folder on a USB stick keeps the settings beside the program.
