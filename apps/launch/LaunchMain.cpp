@@ -423,7 +423,7 @@ bool TMainForm::AskUnattendedAction() {
 }
 
 bool TMainForm::CheckForce() {
-  const std::wstring noEngine = Format(_(L"\"%s\" not found on this system!"), {EngineExeName});
+  const std::wstring noEngine = EngineNotFoundText();
   if (Engine.CvPath.empty()) {
     if (!Start.Force) {
       ErrorDialog(noEngine);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "apps/common/ProgramEngine.h"
 #include "apps/common/ProgramSettings.h"
 #include "apps/schedule/ScheduleSwitches.h"
 #include "archive/IniFileUtils.h"
@@ -172,7 +173,7 @@ bool CheckSchedule(TScheduleContext& Context, IScheduleBoxes& Boxes) {
     if (Context.IsBatch)
       Report(Context, EVENTLOG_ERROR_TYPE, evNoEngine, {});
     else
-      Boxes.ShowError(Format(_(L"\"%s\" not found on this system!"), {EngineExeName}));
+      Boxes.ShowError(EngineNotFoundText());
   }
   const bool iniExists = XlFileExists(Context.IniName, true);
   if (!iniExists && !Context.IsBatch)
@@ -303,25 +304,18 @@ void RunScheduleStep(TScheduleContext& Context, int Index, const std::wstring& O
 
 uint32_t StartEngineProcess(const std::wstring& ExeName, const std::wstring& Params, bool Wait) {
   if (ExeName.empty()) return ERROR_FILE_NOT_FOUND;
-  std::wstring commandLine = L"\"" + ExeName + L"\" " + Params;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-  si.wShowWindow = SW_SHOWNORMAL;
-  PROCESS_INFORMATION pi{};
-  // Not StartProcess: the reports need the start's error code, not only its
-  // text. No handle is inherited, as there: the engine may outlive us.
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                      &si, &pi)) {
-    const DWORD error = GetLastError();
-    return error != 0 ? error : ERROR_GEN_FAILURE;
+  HANDLE process = nullptr;
+  try {
+    process = StartProcess(L"\"" + ExeName + L"\" " + Params, L"");
+  } catch (const EProcessError& e) {
+    // The reports tell the start's error code, not only its text.
+    return e.ErrorCode();
   }
-  CloseHandle(pi.hThread);
   if (!Wait) {
-    CloseHandle(pi.hProcess);
+    CloseHandle(process);
     return 0;
   }
-  return WaitForProcess(pi.hProcess, 0, false);
+  return WaitForProcess(process, 0, false);
 }
 
 std::wstring DayName(int Day, bool Long) {
