@@ -721,6 +721,30 @@ DWORD ReplaceFileWithBytes(const std::wstring& FileName, std::string_view Bytes)
   return 0;
 }
 
+DWORD AppendBytesToFile(const std::wstring& FileName, std::string_view Bytes, bool& Opened) {
+  THandle file(CreateFileW(FileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  Opened = file.Valid();
+  if (!Opened) return GetLastError();
+  LARGE_INTEGER end{};
+  if (!SetFilePointerEx(file.Get(), LARGE_INTEGER{}, &end, FILE_END)) return GetLastError();
+  DWORD error = 0;
+  for (size_t done = 0; done < Bytes.size() && error == 0;) {
+    DWORD put = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(Bytes.size() - done, 1u << 30));
+    if (!WriteFile(file.Get(), Bytes.data() + done, ask, &put, nullptr))
+      error = GetLastError() != 0 ? GetLastError() : ERROR_DISK_FULL;
+    else if (put == 0)
+      error = ERROR_DISK_FULL;
+    done += put;
+  }
+  if (error != 0) {
+    if (SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN)) SetEndOfFile(file.Get());
+    return error;
+  }
+  return file.Close() ? 0 : GetLastError();
+}
+
 DWORD CopyFileContent(const std::wstring& Source, const std::wstring& Dest, int32_t BlockSize) {
   if (SameFileName(Source, Dest)) return 0;
   if (BlockSize < 1) return ERROR_INVALID_PARAMETER;

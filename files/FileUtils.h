@@ -178,6 +178,13 @@ ILinkCalls* SetLinkCalls(ILinkCalls* Calls);
 // anything fails the old file stays as it was and no temporary file is
 // left. 0 or the system error.
 DWORD ReplaceFileWithBytes(const std::wstring& FileName, std::string_view Bytes);
+// Appends Bytes to the end of FileName, which is created when missing. The
+// file is shared for reading only while it grows: a viewer may read it, no
+// other writer comes between. A write that fails or falls short takes the
+// file back to its old end, so no part of Bytes stays half-written. 0 or the
+// system error; Opened tells whether the file could be opened at all (one a
+// viewer or another run holds may be tried again a moment later).
+DWORD AppendBytesToFile(const std::wstring& FileName, std::string_view Bytes, bool& Opened);
 // The bytes of one file or stream into another: 0 or the system error.
 DWORD CopyFileContent(const std::wstring& Source, const std::wstring& Dest, int32_t BlockSize);
 // Copies a file with the source's last-write time and attributes (Attr when

@@ -1,8 +1,12 @@
 #include "foundation/WinExecute.h"
 
+#include <shellapi.h>
+
 #include <utility>
 
 #include "foundation/ExtSysUtils.h"
+#include "platform/Handles.h"
+#include "platform/Replaceable.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -26,6 +30,17 @@ uint32_t LastErrorCode() {
   const DWORD code = GetLastError();
   return code != 0 ? code : ERROR_GEN_FAILURE;
 }
+
+class TSystemShellOpen : public IShellOpen {
+public:
+  INT_PTR OpenFile(const std::wstring& Path) override {
+    // Shell extensions of the file's type may need COM in this thread.
+    TComInit com;
+    return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, Path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  }
+};
+TSystemShellOpen SystemShellOpen;
+TReplaceable<IShellOpen> GShellOpen{SystemShellOpen};
 
 void RunPump() {
   const TWaitMessagePump& pump = CurrentPump();
@@ -73,10 +88,28 @@ HANDLE StartProcess(const std::wstring& CommandLine, const std::wstring& WorkDir
   // No handle inheritance: the engine outlives waits and time-outs, and an
   // inherited handle would keep our files, pipes and events open in it.
   if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                      WorkDir.empty() ? nullptr : WorkDir.c_str(), &si, &pi))
-    throw EProcessError(PlainSystemMessage(GetLastError()));
+                      WorkDir.empty() ? nullptr : WorkDir.c_str(), &si, &pi)) {
+    const DWORD error = GetLastError();
+    throw EProcessError(PlainSystemMessage(error), error != 0 ? error : ERROR_GEN_FAILURE);
+  }
   CloseHandle(pi.hThread);
   return pi.hProcess;
+}
+
+IShellOpen& ShellOpen() { return GShellOpen.Get(); }
+
+IShellOpen* SetShellOpen(IShellOpen* Replacement) { return GShellOpen.Replace(Replacement); }
+
+DWORD TerminateProcessById(DWORD ProcessId, UINT ExitCode, DWORD WaitMs) {
+  const DWORD access = WaitMs > 0 ? PROCESS_TERMINATE | SYNCHRONIZE : PROCESS_TERMINATE;
+  const THandle process(OpenProcess(access, FALSE, ProcessId));
+  if (!process.Valid() || !TerminateProcess(process.Get(), ExitCode)) return LastErrorCode();
+  if (WaitMs == 0) return 0;
+  switch (WaitForSingleObject(process.Get(), WaitMs)) {
+    case WAIT_OBJECT_0: return 0;
+    case WAIT_TIMEOUT: return ERROR_TIMEOUT;
+    default: return LastErrorCode();
+  }
 }
 
 uint32_t WaitForProcess(HANDLE Handle, int Milliseconds, bool CloseAfterTimeout) {

@@ -1,6 +1,7 @@
 #pragma once
-// Starting another program (above all the backup engine) as a child process
-// and waiting for it while the user interface stays responsive.
+// Starting another program (above all the backup engine) as a child process,
+// waiting for it while the user interface stays responsive, and ending one;
+// opening a file through the shell.
 //
 // WaitForProcess returns:
 //   0                 the process ended with exit code 0
@@ -18,10 +19,16 @@
 #include "foundation/EngineApi.h"
 #include "platform/Exceptions.h"
 
-// A program could not be started; the message is the system's text.
+// A program could not be started; the message is the system's text, the
+// code the system's error code (0 where the failure has none, such as an
+// exception raised by the call).
 class EProcessError : public Exception {
 public:
-  using Exception::Exception;
+  explicit EProcessError(std::wstring Message, DWORD Code = 0) : Exception(std::move(Message)), FCode(Code) {}
+  DWORD ErrorCode() const noexcept { return FCode; }
+
+private:
+  DWORD FCode;
 };
 
 // The bit that marks a process's own exit code in WaitForProcess's result:
@@ -31,8 +38,29 @@ constexpr uint32_t ProcessExitFlag = EngineExitFlag;
 // Starts CommandLine (the quoted program path and its switches) in WorkDir, or
 // in the caller's current folder when WorkDir is empty. The child gets no
 // standard handles and inherits no handle of ours. Returns the process handle,
-// which the caller owns until WaitForProcess closes it.
+// which the caller owns until WaitForProcess closes it. Raises EProcessError
+// with the system's text and its error code, never 0.
 HANDLE StartProcess(const std::wstring& CommandLine, const std::wstring& WorkDir);
+
+// The shell's start of a file: ShellExecuteW with the default verb of the
+// file's type, shown normal. The product always calls the system; a test
+// puts a recorder in place where no program may be started.
+class IShellOpen {
+public:
+  virtual ~IShellOpen() = default;
+  // The shell's result: a value of 32 or less is an error.
+  virtual INT_PTR OpenFile(const std::wstring& Path) = 0;
+};
+IShellOpen& ShellOpen();
+// Puts a recorder in the system's place (nullptr: the system's again);
+// returns the one that was.
+IShellOpen* SetShellOpen(IShellOpen* Replacement);
+
+// Terminates process ProcessId with ExitCode; with WaitMs above 0 waits up to
+// that long for it to be gone, so that its files are free afterwards. 0, or
+// the system's error code: the process could not be opened or terminated,
+// or (ERROR_TIMEOUT) it had not ended in time.
+DWORD TerminateProcessById(DWORD ProcessId, UINT ExitCode, DWORD WaitMs);
 
 // Milliseconds 0 waits until the process ends, pumping messages after every step
 // of 100 ms. Otherwise one wait of that length: a time-out gives 258

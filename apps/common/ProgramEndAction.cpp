@@ -43,7 +43,8 @@ void ReadSuspendSwitch(const std::wstring& Value, TSuspendMode& SuspendMode) {
   }
 }
 
-bool RunEndAction(const TAfterRun& Action, IProgramPort& Port) {
+bool RunEndAction(const TAfterRun& Action, IProgramPort& Port, HWND Window) {
+  DestroyShutdownBlockReason(Window);
   if (Action.LogOffMode != dmNone) {
     const bool done = Action.LogOffMode == dmLogOff
                           ? ConfirmExitWindows(L"", EWX_LOGOFF | EWX_FORCEIFHUNG, SHTDN_REASON_FLAG_PLANNED)

@@ -29,3 +29,5 @@ TEngineResult DecodeEngineWait(uint32_t WaitResult) {
 TEngineResult EngineStartFailure(const std::wstring& Message) {
   return {kNotStarted, Format(_(L"Error on starting Corvane: %s"), {Message})};
 }
+
+std::wstring EngineNotFoundText() { return Format(_(L"\"%s\" not found on this system!"), {EngineExeName}); }

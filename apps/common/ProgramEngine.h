@@ -1,6 +1,7 @@
 #pragma once
 // What a run of the engine ended with, as every program reports it: the
-// result code and the text of the error box or log line.
+// result code and the text of the error box or log line; and the text of a
+// missing engine.
 #include <cstdint>
 #include <string>
 
@@ -17,3 +18,6 @@ struct TEngineResult {
 TEngineResult DecodeEngineWait(uint32_t WaitResult);
 // For a start that failed with Message (EProcessError).
 TEngineResult EngineStartFailure(const std::wstring& Message);
+
+// Why no engine can run: ""Corvane.exe" not found on this system!".
+std::wstring EngineNotFoundText();

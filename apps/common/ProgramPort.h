@@ -1,9 +1,9 @@
 #pragma once
 // How a program's run talks to the user: questions, errors and progress. A
-// window implements it with its boxes; an unattended run with TUnattendedPort,
-// which writes each question and error to its log and answers by itself, so
-// a run without a user never waits for one.
-#include <functional>
+// window implements it with its boxes; a program's own port derives from it
+// and adds what only its runs ask (CorvaneLaunch's password prompt and run
+// log, CorvaneSchedule's information boxes, CorvaneRecover's restore
+// questions).
 #include <string>
 
 class IProgramPort {
@@ -15,19 +15,6 @@ public:
   virtual void ShowError(const std::wstring& Text) = 0;
   // The progress of the run, 0 to 100; called only when the value changes.
   virtual void ShowProgress(int Percent) = 0;
-};
-
-class TUnattendedPort : public IProgramPort {
-public:
-  // Log receives each question and error as it comes.
-  explicit TUnattendedPort(std::function<void(const std::wstring& Line)> Log) : FLog(std::move(Log)) {}
-  // Logs the question and takes its default answer.
-  bool ConfirmYesNo(const std::wstring& Text, bool DefaultYes) override;
-  void ShowError(const std::wstring& Text) override;
-  void ShowProgress(int) override {}
-
-private:
-  std::function<void(const std::wstring&)> FLog;
 };
 
 // The event of the suite's source "Corvane" (category 2) that holds the

@@ -423,7 +423,7 @@ bool TMainForm::AskUnattendedAction() {
 }
 
 bool TMainForm::CheckForce() {
-  const std::wstring noEngine = Format(_(L"\"%s\" not found on this system!"), {EngineExeName});
+  const std::wstring noEngine = EngineNotFoundText();
   if (Engine.CvPath.empty()) {
     if (!Start.Force) {
       ErrorDialog(noEngine);
@@ -452,8 +452,7 @@ bool TMainForm::CheckForce() {
   RunUnattended(
       Settings.Groups, run, Settings.Mail, *mMailer,
       [&](TTaskProperties& Group) { return Engine.CvPath.empty() || RunGroup(Group, Engine, *this); }, FLog);
-  DestroyShutdownBlockReason(Handle());
-  RunEndAction({Start.LogOffMode, Start.SuspendMode}, *this);
+  RunEndAction({Start.LogOffMode, Start.SuspendMode}, *this, Handle());
   return true;
 }
 

@@ -39,7 +39,7 @@ class TShortcutDialog;
 class TLaunchMailDialog;
 class TAppDialog;
 
-class TMainForm : public TForm, public IGroupRunPort, public IProgramPort {
+class TMainForm : public TForm, public IGroupRunPort {
 public:
   // Args: the program's arguments (ParamStr(1) on).
   explicit TMainForm(const std::vector<std::wstring>& Args);
@@ -210,4 +210,3 @@ private:
   // An unattended password prompt closes itself after this time.
   TTimer FPromptTimer{60000, false};
 };
-

@@ -115,6 +115,14 @@ void RunParallel(const TTaskProperties& Group, const std::wstring& Base, const s
   }
 }
 
+// The engine started under Account ("domain\\user" or "user") in the
+// caller's folder; raises EProcessError.
+HANDLE StartUnderAccount(const std::wstring& Account, const std::wstring& Password, const std::wstring& CommandLine) {
+  std::wstring domain, user;
+  SplitAccount(Account, domain, user);
+  return StartProcessWithLogon(user, domain, Password, CommandLine, L"");
+}
+
 }  // namespace
 
 const wchar_t* StatusWord(uint32_t Status) {
@@ -204,7 +212,10 @@ HANDLE StartProcessWithLogon(const std::wstring& User, const std::wstring& Domai
   } catch (...) {
     throw EProcessError(_(L"An unexpected error occurred."));
   }
-  if (!started) throw EProcessError(LogonStartError(GetLastError()));
+  if (!started) {
+    const DWORD code = GetLastError();
+    throw EProcessError(LogonStartError(code), code);
+  }
   if (process.hThread) CloseHandle(process.hThread);
   return process.hProcess;
 }
@@ -212,23 +223,21 @@ HANDLE StartProcessWithLogon(const std::wstring& User, const std::wstring& Domai
 bool StartEngine(const std::wstring& Account, const std::wstring& Password, const std::wstring& CommandLine,
                  std::wstring& Error, HANDLE& Process) {
   Process = nullptr;
-  std::wstring domain, user;
-  SplitAccount(Account, domain, user);
   try {
-    Process = StartProcessWithLogon(user, domain, Password, CommandLine, L"");
+    Process = StartUnderAccount(Account, Password, CommandLine);
     return true;
   } catch (const EProcessError& e) {
-    Error = Format(_(L"Error on starting Corvane: %s"), {e.Message()});
+    Error = EngineStartFailure(e.Message()).Message;
     return false;
   }
 }
 
 TEngineResult RunEngine(const std::wstring& Account, const std::wstring& Password, const std::wstring& CommandLine) {
-  TEngineResult result;
   HANDLE process = nullptr;
-  if (!StartEngine(Account, Password, CommandLine, result.Message, process)) {
-    result.Code = EngineStartFailure(L"").Code;
-    return result;
+  try {
+    process = StartUnderAccount(Account, Password, CommandLine);
+  } catch (const EProcessError& e) {
+    return EngineStartFailure(e.Message());
   }
   return DecodeEngineWait(WaitForProcess(process, 0, false));
 }
@@ -247,7 +256,7 @@ bool RunGroup(TTaskProperties& Group, const TEngineSetup& Setup, IGroupRunPort& 
     return true;
   }
   if (Setup.CvPath.empty()) {
-    Port.ReportGroupError(Format(_(L"\"%s\" not found on this system!"), {EngineExeName}));
+    Port.ReportGroupError(EngineNotFoundText());
     return true;
   }
   bool ticked = false, runnable = false;

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "apps/common/ProgramEngine.h"
+#include "apps/common/ProgramPort.h"
 #include "apps/launch/LaunchGroups.h"
 
-// What a run asks of the window or of the unattended run.
-class IGroupRunPort {
+// What a run asks of the window or of the unattended run: the program's
+// port, and what only a group's run asks. Its errors are not the port's
+// error boxes: an unattended run logs them.
+class IGroupRunPort : public IProgramPort {
 public:
-  virtual ~IGroupRunPort() = default;
   // The password of the group's account; true on OK, Password then holding
   // the entry. An unattended run's prompt closes itself after a while and
   // counts as cancelled.

@@ -11,6 +11,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinApiUtils.h"
+#include "foundation/WinExecute.h"
 #include "mail/BuMailDlg.h"
 #include "mail/mMailer10.h"
 #include "platform/DateTimeFormat.h"
@@ -62,9 +63,11 @@ void ReportTerminateError(TRunLog& Log, const std::wstring& Name, DWORD Code) {
 }
 
 // The module name of the process, or empty when it cannot be read.
-std::wstring ProcessName(HANDLE Process) {
+std::wstring ProcessName(DWORD ProcessId) {
+  const THandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ProcessId));
+  if (!process.Valid()) return {};
   wchar_t name[kMaxModuleName + 1] = {};
-  const DWORD length = GetModuleBaseNameW(Process, nullptr, name, kMaxModuleName);
+  const DWORD length = GetModuleBaseNameW(process.Get(), nullptr, name, kMaxModuleName);
   return std::wstring(name, std::min(length, kMaxModuleName));
 }
 
@@ -107,38 +110,18 @@ bool AppendRunLog(const std::wstring& FileName, const std::vector<std::wstring>&
   const std::string bytes = EncodeText(text, TFileEncoding{CP_ACP, false});
 
   const std::wstring path = PrefixLongPath(FileName);
-  THandle file;
-  DWORD code = ERROR_SUCCESS;
-  for (int attempt = 0; attempt < 2 && !file.Valid(); ++attempt) {
-    // Another run or a viewer may hold the file for a moment.
-    if (attempt > 0) Sleep(RetryMs);
-    file = THandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) code = GetLastError();
+  bool opened = false;
+  DWORD code = AppendBytesToFile(path, bytes, opened);
+  // Another run or a viewer may hold the file for a moment.
+  if (!opened) {
+    Sleep(RetryMs);
+    code = AppendBytesToFile(path, bytes, opened);
   }
-  if (!file.Valid()) {
-    Error = Format(_(L"The run log \"%s\" could not be opened: %s"), {FileName, SysErrorMessageOrCode(code)});
-    return false;
-  }
-
-  LARGE_INTEGER end{};
-  if (!SetFilePointerEx(file.Get(), LARGE_INTEGER{}, &end, FILE_END)) {
-    code = GetLastError();
-  } else {
-    DWORD written = 0;
-    const bool complete = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                          written == bytes.size();
-    code = complete ? ERROR_SUCCESS : (GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_DISK_FULL);
-    // A half-written run would look like a complete one to the log viewer:
-    // the file goes back to what it held before.
-    if (!complete && SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN)) SetEndOfFile(file.Get());
-  }
-  if (code == ERROR_SUCCESS && !file.Close()) code = GetLastError();
-  if (code != ERROR_SUCCESS) {
-    Error = Format(_(L"The run log \"%s\" could not be written: %s"), {FileName, SysErrorMessageOrCode(code)});
-    return false;
-  }
-  return true;
+  if (code == ERROR_SUCCESS) return true;
+  Error = Format(
+      opened ? _(L"The run log \"%s\" could not be written: %s") : _(L"The run log \"%s\" could not be opened: %s"),
+      {FileName, SysErrorMessageOrCode(code)});
+  return false;
 }
 
 std::wstring ErrorCountText(int ErrCount) { return CountText(L"", _(L"1 error"), _(L"%u errors"), ErrCount, true); }
@@ -243,17 +226,14 @@ void TerminatePrograms(TRunLog& Log) {
     // A window that has gone since it was listed went with its process.
     if (GetWindowThreadProcessId(entry.Wnd, &processId) == 0 || processId == 0) continue;
     if (processId == ownId || processId == shellId || ended.count(processId) != 0) continue;
-    THandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE, processId));
-    if (!process.Valid()) {
-      ReportTerminateError(Log, entry.Title, GetLastError());
-      continue;
-    }
-    std::wstring name = ProcessName(process.Get());
-    if (name.empty()) name = entry.Title;
-    if (!TerminateProcess(process.Get(), kTerminatedExitCode))
-      ReportTerminateError(Log, name, GetLastError());
-    else
+    if (const DWORD error = TerminateProcessById(processId, kTerminatedExitCode, 0)) {
+      // Its module name where it can still be read, else its window's title.
+      std::wstring name = ProcessName(processId);
+      if (name.empty()) name = entry.Title;
+      ReportTerminateError(Log, name, error);
+    } else {
       ended.insert(processId);
+    }
   }
 }
 

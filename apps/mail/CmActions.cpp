@@ -333,7 +333,7 @@ void TMainForm::bbMoveClick() {
   const std::wstring proposal = MoveProposal(Places.UserPath, Task.MailDir, created);
   // A proposal made for this move goes again when nothing is moved into it.
   const auto dropProposal = [&] {
-    if (created) RemoveDirectoryW(proposal.c_str());
+    if (created) XlRemoveEmptyDir(proposal);
   };
   std::wstring dir = proposal;
   if (!SelectFolder(_(L"Select new mail folder"), false, false, TbApp + L"Profiles", dir)) {

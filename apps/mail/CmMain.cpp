@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "apps/common/ProgramEndAction.h"
+#include "apps/common/ProgramEngine.h"
 #include "apps/common/ProgramPort.h"
 #include "apps/common/ProgramSettings.h"
 #include "apps/common/ProgramWindow.h"
@@ -418,7 +419,7 @@ bool TMainForm::CheckPrerequisites() {
     return false;
   }
   if (CvPath.empty()) {
-    ShowError(Format(_(L"\"%s\" not found on this system!"), {EngineExeName}));
+    ShowError(EngineNotFoundText());
     return false;
   }
   if (!XlForceDirectories(JobDir)) {
@@ -441,8 +442,7 @@ bool TMainForm::CheckForce() {
     ReadTaskFile();
     StartBackup(BuTaskName, true);
   }
-  DestroyShutdownBlockReason(Handle());
-  RunEndAction({LogOffMode, SuspendMode}, *this);
+  RunEndAction({LogOffMode, SuspendMode}, *this, Handle());
   return true;
 }
 

@@ -969,7 +969,7 @@ void TMainForm::OpenRestoredFile(const std::wstring& Path) {
   // A program or script from a backup runs only when the user says so.
   if (RunsCode(Path) && !ConfirmDialog(SafeFormat(_(L"The file\r\n\"%s\"\r\nis a program or script. Run it?"), {Path})))
     return;
-  if (RecoverShell().OpenFile(Path) <= 32) ErrorDialog(_(L"File name association not found or invalid!"));
+  if (ShellOpen().OpenFile(Path) <= 32) ErrorDialog(_(L"File name association not found or invalid!"));
 }
 
 void TMainForm::FormCloseQuery(bool& CanClose) {

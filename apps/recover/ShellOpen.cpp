@@ -1,6 +1,5 @@
 #include "apps/recover/ShellOpen.h"
 
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <array>
@@ -8,20 +7,8 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "platform/Handles.h"
-#include "platform/Replaceable.h"
 
 namespace {
-
-class TSystemRecoverShell : public IRecoverShell {
-public:
-  INT_PTR OpenFile(const std::wstring& Path) override {
-    // Shell extensions of the file's type may need COM in this thread.
-    TComInit com;
-    return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, Path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  }
-};
-TSystemRecoverShell SystemRecoverShell;
-TReplaceable<IRecoverShell> GRecoverShell{SystemRecoverShell};
 
 constexpr std::array<const wchar_t*, 14> kCodeTypes = {L"exe", L"com", L"bat", L"cmd", L"scr", L"pif", L"lnk",
                                                        L"msi", L"js",  L"vbs", L"wsf", L"ps1", L"hta", L"cpl"};
@@ -55,10 +42,6 @@ std::wstring DefaultValue(HKEY Key) {
 }
 
 }  // namespace
-
-IRecoverShell& RecoverShell() { return GRecoverShell.Get(); }
-
-IRecoverShell* SetRecoverShell(IRecoverShell* Replacement) { return GRecoverShell.Replace(Replacement); }
 
 const wchar_t* const RecoverFileClass = L"CorvaneRecover";
 const wchar_t* const RecoverExtensions[3] = {L".gz", L".gze", L".enc"};

@@ -1,25 +1,11 @@
 #pragma once
-// What CorvaneRecover asks of the Windows shell: opening a restored file
-// with the program associated to its type, and the per-user association of
-// the backup engine's packed and encrypted files (gz, gze, enc) with this
-// program.
+// What CorvaneRecover asks of the Windows shell besides opening a restored
+// file (ShellOpen of foundation/WinExecute): whether the file's type runs
+// code, and the per-user association of the backup engine's packed and
+// encrypted files (gz, gze, enc) with this program.
 #include <windows.h>
 
 #include <string>
-
-// The shell's start of a file. The product always calls the system; a test
-// puts a recorder in place where no program may be started.
-class IRecoverShell {
-public:
-  virtual ~IRecoverShell() = default;
-  // ShellExecuteW with the default verb, shown normal; its result (a value
-  // of 32 or less is an error).
-  virtual INT_PTR OpenFile(const std::wstring& Path) = 0;
-};
-IRecoverShell& RecoverShell();
-// Puts a recorder in the system's place (nullptr: the system's again);
-// returns the one that was.
-IRecoverShell* SetRecoverShell(IRecoverShell* Replacement);
 
 // The file's type starts code of its own when opened (a program, a script,
 // a shortcut, an installer): the user is asked before the shell opens it.

@@ -2,6 +2,7 @@
 
 #include "foundation/EngineApi.h"
 #include "foundation/WinApiUtils.h"
+#include "foundation/WinExecute.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/SysUtils.h"
@@ -12,14 +13,9 @@ bool TerminateWindowProcess(HWND Wnd, DWORD WaitMs) {
     if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }
-  const THandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
-  if (!process.Valid()) return false;
-  if (!TerminateProcess(process.Get(), EngineTerminatedExitCode)) return false;
-  switch (WaitForSingleObject(process.Get(), WaitMs)) {
-    case WAIT_OBJECT_0: return true;
-    case WAIT_TIMEOUT: SetLastError(ERROR_TIMEOUT); return false;
-    default: return false;
-  }
+  const DWORD error = TerminateProcessById(processId, EngineTerminatedExitCode, WaitMs);
+  SetLastError(error);
+  return error == 0;
 }
 
 TEngineStopResult StopEngine(THandle& Mutex) {

@@ -1,5 +1,6 @@
 #include "apps/remove/UninstallMain.h"
 
+#include "apps/common/ProgramEngine.h"
 #include "apps/remove/EngineStop.h"
 #include "apps/remove/UninstallSteps.h"
 #include "foundation/CvUtils.h"
@@ -98,7 +99,7 @@ void TMainForm::FormShow() {
   // uninstaller: the user did not cancel.
   bool missing = false;
   if (CvPath.empty()) {
-    ErrorDialog(Format(_(L"\"%s\" not found on this system!"), {EngineExeName}));
+    ErrorDialog(EngineNotFoundText());
     missing = true;
   }
   UnInstPath = FindUninstaller(PrgPath);

@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include <knownfolders.h>
-#include <shellapi.h>
 
 #include "files/FileUtils.h"
 #include "files/XlFileUtils.h"
 #include "foundation/CvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
+#include "foundation/WinExecute.h"
 #include "foundation/WinShell.h"
 
 bool DeleteEngineAutostart() {
@@ -45,8 +45,7 @@ std::wstring FindUninstaller(const std::wstring& Folder) {
 }
 
 unsigned StartUninstaller(const std::wstring& Path) {
-  const auto result =
-      reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", Path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  const INT_PTR result = ShellOpen().OpenFile(Path);
   if (result > 32) return 0;
   // The shell's small results are the system's codes of the same failures.
   return result == 0 ? ERROR_OUTOFMEMORY : static_cast<unsigned>(result);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "apps/common/ProgramEngine.h"
 #include "apps/common/ProgramSettings.h"
 #include "apps/common/ProgramShortcut.h"
 #include "apps/common/ProgramWindow.h"
@@ -468,7 +469,7 @@ void THauptForm::lvSchedulesDblClick() {
   const int n = SelectedSchedule();
   if (n < 0) return;
   if (Context.CvPath.empty()) {
-    ErrorDialog(Format(_(L"\"%s\" not found on this system!"), {EngineExeName}));
+    ErrorDialog(EngineNotFoundText());
     return;
   }
   const std::wstring commandLine = QuoteIfNeeded(Context.CvPath, L" ") + L" " +

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "apps/common/ProgramEngine.h"
 #include "apps/common/ProgramSettings.h"
 #include "apps/schedule/ScheduleSwitches.h"
 #include "archive/IniFileUtils.h"
@@ -24,6 +25,7 @@
 #include "platform/SysUtils.h"
 #include "platform/Today.h"
 #include "ui/ShowMessageDlg.h"
+#include "ui/WinUtils.h"
 
 namespace {
 
@@ -49,8 +51,10 @@ constexpr TStepMode kIncremental{L"incremental", L"I", N_(L"Incremental")};
 class TMessageBoxes : public IScheduleBoxes {
 public:
   void Info(const std::wstring& Text, int WaitSeconds) override { InfoDialog(Text, WaitSeconds); }
-  void Error(const std::wstring& Text) override { ErrorDialog(Text); }
-  bool Confirm(const std::wstring& Text) override { return ConfirmDialog(Text); }
+  void ShowError(const std::wstring& Text) override { ErrorDialog(Text); }
+  bool ConfirmYesNo(const std::wstring& Text, bool DefaultYes) override {
+    return ConfirmDialogAt(DefaultPos, Text, DefaultYes ? mbYes : mbNo);
+  }
 };
 
 // An entry only where the source is registered: without its message file
@@ -93,8 +97,8 @@ public:
       if (FSilent)
         Report(FContext, EVENTLOG_ERROR_TYPE, evStartFailed, {L"ExitCode = " + std::to_wstring(code), name, task});
       else
-        FBoxes.Error(Format(_(L"\"%s\" returned exit code: %u\r\nSchedule: %s\r\nBackup task: %s"),
-                            {EngineExeName, code, name, task}));
+        FBoxes.ShowError(Format(_(L"\"%s\" returned exit code: %u\r\nSchedule: %s\r\nBackup task: %s"),
+                                {EngineExeName, code, name, task}));
     } else {
       Failed(SysErrorMessageOrCode(Result),
              Format(_(L"Error %s on starting \"%s\"!\r\nSchedule: %s\r\nBackup task: %s"),
@@ -106,7 +110,7 @@ public:
     if (FSilent)
       Report(FContext, EVENTLOG_ERROR_TYPE, evStartFailed, {Reason, FSchedule.SName, FSchedule.Task});
     else
-      FBoxes.Error(BoxText);
+      FBoxes.ShowError(BoxText);
   }
 
 private:
@@ -135,9 +139,9 @@ void ReportNoSchedule(const TScheduleContext& Context, IScheduleBoxes& Boxes, co
     if (!Reason.empty()) strings.push_back(Reason);
     Report(Context, EVENTLOG_ERROR_TYPE, evNoSchedule, strings);
   } else if (Reason.empty()) {
-    Boxes.Error(Format(_(L"Schedule \"%s\" not found!"), {Context.Start.SchedName}));
+    Boxes.ShowError(Format(_(L"Schedule \"%s\" not found!"), {Context.Start.SchedName}));
   } else {
-    Boxes.Error(Format(_(L"Schedule \"%s\" cannot run!"), {Context.Start.SchedName}) + L"\r\n" + Reason);
+    Boxes.ShowError(Format(_(L"Schedule \"%s\" cannot run!"), {Context.Start.SchedName}) + L"\r\n" + Reason);
   }
 }
 
@@ -163,11 +167,12 @@ bool CheckSchedule(TScheduleContext& Context, IScheduleBoxes& Boxes) {
     if (Context.IsBatch)
       Report(Context, EVENTLOG_ERROR_TYPE, evNoEngine, {});
     else
-      Boxes.Error(Format(_(L"\"%s\" not found on this system!"), {EngineExeName}));
+      Boxes.ShowError(EngineNotFoundText());
   }
   const bool iniExists = XlFileExists(Context.IniName, true);
   if (!iniExists && !Context.IsBatch)
-    Boxes.Error(std::wstring(kProductName) + L"\r\n" + Format(_(L"File\r\n\"%s\"\r\nnot found!"), {Context.IniName}));
+    Boxes.ShowError(std::wstring(kProductName) + L"\r\n" +
+                    Format(_(L"File\r\n\"%s\"\r\nnot found!"), {Context.IniName}));
   if (!iniExists || Context.Start.SchedName.empty()) {
     if (Context.IsBatch) Report(Context, EVENTLOG_ERROR_TYPE, evNoSchedule, {Context.Start.SchedName, Context.IniName});
     return Context.IsBatch;
@@ -217,7 +222,7 @@ void RunScheduleStep(TScheduleContext& Context, int Index, const std::wstring& O
     if (reports.Silent())
       Report(Context, EVENTLOG_INFORMATION_TYPE, evDoneToday, {s.SName, s.Task});
     else if (Context.Start.IntAct) {
-      if (Boxes.Confirm(done + L"\r\n" + _(L"Run again?"))) repeat = 1;
+      if (Boxes.ConfirmYesNo(done + L"\r\n" + _(L"Run again?"), true)) repeat = 1;
     } else
       Boxes.Info(done, Context.Start.Wait);
     if (repeat < 0) return;
@@ -293,25 +298,18 @@ void RunScheduleStep(TScheduleContext& Context, int Index, const std::wstring& O
 
 uint32_t StartEngineProcess(const std::wstring& ExeName, const std::wstring& Params, bool Wait) {
   if (ExeName.empty()) return ERROR_FILE_NOT_FOUND;
-  std::wstring commandLine = L"\"" + ExeName + L"\" " + Params;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-  si.wShowWindow = SW_SHOWNORMAL;
-  PROCESS_INFORMATION pi{};
-  // Not StartProcess: the reports need the start's error code, not only its
-  // text. No handle is inherited, as there: the engine may outlive us.
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                      &si, &pi)) {
-    const DWORD error = GetLastError();
-    return error != 0 ? error : ERROR_GEN_FAILURE;
+  HANDLE process = nullptr;
+  try {
+    process = StartProcess(L"\"" + ExeName + L"\" " + Params, L"");
+  } catch (const EProcessError& e) {
+    // The reports tell the start's error code, not only its text.
+    return e.ErrorCode();
   }
-  CloseHandle(pi.hThread);
   if (!Wait) {
-    CloseHandle(pi.hProcess);
+    CloseHandle(process);
     return 0;
   }
-  return WaitForProcess(pi.hProcess, 0, false);
+  return WaitForProcess(process, 0, false);
 }
 
 std::wstring DayName(int Day, bool Long) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "apps/common/ProgramPort.h"
 #include "apps/schedule/ScheduleSwitches.h"
 #include "apps/schedule/Schedules.h"
 #include "foundation/LogonSessions.h"  // IsBatchLogon
@@ -20,15 +21,14 @@ enum TScheduleEvent : uint32_t {
   evNoSchedule = 0xC000001A,   // no settings file, no name, an unknown or damaged schedule
 };
 
-// The boxes of a run; a window-free test puts a recorder in their place.
-class IScheduleBoxes {
+// The boxes of a run: the program's port with its errors and questions, and
+// information boxes of its own; a step shows no progress. A window-free
+// test puts a recorder in their place.
+class IScheduleBoxes : public IProgramPort {
 public:
-  virtual ~IScheduleBoxes() = default;
   // An information box that closes itself after WaitSeconds (0: stays).
   virtual void Info(const std::wstring& Text, int WaitSeconds) = 0;
-  virtual void Error(const std::wstring& Text) = 0;
-  // Yes/No; true for Yes.
-  virtual bool Confirm(const std::wstring& Text) = 0;
+  void ShowProgress(int) override {}
 };
 // The suite's message boxes.
 IScheduleBoxes& MessageBoxes();

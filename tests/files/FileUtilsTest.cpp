@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
+using test::Exists;
 using test::OutputFile;
 using test::ReadBytes;
 using test::WriteBytes;
-using test::Exists;
 
 uint64_t Ticks(const FILETIME& ft) { return (uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime; }
 FILETIME FromTicks(uint64_t t) { return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)}; }
@@ -81,9 +82,9 @@ TEST(FileTimes, Conversions) {
     TDateTime Expected;
   } dosCases[] = {
       {leapDayDos, leapDay},
-      {0, 29221.0},                                        // month and day 0
-      {(43 << 25) | (2 << 21) | (29 << 16), 29221.0},      // 2023-02-29
-      {(44 << 25) | (13 << 21) | (1 << 16), 29221.0},      // month 13
+      {0, 29221.0},                                    // month and day 0
+      {(43 << 25) | (2 << 21) | (29 << 16), 29221.0},  // 2023-02-29
+      {(44 << 25) | (13 << 21) | (1 << 16), 29221.0},  // month 13
       {(44 << 25) | (1 << 21) | (1 << 16) | (24 << 11), 29221.0},
   };
   for (const auto& c : dosCases) EXPECT_NEAR(DosTimeToDateTime(c.Dos), c.Expected, 1e-9) << std::hex << c.Dos;
@@ -340,7 +341,8 @@ TEST(ExtFileStream, OpenModesAndErrors) {
       ADD_FAILURE() << "no exception for " << testing::PrintToString(c.Name);
     } catch (const EExtFileStreamError& e) {
       EXPECT_EQ(e.ErrorCode(), c.Code);
-      EXPECT_EQ(e.Message().rfind(std::wstring(c.Text) + c.Name + L"\". ", 0), 0u) << testing::PrintToString(e.Message());
+      EXPECT_EQ(e.Message().rfind(std::wstring(c.Text) + c.Name + L"\". ", 0), 0u)
+          << testing::PrintToString(e.Message());
     }
   }
 
@@ -404,8 +406,8 @@ TEST(FileCopy, AFailedCopyLeavesTheDestinationAsItWas) {
 
   expectCopyError(dir + L"\\missing.bin", dest, L"File not found: \"" + dir + L"\\missing.bin\"", 2);
   expectCopyError(source, L"", L"File not found: \"" + source + L"\"", 2);
-  expectCopyError(source, dir + L"\\no-such-dir\\dest.bin",
-                  L"Error creating \"" + dir + L"\\no-such-dir\\dest.bin\"", ERROR_PATH_NOT_FOUND);
+  expectCopyError(source, dir + L"\\no-such-dir\\dest.bin", L"Error creating \"" + dir + L"\\no-such-dir\\dest.bin\"",
+                  ERROR_PATH_NOT_FOUND);
 
   // Reading fails after the destination would have been opened. Linux's
   // memory file of the process fails every read at offset 0 (Wine only).
@@ -423,8 +425,8 @@ TEST(FileCopy, AFailedCopyLeavesTheDestinationAsItWas) {
   }
 
   // The destination is in use and cannot be replaced.
-  HANDLE user = CreateFileW(dest.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            0, nullptr);
+  HANDLE user =
+      CreateFileW(dest.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(user, INVALID_HANDLE_VALUE);
   SetFileAttributesW(dest.c_str(), FILE_ATTRIBUTE_READONLY);
   try {
@@ -455,6 +457,42 @@ TEST(FileCopy, CopyFileContent) {
   EXPECT_EQ(CopyFileContent(source, dest, 0), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// A log that grows run by run: a viewer may keep it open for reading
+// meanwhile; another writer, or a reader that shares no writing, keeps the
+// file as it was.
+TEST(FileAppend, AppendsAndSharesTheFileForReadingOnly) {
+  const std::wstring dir = FreshDir(L"append");
+  const std::wstring log = dir + L"\\run.log";
+  bool opened = false;
+  EXPECT_EQ(AppendBytesToFile(log, "first\r\n", opened), 0u);
+  EXPECT_TRUE(opened);
+  const struct {
+    const char* Name;
+    DWORD Access, Share;
+    bool Appended;
+  } holders[] = {
+      {"viewer", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {"writer", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {"exclusive reader", GENERIC_READ, FILE_SHARE_READ, false},
+  };
+  std::string expected = "first\r\n";
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.Name);
+    DWORD result = 0;
+    {
+      const THandle holder(CreateFileW(log.c_str(), h.Access, h.Share, nullptr, OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(holder.Valid());
+      result = AppendBytesToFile(log, "next\r\n", opened);
+    }
+    EXPECT_EQ(opened, h.Appended);
+    EXPECT_EQ(result, h.Appended ? 0u : static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (h.Appended) expected += "next\r\n";
+    EXPECT_EQ(ReadBytes(log), expected);
+  }
+  EXPECT_EQ(AppendBytesToFile(dir + L"\\no-such\\run.log", "x", opened), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(opened);
+}
+
 TEST(Folders, EmptinessAndExtensions) {
   const std::wstring dir = FreshDir(L"folders");
   EXPECT_TRUE(IsEmptyDir(dir));
@@ -468,7 +506,8 @@ TEST(Folders, EmptinessAndExtensions) {
     const wchar_t* Ext;
     bool Found;
   } cases[] = {{L".gz", false}, {L".gze", true}, {L"gze", true}, {L".enc", false}};
-  for (const auto& c : cases) EXPECT_EQ(DirHasFilesWithExt(dir, c.Ext), c.Found) << testing::PrintToString(std::wstring(c.Ext));
+  for (const auto& c : cases)
+    EXPECT_EQ(DirHasFilesWithExt(dir, c.Ext), c.Found) << testing::PrintToString(std::wstring(c.Ext));
   EXPECT_FALSE(DirHasFilesWithExt(dir + L"\\missing", L".gz"));
 
   EXPECT_TRUE(DeleteFileIfExists(dir + L"\\a.gzip"));

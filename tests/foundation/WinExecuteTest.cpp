@@ -43,20 +43,21 @@ TEST(WinExecute, ExitCodesCarryTheExitFlag) {
   }
 }
 
-TEST(WinExecute, AMissingProgramRaisesTheSystemsText) {
+TEST(WinExecute, AMissingProgramRaisesTheSystemsTextAndCode) {
   const std::wstring missing = test::OutputDir() + L"\\no-such-program.exe";
   try {
     StartProcess(L"\"" + missing + L"\" /switch", L"");
     FAIL() << "no exception";
   } catch (const EProcessError& e) {
     wchar_t* buffer = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     const std::wstring systemText = buffer ? buffer : L"";
     LocalFree(buffer);
     ASSERT_FALSE(e.Message().empty());
     EXPECT_EQ(systemText.rfind(e.Message(), 0), 0u) << testing::PrintToString(e.Message());
     EXPECT_EQ(e.Message().find(L"0x"), std::wstring::npos) << testing::PrintToString(e.Message());
+    EXPECT_EQ(e.ErrorCode(), DWORD{ERROR_FILE_NOT_FOUND});
   }
 }
 
@@ -87,6 +88,24 @@ TEST(WinExecute, ClosingAfterATimeOutGivesTheTimeOut) {
   TerminateProcess(process, 1);
   WaitForSingleObject(process, 5000);
   CloseHandle(process);
+}
+
+// The engine stop waits until the process is gone; an unattended run ends
+// the session's programs without waiting. Either way the exit code is the
+// caller's.
+TEST(WinExecute, TerminatingEndsTheProcessWithTheGivenExitCode) {
+  ScopedEnv sleep(L"CORVANE_FAKE_SLEEP_MS", L"20000");
+  for (const DWORD waitMs : {DWORD{5000}, DWORD{0}}) {
+    SCOPED_TRACE(waitMs);
+    HANDLE h = StartProcess(EngineCommand(), L"");
+    EXPECT_EQ(TerminateProcessById(GetProcessId(h), 7, waitMs), 0u);
+    if (waitMs > 0) {
+      EXPECT_EQ(WaitForSingleObject(h, 0), DWORD{WAIT_OBJECT_0});
+    }
+    EXPECT_EQ(WaitForProcess(h, 0, false), 0x20000007u);
+  }
+  // No process has the id 0: a failure, never success.
+  EXPECT_NE(TerminateProcessById(0, 7, 0), 0u);
 }
 
 TEST(WinExecute, AFailedWaitReportsTheSystemError) {

@@ -60,7 +60,7 @@ public:
 bool RunWith(TCalls& Calls, const TAfterRun& Action, TPort& Port) {
   IShutdownCalls* shutdown = SetShutdownCalls(&Calls);
   ISessionCalls* session = SetSessionCalls(&Calls);
-  const bool done = RunEndAction(Action, Port);
+  const bool done = RunEndAction(Action, Port, nullptr);
   SetShutdownCalls(shutdown);
   SetSessionCalls(session);
   return done;

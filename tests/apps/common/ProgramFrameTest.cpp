@@ -1,13 +1,11 @@
 // The programs' common frame without a window: the settings table with its
-// numbered sections, the switch table, the unattended port and where the
-// settings live.
+// numbered sections, the switch table and where the settings live.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "apps/common/ProgramPort.h"
 #include "apps/common/ProgramSettings.h"
 #include "apps/common/ProgramSwitches.h"
 #include "apps/common/ProgramSystem.h"
@@ -252,17 +250,6 @@ TEST(ProgramSwitches, ASwitchValuesLeadingNumber) {
     int64_t Number;
   } cases[] = {{L"12", 12}, {L"3 more", 3}, {L"-2", -2}, {L"4294967296", 4294967296}, {L"soon", 5}, {L"", 5}};
   for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.Value, 5), c.Number) << Narrow(c.Value);
-}
-
-TEST(UnattendedPort, LogsQuestionsAndErrorsAndAnswersWithTheDefault) {
-  std::vector<std::wstring> log;
-  TUnattendedPort port([&](const std::wstring& Line) { log.push_back(Line); });
-  IProgramPort& p = port;
-  EXPECT_TRUE(p.ConfirmYesNo(L"Overwrite?", true));
-  EXPECT_FALSE(p.ConfirmYesNo(L"Delete?", false));
-  p.ShowError(L"Disk full");
-  p.ShowProgress(50);
-  EXPECT_EQ(log, (std::vector<std::wstring>{L"Overwrite?", L"Delete?", L"Disk full"}));
 }
 
 // The program folder on a USB stick keeps the settings beside the program.

@@ -196,11 +196,19 @@ public:
   bool Interactive() const override { return IsInteractive; }
   void AddLogLine(const std::wstring& Line) override { LogLines.push_back(Line); }
   void ProcessMessages() override { ++MessagePasses; }
+  // A run asks no question and shows no box of its own: an unattended run
+  // would lose its errors from the log.
+  bool ConfirmYesNo(const std::wstring& Text, bool DefaultYes) override {
+    Boxes.push_back(Text);
+    return DefaultYes;
+  }
+  void ShowError(const std::wstring& Text) override { Boxes.push_back(Text); }
+  void ShowProgress(int) override {}
 
   bool IsInteractive = false;
   bool Answer = true;
   std::wstring Typed = L"typed";
-  std::vector<std::wstring> Prompts, Errors, LogLines;
+  std::vector<std::wstring> Prompts, Errors, LogLines, Boxes;
   int MessagePasses = 0;
 };
 
@@ -344,6 +352,7 @@ TEST_F(LaunchGroupRun, EngineErrorsAreReportedExceptFourShownByTheEngine) {
     port.IsInteractive = c.Interactive;
     EXPECT_TRUE(RunGroup(group, Setup, port));
     EXPECT_EQ(port.Errors, c.Errors);
+    EXPECT_TRUE(port.Boxes.empty());
   }
   EXPECT_EQ(EngineLines().size(), std::size(cases));
 }

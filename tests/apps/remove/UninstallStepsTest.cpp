@@ -90,4 +90,9 @@ TEST(UninstallSteps, TheUninstallerIsTheSetupsUninsExe) {
   SetFileAttributesW((dir + L"unins000.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The shell's small result is told as the system's code, never as success.
+TEST(UninstallSteps, AnUninstallerThatIsGoneIsNotStarted) {
+  EXPECT_EQ(StartUninstaller(Fresh(L"program-gone") + L"\\unins000.exe"), unsigned{ERROR_FILE_NOT_FOUND});
+}
+
 }  // namespace

@@ -36,8 +36,8 @@ public:
   std::vector<std::wstring> Shown;  // "info: ", "error: " or "confirm: " and the text
   bool Answer = false;
   void Info(const std::wstring& Text, int) override { Shown.push_back(L"info: " + Text); }
-  void Error(const std::wstring& Text) override { Shown.push_back(L"error: " + Text); }
-  bool Confirm(const std::wstring& Text) override {
+  void ShowError(const std::wstring& Text) override { Shown.push_back(L"error: " + Text); }
+  bool ConfirmYesNo(const std::wstring& Text, bool) override {
     Shown.push_back(L"confirm: " + Text);
     return Answer;
   }
