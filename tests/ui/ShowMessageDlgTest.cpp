@@ -23,6 +23,7 @@
 #include "platform/Themes.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ImageLoader.h"
 
@@ -52,8 +53,7 @@ void OnEachBox(std::function<void(TShowMsgDialog&)> Action) {
     auto* box = dynamic_cast<TShowMsgDialog*>(&Form);
     if (!box) return;
     Action(*box);
-    Application.ProcessMessages();
-    if (box->ModalResult() == mrNone) box->SetModalResult(mrAbort);
+    test::CloseIfOpen(*box, mrAbort);
   };
 }
 
