@@ -30,6 +30,7 @@
 #include "tests/support/DialogShots.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/InpText.h"
 #include "ui/NewPwdDlg.h"
@@ -98,14 +99,6 @@ protected:
     std::filesystem::remove(std::filesystem::path(IniName));
     EngineIniName = IniName;
     EngineSettings.Directories.LogDir = test::OutputDir();
-    FollowUp.OnTimer = [this](TTimer*) {
-      FollowUp.SetEnabled(false);
-      if (Then) {
-        auto then = std::move(Then);
-        Then = nullptr;
-        then();
-      }
-    };
     PreviousDialogs = SetCommonDialogs(&OpenDouble);
   }
   void TearDown() override {
@@ -115,38 +108,11 @@ protected:
   }
 
   void Drive(std::function<void(TMailDialog&)> First, std::function<void()> AThen = nullptr) {
-    Then = std::move(AThen);
+    FollowUp.Then = std::move(AThen);
     Application.OnModalShown = [this, First](TForm& Form) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Messages.push_back(box->MessageText());
-        box->SetModalResult(ConfirmAnswer);
-        if (Then) FollowUp.SetEnabled(true);
-        return;
-      }
-      if (auto* input = dynamic_cast<TInputTextDialog*>(&Form)) {
-        InputTitles.push_back(input->Caption());
-        InputStart.push_back(input->TextFeld.Text());
-        if (Inputs.empty()) {
-          input->SetModalResult(mrCancel);
-          return;
-        }
-        FormDriver::SetText(input->TextFeld, Inputs.front());
-        Inputs.pop_front();
-        FormDriver::Click(input->OKBtn);
-        return;
-      }
-      if (auto* password = dynamic_cast<TNewPwdDialog*>(&Form)) {
-        PasswordTitles.push_back(password->Caption());
-        if (Passwords.empty()) {
-          password->SetModalResult(mrCancel);
-          return;
-        }
-        FormDriver::SetText(password->edtPwd, Passwords.front());
-        if (password->paConfirm.Visible()) FormDriver::SetText(password->edtRepPwd, Passwords.front());
-        Passwords.pop_front();
-        FormDriver::Click(password->OKBtn);
-        return;
-      }
+      if (test::AnswerBox(Form, Messages, ConfirmAnswer, FollowUp)) return;
+      if (test::AnswerInput(Form, InputTitles, InputStart, Inputs)) return;
+      if (test::AnswerPassword(Form, PasswordTitles, Passwords)) return;
       if (auto* placeholders = dynamic_cast<TPlaceHolderDialog*>(&Form)) {
         PlaceholderCaptions.push_back(placeholders->Caption() + L" | " + placeholders->Group(psMail).Caption());
         FormDriver::Click(*placeholders->Group(psMail).Buttons(0));
@@ -163,7 +129,7 @@ protected:
       if (auto* dialog = dynamic_cast<TMailDialog*>(&Form)) {
         First(*dialog);
         Application.ProcessMessages();
-        if (Form.ModalResult() == mrNone && !Then) Form.SetModalResult(mrAbort);
+        if (Form.ModalResult() == mrNone && !FollowUp.Then) Form.SetModalResult(mrAbort);
         return;
       }
       Form.SetModalResult(mrCancel);  // nothing else is expected here
@@ -181,8 +147,7 @@ protected:
   }
 
   std::wstring IniName;
-  TTimer FollowUp{20, false};
-  std::function<void()> Then;
+  test::TFollowUp FollowUp{test::TFollowUp::fuOnce};
   TModalResult ConfirmAnswer = mrYes;
   std::vector<std::wstring> Messages, InputTitles, InputStart, PasswordTitles, Results, Unexpected;
   std::vector<int> ResultIcons;
@@ -760,11 +725,8 @@ TEST_F(MailTestDlg, TheDialogFitsItsTextAndShowsAndDeletesTheLog) {
       viewer->SetModalResult(mrCancel);
       return;
     }
-    if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-      seen.push_back(L"box: " + box->MessageText());
-      box->SetModalResult(mrYes);
+    if (test::AnswerBox(Form, seen, mrYes, [](const TShowMsgDialog& Box) { return L"box: " + Box.MessageText(); }))
       return;
-    }
     if (auto* dialog = dynamic_cast<TMailTestDialog*>(&Form)) {
       iconShown = dialog->imgIcon.Visible();
       textWidth = dialog->lbText.Width();

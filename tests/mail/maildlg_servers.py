@@ -13,21 +13,18 @@ import email
 import email.policy
 import os
 import shutil
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import mail_certs  # noqa: E402
 import smtp_server  # noqa: E402
+from smtp_runner import finish, run_tests, win_path  # noqa: E402
 
 TLS_DLLS = ("libssl-3-x64.dll", "libcrypto-3-x64.dll")
 USER, PASSWORD = "corvane.user", "s3cret-P4ss"
 RECIPIENTS = ["a@corvane.test", "b@corvane.test", "c@corvane.test"]
-
-
-def win_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def check_test_mail(messages):
@@ -70,26 +67,12 @@ def main():
         "REJECT": smtp_server.SmtpServer(os.path.join(out_dir, "reject"), "plain", cert, key,
                                          ("LOGIN", "PLAIN"), True, users, ("nobody@corvane.test",)),
     }
-    env = dict(os.environ)
-    env.update({"CORVANE_SMTP_USER": USER, "CORVANE_SMTP_PASSWORD": PASSWORD,
-                "CORVANE_MAILER_FOLDER": win_path(folder) + "\\",
-                "CORVANE_TEST_OUT": win_path(os.path.join(out_dir, "dialog"))})
-    for name, server in servers.items():
-        env["CORVANE_SMTP_PORT_" + name] = str(server.port)
-    try:
-        run = subprocess.run([session, root, "run", exe, "--gtest_filter=MailDlgServer.*"],
-                             env=env, capture_output=True, timeout=600)
-    finally:
-        for server in servers.values():
-            server.close()
-    out = run.stdout.decode("utf-8", "replace")
-    sys.stdout.write(out)
-    sys.stderr.write(run.stderr.decode("utf-8", "replace")[-4000:])
-    failures = []
-    if run.returncode != 0:
-        failures.append("the dialog tests failed (exit %d)" % run.returncode)
-    if "[  SKIPPED ]" in out or "[  PASSED  ] 0 tests" in out:
-        failures.append("the dialog tests did not run against the servers")
+    env = {"CORVANE_SMTP_USER": USER, "CORVANE_SMTP_PASSWORD": PASSWORD,
+           "CORVANE_MAILER_FOLDER": win_path(folder) + "\\",
+           "CORVANE_TEST_OUT": win_path(os.path.join(out_dir, "dialog"))}
+    returncode, failures = run_tests(session, root, exe, "MailDlgServer.*", servers, env, 600, "dialog tests",
+                                     lambda out: "[  PASSED  ] 0 tests" not in out)
+
     def sent_in_clear():
         info = check_test_mail(servers["CLEAR"].record.load())
         assert info["tls"] is False and info["auth"]["before_tls"], "TLS %s" % info["tls"]
@@ -103,17 +86,7 @@ def main():
         ("the mail without STARTTLS went in clear, as the warning says", sent_in_clear),
         ("nothing received for the refused cases", nothing_received),
     ]
-    passed = 0
-    for name, check in checks:
-        try:
-            check()
-            passed += 1
-        except AssertionError as e:
-            failures.append("%s: %s" % (name, e))
-    for f in failures:
-        print("FAILED:", f)
-    print("%d passed, %d failed" % (passed, len(checks) - passed + (1 if run.returncode else 0)))
-    return 1 if failures else 0
+    return finish(returncode, failures, checks)
 
 
 if __name__ == "__main__":

@@ -4,35 +4,20 @@
 // without a hint is left to the system's own object.
 #include <windows.h>
 
-#include <oleacc.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
-#include "platform/Handles.h"
 #include "platform/StdCtrls.h"
 #include "platform/TextCodec.h"
+#include "tests/support/AccessibleName.h"
 
 namespace {
 
 // As a screen reader asks it; "<none>" when no object comes.
-std::wstring AccessibleName(HWND Wnd) {
-  const TComInit com;
-  TComPtr<IAccessible> object;
-  if (FAILED(AccessibleObjectFromWindow(Wnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                        reinterpret_cast<void**>(&object))) ||
-      !object)
-    return L"<none>";
-  VARIANT self{};
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  TBStr name;
-  object->get_accName(self, &name);
-  return name.Text();
-}
+std::wstring AccessibleName(HWND Wnd) { return test::AccessibleName(Wnd).value_or(L"<none>"); }
 
 class TNamesForm : public TForm {
 public:

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <cxxabi.h>
-#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -17,9 +16,10 @@
 #include "platform/Controls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
-#include "platform/Handles.h"
 #include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
+#include "tests/support/AccessibleName.h"
 
 namespace test {
 
@@ -63,29 +63,9 @@ std::wstring WithoutMnemonics(std::wstring Text) {
 
 LONG_PTR StyleOf(HWND Wnd) { return GetWindowLongPtrW(Wnd, GWL_STYLE); }
 
-std::wstring Trimmed(const std::wstring& Text) {
-  const size_t first = Text.find_first_not_of(L" \t\r\n");
-  return first == std::wstring::npos ? std::wstring()
-                                     : Text.substr(first, Text.find_last_not_of(L" \t\r\n") - first + 1);
-}
-
-// The name the accessibility layer gives the window's client area
-// (AccessibleObjectFromWindow, get_accName), as a screen reader asks it.
-std::wstring AccessibleName(HWND Wnd) {
-  const TComInit com;
-  TComPtr<IAccessible> object;
-  // The ID through __uuidof: oleacc's import library gives IID_IAccessible as a call stub.
-  if (FAILED(AccessibleObjectFromWindow(Wnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                        reinterpret_cast<void**>(&object))) ||
-      !object)
-    return {};
-  VARIANT self{};
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  TBStr name;
-  if (object->get_accName(self, &name) != S_OK) return {};
-  return WithoutMnemonics(name.Text());
-}
+// The name a screen reader reads, without mnemonic marks; empty when the
+// accessibility layer gives none.
+std::wstring SpokenName(HWND Wnd) { return WithoutMnemonics(AccessibleName(Wnd).value_or(L"")); }
 
 // The class name of an object as the source writes it.
 std::wstring TypeName(const std::type_info& Type) {
@@ -437,18 +417,18 @@ private:
   // control names itself by where the system finds no name.
   bool HasName(HWND Wnd, HWND Parent) {
     if (IsClass(Wnd, L"SysTabControl32")) return true;  // its tabs tell it
-    if (IsClass(Wnd, L"Edit") || IsClass(Wnd, L"Button")) return !Trimmed(AccessibleName(Wnd)).empty();
+    if (IsClass(Wnd, L"Edit") || IsClass(Wnd, L"Button")) return !Trim(SpokenName(Wnd)).empty();
     // A list's, tree's or picker's own text (a date picker's date) tells what it is.
     const bool textIsContent =
         IsClass(Wnd, L"ComboBox") || IsClass(Wnd, L"RichEdit20W") || IsClass(Wnd, L"RICHEDIT50W");
-    return HasLabel(Wnd, Parent) || !Trimmed(TControl::FromHandle(Wnd)->Hint()).empty() ||
-           (!textIsContent && !Trimmed(WindowText(Wnd)).empty());
+    return HasLabel(Wnd, Parent) || !Trim(TControl::FromHandle(Wnd)->Hint()).empty() ||
+           (!textIsContent && !Trim(WindowText(Wnd)).empty());
   }
 
   void CheckKeyboard(HWND Wnd, HWND Parent) {
     // A speed button never takes the focus, but a screen reader's pointer
     // reads it out all the same.
-    if (IsClass(Wnd, L"CorvaneSpeedButton") && ReachablyEnabled(Wnd, FForm) && Trimmed(AccessibleName(Wnd)).empty())
+    if (IsClass(Wnd, L"CorvaneSpeedButton") && ReachablyEnabled(Wnd, FForm) && Trim(SpokenName(Wnd)).empty())
       Add(lkNoName, Wnd, L"has no accessible name: no caption or hint");
     if (!TakesInput(Wnd) || !ReachablyEnabled(Wnd, FForm)) return;
     if (!(StyleOf(Wnd) & WS_TABSTOP)) {

@@ -15,6 +15,7 @@
 #include "platform/Handles.h"
 #include "platform/TextCodec.h"
 #include "platform/Today.h"
+#include "tests/support/TestRecord.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
 
@@ -22,19 +23,7 @@ namespace test {
 
 namespace {
 
-std::wstring Escaped(const wchar_t* Text) {
-  std::wstring out;
-  for (const wchar_t* p = Text ? Text : L""; *p; ++p) {
-    switch (*p) {
-      case L'\\': out += L"\\\\"; break;
-      case L'\t': out += L"\\t"; break;
-      case L'\r': out += L"\\r"; break;
-      case L'\n': out += L"\\n"; break;
-      default: out += *p;
-    }
-  }
-  return out;
-}
+std::wstring Escaped(const wchar_t* Text) { return Recorded(Text ? Text : L""); }
 
 // One line of name and fields, appended in a single write.
 class TRecordLine {

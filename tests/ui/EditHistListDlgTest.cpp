@@ -18,6 +18,7 @@
 #include "platform/Forms.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "ui/InpText.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
@@ -32,6 +33,7 @@ protected:
   // (empty: Cancel) and each message box is read and closed.
   void Drive(std::function<void(TEditHistListDialog&)> Action) {
     Application.OnModalShown = [this, Action](TForm& Form) {
+      if (test::AnswerBox(Form, Messages, mrCancel)) return;
       if (auto* input = dynamic_cast<TInputTextDialog*>(&Form)) {
         if (EditAnswer.empty()) {
           FormDriver::Click(input->CancelBtn);
@@ -39,13 +41,9 @@ protected:
           FormDriver::SetText(input->TextFeld, EditAnswer);
           FormDriver::Click(input->OKBtn);
         }
-      } else if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Messages.push_back(box->MessageText());
-        box->SetModalResult(mrCancel);
       } else if (auto* dialog = dynamic_cast<TEditHistListDialog*>(&Form)) {
         Action(*dialog);
-        Application.ProcessMessages();
-        if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrAbort);
+        test::CloseIfOpen(*dialog, mrAbort);
       }
     };
   }

@@ -13,6 +13,7 @@
 #include "platform/StdCtrls.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "ui/ShowMessageDlg.h"
 
 namespace {
@@ -88,10 +89,8 @@ TEST_F(HintKeyRoute, F11OnADialogsControlShowsItsHintOnceAndGoesNoFurther) {
     std::vector<std::wstring> boxes;
     std::vector<TMsgDialogType> types;
     Application.OnModalShown = [&](TForm& Shown) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Shown)) {
-        boxes.push_back(box->MessageText());
+      if (auto* box = test::AnswerBox(Shown, boxes, mrCancel)) {
         types.push_back(box->DlgType());
-        box->SetModalResult(mrCancel);
         return;
       }
       edit.SetFocus();

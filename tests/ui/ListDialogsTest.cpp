@@ -19,10 +19,11 @@
 #include "foundation/LangUtils.h"
 #include "platform/Catalog.h"
 #include "platform/Dialogs.h"
-#include "tests/support/DialogTest.h"
-#include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/Themes.h"
+#include "tests/support/DialogTest.h"
+#include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/EditFileListDlg.h"
 #include "ui/InputString.h"
@@ -82,14 +83,12 @@ void Follow(TScript& Script) {
   Application.OnModalShown = [&Script](TForm& Form) {
     if (auto* input = dynamic_cast<TInputStringDialog*>(&Form)) {
       if (Script.Input) Script.Input(*input);
-    } else if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-      Script.Boxes.push_back(box->MessageText());
+    } else if (auto* box = test::AnswerBox(Form, Script.Boxes, mrNone)) {
       if (Script.Box) Script.Box(*box);
     } else if (Script.Main) {
       Script.Main(Form);
     }
-    Application.ProcessMessages();
-    if (Form.ModalResult() == mrNone) Form.SetModalResult(mrAbort);
+    test::CloseIfOpen(Form, mrAbort);
   };
 }
 
@@ -359,33 +358,54 @@ TEST_F(ListDialogs, QuestionsComeBeforeRemovingUnlessSwitchedOff) {
   };
   const auto select = [](TSelectFromListDialog& D, int I) { D.lbxStringList.SetItemIndex(I); };
   const std::vector<TCase> cases = {
-      {"remove one, Yes", soEdit,
+      {"remove one, Yes",
+       soEdit,
        [&](TSelectFromListDialog& D) {
          select(D, 2);
          FormDriver::Click(D.btnDelete);
          EXPECT_EQ(D.lbxStringList.ItemIndex(), 1) << "the new last entry";
        },
-       true, {L"Remove item: \"c\"?"}, {L"a", L"b"}},
-      {"remove one, No", soEdit,
+       true,
+       {L"Remove item: \"c\"?"},
+       {L"a", L"b"}},
+      {"remove one, No",
+       soEdit,
        [&](TSelectFromListDialog& D) {
          select(D, 0);
          FormDriver::Click(D.btnDelete);
        },
-       false, {L"Remove item: \"a\"?"}, {L"a", L"b", L"c"}},
-      {"remove the selected ones", soEdit | soMulti,
+       false,
+       {L"Remove item: \"a\"?"},
+       {L"a", L"b", L"c"}},
+      {"remove the selected ones",
+       soEdit | soMulti,
        [](TSelectFromListDialog& D) {
          D.lbxStringList.SetItemIndex(-1);
          D.lbxStringList.SetSelected(0, true);
          D.lbxStringList.SetSelected(2, true);
          FormDriver::Click(D.btnDelete);
        },
-       true, {L"Remove all selected items?"}, {L"b"}},
-      {"clear, Yes", soEdit | soDelAll, [](TSelectFromListDialog& D) { FormDriver::Click(D.btnDelAll); }, true,
-       {L"Clear whole list?"}, {}},
-      {"clear without question", soEdit | soDelAll | soNoConfirm,
-       [](TSelectFromListDialog& D) { FormDriver::Click(D.btnDelAll); }, false, {}, {}},
-      {"defaults", soEdit, [](TSelectFromListDialog& D) { FormDriver::Click(D.btnDefault); }, true,
-       {L"Reset to default values?"}, {L"a b", L"c"}},
+       true,
+       {L"Remove all selected items?"},
+       {L"b"}},
+      {"clear, Yes",
+       soEdit | soDelAll,
+       [](TSelectFromListDialog& D) { FormDriver::Click(D.btnDelAll); },
+       true,
+       {L"Clear whole list?"},
+       {}},
+      {"clear without question",
+       soEdit | soDelAll | soNoConfirm,
+       [](TSelectFromListDialog& D) { FormDriver::Click(D.btnDelAll); },
+       false,
+       {},
+       {}},
+      {"defaults",
+       soEdit,
+       [](TSelectFromListDialog& D) { FormDriver::Click(D.btnDefault); },
+       true,
+       {L"Reset to default values?"},
+       {L"a b", L"c"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -400,8 +420,7 @@ TEST_F(ListDialogs, QuestionsComeBeforeRemovingUnlessSwitchedOff) {
     std::vector<std::wstring> list{L"a", L"b", L"c"};
     std::wstring text;
     TSelectFromListDialog dialog;
-    EXPECT_TRUE(dialog.Select(CenterPos, L"", L"", L"", c.Options, 0, tcNone, L"\"a b\",c", list, text, true,
-                              nullptr));
+    EXPECT_TRUE(dialog.Select(CenterPos, L"", L"", L"", c.Options, 0, tcNone, L"\"a b\",c", list, text, true, nullptr));
     EXPECT_EQ(script.Boxes, c.Boxes);
     EXPECT_EQ(list, c.After);
   }

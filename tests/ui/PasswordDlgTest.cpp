@@ -13,10 +13,11 @@
 
 #include "platform/Clipbrd.h"
 #include "platform/ExtCtrls.h"
-#include "tests/support/DialogTest.h"
-#include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "tests/support/DialogShots.h"
+#include "tests/support/DialogTest.h"
+#include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "ui/NewPwdDlg.h"
 #include "ui/PwdDlg.h"
 #include "ui/ShowMessageDlg.h"
@@ -28,34 +29,21 @@ namespace {
 // recorded and closed, and Then runs in the dialog's loop after each box.
 class PasswordDlgTest : public test::TDialogTest {
 protected:
-  void SetUp() override {
-    TDialogTest::SetUp();
-    FollowUp.OnTimer = [this](TTimer*) {
-      FollowUp.SetEnabled(false);
-      if (Then) Then();
-    };
-  }
   void TearDown() override {
     EXPECT_EQ(PasswordDialog, nullptr);
     EXPECT_EQ(NewPwdDialog, nullptr);
     TDialogTest::TearDown();
   }
   void Drive(std::function<void(TForm&)> First, std::function<void()> AThen = nullptr) {
-    Then = std::move(AThen);
+    FollowUp.Then = std::move(AThen);
     Messages.clear();
     Application.OnModalShown = [this, First](TForm& Form) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Messages.push_back(box->MessageText());
-        box->SetModalResult(mrOk);
-        FollowUp.SetEnabled(true);
-        return;
-      }
+      if (test::AnswerBox(Form, Messages, mrOk, FollowUp)) return;
       First(Form);
     };
   }
   std::vector<std::wstring> Messages;
-  TTimer FollowUp{20, false};
-  std::function<void()> Then;
+  test::TFollowUp FollowUp;
 };
 
 TPasswordDialog& Pwd(TForm& Form) { return dynamic_cast<TPasswordDialog&>(Form); }
@@ -72,7 +60,11 @@ TEST_F(PasswordDlgTest, SkipCancelAndOkAnswerWithTheirResults) {
       {"Skip", [](TPasswordDialog& D) { FormDriver::Click(D.btnSkip); }, mrYes, "kept"},
       {"Cancel", [](TPasswordDialog& D) { FormDriver::Click(D.CancelBtn); }, mrCancel, "kept"},
       {"Esc", [](TPasswordDialog&) { FormDriver::PressKey(VK_ESCAPE); }, mrCancel, "kept"},
-      {"OK", [](TPasswordDialog& D) { FormDriver::Type(D.edtPwd, L"s3cret \u00E4"); FormDriver::PressKey(VK_RETURN); },
+      {"OK",
+       [](TPasswordDialog& D) {
+         FormDriver::Type(D.edtPwd, L"s3cret \u00E4");
+         FormDriver::PressKey(VK_RETURN);
+       },
        mrOk, "s3cret \xE4"},
   };
   for (const TCase& c : cases) {
@@ -99,8 +91,8 @@ TEST_F(PasswordDlgTest, TheKeyLengthStartsFromEncModeAndComesBackOnOk) {
     const char* Click;  // a radio button to choose, or none
     int Out;
   };
-  for (const TCase& c : {TCase{3, nullptr, 3}, TCase{2, nullptr, 0}, TCase{1, nullptr, 1}, TCase{0, "128", 1},
-                         TCase{3, "auto", 0}}) {
+  for (const TCase& c :
+       {TCase{3, nullptr, 3}, TCase{2, nullptr, 0}, TCase{1, nullptr, 1}, TCase{0, "128", 1}, TCase{3, "auto", 0}}) {
     SCOPED_TRACE(testing::Message() << c.In << " " << (c.Click ? c.Click : ""));
     Drive([&](TForm& F) {
       TPasswordDialog& d = Pwd(F);
@@ -198,10 +190,8 @@ TEST_F(PasswordDlgTest, TheRepeatFieldMustMatchAndTheMinimumLengthHolds) {
     const wchar_t* FocusedAfter;  // "pwd", "rep" or none
   };
   const TCase cases[] = {
-      {L"abc", L"abc", {tooShort}, false, L"pwd"},
-      {L"abcdefgh", L"abcdefgx", {noMatch}, false, L"rep"},
-      {L"abc", L"xyz", {tooShort}, false, L"pwd"},
-      {L"", L"", {}, true, nullptr},
+      {L"abc", L"abc", {tooShort}, false, L"pwd"},   {L"abcdefgh", L"abcdefgx", {noMatch}, false, L"rep"},
+      {L"abc", L"xyz", {tooShort}, false, L"pwd"},   {L"", L"", {}, true, nullptr},
       {L"abcdefgh", L"abcdefgh", {}, true, nullptr},
   };
   for (const TCase& c : cases) {

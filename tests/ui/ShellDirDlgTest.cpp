@@ -21,6 +21,7 @@
 #include "platform/Themes.h"
 #include "tests/support/FormDriver.h"
 #include "tests/support/LayoutCheck.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -315,16 +316,12 @@ protected:
            const std::wstring& Home = L"", bool FileView = true, bool ZipAsFiles = false, bool Hidden = true) {
     Application.OnModalShown = [&](TForm& Form) {
       if (&Form == &Dialog) {
-        // Without a window manager the dialog is told that it is active.
-        SendMessageW(Form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
-        Application.ProcessMessages();
+        test::Activate(Form);
         Action(Dialog);
-        Application.ProcessMessages();
-        if (Dialog.ModalResult() == mrNone) Dialog.SetModalResult(mrCancel);
+        test::CloseIfOpen(Dialog, mrCancel);
       } else if (Other) {
         Other(Form);
-        Application.ProcessMessages();
-        if (Form.ModalResult() == mrNone) Form.SetModalResult(mrCancel);
+        test::CloseIfOpen(Form, mrCancel);
       } else {
         Form.SetModalResult(mrCancel);
       }
@@ -414,9 +411,7 @@ TEST_F(DirDlg, HomeGoesToTheDefaultFolderAndLeavesTheCurrentDirectory) {
 
   // A default folder that is gone: an error box, and it leaves the history.
   std::wstring box;
-  Other = [&](TForm& Form) {
-    if (auto* msg = dynamic_cast<TShowMsgDialog*>(&Form)) box = msg->MessageText();
-  };
+  Other = [&](TForm& Form) { test::AnswerBox(Form, box, mrNone); };
   std::wstring gone = Dir + L"\\gone";
   fs::create_directories(fs::path(gone));
   folder = gone;
@@ -445,10 +440,7 @@ TEST_F(DirDlg, ANewFolderTakesOneNameAndRefusesOthersWithAnErrorBox) {
     TShellDirDialog dialog;
     std::wstring box, path;
     Other = [&](TForm& Form) {
-      if (auto* msg = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        box = msg->MessageText();
-        return;
-      }
+      if (test::AnswerBox(Form, box, mrNone)) return;
       // The input query: the name typed, then Enter.
       const HWND edit = FindWindowExW(Form.Handle(), nullptr, L"Edit", nullptr);
       ASSERT_NE(edit, nullptr);
@@ -618,9 +610,8 @@ TEST_F(DirDlg, DeletingFromTheTreesMenuCountsWhatWentAndRefusesADrive) {
     std::wstring box;
     bool asked = false;
     Other = [&](TForm& Form) {
-      if (auto* msg = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        box = msg->MessageText();
-      } else if (auto* select = dynamic_cast<TSelectDialog*>(&Form)) {
+      if (test::AnswerBox(Form, box, mrNone)) return;
+      if (auto* select = dynamic_cast<TSelectDialog*>(&Form)) {
         asked = true;
         FormDriver::Click(select->Button(0));
       }

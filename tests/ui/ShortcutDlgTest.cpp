@@ -17,6 +17,7 @@
 #include "tests/support/DialogShots.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "ui/ShowMessageDlg.h"
 
 namespace {
@@ -123,13 +124,10 @@ class ShortcutDlg : public test::TDialogTest {
 protected:
   void Drive(std::function<void(TShortcutDialog&)> Action) {
     Application.OnModalShown = [this, Action](TForm& Form) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Messages.push_back(box->MessageText());
-        box->SetModalResult(mrCancel);
-      } else if (auto* dialog = dynamic_cast<TShortcutDialog*>(&Form)) {
+      if (test::AnswerBox(Form, Messages, mrCancel)) return;
+      if (auto* dialog = dynamic_cast<TShortcutDialog*>(&Form)) {
         Action(*dialog);
-        Application.ProcessMessages();
-        if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrAbort);
+        test::CloseIfOpen(*dialog, mrAbort);
       }
     };
   }

@@ -18,11 +18,12 @@
 
 #include "foundation/LangUtils.h"
 #include "platform/Catalog.h"
-#include "tests/support/FormDriver.h"
-#include "tests/support/MemorySpooler.h"
 #include "platform/Handles.h"
 #include "platform/Printers.h"
 #include "platform/Themes.h"
+#include "tests/support/FormDriver.h"
+#include "tests/support/MemorySpooler.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -60,18 +61,13 @@ protected:
     Application.OnException = [this](const std::wstring& Message) { Errors.push_back(Message); };
     SetCommonDialogs(&Dialogs);
     Application.OnModalShown = [this](TForm& Form) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Boxes.push_back(box->MessageText());
-        box->SetModalResult(BoxAnswer);
-        return;
-      }
+      if (test::AnswerBox(Form, Boxes, BoxAnswer)) return;
       auto* viewer = dynamic_cast<TShowTextDialog*>(&Form);
       if (!viewer) return;
       ++ViewerShown;
       Application.ProcessMessages();
       if (Action) Action(*viewer);
-      Application.ProcessMessages();
-      if (viewer->ModalResult() == mrNone) viewer->SetModalResult(mrCancel);
+      test::CloseIfOpen(*viewer, mrCancel);
     };
   }
   void TearDown() override {
@@ -128,10 +124,18 @@ TEST_F(ViewerTest, TheCodePageIsDetectedOrChosenAndNamedInTheStatusBar) {
   };
   const TCase cases[] = {
       {"UTF-16LE with its mark", test::Utf16Bytes(kUmlauts, false), 0, L"1200 (UTF-16)", kUmlauts, {}},
-      {"UTF-8 without a mark, with umlauts", test::CodePageBytes(kUmlauts, CP_UTF8), 0, CodePageName(CP_UTF8),
-       kUmlauts, {}},
+      {"UTF-8 without a mark, with umlauts",
+       test::CodePageBytes(kUmlauts, CP_UTF8),
+       0,
+       CodePageName(CP_UTF8),
+       kUmlauts,
+       {}},
       {"pure ASCII", "Line 1\r\nLine 2\r\n", 0, ansi, L"Line 1\r\nLine 2\r\n", {}},
-      {"UTF-8 chosen for bytes that are none", test::CodePageBytes(kUmlauts, 1252), CP_UTF8, ansi, kUmlauts,
+      {"UTF-8 chosen for bytes that are none",
+       test::CodePageBytes(kUmlauts, 1252),
+       CP_UTF8,
+       ansi,
+       kUmlauts,
        {L"Invalid code page - Windows default is used!"}},
   };
   for (const TCase& c : cases) {
@@ -246,8 +250,7 @@ TEST_F(ViewerTest, DeletingTextWritesTheFileInTheEncodingItWasReadIn) {
       {"UTF-16 with its mark, the Del key", test::Utf16Bytes(text, false), test::Utf16Bytes(rest, false), true},
       {"UTF-8 with its mark", "\xEF\xBB\xBF" + test::CodePageBytes(text, CP_UTF8),
        "\xEF\xBB\xBF" + test::CodePageBytes(rest, CP_UTF8), true},
-      {"ANSI", test::CodePageBytes(L"\u00C4\r\n" + text, 1252), test::CodePageBytes(L"\u00C4\r\n" + rest, 1252),
-       false},
+      {"ANSI", test::CodePageBytes(L"\u00C4\r\n" + text, 1252), test::CodePageBytes(L"\u00C4\r\n" + rest, 1252), false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -378,9 +381,9 @@ TEST_F(ViewerTest, TheViewSettingsAreReadAndWrittenBackKeepingTheFilesEncodingAn
   EXPECT_TRUE(written.starts_with("\xFF\xFE")) << "still UTF-16";
   std::wstring back(written.size() / 2 - 1, L'\0');
   std::memcpy(back.data(), written.data() + 2, back.size() * 2);
-  for (const wchar_t* kept : {L"[Printer]", L"FontSize=12", L"[Other]", L"Key=\u03A9", L"Top=50", L"Left=60",
-                              L"Width=700", L"FontName=Liberation Mono", L"FontStyle=1", L"SearchString=Error",
-                              L"ExportPath=C:\\Exports"})
+  for (const wchar_t* kept :
+       {L"[Printer]", L"FontSize=12", L"[Other]", L"Key=\u03A9", L"Top=50", L"Left=60", L"Width=700",
+        L"FontName=Liberation Mono", L"FontStyle=1", L"SearchString=Error", L"ExportPath=C:\\Exports"})
     EXPECT_NE(back.find(kept), std::wstring::npos) << Text(kept);
 }
 
@@ -544,7 +547,8 @@ TEST_F(ViewerTest, ScreenshotsWithTheCodePagePopupOpenInBothStylesAtTwoDpisInEng
         TPrinterSettings settings;
         settings.Init();
         viewer.Execute(german ? L"Protokoll anzeigen" : L"Show log file", file, L"Previous run", L"Next run",
-                       L"Corvane -", L"Previous error", L"Next error", L"  *** ", L"", {0, 0}, 3, stModal, sbAll, settings, 0);
+                       L"Corvane -", L"Previous error", L"Next error", L"  *** ", L"", {0, 0}, 3, stModal, sbAll,
+                       settings, 0);
       }
     }
   }

@@ -23,6 +23,7 @@
 #include "platform/Themes.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ImageLoader.h"
 
@@ -55,8 +56,7 @@ void OnEachBox(std::function<void(TShowMsgDialog&)> Action) {
     if (box->ModalResult() != mrNone) return;
     // The box left open ends with Abort, even when its own timer is due meanwhile.
     box->Timer.SetEnabled(false);
-    Application.ProcessMessages();
-    if (box->ModalResult() == mrNone) box->SetModalResult(mrAbort);
+    test::CloseIfOpen(*box, mrAbort);
   };
 }
 

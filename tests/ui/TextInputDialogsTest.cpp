@@ -14,11 +14,12 @@
 #include "foundation/LangUtils.h"
 #include "foundation/ListUtils.h"
 #include "platform/Catalog.h"
-#include "tests/support/DialogTest.h"
-#include "tests/support/FormDriver.h"
 #include "platform/Forms.h"
 #include "platform/MemIniFile.h"
 #include "platform/Themes.h"
+#include "tests/support/DialogTest.h"
+#include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/CharTableDlg.h"
 #include "ui/InpText.h"
@@ -68,7 +69,11 @@ TEST_F(TextInputs, TheHistoryGivesADropDownAndTakesTheNewTextFirst) {
   };
   const TCase cases[] = {
       {"no history: a plain field", {}, csSimple, L"new", {L"new"}},
-      {"three entries: a drop-down", {L"one", L"two", L"three"}, csDropDown, L"new", {L"new", L"one", L"two", L"three"}},
+      {"three entries: a drop-down",
+       {L"one", L"two", L"three"},
+       csDropDown,
+       L"new",
+       {L"new", L"one", L"two", L"three"}},
       {"an entry again moves up", {L"one", L"two", L"three"}, csDropDown, L"TWO", {L"TWO", L"one", L"three"}},
   };
   for (const TCase& c : cases) {
@@ -225,9 +230,8 @@ TEST_F(TextInputs, TheHexFieldSelectsTheCellOfItsCode) {
     int Col, Row;  // the cell before stays for a value that names none
   };
   const TCase cases[] = {
-      {L"41", 2, 5},  {L"7F", 16, 8}, {L"0", 1, 1},    {L"ff", 16, 16},
-      {L"1FF", 0, 0}, {L"100", 0, 0}, {L"zz", 0, 0},   {L"-1", 0, 0},
-      {L"", 0, 0},    {L"FFFFFFFF", 0, 0},
+      {L"41", 2, 5},  {L"7F", 16, 8}, {L"0", 1, 1},  {L"ff", 16, 16}, {L"1FF", 0, 0},
+      {L"100", 0, 0}, {L"zz", 0, 0},  {L"-1", 0, 0}, {L"", 0, 0},     {L"FFFFFFFF", 0, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Typed));
@@ -325,10 +329,8 @@ TEST_F(TextInputs, ThePlainInputLineAnswersOkAndCancel) {
   // F11 shows the field's hint, the description, in a box of its own.
   std::wstring shown;
   Application.OnModalShown = [&](TForm& Form) {
-    if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-      shown = box->MessageText();
-      box->SetModalResult(mrCancel);
-    } else if (auto* input = dynamic_cast<TInputStringDialog*>(&Form)) {
+    if (test::AnswerBox(Form, shown, mrCancel)) return;
+    if (auto* input = dynamic_cast<TInputStringDialog*>(&Form)) {
       FormDriver::PressKey(VK_F11);
       input->SetModalResult(mrCancel);
     }
@@ -349,7 +351,11 @@ TEST_F(TextInputs, TheMemoShowsACommaSeparatedListOneItemPerLine) {
   };
   const TCase cases[] = {
       {"quoted item", L"a,\"b c\",d", true, {L"a", L"b c", L"d"}, L"", L"a,\"b c\",d"},
-      {"an item with a comma and a quote", L"\"x,y\",\"say \"\"hi\"\"\"", true, {L"x,y", L"say \"hi\""}, L"",
+      {"an item with a comma and a quote",
+       L"\"x,y\",\"say \"\"hi\"\"\"",
+       true,
+       {L"x,y", L"say \"hi\""},
+       L"",
        L"\"x,y\",\"say \"\"hi\"\"\""},
       {"edited lines", L"a", true, {L"a"}, L"one\r\ntwo words\r\n", L"one,\"two words\""},
       {"plain text", L"first\r\nsecond", false, {L"first", L"second"}, L"", L"first\r\nsecond"},

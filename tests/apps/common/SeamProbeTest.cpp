@@ -11,27 +11,12 @@
 #include "foundation/LogonSessions.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/DateTimeFormat.h"
+#include "tests/support/TestRecord.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-std::vector<std::wstring> Lines(const std::wstring& text) {
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
-
-// A text as the record writes it: its backslashes doubled.
-std::wstring Recorded(const std::wstring& text) {
-  std::wstring out;
-  for (wchar_t c : text) out += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
-  return out;
-}
 
 void SetEnv(const wchar_t* name, const std::wstring& value) {
   ASSERT_TRUE(SetEnvironmentVariableW(name, value.empty() ? nullptr : value.c_str()));
@@ -78,11 +63,11 @@ TEST(SeamProbe, TheRecordersTakeEveryCallAndTheLogonStartRuns) {
         L"LockWorkStation",
         L"InitiateSystemShutdownExW\t\t\t0\t1\t0\t" + std::to_wstring(SHTDN_REASON_FLAG_PLANNED),
         L"SetSuspendState\t0\t1\t0",
-        L"CreateProcessWithLogonW\tbackup\tOFFICE\ts3cret\t1\t" + Recorded(engineLine),
+        L"CreateProcessWithLogonW\tbackup\tOFFICE\ts3cret\t1\t" + test::Recorded(engineLine),
         L"ReportEventW\tCorvane\t2\t3\t2147483665\t" + date + L"\t" + type + L"\tone\\ttwo\\r\\nthree",
     };
-    EXPECT_EQ(Lines(test::ReadUtf8File(record)), expected);
-    EXPECT_EQ(Lines(test::ReadUtf8File(engineRecord)), std::vector<std::wstring>{engineLine})
+    EXPECT_EQ(test::FileLines(record), expected);
+    EXPECT_EQ(test::FileLines(engineRecord), std::vector<std::wstring>{engineLine})
         << "the logon start really ran the fake engine";
   }
   SetEnv(L"CORVANE_TEST_RECORD", L"");

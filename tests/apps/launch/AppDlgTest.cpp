@@ -23,6 +23,7 @@
 #include "tests/support/DialogShots.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/NewPwdDlg.h"
 #include "ui/ShowMessageDlg.h"
@@ -54,10 +55,8 @@ protected:
   // and closed; a dialog left open is closed with mrAbort.
   void Drive(TAppAct App, std::optional<std::wstring> Answer = std::nullopt) {
     Application.OnModalShown = [this, App, Answer](TForm& Form) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Messages.push_back(box->MessageText());
-        box->SetModalResult(mrOk);
-      } else if (auto* pwd = dynamic_cast<TNewPwdDialog*>(&Form)) {
+      if (test::AnswerBox(Form, Messages, mrOk)) return;
+      if (auto* pwd = dynamic_cast<TNewPwdDialog*>(&Form)) {
         Titles.push_back(pwd->Caption());
         if (Answer) {
           FormDriver::Type(pwd->edtPwd, *Answer);
@@ -81,10 +80,7 @@ protected:
       Form.SetModalResult(mrNone);
     }
   }
-  static void Finish(TForm& Form) {
-    Application.ProcessMessages();
-    if (Form.ModalResult() == mrNone) Form.SetModalResult(mrAbort);
-  }
+  static void Finish(TForm& Form) { test::CloseIfOpen(Form, mrAbort); }
 
   TPrograms Programs;
   TTexts Messages, Titles;
@@ -269,10 +265,8 @@ TEST_F(AppDlg, APasswordTheLogonCannotTakeIsRefusedWhileTheQuestionStaysOpen) {
     Refused = 0;
     bool stillOpen = false;
     Application.OnModalShown = [&](TForm& Form) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Messages.push_back(box->MessageText());
-        box->SetModalResult(mrOk);
-      } else if (auto* pwd = dynamic_cast<TNewPwdDialog*>(&Form)) {
+      if (test::AnswerBox(Form, Messages, mrOk)) return;
+      if (auto* pwd = dynamic_cast<TNewPwdDialog*>(&Form)) {
         FormDriver::Type(pwd->edtPwd, c.Typed);
         Press(*pwd, pwd->OKBtn);
         stillOpen = pwd->ModalResult() == mrNone;

@@ -20,6 +20,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/WinShell.h"
 #include "platform/Handles.h"
+#include "tests/support/TestRecord.h"
 #include "tests/support/TestSupport.h"
 #include "tools/driver/AppDriver.h"
 
@@ -44,20 +45,6 @@ void SetEnv(const wchar_t* Name, const std::wstring& Value) {
   ASSERT_TRUE(SetEnvironmentVariableW(Name, Value.empty() ? nullptr : Value.c_str()));
 }
 
-TLines Lines(const std::wstring& Text) {
-  TLines lines;
-  for (size_t at = 0; at < Text.size();) {
-    const size_t end = Text.find(L"\r\n", at);
-    if (end == std::wstring::npos) {
-      lines.push_back(Text.substr(at));
-      break;
-    }
-    lines.push_back(Text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
 std::wstring FromAnsi(const std::string& Bytes) {
   if (Bytes.empty()) return {};
   std::wstring text(Bytes.size(), L'\0');
@@ -77,18 +64,11 @@ TLines RunLogLines(const std::wstring& File) {
       if (i > 0 && bytes[i - 1] == '\r') ++crlf;
     }
   EXPECT_EQ(lf, crlf) << "every line ends in CR LF";
-  TLines lines = Lines(FromAnsi(bytes));
+  TLines lines = test::Lines(FromAnsi(bytes));
   for (std::wstring& line : lines)
     for (const wchar_t* prefix : {L"  ==> Start: ", L"  ==> End: "})
       if (line.starts_with(prefix) && line.size() > wcslen(prefix)) line = prefix + std::wstring(kTime);
   return lines;
-}
-
-// A text as the recorder writes it into a field.
-std::wstring Escaped(const std::wstring& Text) {
-  std::wstring out;
-  for (wchar_t c : Text) out += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
-  return out;
 }
 
 std::wstring Quoted(const std::wstring& Text) { return L"\"" + Text + L"\""; }
@@ -221,7 +201,7 @@ protected:
     TLines lines;
     test::WaitFor(
         [&] {
-          lines = Lines(test::ReadUtf8File(File));
+          lines = test::FileLines(File);
           return lines.size() >= Count;
         },
         10000);
@@ -242,7 +222,7 @@ protected:
   static std::wstring LogonLine(const std::wstring& User, const std::wstring& Domain, const std::wstring& Password,
                                 const std::wstring& CommandLine) {
     return L"CreateProcessWithLogonW\t" + User + L"\t" + Domain + L"\t" + Password + L"\t" + kWithProfile + L"\t" +
-           Escaped(CommandLine);
+           test::Recorded(CommandLine);
   }
   // A whole run of the log: title, start, Body, end, After and the empty line.
   TLines Run(const TLines& Body, const TLines& After = {}) const {

@@ -25,6 +25,7 @@
 #include "tests/support/DialogShots.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/InpText.h"
 #include "ui/NewPwdDlg.h"
@@ -62,56 +63,21 @@ protected:
     TDialogTest::SetUp();
     IniName = test::OutputFile(L"Corvane.ini");
     std::filesystem::remove(std::filesystem::path(IniName));
-    FollowUp.OnTimer = [this](TTimer*) {
-      // Not while a dialog the mail dialog opened is still up.
-      if (Current && !IsWindowEnabled(Current->Handle())) return;
-      FollowUp.SetEnabled(false);
-      if (Then) {
-        auto then = std::move(Then);
-        Then = nullptr;
-        then();
-      }
-    };
+    // Not while a dialog the mail dialog opened is still up.
+    FollowUp.Ready = [this] { return !Current || IsWindowEnabled(Current->Handle()); };
   }
 
   void Drive(std::function<void(TLaunchMailDialog&)> First, std::function<void()> AThen = nullptr) {
-    Then = std::move(AThen);
+    FollowUp.Then = std::move(AThen);
     Application.OnModalShown = [this, First](TForm& Form) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Messages.push_back(box->MessageText());
-        box->SetModalResult(ConfirmAnswer);
-        if (Then) FollowUp.SetEnabled(true);
-        return;
-      }
-      if (auto* input = dynamic_cast<TInputTextDialog*>(&Form)) {
-        InputTitles.push_back(input->Caption());
-        InputStart.push_back(input->TextFeld.Text());
-        if (Inputs.empty()) {
-          input->SetModalResult(mrCancel);
-          return;
-        }
-        FormDriver::SetText(input->TextFeld, Inputs.front());
-        Inputs.pop_front();
-        FormDriver::Click(input->OKBtn);
-        return;
-      }
-      if (auto* password = dynamic_cast<TNewPwdDialog*>(&Form)) {
-        PasswordTitles.push_back(password->Caption());
-        if (Passwords.empty()) {
-          password->SetModalResult(mrCancel);
-          return;
-        }
-        FormDriver::SetText(password->edtPwd, Passwords.front());
-        if (password->paConfirm.Visible()) FormDriver::SetText(password->edtRepPwd, Passwords.front());
-        Passwords.pop_front();
-        FormDriver::Click(password->OKBtn);
-        return;
-      }
+      if (test::AnswerBox(Form, Messages, ConfirmAnswer, FollowUp)) return;
+      if (test::AnswerInput(Form, InputTitles, InputStart, Inputs)) return;
+      if (test::AnswerPassword(Form, PasswordTitles, Passwords)) return;
       if (auto* dialog = dynamic_cast<TLaunchMailDialog*>(&Form)) {
         Current = dialog;
         First(*dialog);
         Application.ProcessMessages();
-        if (Form.ModalResult() == mrNone && !Then) Form.SetModalResult(mrAbort);
+        if (Form.ModalResult() == mrNone && !FollowUp.Then) Form.SetModalResult(mrAbort);
         return;
       }
       Form.SetModalResult(mrCancel);  // nothing else is expected here
@@ -132,9 +98,8 @@ protected:
   }
 
   std::wstring IniName;
-  TTimer FollowUp{20, false};
+  test::TFollowUp FollowUp{test::TFollowUp::fuOnce};
   TLaunchMailDialog* Current = nullptr;
-  std::function<void()> Then;
   TModalResult ConfirmAnswer = mrYes;
   std::vector<std::wstring> Messages, InputTitles, InputStart, PasswordTitles, Unexpected;
   std::deque<std::wstring> Inputs, Passwords;
@@ -375,7 +340,7 @@ TEST_F(LaunchMailDlg, ThePortStaysBetween1And32767) {
         dialog = &D;
         FormDriver::SetText(D.edPort, L"40000");
         FormDriver::Click(D.OKBtn);
-        FollowUp.SetEnabled(true);
+        FollowUp.Start();
       },
       [&] {
         const TControl* control = TControl::FindControl(GetFocus());

@@ -23,7 +23,9 @@
 #include "platform/Forms.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/SystemDoubles.h"
+#include "tests/support/TestRecord.h"
 #include "tests/support/TestSupport.h"
 #include "ui/EditHistListDlg.h"
 #include "ui/InpText.h"
@@ -36,22 +38,6 @@ namespace fs = std::filesystem;
 
 void SetEnv(const wchar_t* Name, const std::wstring& Value) {
   SetEnvironmentVariableW(Name, Value.empty() ? nullptr : Value.c_str());
-}
-
-std::vector<std::wstring> Lines(const std::wstring& Text) {
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  for (size_t end; (end = Text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
-    lines.push_back(Text.substr(start, end - start));
-  if (start < Text.size()) lines.push_back(Text.substr(start));
-  return lines;
-}
-
-// A text as the test record writes it: its backslashes doubled.
-std::wstring Recorded(const std::wstring& Text) {
-  std::wstring out;
-  for (wchar_t c : Text) out += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
-  return out;
 }
 
 // Each test in a folder of its own: the settings file there (reached by an
@@ -77,16 +63,9 @@ protected:
     // Where the window puts its settings file for a folder given by /ini:.
     Ini = LaunchIniName(Root + L"\\", L"", PrgName).IniName;
     Application.OnModalShown = [this](TForm& Form) {
-      SendMessageW(Form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
-      Application.ProcessMessages();
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Boxes.push_back(box->MessageText());
-        if (BoxAnswer != mrNone) Form.SetModalResult(BoxAnswer);
-      } else if (OnDialog) {
-        OnDialog(Form);
-      }
-      Application.ProcessMessages();
-      if (Form.ModalResult() == mrNone) Form.SetModalResult(mrCancel);
+      test::Activate(Form);
+      if (!test::AnswerBox(Form, Boxes, BoxAnswer) && OnDialog) OnDialog(Form);
+      test::CloseIfOpen(Form, mrCancel);
     };
   }
   void TearDown() override {
@@ -455,10 +434,10 @@ TEST_F(LaunchMain, StartRunsTheGroupUnderItsAccount) {
 
     const std::wstring line = form.Engine.CvPath + L" /startapp:corvanelaunch " + c.Switches + L" /ini:" + Root +
                               L"\\ /wait:7 /force /noaction " + settings.Groups[0].Tasks[0].FileName;
-    EXPECT_EQ(Lines(test::ReadUtf8File(logon)),
+    EXPECT_EQ(test::FileLines(logon),
               std::vector<std::wstring>{L"CreateProcessWithLogonW\tbackup\tOFFICE\ts3cret\t" +
-                                        std::to_wstring(LOGON_WITH_PROFILE) + L"\t" + Recorded(line)});
-    EXPECT_EQ(Lines(test::ReadUtf8File(engine)), std::vector<std::wstring>{line});
+                                        std::to_wstring(LOGON_WITH_PROFILE) + L"\t" + test::Recorded(line)});
+    EXPECT_EQ(test::FileLines(engine), std::vector<std::wstring>{line});
     EXPECT_EQ(Boxes, c.Boxes);
     EXPECT_EQ(ReadIni().Groups[0].Status, static_cast<uint32_t>(c.Status)) << "saved before the run";
     form.Hide();
@@ -482,7 +461,7 @@ TEST_F(LaunchMain, CloseDuringARunWaitsForItsEnd) {
   FormDriver::Click(form.bbStart);
   closer.join();
   EXPECT_FALSE(form.Visible()) << "closed after the run";
-  EXPECT_EQ(Lines(test::ReadUtf8File(engine)).size(), 1u);
+  EXPECT_EQ(test::FileLines(engine).size(), 1u);
   EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/SysUtils.h"
 #include "tests/apps/mail/MailTestSupport.h"
 #include "tests/support/SystemDoubles.h"
+#include "tests/support/TestRecord.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -24,22 +25,6 @@ namespace {
 using mailtest::FreshFolder;
 
 const std::wstring kEngine = L"C:\\Corvane\\Corvane.exe";
-
-std::vector<std::wstring> Lines(const std::wstring& Text) {
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  for (size_t end; (end = Text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
-    lines.push_back(Text.substr(start, end - start));
-  if (start < Text.size()) lines.push_back(Text.substr(start));
-  return lines;
-}
-
-// A text as the test record writes it: its backslashes doubled.
-std::wstring Recorded(const std::wstring& Text) {
-  std::wstring out;
-  for (wchar_t c : Text) out += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
-  return out;
-}
 
 void SetEnv(const wchar_t* Name, const std::wstring& Value) {
   ASSERT_TRUE(SetEnvironmentVariableW(Name, Value.empty() ? nullptr : Value.c_str()));
@@ -286,8 +271,8 @@ protected:
     if (SleepMs) test::WriteBytes(path + L".sleep", std::to_string(SleepMs));
     return path;
   }
-  std::vector<std::wstring> LogonRecord() const { return Lines(test::ReadUtf8File(Record)); }
-  std::vector<std::wstring> EngineLines() const { return Lines(test::ReadUtf8File(EngineRecord)); }
+  std::vector<std::wstring> LogonRecord() const { return test::FileLines(Record); }
+  std::vector<std::wstring> EngineLines() const { return test::FileLines(EngineRecord); }
   std::wstring Base() const {
     return L"\"" + Setup.CvPath + L"\" /startapp:corvanelaunch /prompt:quiet /force /noaction";
   }
@@ -307,8 +292,9 @@ TEST_F(LaunchGroupRun, SequentialRunStartsOneEngineUnderTheAccount) {
   ASSERT_TRUE(RunGroup(Group, Setup, Port));
 
   const std::wstring line = Base() + L" \"" + first + L"\" " + second;
-  EXPECT_EQ(LogonRecord(), std::vector<std::wstring>{L"CreateProcessWithLogonW\tbackup\tOFFICE\ts3cret\t" +
-                                                     std::to_wstring(LOGON_WITH_PROFILE) + L"\t" + Recorded(line)});
+  EXPECT_EQ(LogonRecord(),
+            std::vector<std::wstring>{L"CreateProcessWithLogonW\tbackup\tOFFICE\ts3cret\t" +
+                                      std::to_wstring(LOGON_WITH_PROFILE) + L"\t" + test::Recorded(line)});
   EXPECT_EQ(EngineLines(), std::vector<std::wstring>{line});
   EXPECT_EQ(Port.LogLines,
             (std::vector<std::wstring>{L"      Backup task: " + first, L"      Backup task: " + second}));

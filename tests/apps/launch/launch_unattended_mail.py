@@ -13,18 +13,15 @@ import email
 import email.policy
 import os
 import shutil
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "fixtures"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 import smtp_server  # noqa: E402
+from smtp_runner import finish, run_tests, win_path  # noqa: E402
 
 RECIPIENTS = ["a@corvane.test", "b@corvane.test"]
-
-
-def win_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def the_mail(server):
@@ -89,36 +86,14 @@ def main():
     os.makedirs(out_dir)
     servers = {name: smtp_server.SmtpServer(os.path.join(out_dir, name.lower()), "plain")
                for name in ("ONE", "THREE", "UNEXPECTED", "STOP")}
-    env = dict(os.environ)
-    env["CORVANE_TEST_OUT"] = win_path(os.path.join(out_dir, "test"))
-    for name, server in servers.items():
-        env["CORVANE_SMTP_PORT_" + name] = str(server.port)
-    try:
-        run = subprocess.run([session, root, "run", exe, "--gtest_filter=UnattendedMailServer.*"],
-                             env=env, capture_output=True, timeout=240)
-    finally:
-        for server in servers.values():
-            server.close()
-    out = run.stdout.decode("utf-8", "replace")
-    sys.stdout.write(out)
-    sys.stderr.write(run.stderr.decode("utf-8", "replace")[-4000:])
-    failures = []
-    if run.returncode != 0:
-        failures.append("the mail tests failed (exit %d)" % run.returncode)
-    if "[  SKIPPED ]" in out or "[  PASSED  ] 4 tests" not in out:
-        failures.append("the mail tests did not run against the servers")
+    env = {"CORVANE_TEST_OUT": win_path(os.path.join(out_dir, "test"))}
+    returncode, failures = run_tests(session, root, exe, "UnattendedMailServer.*", servers, env, 240, "mail tests",
+                                     lambda out: "[  PASSED  ] 4 tests" in out)
     checks = [("the report of one error", lambda: check_one(servers["ONE"])),
               ("the report of three errors", lambda: check_three(servers["THREE"])),
               ("the report of an unexpected error", lambda: check_unexpected(servers["UNEXPECTED"])),
               ("the report of a stop before the groups", lambda: check_stop(servers["STOP"]))]
-    for name, check in checks:
-        try:
-            check()
-        except AssertionError as e:
-            failures.append("%s: %s" % (name, e))
-    for f in failures:
-        print("FAILED:", f)
-    return 1 if failures else 0
+    return finish(returncode, failures, checks)
 
 
 if __name__ == "__main__":

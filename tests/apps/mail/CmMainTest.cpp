@@ -32,6 +32,7 @@
 #include "tests/support/DialogTest.h"
 #include "tests/support/FakeTaskService.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/DesktopIconDlg.h"
 #include "ui/InpText.h"
@@ -100,17 +101,14 @@ protected:
     // OnPassword (none: Cancel).
     Application.OnModalShown = [this](TForm& Form) {
       Shown.push_back(Form.Caption());
-      SendMessageW(Form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
-      Application.ProcessMessages();
+      test::Activate(Form);
       if (auto* pwd = dynamic_cast<TNewPwdDialog*>(&Form)) {
         ++Passwords;
         if (OnPassword) OnPassword(*pwd);
-      } else if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Boxes.push_back(box->MessageText());
+      } else if (auto* box = test::AnswerBox(Form, Boxes, mrNone)) {
         BoxTypes.push_back(box->DlgType());
       }
-      Application.ProcessMessages();
-      if (Form.ModalResult() == mrNone) Form.SetModalResult(mrCancel);
+      test::CloseIfOpen(Form, mrCancel);
     };
   }
   void TearDown() override {
@@ -519,8 +517,7 @@ TEST_F(MailMain, MovingTheMailDataPointsTheProfileToItsNewFolder) {
       folders->cbxSelectedDir.SetText(moved);
       FormDriver::Click(folders->btbOK);
     } else if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form); box && box->DlgType() == mdtConfirm) {
-      Boxes.push_back(box->MessageText());
-      box->SetModalResult(mrYes);
+      test::AnswerBox(Form, Boxes, mrYes);
     } else {
       boxes(Form);
     }

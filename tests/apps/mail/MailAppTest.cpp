@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "foundation/WinShell.h"
 #include "platform/Handles.h"
 #include "platform/MemIniFile.h"
+#include "tests/support/TestRecord.h"
 #include "tests/support/TestSupport.h"
 #include "tools/driver/AppDriver.h"
 
@@ -66,15 +66,6 @@ bool RemoveTestDataFolder(const std::wstring& Folder) {
 
 void SetEnv(const wchar_t* Name, const std::wstring& Value) {
   ASSERT_TRUE(SetEnvironmentVariableW(Name, Value.empty() ? nullptr : Value.c_str()));
-}
-
-// The record's lines, without their line ends.
-std::vector<std::wstring> Lines(const std::wstring& Text) {
-  std::vector<std::wstring> lines;
-  std::wistringstream in(Text);
-  for (std::wstring line; std::getline(in, line);)
-    lines.push_back(line.ends_with(L'\r') ? line.substr(0, line.size() - 1) : line);
-  return lines;
 }
 
 std::wstring IniValue(const std::wstring& File, const std::wstring& Section, const std::wstring& Key) {
@@ -144,8 +135,8 @@ protected:
   }
   // The record once it holds Count lines (or the time-out passed).
   std::vector<std::wstring> RecordLines(size_t Count) {
-    test::WaitFor([&] { return Lines(test::ReadUtf8File(Record)).size() >= Count; }, 10000);
-    return Lines(test::ReadUtf8File(Record));
+    test::WaitFor([&] { return test::FileLines(Record).size() >= Count; }, 10000);
+    return test::FileLines(Record);
   }
   // A backup of the profile in the destination, as the backup leaves it:
   // bu-profiles.ini naming the profile folder and its prefs.js gzipped.
@@ -233,7 +224,7 @@ TEST_F(MailApp, ForceBacksUpWithoutAWindowAndThenRunsTheEndAction) {
     std::vector<std::wstring> expected = c.Before;
     expected.push_back(BackupLine(c.EngineSwitches));
     expected.insert(expected.end(), c.After.begin(), c.After.end());
-    EXPECT_EQ(Lines(test::ReadUtf8File(Record)), expected);
+    EXPECT_EQ(test::FileLines(Record), expected);
 
     ASSERT_TRUE(test::Exists(TaskFile));
     EXPECT_EQ(test::ReadBytes(TaskFile).substr(0, 2), std::string("\xFF\xFE"));
@@ -336,7 +327,7 @@ TEST_F(MailApp, EveryForceBoxClosesItselfAndLeavesItsTextInTheEventLog) {
       EXPECT_NE(boxText.find(c.Box), std::wstring::npos) << testing::PrintToString(boxText);
     }
     EXPECT_EQ(Process->WaitForExit(), 0u) << "every box closed itself";
-    std::vector<std::wstring> record = Lines(test::ReadUtf8File(Record));
+    std::vector<std::wstring> record = test::FileLines(Record);
     if (c.FirstAndLast && record.size() > 2) {
       // Cancel was the answer: the question came once.
       EXPECT_EQ(std::count_if(record.begin(), record.end(),
@@ -505,8 +496,7 @@ TEST_F(MailApp, WhileTheEngineRunsNothingStartsItAgainAndClosingWaitsForTheRun) 
       main.Click(L"bbQuit");
       EXPECT_EQ(Process->WaitForExit(), 0u);
     }
-    EXPECT_EQ(Lines(test::ReadUtf8File(Record)),
-              std::vector<std::wstring>{BackupLine(L" /prompt:delay /wait:5 /status:normal")})
+    EXPECT_EQ(test::FileLines(Record), std::vector<std::wstring>{BackupLine(L" /prompt:delay /wait:5 /status:normal")})
         << "one engine start";
   }
 }
@@ -668,7 +658,7 @@ TEST_F(MailApp, GarbageInTheSettingsOrTheTaskFileNeverStopsTheProgram) {
     if (c.Force) {
       Start(kProfile + L" /force");
       EXPECT_EQ(Process->WaitForExit(), 0u);
-      EXPECT_EQ(Lines(test::ReadUtf8File(Record)),
+      EXPECT_EQ(test::FileLines(Record),
                 std::vector<std::wstring>{BackupLine(L" /prompt:delay /wait:5 /status:normal")});
       EXPECT_EQ(IniValue(TaskFile, L"Global", L"Destination"), Dest);
       continue;

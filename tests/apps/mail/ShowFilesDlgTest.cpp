@@ -18,6 +18,7 @@
 #include "platform/Forms.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -49,16 +50,13 @@ protected:
   void Run(const std::wstring& Title, const std::wstring& Dir, const std::function<void(TShowFilesDialog&)>& Action) {
     Application.OnModalShown = [&](TForm& Form) {
       if (auto* dialog = dynamic_cast<TShowFilesDialog*>(&Form)) {
-        // Without a window manager the dialog is told that it is active.
-        SendMessageW(Form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
-        Application.ProcessMessages();
+        test::Activate(Form);
         Action(*dialog);
-        Application.ProcessMessages();
-        if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrAbort);
+        test::CloseIfOpen(*dialog, mrAbort);
         Result = dialog->ModalResult();
         return;
       }
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) Boxes.push_back(box->MessageText());
+      test::AnswerBox(Form, Boxes, mrNone);
       Form.SetModalResult(mrCancel);
     };
     ShowFiles(Title, Dir);

@@ -18,6 +18,7 @@
 #include "tests/support/DialogShots.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/SelectFromListDlg.h"
 #include "ui/ShowMessageDlg.h"
@@ -31,28 +32,16 @@ std::string Shown(const std::wstring& S) { return testing::PrintToString(S); }
 // recorded and closed, and Then runs in the dialog's loop after each box.
 class FilterDlg : public test::TDialogTest {
 protected:
-  void SetUp() override {
-    TDialogTest::SetUp();
-    FollowUp.OnTimer = [this](TTimer*) {
-      FollowUp.SetEnabled(false);
-      if (Then) Then();
-    };
-  }
   void Drive(std::function<void(TFilterDialog&)> First, std::function<void()> AThen = nullptr) {
-    Then = std::move(AThen);
+    FollowUp.Then = std::move(AThen);
     Messages.clear();
     Application.OnModalShown = [this, First](TForm& Form) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Messages.push_back(box->MessageText());
-        box->SetModalResult(mrOk);
-        FollowUp.SetEnabled(true);
-        return;
-      }
+      if (test::AnswerBox(Form, Messages, mrOk, FollowUp)) return;
       if (auto* dialog = dynamic_cast<TFilterDialog*>(&Form)) {
         First(*dialog);
         Application.ProcessMessages();
       }
-      if (Form.ModalResult() == mrNone && !Then) Form.SetModalResult(mrAbort);
+      if (Form.ModalResult() == mrNone && !FollowUp.Then) Form.SetModalResult(mrAbort);
     };
   }
   bool Run(TTextFilter& Filter, bool ShowRegular = true) {
@@ -60,8 +49,7 @@ protected:
   }
   TFilterDialog Dialog;
   std::vector<std::wstring> Messages;
-  TTimer FollowUp{20, false};
-  std::function<void()> Then;
+  test::TFollowUp FollowUp;
 };
 
 TEST_F(FilterDlg, OkWritesModeKindAndTextIntoTheFilter) {

@@ -19,6 +19,7 @@
 #include "tests/support/DialogShots.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/StyleUtils.h"
 
@@ -47,11 +48,7 @@ protected:
   void Run(TShowFilePreview& Dialog, TPreviewOptions Options, const TPreviewList& List,
            const std::function<void(TShowFilePreview&)>& Drive, bool German = false) {
     Application.OnModalShown = [&](TForm& Form) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Boxes.push_back(box->stInfo.Caption());
-        box->SetModalResult(mrOk);
-        return;
-      }
+      if (test::AnswerBox(Form, Boxes, mrOk, [](const TShowMsgDialog& Box) { return Box.stInfo.Caption(); })) return;
       auto& d = dynamic_cast<TShowFilePreview&>(Form);
       Drive(d);
       d.SetModalResult(mrOk);

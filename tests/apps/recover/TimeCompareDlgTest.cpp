@@ -17,6 +17,7 @@
 #include "tests/support/DialogShots.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
 
@@ -24,32 +25,19 @@ namespace {
 
 class TimeCompareDlg : public test::TDialogTest {
 protected:
-  void SetUp() override {
-    TDialogTest::SetUp();
-    FollowUp.OnTimer = [this](TTimer*) {
-      FollowUp.SetEnabled(false);
-      if (Then) Then();
-    };
-  }
   // First runs when the dialog is shown; every message box is recorded and
   // closed, and Then runs in the dialog's loop after it.
   void Drive(std::function<void(TTimeCompareDialog&)> First, std::function<void()> AThen = nullptr) {
-    Then = std::move(AThen);
+    FollowUp.Then = std::move(AThen);
     Messages.clear();
     Application.OnModalShown = [this, First](TForm& Form) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Messages.push_back(box->MessageText());
-        box->SetModalResult(mrOk);
-        FollowUp.SetEnabled(true);
-        return;
-      }
+      if (test::AnswerBox(Form, Messages, mrOk, FollowUp)) return;
       First(dynamic_cast<TTimeCompareDialog&>(Form));
     };
   }
   TTimeCompareDialog Dialog;
   std::vector<std::wstring> Messages;
-  TTimer FollowUp{20, false};
-  std::function<void()> Then;
+  test::TFollowUp FollowUp;
 };
 
 TEST_F(TimeCompareDlg, TheShortFormHidesTheModesAndIsOnlyAsHighAsTolerancePlusButtons) {
@@ -169,7 +157,7 @@ TEST_F(TimeCompareDlg, ATolerancesOutOfRangeIsRefusedAtOk) {
       [this](TTimeCompareDialog& D) {
         FormDriver::SetText(D.reTimeDiff, L"0");
         FormDriver::Click(D.OKBtn);
-        FollowUp.SetEnabled(true);
+        FollowUp.Start();
       },
       [&] {
         stillOpen = Dialog.Visible();

@@ -17,6 +17,7 @@
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinShell.h"
 #include "tests/support/DialogShots.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -31,10 +32,8 @@ protected:
     std::filesystem::create_directories(std::filesystem::path(Program));
     test::WriteBytes(Program + L"unins000.exe", "MZ");
     Application.OnModalShown = [this](TForm& Form) {
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Boxes.push_back(box->Caption() + L": " + box->MessageText());
-        box->SetModalResult(mrCancel);
-      }
+      test::AnswerBox(Form, Boxes, mrCancel,
+                      [](const TShowMsgDialog& Box) { return Box.Caption() + L": " + Box.MessageText(); });
     };
   }
   void TearDown() override {

@@ -20,6 +20,7 @@
 #include "platform/Handles.h"
 #include "platform/SysUtils.h"
 #include "tests/apps/schedule/ScheduleTestSupport.h"
+#include "tests/support/TestRecord.h"
 #include "tests/support/TestSupport.h"
 #include "tools/driver/AppDriver.h"
 
@@ -30,8 +31,6 @@ using driver::AnswerMessage;
 using driver::TAppProcess;
 using scheduletest::DayNumberOf;
 using scheduletest::EventLine;
-using scheduletest::Lines;
-using scheduletest::Recorded;
 using scheduletest::SetEnv;
 using scheduletest::WriteSettingsFile;
 
@@ -85,9 +84,9 @@ protected:
   }
   // The engine's command lines after the quoted engine, once Count arrived.
   std::vector<std::wstring> EngineStarts(size_t Count) {
-    if (Count > 0) test::WaitFor([&] { return Lines(test::ReadUtf8File(Engine)).size() >= Count; }, 10000);
+    if (Count > 0) test::WaitFor([&] { return test::FileLines(Engine).size() >= Count; }, 10000);
     std::vector<std::wstring> starts;
-    for (const std::wstring& line : Lines(test::ReadUtf8File(Engine))) {
+    for (const std::wstring& line : test::FileLines(Engine)) {
       const size_t end = line.starts_with(L'"') ? line.find(L"\" ", 1) : std::wstring::npos;
       starts.push_back(end == std::wstring::npos ? line : line.substr(end + 2));
     }
@@ -108,8 +107,8 @@ TEST_F(ScheduleApp, AScheduledCallRunsTheStepAndSavesOnlyItsProgress) {
                                                        L" /startapp:corvaneschedule /mode:full "
                                                        L"/backupdir:BuWe1F /force /hide /logmode:1 /ini:" +
                                                        Ini});
-  EXPECT_EQ(Lines(test::ReadUtf8File(Events)),
-            std::vector<std::wstring>{EventLine(L"4", evStarted, {L"Weekly", Recorded(Task), L"Full", L"2"})});
+  EXPECT_EQ(test::FileLines(Events),
+            std::vector<std::wstring>{EventLine(L"4", evStarted, {L"Weekly", test::Recorded(Task), L"Full", L"2"})});
   settings.Schedules[0].NextCyc = 2;
   settings.Schedules[0].LastFull = 1;
   settings.Schedules[0].LastDay = DayNumberOf(kToday);
@@ -121,8 +120,8 @@ TEST_F(ScheduleApp, AScheduledCallRunsTheStepAndSavesOnlyItsProgress) {
   Run(L"Weekly");
   EXPECT_EQ(Process->WaitForExit(), 0u);
   EXPECT_EQ(EngineStarts(0), std::vector<std::wstring>{}) << "done for the day";
-  EXPECT_EQ(Lines(test::ReadUtf8File(Events)),
-            std::vector<std::wstring>{EventLine(L"4", evDoneToday, {L"Weekly", Recorded(Task)})});
+  EXPECT_EQ(test::FileLines(Events),
+            std::vector<std::wstring>{EventLine(L"4", evDoneToday, {L"Weekly", test::Recorded(Task)})});
   EXPECT_EQ(test::ReadBytes(Ini), after);
 }
 
@@ -179,7 +178,7 @@ TEST_F(ScheduleApp, EachScheduleKeepsItsSectionWhenOthersAreMissing) {
 }
 
 TEST_F(ScheduleApp, InABatchSessionEveryRefusalIsAnEventAndTheFileStays) {
-  const std::wstring ini = Recorded(Ini), task = Recorded(Task);
+  const std::wstring ini = test::Recorded(Ini), task = test::Recorded(Task);
   // Hand-edited schedules: no steps, and a weekly one without the day of its full backup.
   TSchedTask noSteps = Seeded(Task).Schedules[0], noDay = noSteps;
   noSteps.Steps = 0;
@@ -243,7 +242,7 @@ TEST_F(ScheduleApp, InABatchSessionEveryRefusalIsAnEventAndTheFileStays) {
     if (c.NoEngine) DeleteFileW((Work + L"\\Corvane.exe").c_str());
     Run(c.Schedule);
     EXPECT_EQ(Process->WaitForExit(), 0u);
-    EXPECT_EQ(Lines(test::ReadUtf8File(Events)), c.Events);
+    EXPECT_EQ(test::FileLines(Events), c.Events);
     EXPECT_EQ(EngineStarts(0), std::vector<std::wstring>{});
     EXPECT_EQ(test::ReadBytes(Ini), before);
     test::WriteBytes(Task, "[Global]\r\n");

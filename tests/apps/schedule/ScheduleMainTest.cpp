@@ -35,6 +35,7 @@
 #include "tests/support/DialogTest.h"
 #include "tests/support/FakeTaskService.h"
 #include "tests/support/FormDriver.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
 #include "ui/DesktopIconDlg.h"
 #include "ui/ShowMessageDlg.h"
@@ -97,10 +98,8 @@ protected:
     test::WriteBytes(Daily, "[Global]\r\n");
     Fake.AddFolder(L"\\Corvane");
     Application.OnModalShown = [this](TForm& Form) {
-      SendMessageW(Form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
-      Application.ProcessMessages();
-      if (auto* box = dynamic_cast<TShowMsgDialog*>(&Form)) {
-        Boxes.push_back(box->MessageText());
+      test::Activate(Form);
+      if (test::AnswerBox(Form, Boxes, mrNone)) {
         bool yes = false;
         if (!Answers.empty()) {
           yes = Answers.front();
@@ -117,8 +116,7 @@ protected:
       } else {
         Dialogs.push_back(typeid(Form).name());
       }
-      Application.ProcessMessages();
-      if (Form.ModalResult() == mrNone) Form.SetModalResult(mrCancel);
+      test::CloseIfOpen(Form, mrCancel);
     };
   }
   void TearDown() override {

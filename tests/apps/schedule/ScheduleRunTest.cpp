@@ -16,6 +16,7 @@
 #include "platform/SysUtils.h"
 #include "tests/apps/schedule/ScheduleTestSupport.h"
 #include "tests/support/SystemDoubles.h"
+#include "tests/support/TestRecord.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -27,8 +28,6 @@ const wchar_t kMonday[] = L"2026-12-14", kTuesday[] = L"2026-12-15", kWednesday[
               kSunday[] = L"2026-12-20", kNextMonday[] = L"2026-12-21", kNextTuesday[] = L"2026-12-22";
 
 using scheduletest::DayNumberOf;
-using scheduletest::Lines;
-using scheduletest::Recorded;
 using scheduletest::SetEnv;
 
 class TRecordingBoxes : public IScheduleBoxes {
@@ -100,9 +99,9 @@ protected:
     return EngineStarts(Starts);
   }
   std::vector<std::wstring> EngineStarts(size_t Count) {
-    if (Count > 0) test::WaitFor([&] { return Lines(test::ReadUtf8File(Engine)).size() >= Count; }, 10000);
+    if (Count > 0) test::WaitFor([&] { return test::FileLines(Engine).size() >= Count; }, 10000);
     std::vector<std::wstring> starts;
-    for (const std::wstring& line : Lines(test::ReadUtf8File(Engine))) {
+    for (const std::wstring& line : test::FileLines(Engine)) {
       const size_t mode = line.find(L" /mode:"), folder = line.find(L" /backupdir:");
       if (mode == std::wstring::npos || folder == std::wstring::npos) {
         starts.push_back(line);
@@ -128,11 +127,11 @@ protected:
       test::WriteBytes(Task, "[Global]\r\n");
     Context.CvPath = NoEngine ? Root + L"\\Corvane.exe" : test::FakeEngine();
   }
-  std::vector<std::wstring> EventLines() { return Lines(test::ReadUtf8File(Events)); }
+  std::vector<std::wstring> EventLines() { return test::FileLines(Events); }
   static std::wstring Event(const std::wstring& Type, DWORD Id, const std::vector<std::wstring>& Strings) {
     return scheduletest::EventLine(Type, Id, Strings);
   }
-  std::wstring TaskInRecord() const { return Recorded(Task); }
+  std::wstring TaskInRecord() const { return test::Recorded(Task); }
 
   TScheduleSettings Settings;
   TScheduleContext Context;
@@ -142,7 +141,7 @@ protected:
 TEST_F(ScheduleRun, TheEngineGetsTheTaskQuotedAndTheSwitchesInOrder) {
   Seed(Weekly());
   Step(kMonday, 1);
-  EXPECT_EQ(Lines(test::ReadUtf8File(Engine)),
+  EXPECT_EQ(test::FileLines(Engine),
             std::vector<std::wstring>{L"\"" + test::FakeEngine() + L"\" \"" + Task +
                                       L"\" /startapp:corvaneschedule /mode:full /backupdir:BuMo1F /force /hide "
                                       L"/logmode:1"});
@@ -452,7 +451,7 @@ TEST_F(ScheduleRun, ASettingsFileThatCannotBeWrittenIsReported) {
 TEST_F(ScheduleRun, TheStartsCheckRunsAKnownScheduleOrSaysWhyNot) {
   TSchedTask broken = Weekly();
   broken.Steps = 0;
-  const std::wstring ini = Recorded(Ini);
+  const std::wstring ini = test::Recorded(Ini);
   const struct {
     const char* Name;
     TSchedTask Start;

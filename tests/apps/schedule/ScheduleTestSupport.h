@@ -7,13 +7,13 @@
 
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "apps/schedule/Schedules.h"
 #include "archive/IniFileUtils.h"
 #include "platform/DateTimeFormat.h"
+#include "tests/support/TestRecord.h"
 #include "tests/support/TestSupport.h"
 
 namespace scheduletest {
@@ -37,22 +37,6 @@ inline TScheduleSettings ReadSettingsFile(const std::wstring& File) {
   TScheduleSettings settings;
   ReadScheduleSettings(*TUnicodeIniFile::CreateForRead(File), settings);
   return settings;
-}
-
-// A record's lines, without their line ends.
-inline std::vector<std::wstring> Lines(const std::wstring& Text) {
-  std::vector<std::wstring> lines;
-  std::wistringstream in(Text);
-  for (std::wstring line; std::getline(in, line);)
-    lines.push_back(line.ends_with(L'\r') ? line.substr(0, line.size() - 1) : line);
-  return lines;
-}
-
-// A text as the recorders of the test build write it: backslashes doubled.
-inline std::wstring Recorded(const std::wstring& Text) {
-  std::wstring escaped;
-  for (wchar_t ch : Text) escaped += ch == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, ch);
-  return escaped;
 }
 
 // The event-log recorder's line of one entry of the source "Corvane".
