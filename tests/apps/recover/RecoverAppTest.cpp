@@ -54,8 +54,9 @@ int CountOf(const std::wstring& Text, const std::wstring& Part) {
   return n;
 }
 
-// The log of the run, once its End line is written (two after a Stop).
-std::wstring WaitForLog(int EndLines, DWORD TimeoutMs = 30000) {
+// The log of the run, once its End line is written (two after a Stop). The
+// bound only ends a test that failed: a busy machine takes long over a stop.
+std::wstring WaitForLog(int EndLines, DWORD TimeoutMs = 120000) {
   const ULONGLONG end = GetTickCount64() + TimeoutMs;
   for (;;) {
     const std::wstring log = test::ReadUtf8File(LogName());
