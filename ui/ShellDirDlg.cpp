@@ -20,7 +20,6 @@
 #include "platform/MemIniFile.h"
 #include "platform/Replaceable.h"
 #include "platform/Translate.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -513,11 +512,6 @@ void TShellDirDialog::FormKeyDown(WORD& Key, TShiftState Shift) {
   if (Editing()) return;
   if (Key == VK_F5 && Shift == 0) {
     if (TTreeNode* node = ShellTreeView.Selected()) ShellTreeView.Refresh(node);
-    Key = 0;
-    return;
-  }
-  if (Key == VK_F11) {
-    ShowHintOrLabel(TControl::FindControl(GetFocus()));
     Key = 0;
     return;
   }

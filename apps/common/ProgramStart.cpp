@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "apps/common/ProgramPort.h"
 #include "foundation/CvUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
@@ -48,6 +49,8 @@ int EndUnattendedRun(const TProgramDescription& Program, const std::vector<std::
 }
 
 }  // namespace
+
+void ReportToEventLog(const std::vector<std::wstring>&, const std::wstring& Text) { ReportUnattendedEvent(Text); }
 
 int RunProgram(const TProgramDescription& Program) {
   // The main thread is a COM apartment for the program's whole run: the

@@ -16,7 +16,6 @@
 #include "foundation/CvUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/InitProg.h"
-#include "foundation/LangUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/StringUtils.h"
@@ -24,16 +23,12 @@
 #include "foundation/WinExecute.h"
 #include "foundation/WinShell.h"
 #include "mail/mMailer10.h"
-#include "platform/CommandLine.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/SysUtils.h"
-#include "platform/Translate.h"
 #include "tasksched/TaskSchedDlg.h"
-#include "tasksched/WinTask.h"
 #include "ui/EditFileListDlg.h"
 #include "ui/EditHistListDlg.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/InpText.h"
@@ -80,16 +75,9 @@ constexpr int kMaxGroupPasswordLength = 64;
 
 }  // namespace
 
-TMainForm::TMainForm(const std::vector<std::wstring>& Args)
-    : TForm({.Caption = N_(L"Start Corvane under different user account"),
-             .ClientWidth = kDesignWidth,
-             .ClientHeight = kDesignHeight,
-             .BorderStyle = bsSingle,
-             .BorderIcons = biSystemMenu | biMinimize,
-             .Position = poDesigned,
-             .KeyPreview = true,
-             .Left = 100,
-             .Top = 60}),
+TMainForm::TMainForm(const TProgramStart<TLaunchStart>& AStart)
+    : TForm(
+          FixedMainWindowArgs(N_(L"Start Corvane under different user account"), kDesignWidth, kDesignHeight, 100, 60)),
       paGroup(this, {.Name = L"paGroup", .Width = kDesignWidth, .Height = 48, .Align = alTop}),
       laGroup(&paGroup,
               {.Name = L"laGroup", .Left = 8, .Top = 15, .Width = 120, .Height = 18, .Caption = N_(L"Backup group:")}),
@@ -184,7 +172,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
       reDelay(&paSettings, {.Name = L"reDelay", .Left = 42, .Top = 394, .Width = 44, .Height = 23}),
       udDelay(&paSettings, {.Name = L"udDelay", .Left = 86, .Top = 394, .Width = 16, .Height = 23}),
       laDelayUnit(&paSettings,
-                  {.Name = L"laDelayUnit", .Left = 106, .Top = 397, .Width = 16, .Height = 18, .Caption = N_(L"s")}) {
+                  {.Name = L"laDelayUnit", .Left = 106, .Top = 397, .Width = 16, .Height = 18, .Caption = N_(L"s")}),
+      Start(AStart) {
   // The button strip at the bottom comes last in the tab order, as it is seen.
   paBottom.SetTabOrder(ControlCount());
   rgStatus.SetItems({N_(L"None"), N_(L"Close automatically"), N_(L"Always wait for prompt"),
@@ -255,8 +244,6 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
     }
   };
   OnClose = [this](TControl*, TCloseAction&) { FormClose(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   cbTasks.OnSelect = [this](TControl*) { cbTasksCloseUp(); };
   cbTasks.OnDrawItem = [this](TWinControl*, int Index, const RECT& Rect, TOwnerDrawState State) {
     cbTasksDrawItem(Index, Rect, State);
@@ -297,42 +284,34 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
     FPromptTimer.SetEnabled(false);
     if (PasswordDialog) PasswordDialog->SetModalResult(mrCancel);
   };
-  FormCreate(Args);
+  FormCreate();
 }
 
 TMainForm::~TMainForm() = default;
 
 // --- Start ------------------------------------------------------------------------
 
-void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
-  TranslateComponent(*this);
-  InitFormatSettings(LangId);
+void TMainForm::FormCreate() {
   AddIcons(imlGlyphs,
            {L"list-new",  L"list-edit",  L"list-add",  L"list-rem",  L"b-up",        L"b-down",   L"app-edit",
             L"doc-view",  L"folder",     L"gear-blue", L"app-edit",  L"run",         L"doc-open", L"desktop",
             L"sched-add", L"sched-edit", L"app-open",  L"info-blue", L"query-green", L"close"});
   LoadDefaultIcons({&imlGlyphs.SVGIconItems(), &imlIcons.SVGIconItems()});
-  if (ScreenReaderActive) SetReadOnlyTabStops(*this, true);
-  Places = SettleProgramPlaces(L"CorvaneLaunch", L" - Vers. 4.5");
+  StartMainWindow(*this, kHelpTopic, [this](int NewDPI) { ScaleComboItemHeights(*this, NewDPI); });
   ProgPath = AddPathDelimiter(GetProgramFilesFolder(0));
-  ScaleControls(96, PixelsPerInch());
 
-  JobDir = Places.UserPath + L"Corvane\\";
+  JobDir = Start.Places.UserPath + L"Corvane\\";
   Engine.CvPath = FindEngineProgram();
-  ReadLaunchCommandLine(Args, Start);
-
-  const TLaunchIni ini = LaunchSettingsFile(Start, Places.AppPath);
-  IniName = ini.IniName;
-  Engine.IniPath = ini.IniPath;
-  if (!ini.IniPath.empty()) SettingsFolder = ini.IniPath;
+  // The folder of an absolute /ini: is the engine's too.
+  Engine.IniPath = Start.IniFolder;
   FEngineIni = SettleEngineSettings();
 
   Settings.Top = Top();
   Settings.Left = Left();
-  ReadLaunchSettings(*TUnicodeIniFile::CreateForRead(IniName), Settings);
+  ReadLaunchSettings(*TUnicodeIniFile::CreateForRead(Start.IniName), Settings);
   SetBounds(Settings.Left, Settings.Top, Width(), Height());
   KeepOnMonitor(*this);
-  if (!Start.LastTask.empty()) Settings.LastTask = Start.LastTask;
+  if (!Start.Record.LastTask.empty()) Settings.LastTask = Start.Record.LastTask;
   FLoading = true;
   cbMail.SetChecked(Settings.Mail.Enabled);
   FLoading = false;
@@ -340,24 +319,22 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
 
   mMailer = std::make_unique<TmMailer>(PrgPath);
   mMailer->ContentType = ctUtf8;
-  LogName = LaunchRunLogName(IniName);
+  LogName = LaunchRunLogName(Start.IniName);
   UserPwd.clear();
   TaskIndex = -1;
   for (size_t i = 0; i < Settings.Groups.size() && !Settings.LastTask.empty(); ++i)
     if (SameFileName(Settings.Groups[i].Desc, Settings.LastTask)) TaskIndex = static_cast<int>(i);
   if (TaskIndex < 0) TaskIndex = Settings.Groups.empty() ? -1 : 0;
-  TaskSchedStatus = InitWinTaskScheduler(TaskScheduler);
-  ApplyProgramStyle(Start.UseDarkMode);
+  ApplyProgramStyle(Start.Record.UseDarkMode);
 }
 
 void TMainForm::FormShow() {
   FMailDialog = std::make_unique<TLaunchMailDialog>();
   FMailDialog->LoadFromIni(FEngineIni);
-  FTaskDialog = std::make_unique<TTaskScheduleDialog>();
-  if (TaskSchedStatus >= 0) FTaskDialog->InitTaskScheduler(TaskScheduler.get());
+  Tasks.MakeDialog();
   FShortcutDialog = std::make_unique<TShortcutDialog>();
   FAppDialog = std::make_unique<TAppDialog>();
-  FAppDialog->LoadFromIni(IniName, L"Applications");
+  FAppDialog->LoadFromIni(Start.IniName, L"Applications");
   laVersion.SetCaption(ProgramTitle(3));
   if (TaskIndex < 0) TaskIndex = AddGroup(_(L"New group"));
   UpdateDelayControls();
@@ -375,32 +352,22 @@ void TMainForm::SaveSettings() {
   Settings.Height = ClientHeight();
   Settings.Width = ClientWidth();
   try {
-    UpdateSettingsFile(IniName, [this](TMemIniFile& Ini) { WriteLaunchSettings(Ini, Settings); });
+    UpdateSettingsFile(Start.IniName, [this](TMemIniFile& Ini) { WriteLaunchSettings(Ini, Settings); });
   } catch (const Exception& e) {
     ShowError(e.Message());
   }
 }
 
-void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) { ProgramKeyDown(Key, Shift, kHelpTopic); }
-
-void TMainForm::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleControls(OldDPI, NewDPI); }
-
-void TMainForm::ScaleControls(int /*OldDPI*/, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
-  imlIcons.DPIChanged(NewDPI);
-  ScaleComboItemHeights(*this, NewDPI);
-}
-
 void TMainForm::bbHelpClick() { ShowHelpTopic(kHelpTopic); }
 
 void TMainForm::bbInfoClick() {
-  InfoDialogAt(TopLeftPos(paSettings), ProgramInfoText(Engine.CvPath, Places.ProgVersDate, 3));
+  InfoDialogAt(TopLeftPos(paSettings), ProgramInfoText(Engine.CvPath, Start.Places.ProgVersDate, 3));
 }
 
 // --- The unattended run -----------------------------------------------------------
 
 bool TMainForm::AskUnattendedAction() {
-  std::wstring groups = Start.ConfigList;
+  std::wstring groups = Start.Record.ConfigList;
   for (size_t at = groups.find(L','); at != std::wstring::npos; at = groups.find(L',', at + 2))
     groups.replace(at, 1, L", ");
   const int answer =
@@ -410,13 +377,13 @@ bool TMainForm::AskUnattendedAction() {
                       _(L"Backup + Restart"), _(L"Backup + Shutdown")},
                      _(L"Terminate all running programs before starting backups"), 200, -1, L"");
   if (answer < 0) return false;
-  Start.TermProgs = (answer & kSelectOptionTicked) != 0;
+  Start.Record.TermProgs = (answer & kSelectOptionTicked) != 0;
   switch (answer & 0xFF) {
-    case 1: Start.SuspendMode = smStandby; break;
-    case 2: Start.SuspendMode = smHibernate; break;
-    case 3: Start.LogOffMode = dmLogOff; break;
-    case 4: Start.LogOffMode = dmRestart; break;
-    case 5: Start.LogOffMode = dmShutdown; break;
+    case 1: Start.Record.SuspendMode = smStandby; break;
+    case 2: Start.Record.SuspendMode = smHibernate; break;
+    case 3: Start.Record.LogOffMode = dmLogOff; break;
+    case 4: Start.Record.LogOffMode = dmRestart; break;
+    case 5: Start.Record.LogOffMode = dmShutdown; break;
     default: break;
   }
   return true;
@@ -425,7 +392,7 @@ bool TMainForm::AskUnattendedAction() {
 bool TMainForm::CheckForce() {
   const std::wstring noEngine = EngineNotFoundText();
   if (Engine.CvPath.empty()) {
-    if (!Start.Force) {
+    if (!Start.Record.Force) {
       ErrorDialog(noEngine);
       return false;
     }
@@ -433,26 +400,21 @@ bool TMainForm::CheckForce() {
     // log and the error mail tell of it too, once, before the groups.
     ErrorDialog(noEngine, UnattendedBoxSeconds());
   }
-  if (!Start.Force) return false;
-  if (Start.ActPrompt && !AskUnattendedAction()) return true;
+  if (!Start.Record.Force) return false;
+  if (Start.Record.ActPrompt && !AskUnattendedAction()) return true;
 
   FUnattended = true;
   // Typing a password takes longer than reading a box.
   FPromptTimer.SetInterval(static_cast<UINT>(2 * UnattendedBoxSeconds() * 1000));
   TUnattendedRun run;
   if (Engine.CvPath.empty()) run.Errors.push_back(noEngine);
-  run.ConfigList = Start.ConfigList;
-  run.TermProgs = Start.TermProgs;
-  run.LockScreen = Start.LockScreen;
-  run.WriteLog = Start.WriteLog;
+  run.Start = Start.Record;
   run.LogName = LogName;
-  run.LogOffMode = Start.LogOffMode;
-  run.SuspendMode = Start.SuspendMode;
   run.Engine = Engine;
   RunUnattended(
       Settings.Groups, run, Settings.Mail, *mMailer,
       [&](TTaskProperties& Group) { return Engine.CvPath.empty() || RunGroup(Group, Engine, *this); }, FLog);
-  RunEndAction({Start.LogOffMode, Start.SuspendMode}, *this, Handle());
+  RunEndAction({Start.Record.LogOffMode, Start.Record.SuspendMode}, *this, Handle());
   return true;
 }
 
@@ -742,15 +704,15 @@ void TMainForm::bbShowCvLogClick() {
   if (!XlFileExists(log, true)) {
     TOpenDialog open;
     const std::wstring folder = ExtractFilePath(log);
-    open.InitialDir = XlDirectoryExists(folder, true) ? folder : Places.AppPath;
+    open.InitialDir = XlDirectoryExists(folder, true) ? folder : Start.Places.AppPath;
     open.Title = _(L"Select log file");
     open.DefaultExt = L"log";
     open.Filter = filter;
     if (!open.Execute()) return;
     log = open.FileName;
   }
-  ShowLogFile(Places.ProgVersName, log, _(L"Previous section"), _(L"Next section"), L"Corvane -", _(L"Previous error"),
-              _(L"Next error"), L"  *** ", filter, DefaultPos, 0, stModal,
+  ShowLogFile(Start.Places.ProgVersName, log, _(L"Previous section"), _(L"Next section"), L"Corvane -",
+              _(L"Previous error"), _(L"Next error"), L"  *** ", filter, DefaultPos, 0, stModal,
               sbOpen | sbPrint | sbSearch | sbSection | sbError | sbFont | sbCodepage, EngineSettings.PrinterSettings,
               0);
 }
@@ -869,13 +831,13 @@ void TMainForm::bbDesktopClick() {
 
 void TMainForm::RunTaskWizard(int Index, const std::wstring& Name, const std::wstring& Options) {
   const TWizardCall call{.Index = Index, .Action = paStarter, .Path = JobDir, .Task = Name, .Options = Options};
-  while (FTaskDialog->Execute(call).Result == mrRetry) {
+  while (Tasks.Dialog()->Execute(call).Result == mrRetry) {
   }
 }
 
 void TMainForm::bbNewWinTaskClick() {
-  if (!FTaskDialog->IsAvailable()) {
-    ShowError(TaskSchedStatusText(static_cast<uint32_t>(TaskSchedStatus)));
+  if (!Tasks.Available()) {
+    ShowError(Tasks.StatusText());
     return;
   }
   StoreGroup();
@@ -888,12 +850,12 @@ void TMainForm::bbNewWinTaskClick() {
 }
 
 void TMainForm::bbEditWinTaskClick() {
-  if (!FTaskDialog->IsAvailable()) {
-    ShowError(TaskSchedStatusText(static_cast<uint32_t>(TaskSchedStatus)));
+  if (!Tasks.Available()) {
+    ShowError(Tasks.StatusText());
     return;
   }
   const TWizardCall call{.Index = 0, .Action = paStarter, .Path = JobDir, .Options = GroupNames()};
-  const TModalResult result = FTaskDialog->Execute(call).Result;
+  const TModalResult result = Tasks.Dialog()->Execute(call).Result;
   if (result == mrNo && ConfirmDialogAt(DefaultPos, Format(_(L"No scheduled tasks using %s found!\r\nCreate new task?"),
                                                            {L"CorvaneLaunch"})))
     bbNewWinTaskClick();

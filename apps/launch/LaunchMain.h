@@ -18,6 +18,7 @@
 
 #include "apps/common/ProgramPort.h"
 #include "apps/common/ProgramSettings.h"
+#include "apps/common/ProgramStart.h"
 #include "apps/launch/LaunchGroups.h"
 #include "apps/launch/LaunchRuns.h"
 #include "apps/launch/LaunchSwitches.h"
@@ -29,20 +30,19 @@
 #include "platform/ListBoxes.h"
 #include "platform/StdCtrls.h"
 #include "platform/SvgImageList.h"
+#include "tasksched/TaskScheduleLink.h"
 #include "ui/LmButtons.h"
 #include "ui/NumberEd.h"
 
 class TmMailer;
-class TWinTaskScheduler;
-class TTaskScheduleDialog;
 class TShortcutDialog;
 class TLaunchMailDialog;
 class TAppDialog;
 
 class TMainForm : public TForm, public IGroupRunPort {
 public:
-  // Args: the program's arguments (ParamStr(1) on).
-  explicit TMainForm(const std::vector<std::wstring>& Args);
+  // AStart: what the program's start settled (SettleLaunchStart).
+  explicit TMainForm(const TProgramStart<TLaunchStart>& AStart);
   ~TMainForm() override;
 
   // Checks for the engine; with /force runs the named groups and the
@@ -127,18 +127,18 @@ public:
 
   // The groups and settings of the settings file.
   TLaunchSettings Settings;
-  TProgramPlaces Places;
   std::wstring ProgPath;
-  std::wstring IniName;
   std::wstring JobDir;
   std::wstring UserPwd;  // the password entered for the shown group
   TEngineSetup Engine;   // CvPath and the /ini: folder for the engine
   std::wstring LogName;  // the run log
   int TaskIndex = -1;
-  TLaunchStart Start;  // the command line
+  // The command line (an unattended run's), the places and the settings
+  // file (Start.IniName).
+  TProgramStart<TLaunchStart> Start;
   std::unique_ptr<TmMailer> mMailer;
-  std::unique_ptr<TWinTaskScheduler> TaskScheduler;
-  HRESULT TaskSchedStatus = E_FAIL;
+  // The service and the scheduled-task wizard, made when the window shows.
+  TTaskScheduleLink Tasks;
 
   // Shows group Index in the controls (nothing for a negative one).
   void ShowGroup(int Index);
@@ -149,12 +149,9 @@ public:
   std::wstring GetTaskLogName(const std::wstring& TaskFile) const;
 
 private:
-  void FormCreate(const std::vector<std::wstring>& Args);
+  void FormCreate();
   void FormShow();
   void FormClose();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
-  void ScaleControls(int OldDPI, int NewDPI);
   void ShowError(POINT Pos, const std::wstring& Text);
   bool AskUnattendedAction();
 
@@ -195,7 +192,6 @@ private:
 
   // The engine's settings file in the settings folder.
   std::wstring FEngineIni;
-  std::unique_ptr<TTaskScheduleDialog> FTaskDialog;
   std::unique_ptr<TShortcutDialog> FShortcutDialog;
   std::unique_ptr<TLaunchMailDialog> FMailDialog;
   std::unique_ptr<TAppDialog> FAppDialog;

@@ -249,11 +249,11 @@ void BeginRun(TRunLog& Log) {
 // error mail when mail is enabled and errors occurred.
 void EndRun(const TUnattendedRun& Run, const TLaunchMailData& Mail, TmMailer& Mailer, TRunLog& Log) {
   Log.Event(_(L"End") + L": " + NowText());
-  const std::wstring after = AfterActionText(Run.LogOffMode, Run.SuspendMode);
+  const std::wstring after = AfterActionText(Run.Start.LogOffMode, Run.Start.SuspendMode);
   if (!after.empty()) Log.Event(after);
 
   bool logWritten = false;
-  if (Run.WriteLog) {
+  if (Run.Start.WriteLog) {
     std::wstring error;
     logWritten = AppendRunLog(Run.LogName, Log.Lines, error, Run.LogRetryMs);
     if (!logWritten) Log.Error(error);  // only the mail can still tell it
@@ -284,13 +284,13 @@ void ReportUnattendedStop(const TUnattendedRun& Run, const TLaunchMailData& Mail
 void RunUnattended(std::vector<TTaskProperties>& Groups, const TUnattendedRun& Run, const TLaunchMailData& Mail,
                    TmMailer& Mailer, const TGroupRunner& RunGroup, TRunLog& Log) {
   BeginRun(Log);
-  if (Run.TermProgs) TerminatePrograms(Log);
+  if (Run.Start.TermProgs) TerminatePrograms(Log);
   // A screen left open while the user believes it locked is worth a mail.
-  if (Run.LockScreen && !LockScreen())
+  if (Run.Start.LockScreen && !LockScreen())
     AddErrorLines(Log, _(L"The workstation could not be locked:") + L"\n" + SysErrorMessageOrCode(GetLastError()));
   for (const std::wstring& error : Run.Errors) AddErrorLines(Log, error);
 
-  std::wstring names = Run.ConfigList;
+  std::wstring names = Run.Start.ConfigList;
   do {
     const std::wstring name = ReadNextStr(names, L',');
     const auto group = std::find_if(Groups.begin(), Groups.end(),

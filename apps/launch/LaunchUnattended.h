@@ -12,6 +12,7 @@
 
 #include "apps/launch/LaunchMailData.h"
 #include "apps/launch/LaunchRuns.h"
+#include "apps/launch/LaunchSwitches.h"
 #include "foundation/BuConsts.h"
 
 class TmMailer;
@@ -73,13 +74,10 @@ void TerminatePrograms(TRunLog& Log);
 
 // What an unattended run does besides the groups.
 struct TUnattendedRun {
-  std::wstring ConfigList;  // the group names, comma-joined
-  bool TermProgs = false;
-  bool LockScreen = false;
-  bool WriteLog = false;
+  // The command line: the groups, ending the programs, locking the
+  // workstation, the run-log file, the after-action.
+  TLaunchStart Start;
   std::wstring LogName;  // the run-log file
-  TDownMode LogOffMode = dmNone;
-  TSuspendMode SuspendMode = smNone;
   TEngineSetup Engine;
   DWORD LogRetryMs = 2000;  // before the second attempt to open the run log
   // Errors found before the groups (the engine is missing), each an error

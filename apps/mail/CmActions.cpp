@@ -122,8 +122,8 @@ void TMainForm::StartBackup(const std::wstring& TaskFile, bool Unattended) {
   start.Engine = CvPath;
   start.TaskFile = TaskFile;
   start.Profile = MailProfile;
-  start.StatusPrompt = Unattended ? StatusPrompt : cbxStatus.ItemIndex();
-  start.WaitDelay = Unattended ? WaitDelay : static_cast<int>(reWait.Value());
+  start.StatusPrompt = Unattended ? Start.Record.StatusPrompt : cbxStatus.ItemIndex();
+  start.WaitDelay = Unattended ? Start.Record.WaitDelay : static_cast<int>(reWait.Value());
   start.OnTop = !Unattended && cbStatusOnTop.Checked();
   start.Unattended = Unattended;
   const std::wstring commandLine = PrepareBackup(Task, start, *this);
@@ -179,8 +179,8 @@ void TMainForm::CloseAfterRun() {
 
 // --- Restore and move -------------------------------------------------------------
 
-bool TMainForm::SelectRestoreFolder(const std::wstring& Start, std::wstring& Source) {
-  std::wstring dir = Start;
+bool TMainForm::SelectRestoreFolder(const std::wstring& First, std::wstring& Source) {
+  std::wstring dir = First;
   for (;;) {
     if (!SelectFolder(_(L"Select directory from which to restore files"), false, false, L"", dir)) return false;
     if (DetectBackupKind(dir) != bkNone) {
@@ -205,7 +205,7 @@ bool TMainForm::ChooseRestoreTarget(const std::wstring& Title, std::wstring& Tar
   if ((answer & 0xFF) == kContinue) return true;
   Adjust = true;
   for (;;) {
-    if (!SelectFolder(_(L"Select directory to which to restore files"), false, false, Places.UserPath, Target))
+    if (!SelectFolder(_(L"Select directory to which to restore files"), false, false, Start.Places.UserPath, Target))
       return false;
     if (IsEmptyDir(Target)) return true;
     answer = ChooseButtonAt(DialogPos, Title, Format(_(L"The selected directory \"%s\" is not empty!"), {Target}),
@@ -330,7 +330,7 @@ void TMainForm::bbMoveClick() {
   if (!ConfirmDialogAt(DialogPos, _(L"Move mail data of the selected profile to a different location?"))) return;
   if (!WaitForMailClient(Task.MailDir, _(L"to move mail data!"), _(L"cannot move mail data!"))) return;
   bool created = false;
-  const std::wstring proposal = MoveProposal(Places.UserPath, Task.MailDir, created);
+  const std::wstring proposal = MoveProposal(Start.Places.UserPath, Task.MailDir, created);
   // A proposal made for this move goes again when nothing is moved into it.
   const auto dropProposal = [&] {
     if (created) XlRemoveEmptyDir(proposal);
@@ -411,19 +411,20 @@ void TMainForm::bbWinTaskClick() {
     ShowError(NoDestinationText());
     return;
   }
-  if (!FTaskDialog || !FTaskDialog->IsAvailable()) {
-    ShowError(TaskSchedStatusText(static_cast<uint32_t>(TaskSchedStatus)));
+  if (!Tasks.Available()) {
+    ShowError(Tasks.StatusText());
     return;
   }
   if (!PrepareTaskStart()) return;
-  int index = FTaskDialog->GetUserTask(paCorvaneMail, MailProfile);
+  TTaskScheduleDialog& wizard = *Tasks.Dialog();
+  int index = wizard.GetUserTask(paCorvaneMail, MailProfile);
   if (index > 0) {
     enum { kRun, kEdit, kRemove };
     const int answer =
-        ChooseButtonAt(DialogPos, _(L"Scheduled task for mail profile: ") + MailProfile, FTaskDialog->GetStatus(index),
+        ChooseButtonAt(DialogPos, _(L"Scheduled task for mail profile: ") + MailProfile, wizard.GetStatus(index),
                        mtConfirmation, 0, {_(L"Run"), _(L"Edit"), _(L"Remove")}, L"", 0, 3);
-    if (answer == kRun) FTaskDialog->RunTask(index);
-    if (answer == kRemove) FTaskDialog->DeleteTask(index);
+    if (answer == kRun) wizard.RunTask(index);
+    if (answer == kRemove) wizard.DeleteTask(index);
     if (answer != kEdit) return;
   } else {
     index = -1;
@@ -432,7 +433,7 @@ void TMainForm::bbWinTaskClick() {
   do {
     call.Options = QuoteIfNeeded(MailProfile, L" ") +
                    EngineSwitches(cbxStatus.ItemIndex(), static_cast<int>(reWait.Value()), cbStatusOnTop.Checked());
-  } while (FTaskDialog->Execute(call).Result == mrRetry);
+  } while (wizard.Execute(call).Result == mrRetry);
 }
 
 // --- Views ------------------------------------------------------------------------
@@ -463,5 +464,5 @@ void TMainForm::bbShowLogClick() {
 }
 
 void TMainForm::bbInfoClick() {
-  InfoDialogAt(TopLeftPosOffset(bbInfo, {30, 0}), ProgramInfoText(CvPath, Places.ProgVersDate, 3));
+  InfoDialogAt(TopLeftPosOffset(bbInfo, {30, 0}), ProgramInfoText(CvPath, Start.Places.ProgVersDate, 3));
 }

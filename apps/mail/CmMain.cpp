@@ -14,7 +14,6 @@
 #include "files/XlFileUtils.h"
 #include "foundation/CvUtils.h"
 #include "foundation/InitProg.h"
-#include "foundation/LangUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/PlaceHolders.h"
 #include "foundation/StringUtils.h"
@@ -23,14 +22,9 @@
 #include "foundation/WinShell.h"
 #include "mail/BuMailDlg.h"
 #include "mail/mMailer10.h"
-#include "platform/CommandLine.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
 #include "platform/SysUtils.h"
-#include "platform/Translate.h"
-#include "tasksched/TaskSchedDlg.h"
-#include "tasksched/WinTask.h"
-#include "ui/HintKey.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/NewPwdDlg.h"
@@ -82,16 +76,8 @@ bool ShowsWaitTime(int Index) { return Index == 1 || Index == 3; }
 
 }  // namespace
 
-TMainForm::TMainForm(const std::vector<std::wstring>& Args)
-    : TForm({.Caption = N_(L"Backup and restore of Thunderbird mail"),
-             .ClientWidth = kDesignWidth,
-             .ClientHeight = kDesignHeight,
-             .BorderStyle = bsSingle,
-             .BorderIcons = biSystemMenu | biMinimize,
-             .Position = poDesigned,
-             .KeyPreview = true,
-             .Left = 120,
-             .Top = 80}),
+TMainForm::TMainForm(const TProgramStart<TMailStart>& AStart)
+    : TForm(FixedMainWindowArgs(N_(L"Backup and restore of Thunderbird mail"), kDesignWidth, kDesignHeight, 120, 80)),
       paTop(this, {.Name = L"paTop", .Width = kDesignWidth, .Height = 160, .Align = alTop}),
       leProfile(&paTop, {.Name = L"leProfile", .Left = 8, .Top = 26, .Width = 640, .Height = 23},
                 N_(L"Thunderbird profile:")),
@@ -214,7 +200,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
           {.Name = L"bbRestore", .Left = 12, .Top = 26, .Width = 180, .Height = 42, .Caption = N_(L"Start restore")}),
       gbTools(this, {.Name = L"gbTools", .Left = 356, .Top = 420, .Width = 336, .Height = 80, .Caption = N_(L"Tools")}),
       bbMove(&gbTools,
-             {.Name = L"bbMove", .Left = 12, .Top = 26, .Width = 180, .Height = 42, .Caption = N_(L"Move mail data")}) {
+             {.Name = L"bbMove", .Left = 12, .Top = 26, .Width = 180, .Height = 42, .Caption = N_(L"Move mail data")}),
+      Start(AStart) {
   // The button strip at the bottom comes last in the tab order, as it is seen.
   paBottom.SetTabOrder(ControlCount());
   rgLog.SetItems({N_(L"Short"), N_(L"Long")});
@@ -273,8 +260,6 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   OnShow = [this](TControl*) { FormShow(); };
   OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
   OnClose = [this](TControl*, TCloseAction&) { FormClose(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   bbProfile.OnClick = [this](TControl*) { bbProfileClick(); };
   bbShowFiles.OnClick = [this](TControl*) { bbShowFilesClick(); };
   leBackupDir.OnChange = [this](TControl*) { leBackupDirChange(); };
@@ -306,88 +291,60 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   bbHelp.OnClick = [this](TControl*) { bbHelpClick(); };
   bbInfo.OnClick = [this](TControl*) { bbInfoClick(); };
   bbQuit.OnClick = [this](TControl*) { bbQuitClick(); };
-  FormCreate(Args);
+  FormCreate();
 }
 
 TMainForm::~TMainForm() = default;
 
 // --- Start ------------------------------------------------------------------------
 
-void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
-  TranslateComponent(*this);
-  InitFormatSettings(LangId);
+void TMainForm::FormCreate() {
   AddIcons(imlGlyphs, {L"documents", L"doc-view", L"folder", L"computer", L"list-add", L"run", L"doc-open",
                        L"sched-add", L"backup-shortcut", L"gear-blue", L"list-edit", L"app-edit", L"arrow-rev-green",
                        L"replace-blue", L"query-green", L"info-blue", L"close"});
   LoadDefaultIcons({&imlGlyphs.SVGIconItems(), &imlIcons.SVGIconItems()});
-  if (ScreenReaderActive) SetReadOnlyTabStops(*this, true);
+  StartMainWindow(*this, kHelpTopic, [this](int NewDPI) { ScaleControls(NewDPI); });
 
-  Places = SettleProgramPlaces(L"CorvaneMail", L" - Vers. 4.8");
   CvPath = FindEngineProgram();
   TbApp = MailClientFolder();
-  ScaleControls(96, PixelsPerInch());
   ProfFound = ProfileList.ReadUserProfiles(TbApp);
 
-  ReadCommandLine(Args);
-  if (Force) ConnectUnattendedMessages();
+  MailProfile = Start.Record.MailProfile;
+  if (Start.Record.Force) ConnectUnattendedMessages();
   SettleFolders();
   ReadOwnSettings();
 
   mMailer = std::make_unique<TmMailer>(PrgPath);
   mMailer->ContentType = ctUtf8;
   Changed = false;
-  TaskSchedStatus = InitWinTaskScheduler(TaskScheduler);
-  ApplyProgramStyle(UseDarkMode);
-}
-
-void TMainForm::ReadCommandLine(const std::vector<std::wstring>& Args) {
-  TMailStart start;
-  ReadMailCommandLine(Args, start);
-  Force = start.Force;
-  JobDir = start.JobDir;
-  IniName = start.IniGiven ? start.IniName : std::wstring();
-  Task.BuDir = start.BuDir;
-  Task.LogMode = start.LogMode;
-  Task.LogDir = start.LogDir.empty() ? std::wstring() : ExpandFolderPlaceholders(start.LogDir);
-  UseDarkMode = start.UseDarkMode;
-  Task.ExcludedDirs = start.ExcludedDirs;
-  LogOffMode = start.LogOffMode;
-  FLockScreen = start.LockScreen;
-  SuspendMode = start.SuspendMode;
-  WaitDelay = start.WaitDelay;
-  StatusPrompt = start.StatusPrompt;
-  MailProfile = start.MailProfile;
-  FIniGiven = start.IniGiven;
+  ApplyProgramStyle(Start.Record.UseDarkMode);
 }
 
 void TMainForm::SettleFolders() {
   FEngineIni = SettleEngineSettings();
   std::wstring logDir;
-  JobDir = MailJobDir(JobDir, Places.UserPath, FEngineIni, logDir);
+  JobDir = MailJobDir(Start.Record.JobDir, Start.Places.UserPath, FEngineIni, logDir);
   if (!logDir.empty()) EngineSettings.Directories.LogDir = logDir;
-  IniName = FIniGiven ? MailIniName(ExpandFolderPlaceholders(IniName), SettingsFolder, PrgName) : ProgramSettingsFile();
 }
 
 void TMainForm::ReadOwnSettings() {
   TMailSettings s;
   s.Top = Top();
   s.Left = Left();
-  ReadSettings(*TUnicodeIniFile::CreateForRead(IniName), MailSettingsTable(), s);
+  ReadSettings(*TUnicodeIniFile::CreateForRead(Start.IniName), MailSettingsTable(), s);
   SetBounds(s.Left, s.Top, Width(), Height());
   KeepOnMonitor(*this);
-  Task = [&] {
-    TBackupTask task = DefaultBackupTask();
-    task.BuDir = Task.BuDir;
-    task.LogMode = Task.LogMode;
-    task.LogDir = Task.LogDir;
-    task.ExcludedDirs = Task.ExcludedDirs;
-    return task;
-  }();
+  // The command line's folders and log replace the defaults.
+  Task = DefaultBackupTask();
+  Task.BuDir = Start.Record.BuDir;
+  Task.LogMode = Start.Record.LogMode;
+  Task.LogDir = Start.Record.LogDir.empty() ? std::wstring() : ExpandFolderPlaceholders(Start.Record.LogDir);
+  Task.ExcludedDirs = Start.Record.ExcludedDirs;
   Task.Version = ProgramVersionText(4, L"");
   Task.DestDir = s.BackupDirectory;
   Task.RealDir = ResolveDestination(Task.DestDir, true);
   if (MailProfile.empty()) {
-    if (Force || !ProfileList.IsInList(s.MailProfile))
+    if (Start.Record.Force || !ProfileList.IsInList(s.MailProfile))
       MailProfile = ProfileList.DefaultProfile();
     else
       MailProfile = s.MailProfile;
@@ -430,8 +387,8 @@ bool TMainForm::CheckPrerequisites() {
 }
 
 bool TMainForm::CheckForce() {
-  if (!Force) return false;
-  if (FLockScreen) LockScreen();
+  if (!Start.Record.Force) return false;
+  if (Start.Record.LockScreen) LockScreen();
   if (CheckPrerequisites()) {
     if (!ProfileList.IsInList(MailProfile)) {
       ShowError(Format(_(L"Profile \"%s\" not found!"), {ProfileList.GetProfileName(MailProfile)}));
@@ -442,14 +399,13 @@ bool TMainForm::CheckForce() {
     ReadTaskFile();
     StartBackup(BuTaskName, true);
   }
-  RunEndAction({LogOffMode, SuspendMode}, *this, Handle());
+  RunEndAction({Start.Record.LogOffMode, Start.Record.SuspendMode}, *this, Handle());
   return true;
 }
 
 void TMainForm::FormShow() {
-  FTaskDialog = std::make_unique<TTaskScheduleDialog>();
-  if (TaskSchedStatus >= 0) FTaskDialog->InitTaskScheduler(TaskScheduler.get());
-  InitFolderDialog(IniName, L"Directories");
+  Tasks.MakeDialog();
+  InitFolderDialog(Start.IniName, L"Directories");
   laProg.SetCaption(ProgramTitle(3) + L"\r\n" + UserNameText());
   if (!StartSequence()) {
     Close();
@@ -514,19 +470,13 @@ void TMainForm::FormClose() {
   s.ExcludedFiles = Task.ExcludedFiles;
   s.ExcludedTypes = Task.ExcludedTypes;
   try {
-    WriteSettingsFile(IniName, MailSettingsTable(), s);
+    WriteSettingsFile(Start.IniName, MailSettingsTable(), s);
   } catch (const EStreamError& e) {
     ErrorDialog(e.Message());
   }
 }
 
-void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) { ProgramKeyDown(Key, Shift, kHelpTopic); }
-
-void TMainForm::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleControls(OldDPI, NewDPI); }
-
-void TMainForm::ScaleControls(int /*OldDPI*/, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
-  imlIcons.DPIChanged(NewDPI);
+void TMainForm::ScaleControls(int NewDPI) {
   ScaleComboItemHeights(*this, NewDPI);
   lbExcludedFiles.SetHeight(bbEditFiles.Top() + bbEditFiles.Height() - lbExcludedFiles.Top());
   lbExcludedTypes.SetHeight(bbEditTypes.Top() + bbEditTypes.Height() - lbExcludedTypes.Top());
@@ -537,7 +487,7 @@ void TMainForm::bbHelpClick() { ShowHelpTopic(kHelpTopic); }
 // --- The boxes --------------------------------------------------------------------
 
 void TMainForm::ShowError(const std::wstring& Text) {
-  if (Force) {
+  if (Start.Record.Force) {
     // Nobody may be there: the box goes by itself and the event log keeps the text.
     ReportUnattendedEvent(Text);
     ErrorDialog(Application.Title() + L"\r\n" + Text, UnattendedBoxSeconds());

@@ -19,9 +19,11 @@
 
 #include "apps/common/ProgramPort.h"
 #include "apps/common/ProgramSettings.h"
+#include "apps/common/ProgramStart.h"
 #include "apps/mail/BackupTask.h"
 #include "apps/mail/MailProfiles.h"
 #include "apps/mail/MailRestore.h"
+#include "apps/mail/MailSwitches.h"
 #include "foundation/BuConsts.h"
 #include "foundation/CvUtils.h"
 #include "platform/ComCtrls.h"
@@ -29,18 +31,17 @@
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/SvgImageList.h"
+#include "tasksched/TaskScheduleLink.h"
 #include "ui/CheckBoxes.h"
 #include "ui/LmButtons.h"
 #include "ui/NumberEd.h"
 
 class TmMailer;
-class TTaskScheduleDialog;
-class TWinTaskScheduler;
 
 class TMainForm : public TForm, public IProgramPort {
 public:
-  // Args: the program's arguments (ParamStr(1) on).
-  explicit TMainForm(const std::vector<std::wstring>& Args);
+  // AStart: what the program's start settled (SettleMailStart).
+  explicit TMainForm(const TProgramStart<TMailStart>& AStart);
   ~TMainForm() override;
 
   // The unattended run of /force: the backup and the end action, without
@@ -116,12 +117,9 @@ public:
   void ShowError(const std::wstring& Text) override;
   void ShowProgress(int) override {}
 
-  // Rescales the icon lists and what depends on the font's size.
-  void ScaleControls(int OldDPI, int NewDPI);
-
   // State of the window and its runs.
-  TProgramPlaces Places;
-  std::wstring IniName;
+  // The command line, the places and the settings file (Start.IniName).
+  TProgramStart<TMailStart> Start;
   std::wstring JobDir;  // the engine's task folder, with a trailing backslash
   std::wstring CvPath;  // the engine; empty when it was not found
   std::wstring BuTaskName, ReTaskName;
@@ -131,30 +129,20 @@ public:
   TBackupTask Task;
   bool ProfFound = false;
   bool Changed = false;
-  bool UseDarkMode = false;
-  bool FLockScreen = false;
-  bool Force = false;
   TProfileList ProfileList;
-  TDownMode LogOffMode = dmNone;
-  TSuspendMode SuspendMode = smNone;
   // Where the boxes appear; (0, 0) until the window is shown.
   POINT DialogPos{0, 0};
-  int StatusPrompt = 1;
-  int WaitDelay = 5;
   std::unique_ptr<TmMailer> mMailer;
-  std::unique_ptr<TWinTaskScheduler> TaskScheduler;
-  // The scheduled-task wizard, made when the window shows.
-  std::unique_ptr<TTaskScheduleDialog> FTaskDialog;
-  HRESULT TaskSchedStatus = E_FAIL;
+  // The service and the scheduled-task wizard, made when the window shows.
+  TTaskScheduleLink Tasks;
 
 private:
-  void FormCreate(const std::vector<std::wstring>& Args);
+  void FormCreate();
   void FormShow();
   void FormCloseQuery(bool& CanClose);
   void FormClose();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
-  void ReadCommandLine(const std::vector<std::wstring>& Args);
+  // Fits what depends on the font's size.
+  void ScaleControls(int NewDPI);
   void SettleFolders();
   void ReadOwnSettings();
   bool StartSequence();
@@ -187,7 +175,7 @@ private:
 
   // Restore and move.
   bool RestoreMailData(const std::wstring& Dir);
-  bool SelectRestoreFolder(const std::wstring& Start, std::wstring& Source);
+  bool SelectRestoreFolder(const std::wstring& First, std::wstring& Source);
   bool ChooseRestoreTarget(const std::wstring& Title, std::wstring& Target, bool& ClearDest, bool& Adjust);
   bool WaitForMailClient(const std::wstring& Dir, const std::wstring& Action, const std::wstring& Aborted);
   void bbRestoreClick();
@@ -237,10 +225,7 @@ private:
   bool FKeepSettings = false;
   // Setting a check box from code runs none of its handler's dialogs.
   bool FLoading = false;
-  // /ini: named the settings file.
-  bool FIniGiven = false;
   // The engine runs; the window was asked to close meanwhile.
   bool FRunning = false;
   bool FCloseAfterRun = false;
 };
-

@@ -27,7 +27,6 @@
 #include "foundation/CvUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/InitProg.h"
-#include "foundation/LangUtils.h"
 #include "foundation/ListUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -40,7 +39,6 @@
 #include "platform/Graphics.h"
 #include "platform/MemIniFile.h"
 #include "platform/SysUtils.h"
-#include "platform/Translate.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/PwdDlg.h"
@@ -64,7 +62,7 @@ constexpr int kDesignWidth = 960, kDesignHeight = 660;
 
 }  // namespace
 
-TMainForm::TMainForm(const std::vector<std::wstring>& Args)
+TMainForm::TMainForm(const TProgramStart<TRecoverStart>& AStart)
     : TForm({.Caption = N_(L"Restore files from backup"),
              .ClientWidth = kDesignWidth,
              .ClientHeight = kDesignHeight,
@@ -356,7 +354,8 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
                .OwnerData = true,
                .OwnerDraw = true}),
       VSplitter(&pnZipCenter, {.Name = L"VSplitter", .Left = 186, .Width = 4, .Height = 480, .Align = alRight}),
-      bhFiles(this) {
+      bhFiles(this),
+      Start(AStart) {
   // The button strips at the bottom come last in the tab order, as they are seen.
   paBottom.SetTabOrder(ControlCount());
   paListButtons.SetTabOrder(paList.ControlCount());
@@ -439,7 +438,6 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
   OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
   OnResize = [this](TControl*) { FormResize(); };
   OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   fShellTreeView.OnChange = [this](TControl*, TTreeNode*) { fShellTreeViewClick(); };
   rbFiles.OnClick = [this](TControl*) { rbFilesClick(); };
   rbDirs.OnClick = [this](TControl*) { rbDirsClick(); };
@@ -509,16 +507,14 @@ TMainForm::TMainForm(const std::vector<std::wstring>& Args)
     FZipStart.SetEnabled(false);
     ZipPageShown();
   };
-  FormCreate(Args);
+  FormCreate();
 }
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
+void TMainForm::FormCreate() {
   FFilterDialog = std::make_unique<TFilterDialog>();
   FPreview = std::make_unique<TShowFilePreview>();
-  TranslateComponent(*this);
-  InitFormatSettings(LangId);
   AddIcons(imlGlyphs, {L"run",      L"error",        L"b-pause",         L"b-right",   L"doc-view",  L"close",
                        L"folder",   L"doc-save-zip", L"filter-blue",     L"gear-blue", L"sun",       L"list-add",
                        L"list-rem", L"app-open",     L"arrow-rev-green", L"find",      L"info-blue", L"query-green",
@@ -528,24 +524,20 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   for (const wchar_t* name : HeaderImageNames) AddIcons(imlHeader, {name});
   LoadIcons(L"default", {&imlGlyphs.SVGIconItems(), &imlHeader.SVGIconItems()});
   LoadIcons(L"status", {&imlTree.SVGIconItems(), &imlFileView.SVGIconItems()});
-  ScaleIconLists(PixelsPerInch());
+  StartMainWindow(*this, nullptr, [this](int) { SetViewImages(); });
   tvFiles.SetIndent(35);
   OpenDialog.DefaultExt = L"zip";
   OpenDialog.Filter = _(L"Zip archives|*.zip|all|*.*");
   OpenDialog.Options |= ofPathMustExist | ofFileMustExist;
   FZipListing = std::make_unique<TZipListing>(*this, ZipFileList);
-  // A screen reader reaches the static texts too.
-  if (ScreenReaderActive) SetReadOnlyTabStops(*this, true);
 
   DefHeight = ClientHeight();
   DefWidth = ClientWidth();
-  Places = SettleProgramPlaces(L"CorvaneRecover", L" - Vers. 5.11");
   CvPath = FindEngineProgram();
 
   FEngineIni = SettleEngineSettings();
-  FIniName = ProgramSettingsFile();
-  ApplySettings(
-      ReadRecoverSettings(*TUnicodeIniFile::CreateForRead(FIniName), Top(), Left(), Places.UserPath, TodayNumber()));
+  ApplySettings(ReadRecoverSettings(*TUnicodeIniFile::CreateForRead(Start.IniName), Top(), Left(),
+                                    Start.Places.UserPath, TodayNumber()));
   KeepOnMonitor(*this);
   dtpBakDate.SetFormat(PickerDateFormat);
   dtpRest.SetFormat(PickerDateFormat);
@@ -553,26 +545,17 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   // One folder per running instance, so two never delete each other's files.
   btOpen.SetEnabled(FTempDir.Create());
   CvTempDir = FTempDir.Path();
-  FLogName = ExtractFilePath(FIniName) + PrgName + L".log";
+  FLogName = ExtractFilePath(Start.IniName) + PrgName + L".log";
 
-  TRecoverStart start;
-  start.RMode = RMode;
-  start.Source = Source;
-  ReadRecoverCommandLine(Args, start);
-  RMode = start.RMode;
-  Source = start.Source;
-  ZipMode = start.ZipMode;
-  UseDarkMode = start.UseDarkMode;
-  FileList = start.FileList;
-  if (start.ZipFileMode) {
+  if (Start.Record.ZipFileMode) {
     rbZipFile.SetChecked(true);
     ZipDirMode = false;
   }
-  if (!start.ZipArchive.empty()) edZipArchive.SetText(start.ZipArchive);
+  if (!Start.Record.ZipArchive.empty()) edZipArchive.SetText(Start.Record.ZipArchive);
 
-  FSourceHistory = PathHistory(FSourceHistory, Source);
+  FSourceHistory = PathHistory(FSourceHistory, Start.Record.Source);
   edFolder.SetItems(FSourceHistory);
-  edFolder.SetText(Source);
+  edFolder.SetText(Start.Record.Source);
   UpdateCaption();
   SetBakMode(BakMode);
   laFile.SetCaption(L"");
@@ -584,7 +567,7 @@ void TMainForm::FormCreate(const std::vector<std::wstring>& Args) {
   FRun = std::make_unique<TRestoreRun>(*this, FLogName);
 
   FZipBufferSize = ReadIniInteger(FEngineIni, L"Config", L"BufferSize", 4194304);
-  ApplyProgramStyle(UseDarkMode);
+  ApplyProgramStyle(Start.Record.UseDarkMode);
 }
 
 void TMainForm::ApplySettings(const TRecoverSettings& S) {
@@ -592,9 +575,8 @@ void TMainForm::ApplySettings(const TRecoverSettings& S) {
   SetClientSize(AtLeastDesigned(S.Width, DefWidth), AtLeastDesigned(S.Height, DefHeight));
   FZipSplit = S.Split;
   lvFiles.SetWidth(SplitWidth(S.Split, pnZipCenter.Width()));
-  Source = S.Source;
+  // The stored mode and source are the start record's, under its command line.
   Target = S.Target;
-  RMode = S.Mode;
   cbProtected.SetChecked(S.ReadProtected);
   cbResArchive.SetChecked(S.ArchiveBit);
   GzUnPackCB.SetChecked(S.Unpack & ubGz);
@@ -670,7 +652,7 @@ TRecoverSettings TMainForm::CollectSettings() const {
 }
 
 void TMainForm::FormShow() {
-  FFilterDialog->LoadFromIni(FIniName, L"FileFilter");
+  FFilterDialog->LoadFromIni(Start.IniName, L"FileFilter");
   ShowFilterInfo();
   InsertHistoryItem(FTargetHistory, RemovePathDelimiter(Target), DefaultHistoryCount);
   cbTarget.SetItems(FTargetHistory);
@@ -686,12 +668,13 @@ void TMainForm::FormShow() {
   font.AssignHandle(FontHandle());
   rbOverwriteOlder.SetWidth(TextWidthOfFont(rbOverwriteOlder.Caption(), font) + ScaleToForm(20, *this));
   btnTimeSettings.SetLeft(rbOverwriteOlder.Left() + rbOverwriteOlder.Width() + ScaleToForm(5, *this));
-  InitFolderDialog(FIniName, L"DirDialog");
+  InitFolderDialog(Start.IniName, L"DirDialog");
 
-  if (RMode == rmDirs)
+  const TRecoverStart& start = Start.Record;
+  if (start.RMode == rmDirs)
     rbDirs.SetChecked(true);
-  else if (RMode == rmSched)
-    (IsInZipArchive(Source) ? rbDirs : rbSched).SetChecked(true);
+  else if (start.RMode == rmSched)
+    (IsInZipArchive(start.Source) ? rbDirs : rbSched).SetChecked(true);
   else
     rbFiles.SetChecked(true);
   pcSource.SetActivePage(rbFiles.Checked() ? &tsFiles : rbDirs.Checked() ? &tsDirs : &tsSched);
@@ -701,9 +684,9 @@ void TMainForm::FormShow() {
   fShellTreeView.SetShowZip(!ZipUnpackCB.Checked());
   fShellListView.SetShowZip(ZipUnpackCB.Checked());
   fShellTreeView.SetRoot(rfDesktop);
-  if (!Source.empty() && (XlDirectoryExists(Source, true) || IsInZipArchive(Source))) {
+  if (!start.Source.empty() && (XlDirectoryExists(start.Source, true) || IsInZipArchive(start.Source))) {
     try {
-      fShellTreeView.SetPath(Source);
+      fShellTreeView.SetPath(start.Source);
     } catch (const Exception&) {
       // A folder the shell cannot reach leaves the tree where it is.
     }
@@ -712,7 +695,7 @@ void TMainForm::FormShow() {
   fShellTreeViewClick();
 
   int last = -1;
-  for (const std::wstring& name : FileList) {
+  for (const std::wstring& name : start.FileList) {
     const int index = fShellListView.IndexOf(name);
     if (index < 0) continue;
     fShellListView.SetSelected(index, true);
@@ -723,7 +706,7 @@ void TMainForm::FormShow() {
     SetActiveControl(&fShellListView);
   }
 
-  if (ZipMode) {
+  if (start.ZipMode) {
     ShowPage(true);
     bbZipMode.SetDown(true);
     // Once the window shows: the listing asks and reports in boxes of its own.
@@ -739,7 +722,7 @@ void TMainForm::FormShow() {
 
 void TMainForm::FormClose() {
   try {
-    WriteSettingsFile(FIniName, RecoverSettingsTable(), CollectSettings());
+    WriteSettingsFile(Start.IniName, RecoverSettingsTable(), CollectSettings());
   } catch (const Exception& E) {
     ErrorDialog(E.Message());
   }
@@ -766,13 +749,6 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift) {
   } else {
     ProgramKeyDown(Key, Shift, HelpTopic());
   }
-}
-
-void TMainForm::FormAfterMonitorDpiChanged(int, int) { SetViewImages(); }
-
-void TMainForm::ScaleIconLists(int NewDPI) {
-  for (TSVGIconImageList* list : {&imlGlyphs, &imlTree, &imlFileView, &imlHeader}) list->DPIChanged(NewDPI);
-  SetViewImages();
 }
 
 void TMainForm::SetViewImages() {
@@ -810,8 +786,8 @@ void TMainForm::ShowPage(bool Zip) {
 }
 
 void TMainForm::UpdateCaption() {
-  SetCaption((OnZipPage() || (ZipMode && !Visible()) ? _(L"Restore files from zip archive")
-                                                     : _(L"Restore files from backup")) +
+  SetCaption((OnZipPage() || (Start.Record.ZipMode && !Visible()) ? _(L"Restore files from zip archive")
+                                                                  : _(L"Restore files from backup")) +
              BitnessText() + L" (" + ProgramVersionText(3, L"") + L")");
 }
 
@@ -946,7 +922,7 @@ void TMainForm::bbHelpClick() { ShowHelpTopic(HelpTopic()); }
 void TMainForm::btInfoClick() {
   POINT at = TopLeftPos(bbInfo);
   at.x += ScaleToForm(30, *this);
-  InfoDialogAt(at, ProgramInfoText(CvPath, Places.ProgVersDate, 3));
+  InfoDialogAt(at, ProgramInfoText(CvPath, Start.Places.ProgVersDate, 3));
 }
 
 void TMainForm::btOptionsClick() {

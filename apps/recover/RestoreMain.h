@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "apps/common/ProgramSettings.h"
+#include "apps/common/ProgramStart.h"
 #include "apps/recover/CvFileList.h"
 #include "apps/recover/CvTempDir.h"
 #include "apps/recover/RecoverSettings.h"
@@ -57,12 +58,13 @@ class TZipListing;
 // boxes and the progress, and sets its buttons by the run's state.
 class TMainForm : public TForm, public IRestorePort {
 public:
-  // Args: the program's arguments (ParamStr(1) on).
-  explicit TMainForm(const std::vector<std::wstring>& Args);
+  // AStart: what the program's start settled (SettleRecoverStart): the
+  // command line over the stored mode and source.
+  explicit TMainForm(const TProgramStart<TRecoverStart>& AStart);
   ~TMainForm() override;
 
   // The settings file and the restore log.
-  const std::wstring& IniName() const { return FIniName; }
+  const std::wstring& IniName() const { return Start.IniName; }
   const std::wstring& LogName() const { return FLogName; }
 
   // Declared before the controls that show their pictures.
@@ -268,16 +270,13 @@ public:
   TRestoreOptions CollectOptions() const;
 
   // State the window and the runs share.
-  TProgramPlaces Places;
-  std::wstring Source, Target, CvTempDir, CvPath;
-  std::vector<std::wstring> FileList;
+  // The command line, the places and the settings file (Start.IniName).
+  TProgramStart<TRecoverStart> Start;
+  std::wstring Target, CvTempDir, CvPath;
   int DefHeight = 0, DefWidth = 0;
-  int RMode = rmDirs;
   int BakMode = 0;
   int DeltaTime = 2;
   bool DstIgnore = false;
-  bool UseDarkMode = false;
-  bool ZipMode = false;
   bool ZipDirMode = false;
   TTextFilter FileFilter{true, true};
 
@@ -312,12 +311,11 @@ private:
   // Puts Text at the top of the box's history and shows it; the box keeps
   // its drop-down style.
   static void AddToCombo(TComboBox& Combo, const std::wstring& Text);
-  void FormCreate(const std::vector<std::wstring>& Args);
+  void FormCreate();
   void FormShow();
   void FormClose();
   void FormCloseQuery(bool& CanClose);
   void FormKeyDown(WORD& Key, TShiftState Shift);
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   // Opens a restored copy in CvTempDir with its program; a type that runs
   // code asks first.
   void OpenRestoredFile(const std::wstring& Path);
@@ -351,7 +349,7 @@ private:
   void ShowNodeMarks();
   // The model's node behind a node of the tree, -1 for none.
   int ModelNode(const TTreeNode* Node) const;
-  void ScaleIconLists(int NewDPI);
+  // The views take their image lists again, at their new size.
   void SetViewImages();
   void ShowHeaderMarks();
   // Opens the archive of edZipArchive, or the archive selection when there
@@ -386,7 +384,6 @@ private:
   // The engine's copy buffer, also the buffer of the archives the zip page opens.
   int32_t FZipBufferSize = 4194304;
   bool FCloseAfterRun = false;
-  std::wstring FIniName;
   std::wstring FLogName;
   std::wstring FEngineIni;
   std::wstring FZipSplit;

@@ -52,7 +52,7 @@ void TMainForm::SetSourceFolder(const std::wstring& Dir, bool ShowZip, bool Rese
   } else if (TTreeNode* node = fShellTreeView.Selected()) {
     fShellTreeView.Refresh(node);
   }
-  fShellTreeView.SetPath(inZip ? Dir : ExistingParentDir(Dir, Places.UserPath));
+  fShellTreeView.SetPath(inZip ? Dir : ExistingParentDir(Dir, Start.Places.UserPath));
   if (TTreeNode* node = fShellTreeView.Selected()) node->MakeVisible();
   edFolder.SetText(fShellTreeView.Path());
   fShellListView.SetShowZip(!ShowZip);

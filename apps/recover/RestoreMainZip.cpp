@@ -48,7 +48,7 @@ bool TMainForm::SelectZipArchive(bool DirMode) {
       DirMode ? _(L"Select zip archive in root folder for restore") : _(L"Select zip archive for restore");
   const std::wstring text = edZipArchive.Text();
   if (text.empty()) {
-    OpenDialog.InitialDir = Source.empty() ? Places.UserPath : Source;
+    OpenDialog.InitialDir = Start.Record.Source.empty() ? Start.Places.UserPath : Start.Record.Source;
     OpenDialog.FileName.clear();
   } else {
     OpenDialog.InitialDir = ExtractFilePath(text);

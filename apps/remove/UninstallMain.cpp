@@ -32,8 +32,7 @@ TMainForm::TMainForm()
              .ClientHeight = kDesignHeight,
              .BorderStyle = bsDialog,
              .BorderIcons = biSystemMenu,
-             .Position = poScreenCenter,
-             .KeyPreview = true}),
+             .Position = poScreenCenter}),
       laTitle(this, {.Name = L"laTitle",
                      .Left = 16,
                      .Top = 16,
@@ -72,7 +71,6 @@ TMainForm::TMainForm()
 
   OnShow = [this](TControl*) { FormShow(); };
   OnClose = [this](TControl*, TCloseAction&) { FormClose(); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   UninstBtn.OnClick = [this](TControl*) { UninstBtnClick(); };
   CancelBtn.OnClick = [this](TControl*) { CancelBtnClick(); };
   FormCreate();
@@ -91,6 +89,7 @@ void TMainForm::FormCreate() {
   InitProgramInfo(L"CorvaneRemove", L" - Vers. 1.5", L"", 3, title, date);
   JobDir = UserPath + L"Corvane\\";
   CvPath = FindEngineProgram();
+  // The first scale is the form's to make; it follows later DPI changes itself.
   imlGlyphs.DPIChanged(PixelsPerInch());
 }
 
@@ -116,8 +115,6 @@ void TMainForm::FormShow() {
 void TMainForm::FormClose() {
   if (OnExitCode) OnExitCode(FExitCode);
 }
-
-void TMainForm::FormAfterMonitorDpiChanged(int /*OldDPI*/, int NewDPI) { imlGlyphs.DPIChanged(NewDPI); }
 
 void TMainForm::DeleteTree(const std::wstring& Dir) {
   if (!DeleteFolderTree(Dir)) ErrorDialog(Format(_(L"Error deleting directory: \"%s\""), {Dir}));

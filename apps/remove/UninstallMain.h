@@ -37,7 +37,6 @@ private:
   void FormCreate();
   void FormShow();
   void FormClose();
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
   void UninstBtnClick();
   void CancelBtnClick();
   void DeleteTree(const std::wstring& Dir);

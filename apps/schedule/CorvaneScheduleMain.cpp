@@ -14,7 +14,6 @@
 #include "foundation/EngineApi.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/InitProg.h"
-#include "foundation/LangUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinApiUtils.h"
@@ -25,9 +24,7 @@
 #include "platform/Gettext.h"
 #include "platform/Handles.h"
 #include "platform/SysUtils.h"
-#include "platform/Translate.h"
 #include "tasksched/TaskSchedDlg.h"
-#include "tasksched/TaskSchedRoutines.h"
 #include "tasksched/WinTask.h"
 #include "ui/DesktopIconDlg.h"
 #include "ui/Icons.h"
@@ -65,16 +62,8 @@ std::wstring Untitled(const std::wstring& Text) { return L"|" + Text; }
 
 }  // namespace
 
-THauptForm::THauptForm(const std::vector<std::wstring>& Args)
-    : TForm({.Caption = N_(L"Configure backup schedules"),
-             .ClientWidth = kDesignWidth,
-             .ClientHeight = kDesignHeight,
-             .BorderStyle = bsSingle,
-             .BorderIcons = biSystemMenu | biMinimize,
-             .Position = poDesigned,
-             .KeyPreview = true,
-             .Left = 140,
-             .Top = 100}),
+THauptForm::THauptForm(const TProgramStart<TScheduleContext>& AStart)
+    : TForm(FixedMainWindowArgs(N_(L"Configure backup schedules"), kDesignWidth, kDesignHeight, 140, 100)),
       Label1(this,
              {.Name = L"Label1", .Left = 8, .Top = 8, .Width = 300, .Height = 18, .Caption = N_(L"Backup schedules:")}),
       lvSchedules(this, {.Name = L"lvSchedules", .Left = 8, .Top = 28, .Width = 426, .Height = 330},
@@ -147,7 +136,8 @@ THauptForm::THauptForm(const std::vector<std::wstring>& Args)
       btnShortcut(this, {.Name = L"btnShortcut", .Left = 510, .Top = 364, .Width = 44, .Height = 44}),
       bbHelp(this, {.Name = L"bbHelp", .Left = 560, .Top = 364, .Width = 44, .Height = 44}),
       btInfo(this, {.Name = L"btInfo", .Left = 610, .Top = 364, .Width = 44, .Height = 44}),
-      btnQuit(this, {.Name = L"btnQuit", .Left = 660, .Top = 364, .Width = 78, .Height = 44, .Caption = N_(L"Quit")}) {
+      btnQuit(this, {.Name = L"btnQuit", .Left = 660, .Top = 364, .Width = 78, .Height = 44, .Caption = N_(L"Quit")}),
+      Start(AStart) {
   edCycles.SetMinValue(1);
   edCycles.SetMaxValue(kMaxCycles);
   edCycles.SetRangeCheck(false);
@@ -190,8 +180,6 @@ THauptForm::THauptForm(const std::vector<std::wstring>& Args)
 
   OnShow = [this](TControl*) { FormShow(); };
   OnClose = [this](TControl*, TCloseAction&) { FormClose(); };
-  OnKeyDown = [this](TControl*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
-  OnAfterMonitorDpiChanged = [this](TControl*, int OldDPI, int NewDPI) { FormAfterMonitorDpiChanged(OldDPI, NewDPI); };
   // By mouse or by key: the schedule selected is the one in the edits.
   lvSchedules.OnSelectItem = [this](TControl*, TListItem*, bool Selected) {
     if (Selected) lvSchedulesClick();
@@ -215,39 +203,32 @@ THauptForm::THauptForm(const std::vector<std::wstring>& Args)
   bbHelp.OnClick = [this](TControl*) { bbHelpClick(); };
   btInfo.OnClick = [this](TControl*) { btInfoClick(); };
   btnQuit.OnClick = [this](TControl*) { Close(); };
-  FormCreate(Args);
+  FormCreate();
 }
 
 THauptForm::~THauptForm() = default;
 
 // --- Start ------------------------------------------------------------------------
 
-void THauptForm::FormCreate(const std::vector<std::wstring>& Args) {
-  TranslateComponent(*this);
-  InitFormatSettings(LangId);
+void THauptForm::FormCreate() {
   AddIcons(imlGlyphs, {L"app-edit", L"app-open", L"sun", L"add", L"replace-blue", L"sub"});
   AddIcons(imlIcons, {L"backup-shortcut", L"query-green", L"info-blue", L"switchoff", L"sched-add", L"sched-edit"});
   LoadDefaultIcons({&imlGlyphs.SVGIconItems(), &imlIcons.SVGIconItems()});
-  if (ScreenReaderActive) SetReadOnlyTabStops(*this, true);
-  ScaleControls(96, PixelsPerInch());
+  StartMainWindow(*this, kHelpTopic, [this](int NewDPI) { ScaleComboItemHeights(*this, NewDPI); });
   SetCaption(_(L"Configure backup schedules") + BitnessText() + L" (" + ProgramVersionText(3, L"0.0.0.0") + L")");
 
-  Places = SettleProgramPlaces(L"CorvaneSchedule", L" - Vers. 3.11");
-  JobDir = Places.UserPath + L"Corvane\\";
-  SettleScheduleStart(Context, Args, Places.AppPath);
+  JobDir = Start.Places.UserPath + L"Corvane\\";
   ReadSettingsFile();
-  Context.Schedules = &Settings.Schedules;
-  OpenDialog.InitialDir = Places.UserPath;
-
-  TaskSchedStatus = InitWinTaskScheduler(TaskScheduler);
-  ApplyProgramStyle(Context.Start.UseDarkMode);
+  Start.Record.Schedules = &Settings.Schedules;
+  OpenDialog.InitialDir = Start.Places.UserPath;
+  ApplyProgramStyle(Start.Record.Start.UseDarkMode);
 }
 
 void THauptForm::ReadSettingsFile() {
   Settings.Top = Top();
   Settings.Left = Left();
   Settings.JobDir = JobDir;
-  ReadScheduleSettings(*TUnicodeIniFile::CreateForRead(Context.IniName), Settings);
+  ReadScheduleSettings(*TUnicodeIniFile::CreateForRead(Start.IniName), Settings);
   JobDir = Settings.JobDir;
   SetBounds(Settings.Left, Settings.Top, Width(), Height());
   KeepOnMonitor(*this);
@@ -256,20 +237,19 @@ void THauptForm::ReadSettingsFile() {
 }
 
 void THauptForm::FormShow() {
-  if (TaskSchedStatus < 0) {
-    ErrorDialog(ProgramTitle(3) + L"\r\n" + TaskSchedStatusText(static_cast<uint32_t>(TaskSchedStatus)));
+  if (!Tasks.Connected()) {
+    ErrorDialog(ProgramTitle(3) + L"\r\n" + Tasks.StatusText());
     Close();
     return;
   }
-  FTaskDialog = std::make_unique<TTaskScheduleDialog>();
-  FTaskDialog->InitTaskScheduler(TaskScheduler.get());
-  const bool available = FTaskDialog->IsAvailable();
+  TTaskScheduleDialog& wizard = Tasks.MakeDialog();
+  const bool available = wizard.IsAvailable();
   btnCreateTask.SetEnabled(available);
   btnShowTasks.SetEnabled(available);
   ActiveTasks.clear();
   if (available) {
     std::vector<TActiveTask> tasks;
-    FTaskDialog->GetActiveTasks(ExtractFileName(ParamStr(0)), tasks);
+    wizard.GetActiveTasks(ExtractFileName(ParamStr(0)), tasks);
     for (const TActiveTask& task : tasks) ActiveTasks.push_back(ScheduleOfTask(task.Name));
   }
   UpdateActive();
@@ -283,26 +263,16 @@ void THauptForm::FormClose() {
   Settings.Left = Left();
   Settings.JobDir = JobDir;
   try {
-    SaveScheduleSettings(Context.IniName, Settings, FReadIndex);
+    SaveScheduleSettings(Start.IniName, Settings, FReadIndex);
   } catch (const Exception& e) {
     ErrorDialog(e.Message());
   }
 }
 
-void THauptForm::FormKeyDown(WORD& Key, TShiftState Shift) { ProgramKeyDown(Key, Shift, kHelpTopic); }
-
-void THauptForm::FormAfterMonitorDpiChanged(int OldDPI, int NewDPI) { ScaleControls(OldDPI, NewDPI); }
-
-void THauptForm::ScaleControls(int /*OldDPI*/, int NewDPI) {
-  imlGlyphs.DPIChanged(NewDPI);
-  imlIcons.DPIChanged(NewDPI);
-  ScaleComboItemHeights(*this, NewDPI);
-}
-
 void THauptForm::bbHelpClick() { ShowHelpTopic(kHelpTopic); }
 
 void THauptForm::btInfoClick() {
-  InfoDialogAt(TopLeftPos(rgMode), ProgramInfoText(Context.CvPath, Places.ProgVersDate, 3));
+  InfoDialogAt(TopLeftPos(rgMode), ProgramInfoText(Start.Record.CvPath, Start.Places.ProgVersDate, 3));
 }
 
 // --- The list and the edits -------------------------------------------------------
@@ -468,11 +438,11 @@ void THauptForm::lvSchedulesKeyDown(WORD& Key, TShiftState) {
 void THauptForm::lvSchedulesDblClick() {
   const int n = SelectedSchedule();
   if (n < 0) return;
-  if (Context.CvPath.empty()) {
+  if (Start.Record.CvPath.empty()) {
     ErrorDialog(EngineNotFoundText());
     return;
   }
-  const std::wstring commandLine = QuoteIfNeeded(Context.CvPath, L" ") + L" " +
+  const std::wstring commandLine = QuoteIfNeeded(Start.Record.CvPath, L" ") + L" " +
                                    QuoteIfNeeded(Settings.Schedules[static_cast<size_t>(n)].Task, L" ") +
                                    FormatSwitchValue(EngineSwitch::StartApp, EngineWord::CorvaneSchedule) +
                                    FormatSwitch(EngineSwitch::Edit);
@@ -539,14 +509,14 @@ void THauptForm::btnCreateTaskClick() {
     ErrorDialog(Untitled(Format(_(L"\"%s\" contains invalid characters (%s)!"), {name, kInvalidNameChars})));
     return;
   }
-  FTaskDialog->Execute(
-      {.Index = -1, .Action = paSchedule, .Path = JobDir, .Task = name, .Options = Context.DefOptions});
+  Tasks.Dialog()->Execute(
+      {.Index = -1, .Action = paSchedule, .Path = JobDir, .Task = name, .Options = Start.Record.DefOptions});
 }
 
 void THauptForm::btnShowTasksClick() {
   const TWizardCall call{
-      .Index = 0, .Action = paSchedule, .Path = JobDir, .Task = leName.Text(), .Options = Context.DefOptions};
-  while (FTaskDialog->Execute(call).Result == mrRetry) {
+      .Index = 0, .Action = paSchedule, .Path = JobDir, .Task = leName.Text(), .Options = Start.Record.DefOptions};
+  while (Tasks.Dialog()->Execute(call).Result == mrRetry) {
   }
 }
 
@@ -555,7 +525,7 @@ void THauptForm::btnShortcutClick() {
   if (name.empty()) return;
   std::wstring description = RemoveExt(ExtractFileName(name));
   std::wstring shortcut = kShortcutPrefix + description;
-  std::wstring options = Context.DefOptions;
+  std::wstring options = Start.Record.DefOptions;
   bool runAs = false;
   // Quoted, so that a name with blanks counts as the one task it is.
   if (!ShowDesktopIconDialogRunAs(_(L"Create desktop shortcut for alternating backup"), QuoteIfNeeded(name, L" "),

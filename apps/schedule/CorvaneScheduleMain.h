@@ -2,9 +2,10 @@
 // CorvaneSchedule's main window: the alternating schedules in a list, one
 // of them in the edits beside it, added, replaced (which restarts it) or
 // removed; the scheduled task and the desktop shortcut that call the
-// program for a schedule. The form also settles what an unattended step
-// needs (Context) before any window shows; the step itself is ScheduleRun's.
-// Nothing reaches the settings file before the window closes.
+// program for a schedule. It keeps what the start settled for an unattended
+// step (Start.Record) and reads the schedules into it before any window
+// shows; the step itself is ScheduleRun's. Nothing reaches the settings file
+// before the window closes.
 #include <windows.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "apps/common/ProgramSettings.h"
+#include "apps/common/ProgramStart.h"
 #include "apps/schedule/ScheduleRun.h"
 #include "apps/schedule/Schedules.h"
 #include "platform/ComCtrls.h"
@@ -20,16 +22,14 @@
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/SvgImageList.h"
+#include "tasksched/TaskScheduleLink.h"
 #include "ui/LmButtons.h"
 #include "ui/NumberEd.h"
 
-class TTaskScheduleDialog;
-class TWinTaskScheduler;
-
 class THauptForm : public TForm {
 public:
-  // Args: the program's arguments (ParamStr(1) on).
-  explicit THauptForm(const std::vector<std::wstring>& Args);
+  // AStart: what the program's start settled (SettleScheduleContext).
+  explicit THauptForm(const TProgramStart<TScheduleContext>& AStart);
   ~THauptForm() override;
 
   // Declared before the controls that show their pictures.
@@ -67,14 +67,13 @@ public:
 
   // The settings file as read; the schedules are edited here in place.
   TScheduleSettings Settings;
-  // What an unattended step needs; Schedules points into Settings.
-  TScheduleContext Context;
-
-  TProgramPlaces Places;
+  // The places and what an unattended step needs (Start.Record, whose
+  // Schedules points into Settings).
+  TProgramStart<TScheduleContext> Start;
   // Names of the program's scheduled tasks, cut to the text after "Schedule-".
   std::vector<std::wstring> ActiveTasks;
-  std::unique_ptr<TWinTaskScheduler> TaskScheduler;
-  HRESULT TaskSchedStatus = E_FAIL;
+  // The service and the scheduled-task wizard, made when the window shows.
+  TTaskScheduleLink Tasks;
   // The first day of the schedule last shown; back in the week-day box
   // when the steps return to 7.
   int LastWd = 1;
@@ -91,12 +90,9 @@ public:
   void ResetEdits();
 
 private:
-  void FormCreate(const std::vector<std::wstring>& Args);
+  void FormCreate();
   void FormShow();
   void FormClose();
-  void FormKeyDown(WORD& Key, TShiftState Shift);
-  void FormAfterMonitorDpiChanged(int OldDPI, int NewDPI);
-  void ScaleControls(int OldDPI, int NewDPI);
   void ReadSettingsFile();
   void UpdateActive();
   // The schedule of the edits, not started.
@@ -123,7 +119,6 @@ private:
   void btInfoClick();
 
   std::wstring JobDir;  // the engine's task folder
-  std::unique_ptr<TTaskScheduleDialog> FTaskDialog;
   // For each schedule, its section in the file as read; -1 for one added or
   // replaced here, whose progress starts anew.
   std::vector<int> FReadIndex;

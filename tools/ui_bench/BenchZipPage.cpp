@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/recover/RecoverProgram.h"
 #include "apps/recover/RestoreMain.h"
 #include "platform/Forms.h"
 #include "tools/BenchClock.h"
@@ -71,7 +72,7 @@ int RunZipPage(const std::vector<std::wstring>& Args) {
     return 2;
   }
   double start = Now();
-  TMainForm form({Args[0]});
+  TMainForm form(SettleRecoverStart({Args[0]}));
   form.Show();
   if (!PumpUntil([&] { return form.tvFiles.Count() > 0 && !form.Scanning(); })) {
     fwprintf(stderr, L"ui_bench: the archive was not listed\n");

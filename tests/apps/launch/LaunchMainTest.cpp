@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/launch/LaunchProgram.h"
 #include "archive/IniFileUtils.h"
 #include "foundation/CvUtils.h"
 #include "foundation/InitProg.h"
@@ -172,7 +173,7 @@ TEST_F(LaunchMain, GroupsGoThroughTheWindowAndBackIntoTheFileOnClose) {
     }
   };
   {
-    TMainForm form(Args());
+    TMainForm form(SettleLaunchStart(Args()));
     ShowActive(form);
     EXPECT_EQ(GroupNames(form), (std::vector<std::wstring>{L"Daily", L"Weekly"}));
     EXPECT_EQ(form.cbTasks.ItemIndex(), 0);
@@ -250,7 +251,7 @@ TEST_F(LaunchMain, FixedPasswordCancelledGoesBackToThePrompt) {
   OnDialog = [&](TForm& Form) {
     if (dynamic_cast<TNewPwdDialog*>(&Form)) ++passwords;
   };
-  TMainForm form(Args());
+  TMainForm form(SettleLaunchStart(Args()));
   ShowActive(form);
   SelectGroup(form, 1);
   ASSERT_TRUE(form.rbPwdPrompt.Checked());
@@ -275,7 +276,7 @@ TEST_F(LaunchMain, FixedPasswordCancelledGoesBackToThePrompt) {
 
 TEST_F(LaunchMain, StatusPanelAndDelayFollowTheirControls) {
   WriteIni(TwoGroups());
-  TMainForm form(Args());
+  TMainForm form(SettleLaunchStart(Args()));
   ShowActive(form);
   const struct {
     TGroupStatus Status;
@@ -329,7 +330,7 @@ TEST_F(LaunchMain, StatusPanelAndDelayFollowTheirControls) {
 
 TEST_F(LaunchMain, NewGroupsAndTheGroupListEditorKeepTheShownGroupsEdits) {
   WriteIni(TwoGroups());
-  TMainForm form(Args());
+  TMainForm form(SettleLaunchStart(Args()));
   ShowActive(form);
   std::wstring typed;
   OnDialog = [&](TForm& Form) {
@@ -426,7 +427,7 @@ TEST_F(LaunchMain, StartRunsTheGroupUnderItsAccount) {
     TLaunchSettings settings = TwoGroups();
     WriteIni(settings);
     test::WriteBytes(settings.Groups[0].Tasks[0].FileName + L".exitcode", "4");
-    TMainForm form(Args());
+    TMainForm form(SettleLaunchStart(Args()));
     ShowActive(form);
     ASSERT_EQ(form.Engine.CvPath, Root + L"\\work\\Corvane.exe");
     FormDriver::Click(*form.rgStatus.Buttons(c.Status));
@@ -450,7 +451,7 @@ TEST_F(LaunchMain, CloseDuringARunWaitsForItsEnd) {
   TLaunchSettings settings = TwoGroups();
   WriteIni(settings);
   test::WriteBytes(settings.Groups[0].Tasks[0].FileName + L".sleep", "1500");
-  TMainForm form(Args());
+  TMainForm form(SettleLaunchStart(Args()));
   ShowActive(form);
   // Asked to close once the engine runs; the run pumps the messages.
   const HWND window = form.Handle();
@@ -474,7 +475,7 @@ TEST_F(LaunchMain, TheEngineLogOfATaskFile) {
     test::WriteBytes(path, "[Global]\r\nLogName=" + LogName + "\r\n");
     return path;
   };
-  TMainForm form(Args());
+  TMainForm form(SettleLaunchStart(Args()));
   ShowActive(form);
   const std::wstring suite = GetLogFolder();  // the settings folder's, once the window has read it
   const struct {
@@ -512,7 +513,7 @@ TEST_F(LaunchMain, TheEngineLogOfATaskFile) {
 
 TEST_F(LaunchMain, F11ReadsOutTheRadioGroupsCaption) {
   WriteIni(TwoGroups());
-  TMainForm form(Args());
+  TMainForm form(SettleLaunchStart(Args()));
   ShowActive(form);
   form.rgStatus.Buttons(2)->SetFocus();
   FormDriver::PressKey(VK_F11);
@@ -538,7 +539,7 @@ TEST_F(LaunchMain, PicturesInBothStylesAtTwoDpiInEnglishAndGerman) {
   int saved = 0;
   test::ForEachLook(L"launch-main", [&](const std::wstring& Look, int Dpi, bool) {
     SCOPED_TRACE(testing::PrintToString(Look));
-    TMainForm form(Args());
+    TMainForm form(SettleLaunchStart(Args()));
     form.ChangeDpi(Dpi);
     ShowActive(form);
     EXPECT_EQ(form.lbTasks.ItemCount(), 4) << "the missing task stays in the list";

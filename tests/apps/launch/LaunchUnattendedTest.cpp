@@ -185,7 +185,7 @@ TEST_F(LaunchUnattendedRun, NamesRunInTheirOrderAndUnknownNamesAreCountedErrors)
   for (const TCase& c : cases) {
     SCOPED_TRACE(Narrow(c.List));
     Ran.clear();
-    Run.ConfigList = c.List;
+    Run.Start.ConfigList = c.List;
     CancelAt = c.CancelAt;
     ThrowAt = c.ThrowAt;
     ThrowStd = c.ThrowStd;
@@ -203,7 +203,7 @@ TEST_F(LaunchUnattendedRun, NamesRunInTheirOrderAndUnknownNamesAreCountedErrors)
 
 // A missing engine is told once, before the groups, found or not.
 TEST_F(LaunchUnattendedRun, ErrorsFoundBeforeTheGroupsComeFirst) {
-  Run.ConfigList = L"Nope,Daily";
+  Run.Start.ConfigList = L"Nope,Daily";
   Run.Errors = {L"\"Corvane.exe\" not found on this system!"};
   Execute();
   EXPECT_EQ(Middle(), (TLines{L"  *** \"Corvane.exe\" not found on this system!", L"  *** Unknown group: Nope",
@@ -214,7 +214,7 @@ TEST_F(LaunchUnattendedRun, ErrorsFoundBeforeTheGroupsComeFirst) {
 // An error that stopped the run before its groups: a run of its own in the
 // log and the file, every line of it with a prefix the viewer knows.
 TEST_F(LaunchUnattendedRun, AStopBeforeTheGroupsIsARunOfItsOwn) {
-  Run.WriteLog = true;
+  Run.Start.WriteLog = true;
   Run.LogName = test::OutputFile(L"stop.log");
   DeleteFileW(Run.LogName.c_str());
   ReportUnattendedStop(Run, Mail, Mailer, L"Cannot open file \"x.ini\".\r\nSharing violation", Log);
@@ -226,12 +226,12 @@ TEST_F(LaunchUnattendedRun, AStopBeforeTheGroupsIsARunOfItsOwn) {
 }
 
 TEST_F(LaunchUnattendedRun, TheAnnouncedAfterActionEndsTheLog) {
-  Run.ConfigList = L"Daily";
-  Run.LogOffMode = dmRestart;
+  Run.Start.ConfigList = L"Daily";
+  Run.Start.LogOffMode = dmRestart;
   Execute();
   EXPECT_EQ(Log.Lines.back(), L"  ==> The system will be restarted!");
   EXPECT_EQ(Log.Lines[Log.Lines.size() - 2].rfind(L"  ==> End: ", 0), 0u);
-  Run.LogOffMode = dmPowerOff;
+  Run.Start.LogOffMode = dmPowerOff;
   Execute();
   EXPECT_EQ(Log.Lines.back().rfind(L"  ==> End: ", 0), 0u);
 }
@@ -239,11 +239,11 @@ TEST_F(LaunchUnattendedRun, TheAnnouncedAfterActionEndsTheLog) {
 TEST_F(LaunchUnattendedRun, TheRunLogFileGetsEveryRunOnlyWhenAsked) {
   Run.LogName = test::OutputFile(L"unattended.log");
   DeleteFileW(Run.LogName.c_str());
-  Run.ConfigList = L"Daily,Yearly";
-  Run.WriteLog = false;
+  Run.Start.ConfigList = L"Daily,Yearly";
+  Run.Start.WriteLog = false;
   Execute();
   EXPECT_FALSE(test::Exists(Run.LogName));
-  Run.WriteLog = true;
+  Run.Start.WriteLog = true;
   Execute();
   const TLines first = Log.Lines;
   Execute();
@@ -252,8 +252,8 @@ TEST_F(LaunchUnattendedRun, TheRunLogFileGetsEveryRunOnlyWhenAsked) {
 
 TEST_F(LaunchUnattendedRun, AFailedRunLogWriteIsAnErrorOfTheRun) {
   Run.LogName = test::OutputFile(L"no-such-folder\\unattended.log");
-  Run.WriteLog = true;
-  Run.ConfigList = L"Daily";
+  Run.Start.WriteLog = true;
+  Run.Start.ConfigList = L"Daily";
   Execute();
   EXPECT_EQ(Log.ErrCount, 1);
   EXPECT_EQ(Log.Lines.back().rfind(L"  *** The run log \"", 0), 0u) << Narrow(Log.Lines.back());
@@ -264,10 +264,10 @@ TEST_F(LaunchUnattendedRun, TheWorkstationIsLockedWhenAsked) {
   const std::wstring record = test::OutputFile(L"lock-record.txt");
   DeleteFileW(record.c_str());
   SetEnvironmentVariableW(L"CORVANE_TEST_RECORD", record.c_str());
-  Run.ConfigList = L"Daily";
+  Run.Start.ConfigList = L"Daily";
   Execute();
   EXPECT_FALSE(test::Exists(record));
-  Run.LockScreen = true;
+  Run.Start.LockScreen = true;
   Execute();
   SetEnvironmentVariableW(L"CORVANE_TEST_RECORD", nullptr);
   EXPECT_EQ(test::ReadUtf8File(record), L"LockWorkStation\r\n");
@@ -282,7 +282,7 @@ TEST_F(LaunchUnattendedRun, AFailedMailIsAnErrorInTheLogAndTheRunLogFile) {
   Mail.Sender = L"Backup robot";
   Mail.ReplyTo = L"admin@corvane.test";
   Run.LogName = test::OutputFile(L"mail-failure.log");
-  Run.WriteLog = true;
+  Run.Start.WriteLog = true;
   struct TCase {
     bool Enabled;
     std::wstring List;
@@ -297,7 +297,7 @@ TEST_F(LaunchUnattendedRun, AFailedMailIsAnErrorInTheLogAndTheRunLogFile) {
     SCOPED_TRACE(Narrow(c.List));
     DeleteFileW(Run.LogName.c_str());
     Mail.Enabled = c.Enabled;
-    Run.ConfigList = c.List;
+    Run.Start.ConfigList = c.List;
     Execute();
     if (!c.Tried) {
       EXPECT_EQ(Log.Lines.back().rfind(L"  ==> End: ", 0), 0u) << Narrow(Log.Lines.back());
@@ -327,7 +327,7 @@ protected:
     // or a quote quoted as a whole.
     Mail.Recipients = JoinLaunchRecipients({L"a@corvane.test", L"\"Ops, Night\" <b@corvane.test>"});
     Mail.Enabled = true;
-    Run.WriteLog = true;
+    Run.Start.WriteLog = true;
   }
   void SendAndCheck(const wchar_t* PortName) {
     Mail.Port = _wtoi(test::Env(PortName).c_str());
@@ -342,14 +342,14 @@ protected:
 TEST_F(UnattendedMailServer, OneErrorWithTheDefaultSubjectAndASenderName) {
   Mail.Sender = L"Backup robot";
   Mail.ReplyTo = L"admin@corvane.test";
-  Run.ConfigList = L"Daily,Nothing";
+  Run.Start.ConfigList = L"Daily,Nothing";
   SendAndCheck(L"CORVANE_SMTP_PORT_ONE");
   EXPECT_EQ(Log.ErrCount, 1);
 }
 
 TEST_F(UnattendedMailServer, AnUnexpectedErrorOfAGroupRunIsMailed) {
   Mail.Sender = L"robot@corvane.test";
-  Run.ConfigList = L"Daily,Weekly";
+  Run.Start.ConfigList = L"Daily,Weekly";
   ThrowAt = L"Daily";
   ThrowStd = true;
   SendAndCheck(L"CORVANE_SMTP_PORT_UNEXPECTED");
@@ -371,7 +371,7 @@ TEST_F(UnattendedMailServer, ThreeErrorsWithItsSubjectAndASenderAddress) {
   Mail.ReplyTo = L"ops@corvane.test";
   Mail.Subject = L"Nachtsicherung fehlgeschlagen \u2013 B\u00fcro";
   Groups.push_back(Group(L"B\u00fcro", L"m\u00fcller"));
-  Run.ConfigList = L"B\u00fcro,x,y,z";
+  Run.Start.ConfigList = L"B\u00fcro,x,y,z";
   SendAndCheck(L"CORVANE_SMTP_PORT_THREE");
   EXPECT_EQ(Log.ErrCount, 3);
 }

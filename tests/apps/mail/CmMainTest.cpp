@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/mail/MailProgram.h"
 #include "archive/IniFileUtils.h"
 #include "archive/SelectDlg.h"
 #include "foundation/CvUtils.h"
@@ -161,7 +162,7 @@ TEST_F(MailMain, TheSettingsGoToTheIniOnCloseBesideAnUnrelatedSection) {
     ini->UpdateFile();
   }
   {
-    TMainForm form(Args());
+    TMainForm form(SettleMailStart(Args()));
     ShowActive(form);
     ASSERT_TRUE(form.Visible());
     EXPECT_EQ(form.leBackupDir.Text(), Backup);
@@ -189,7 +190,7 @@ TEST_F(MailMain, TheTaskFileIsShownWithoutAskingForItsPassword) {
   test::WriteBytes(TaskFile,
                    "[Global]\r\nEncrypt=1\r\nFixPassword=1\r\nLogFile=2\r\nSyncMode=1\r\nUseRecycler=1\r\n"
                    "Compress=0\r\n");
-  TMainForm form(Args());
+  TMainForm form(SettleMailStart(Args()));
   ShowActive(form);
   EXPECT_TRUE(form.gbEncrypt.Checked());
   EXPECT_TRUE(form.cbFixPwd.Checked());
@@ -207,7 +208,7 @@ TEST_F(MailMain, TheTaskFileIsShownWithoutAskingForItsPassword) {
 
 TEST_F(MailMain, SyncStatusAndFixedPasswordControlsFollowEachOther) {
   test::WriteBytes(TaskFile, "[Global]\r\nEncrypt=1\r\nFixPassword=1\r\nSyncMode=1\r\nUseRecycler=1\r\n");
-  TMainForm form(Args());
+  TMainForm form(SettleMailStart(Args()));
   ShowActive(form);
   FormDriver::Tick(form.cbSync, false);
   EXPECT_FALSE(form.cbSyncRecycle.Enabled());
@@ -256,7 +257,7 @@ TEST_F(MailMain, AFixedPasswordIsAskedForAndOnlyAnEnteredOneKeepsTheBoxTicked) {
     fs::remove(fs::path(TaskFile));
     Passwords = 0;
     OnPassword = c.Answer;
-    TMainForm form(Args());
+    TMainForm form(SettleMailStart(Args()));
     ShowActive(form);
     FormDriver::Tick(form.gbEncrypt.CheckBox(), true);
     EXPECT_TRUE(form.cbFixPwd.Enabled());
@@ -278,7 +279,7 @@ TEST_F(MailMain, AFixedPasswordIsAskedForAndOnlyAnEnteredOneKeepsTheBoxTicked) {
 // However the box is ticked again, by mouse or by the space key, the
 // password is asked for: a fixed password is never an empty one.
 TEST_F(MailMain, EveryTickOfTheFixedPasswordAsksForIt) {
-  TMainForm form(Args());
+  TMainForm form(SettleMailStart(Args()));
   ShowActive(form);
   FormDriver::Tick(form.gbEncrypt.CheckBox(), true);
   const struct {
@@ -306,14 +307,14 @@ TEST_F(MailMain, EveryTickOfTheFixedPasswordAsksForIt) {
 
 TEST_F(MailMain, QuitWritesTheTaskOnlyAfterAChange) {
   {
-    TMainForm form(Args());
+    TMainForm form(SettleMailStart(Args()));
     ShowActive(form);
     FormDriver::Click(form.bbQuit);
     EXPECT_FALSE(form.Visible());
   }
   EXPECT_FALSE(test::Exists(TaskFile)) << "nothing changed: no task file";
   {
-    TMainForm form(Args());
+    TMainForm form(SettleMailStart(Args()));
     ShowActive(form);
     FormDriver::Tick(form.cbNoComp, true);
     FormDriver::Click(form.bbQuit);
@@ -325,7 +326,7 @@ TEST_F(MailMain, QuitWritesTheTaskOnlyAfterAChange) {
 }
 
 TEST_F(MailMain, TheDesktopShortcutStartsAnUnattendedBackupOfTheProfile) {
-  TMainForm form(Args());
+  TMainForm form(SettleMailStart(Args()));
   ShowActive(form);
   const std::wstring link = AddPathDelimiter(GetDesktopFolder()) + L"Backup tb-default-release.lnk";
   DeleteFileW(link.c_str());
@@ -364,9 +365,9 @@ TEST_F(MailMain, TheScheduledTaskOfTheProfileIsMadeByTheWizardOrRunEditedAndRemo
   fake::TFakeTaskSchedSystem system{service};
   fake::TSeamScope<ITaskSchedSystem> scope{SetTaskSchedSystem, &system};
   service.AddFolder(L"\\Corvane");
-  TMainForm form(Args());
-  ASSERT_TRUE(form.TaskScheduler);
-  form.TaskScheduler->SetPath(L"\\Corvane");
+  TMainForm form(SettleMailStart(Args()));
+  ASSERT_TRUE(form.Tasks.Scheduler());
+  form.Tasks.Scheduler()->SetPath(L"\\Corvane");
   ShowActive(form);
   std::vector<std::wstring> shown;
   const auto boxes = Application.OnModalShown;
@@ -388,11 +389,11 @@ TEST_F(MailMain, TheScheduledTaskOfTheProfileIsMadeByTheWizardOrRunEditedAndRemo
   EXPECT_TRUE(test::Exists(TaskFile)) << "the scheduled backup needs its task";
 
   // With one, the choice of Run, Edit and Remove; Remove deletes it.
-  auto task = form.TaskScheduler->NewTask();
+  auto task = form.Tasks.Scheduler()->NewTask();
   task->SetUserData(TaskDataValue(paCorvaneMail, kProfile));
   task->NewTrigger(ttDaily);
   task->NewAction(taExec).SetExecPath(L"C:\\Corvane\\CorvaneMail.exe");
-  ASSERT_GE(form.TaskScheduler->TaskFolder()->RegisterTask(L"Mail backup", *task, L"", L""), 0);
+  ASSERT_GE(form.Tasks.Scheduler()->TaskFolder()->RegisterTask(L"Mail backup", *task, L"", L""), 0);
   shown.clear();
   FormDriver::Click(form.bbWinTask);
   ASSERT_EQ(shown.size(), 1u);
@@ -414,9 +415,9 @@ TEST_F(MailMain, TheScheduledTaskOfAProfileWithABlankQuotesTheKey) {
   fake::TFakeTaskSchedSystem system{service};
   fake::TSeamScope<ITaskSchedSystem> scope{SetTaskSchedSystem, &system};
   service.AddFolder(L"\\Corvane");
-  TMainForm form({L"/ini:" + Ini, L"/taskdir:" + Root + L"\\tasks", L"my mails"});
-  ASSERT_TRUE(form.TaskScheduler);
-  form.TaskScheduler->SetPath(L"\\Corvane");
+  TMainForm form(SettleMailStart({L"/ini:" + Ini, L"/taskdir:" + Root + L"\\tasks", L"my mails"}));
+  ASSERT_TRUE(form.Tasks.Scheduler());
+  form.Tasks.Scheduler()->SetPath(L"\\Corvane");
   ShowActive(form);
   ASSERT_EQ(form.MailProfile, L"my mails");
   const auto boxes = Application.OnModalShown;
@@ -509,7 +510,7 @@ TEST_F(MailMain, MovingTheMailDataPointsTheProfileToItsNewFolder) {
   const std::wstring data = Root + L"\\home\\.thunderbird\\";
   const std::wstring old = data + L"Profiles\\abc.default-release";
   const std::wstring moved = Root + L"\\elsewhere\\mail-data";
-  TMainForm form(Args());
+  TMainForm form(SettleMailStart(Args()));
   ShowActive(form);
   const auto boxes = Application.OnModalShown;
   Application.OnModalShown = [&](TForm& Form) {
@@ -550,7 +551,7 @@ TEST_F(MailMain, MovingTheMailDataPointsTheProfileToItsNewFolder) {
 }
 
 TEST_F(MailMain, F11ReadsOutTheFocusedControlsHint) {
-  TMainForm form(Args());
+  TMainForm form(SettleMailStart(Args()));
   ShowActive(form);
   form.bbQuit.SetFocus();
   FormDriver::PressKey(VK_F11);
@@ -563,7 +564,7 @@ TEST_F(MailMain, PicturesInBothStylesAtTwoDpiInEnglishAndGermanWithEveryOptionsP
   int saved = 0, pages = 0;
   test::ForEachLook(L"", [&](const std::wstring& Look, int Dpi, bool German) {
     SCOPED_TRACE(testing::PrintToString(Look));
-    TMainForm form(Args());
+    TMainForm form(SettleMailStart(Args()));
     form.ChangeDpi(Dpi);
     ShowActive(form);
     if (test::SettleAndSave(L"mail-main" + Look)) ++saved;
@@ -599,7 +600,7 @@ TEST_F(MailMain, TheFileViewsTitleAndTheMissingLogsNameReadRightInBothLanguages)
     if (c.German) test::UseGerman();
     Shown.clear();
     Boxes.clear();
-    TMainForm form(Args());
+    TMainForm form(SettleMailStart(Args()));
     ShowActive(form);
     FormDriver::Click(form.bbShowFiles);
     FormDriver::Click(form.bbShowLog);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/recover/PreviewDlg.h"
+#include "apps/recover/RecoverProgram.h"
 #include "apps/recover/RestoreMain.h"
 #include "platform/Forms.h"
 #include "tests/support/FormDriver.h"
@@ -54,7 +55,7 @@ HWND ControlOf(const std::wstring& Caption, const std::wstring& Name) {
 }
 
 TEST_F(MainFormScanTest, WhileTheStatusWindowShowsTheSourceStaysAndCancelEndsTheScan) {
-  TMainForm form({L"/path:" + Backup});
+  TMainForm form(SettleRecoverStart({L"/path:" + Backup}));
   form.Show();
   Application.ProcessMessages();
   ASSERT_TRUE(form.rbFiles.Checked());
@@ -105,7 +106,7 @@ TEST_F(MainFormScanTest, WhileTheStatusWindowShowsTheSourceStaysAndCancelEndsThe
 }
 
 TEST_F(MainFormScanTest, ClosingTheWindowDuringAScanCancelsItAndClosesAfterIt) {
-  TMainForm form({L"/path:" + Backup});
+  TMainForm form(SettleRecoverStart({L"/path:" + Backup}));
   form.Show();
   Application.ProcessMessages();
   form.ShowScanStatus(L"Scanning directories");
@@ -129,7 +130,7 @@ TEST_F(MainFormScanTest, ClosingTheWindowDuringAScanCancelsItAndClosesAfterIt) {
 }
 
 TEST_F(MainFormScanTest, ThePreviewIsOneDialogShownModallyWithTheList) {
-  TMainForm form({L"/path:" + Backup});
+  TMainForm form(SettleRecoverStart({L"/path:" + Backup}));
   form.Show();
   Application.ProcessMessages();
   std::vector<TForm*> dialogs;

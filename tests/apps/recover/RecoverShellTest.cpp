@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/recover/RecoverProgram.h"
 #include "apps/recover/RestoreMain.h"
 #include "apps/recover/ShellOpen.h"
 #include "platform/Forms.h"
@@ -132,7 +133,7 @@ TEST(RecoverShell, HelpOpensTheTopicOfThePageShown) {
   THelpRecorder help;
   IHtmlHelp* previous = SetHtmlHelpViewer(&help);
   {
-    TMainForm form({});
+    TMainForm form(SettleRecoverStart({}));
     form.Show();
     Application.ProcessMessages();
     form.bbHelpClick();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/recover/RecoverProgram.h"
 #include "archive/IniFileUtils.h"
 #include "platform/Forms.h"
 #include "tests/support/DialogShots.h"
@@ -34,7 +35,7 @@ std::vector<std::wstring> SelectedNames(TShellListView& List) {
 }
 
 TEST_F(MainFormTest, CommandLineFilesArePreselectedInTheirFolder) {
-  TMainForm form(Args());
+  TMainForm form(SettleRecoverStart(Args()));
   form.Show();
   Application.ProcessMessages();
   EXPECT_TRUE(form.rbFiles.Checked());
@@ -52,7 +53,7 @@ TEST_F(MainFormTest, SettingsGoToTheProgramsIniOnCloseAndANarrowWidthOpensAsDesi
   int designedWidth = 0;
   std::wstring iniName;
   {
-    TMainForm form(Args());
+    TMainForm form(SettleRecoverStart(Args()));
     designedWidth = form.DefWidth;
     iniName = form.IniName();
     form.Show();
@@ -80,11 +81,11 @@ TEST_F(MainFormTest, SettingsGoToTheProgramsIniOnCloseAndANarrowWidthOpensAsDesi
     ini->WriteInteger(L"Config", L"Height", 100);
     ini->UpdateFile();
   }
-  TMainForm form({});
+  TMainForm form(SettleRecoverStart({}));
   EXPECT_EQ(form.ClientWidth(), designedWidth);
   EXPECT_EQ(form.ClientHeight(), form.DefHeight);
   // Without arguments the stored mode stays.
-  EXPECT_EQ(form.RMode, rmFiles);
+  EXPECT_EQ(form.Start.Record.RMode, rmFiles);
 }
 
 // A folder written with and without its trailing backslash is one entry of
@@ -93,7 +94,7 @@ TEST_F(MainFormTest, SettingsGoToTheProgramsIniOnCloseAndANarrowWidthOpensAsDesi
 TEST_F(MainFormTest, FolderHistoriesHoldEachFolderOnce) {
   std::wstring iniName;
   {
-    TMainForm form({});
+    TMainForm form(SettleRecoverStart({}));
     iniName = form.IniName();
   }
   {
@@ -106,7 +107,7 @@ TEST_F(MainFormTest, FolderHistoriesHoldEachFolderOnce) {
     ini->UpdateFile();
   }
   {
-    TMainForm form({L"/path:" + Backup + L"\\"});
+    TMainForm form(SettleRecoverStart({L"/path:" + Backup + L"\\"}));
     form.Show();
     Application.ProcessMessages();
     form.cbTarget.SetText(L"C:\\Other\\");
@@ -128,7 +129,7 @@ TEST_F(MainFormTest, FolderHistoriesHoldEachFolderOnce) {
 TEST_F(MainFormTest, StoredFilterIsShownAndAnUnusableOneTakesEverything) {
   std::wstring iniName;
   {
-    TMainForm form({});
+    TMainForm form(SettleRecoverStart({}));
     iniName = form.IniName();
   }
   struct TCase {
@@ -152,7 +153,7 @@ TEST_F(MainFormTest, StoredFilterIsShownAndAnUnusableOneTakesEverything) {
       ini->WriteString(L"Config", L"Filter", c.Filter);
       ini->UpdateFile();
     }
-    TMainForm form({});
+    TMainForm form(SettleRecoverStart({}));
     form.Show();
     EXPECT_EQ(form.edDFileFilter.Text(), c.Shown);
     EXPECT_EQ(form.edSFileFilter.Text(), c.Shown);
@@ -164,7 +165,7 @@ TEST_F(MainFormTest, StoredFilterIsShownAndAnUnusableOneTakesEverything) {
 TEST_F(MainFormTest, ScreenshotsInBothStylesAtTwoDpisInEnglishAndGerman) {
   int saved = 0;
   test::ForEachLook(L"recover-main", [&](const std::wstring& Name, int Dpi, bool) {
-    TMainForm form(Args());
+    TMainForm form(SettleRecoverStart(Args()));
     form.ChangeDpi(Dpi);
     form.Show();
     if (test::SettleAndSave(Name)) ++saved;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/recover/RecoverProgram.h"
 #include "platform/Forms.h"
 #include "tests/support/DialogShots.h"
 #include "tests/support/TestSupport.h"
@@ -35,7 +36,7 @@ TEST(SourcePages, ScreenshotsInBothStylesAtTwoDpisInEnglishAndGerman) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(page.Picture)));
     int saved = 0;
     test::ForEachLook(page.Picture, [&](const std::wstring& Name, int Dpi, bool) {
-      TMainForm form({page.Switch, L"/path:" + backup});
+      TMainForm form(SettleRecoverStart({page.Switch, L"/path:" + backup}));
       form.ChangeDpi(Dpi);
       form.Show();
       EXPECT_EQ(form.pcSource.ActivePage(), &(form.*page.Sheet));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "apps/recover/RecoverProgram.h"
 #include "apps/recover/RestoreMain.h"
 #include "platform/Forms.h"
 #include "platform/Themes.h"
@@ -35,7 +36,7 @@ TEST(ZipPage, ListsTheArchiveOfTheCommandLineAndShowsEveryMark) {
   const std::wstring zip = MarksArchive();
   int saved = 0;
   test::ForEachLook(L"recover-zip-page", [&](const std::wstring& Name, int Dpi, bool German) {
-    TMainForm form({zip});
+    TMainForm form(SettleRecoverStart({zip}));
     form.ChangeDpi(Dpi);
     form.Show();
     ASSERT_TRUE(PumpUntil([&] { return form.tvFiles.Count() == 3; }));

@@ -21,6 +21,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "apps/schedule/ScheduleProgram.h"
 #include "archive/IniFileUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -138,7 +139,7 @@ protected:
     return settings;
   }
 
-  std::unique_ptr<THauptForm> Open() { return std::make_unique<THauptForm>(std::vector<std::wstring>{L"/ini:" + Ini}); }
+  std::unique_ptr<THauptForm> Open() { return std::make_unique<THauptForm>(SettleScheduleContext({L"/ini:" + Ini})); }
   // The window shown and told it is active (there is no window manager).
   static void ShowActive(THauptForm& Form) {
     Form.Show();
@@ -505,7 +506,7 @@ TEST_F(ScheduleMain, WithoutTheTaskSchedulerTheProgramEndsAfterItsError) {
   System.State = SERVICE_STOPPED;
   WriteSettings({Schedule(L"Weekly", Weekly)});
   auto form = Open();
-  EXPECT_EQ(form->TaskSchedStatus, SchedServiceNotRunning);
+  EXPECT_EQ(form->Tasks.Status(), SchedServiceNotRunning);
   // Should the window stay, the loop ends after a while all the same.
   bool stayed = false;
   TTimer guard{10000, true};
