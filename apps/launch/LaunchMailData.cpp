@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "apps/common/ProgramSettings.h"
 #include "foundation/Crypt.h"
 #include "foundation/StringUtils.h"
 #include "platform/Gettext.h"
@@ -50,37 +51,70 @@ std::wstring LaunchPasswordFromStored(std::wstring_view Stored) {
 
 TLaunchMailData DefaultLaunchMailData() { return {}; }
 
+namespace {
+
+// The [Mail] section as it stands in the file: the password in its stored
+// form, the secure mode as its number.
+struct TStoredMail {
+  std::wstring SMTP;
+  int Port = 0;
+  std::wstring Username, Password, Sender, ReplyTo, Recipients, Subject;
+  int SecureMode = 0;
+  bool Enabled = false;
+};
+
+// As stored: a port no connection can use fails the send with its reason
+// rather than sending somewhere else; a secure mode the program does not
+// know is the default one.
+const TSetting<TStoredMail> kStoredMail[] = {
+    {kMail, kSMTP, &TStoredMail::SMTP},
+    {kMail, kPort, &TStoredMail::Port},
+    {kMail, kUsername, &TStoredMail::Username},
+    {kMail, kPassword, &TStoredMail::Password},
+    {kMail, kSender, &TStoredMail::Sender},
+    {kMail, kReplyTo, &TStoredMail::ReplyTo},
+    {kMail, kRecipients, &TStoredMail::Recipients},
+    {kMail, kSubject, &TStoredMail::Subject},
+    {kMail, kUseTLS, &TStoredMail::SecureMode, stNone, stImplicit, TOutOfRange::Default},
+    {kMail, kEnabled, &TStoredMail::Enabled},
+};
+
+}  // namespace
+
 void ReadLaunchMailData(const TMemIniFile& Ini, TLaunchMailData& Data) {
   const TLaunchMailData defaults = DefaultLaunchMailData();
-  Data.SMTP = Ini.ReadString(kMail, kSMTP, L"");
-  // As stored: a port no connection can use fails the send with its reason
-  // rather than sending somewhere else.
-  Data.Port = Ini.ReadInteger(kMail, kPort, defaults.Port);
-  Data.Username = Ini.ReadString(kMail, kUsername, L"");
-  Data.Password = LaunchPasswordFromStored(Ini.ReadString(kMail, kPassword, L""));
-  Data.Sender = Ini.ReadString(kMail, kSender, kDefaultSender);
-  Data.ReplyTo = Ini.ReadString(kMail, kReplyTo, L"");
-  Data.Recipients = Ini.ReadString(kMail, kRecipients, L"");
-  Data.Subject = Ini.ReadString(kMail, kSubject, _(L"CorvaneLaunch error report"));
-  const int secure = Ini.ReadInteger(kMail, kUseTLS, defaults.SecureMode);
-  Data.SecureMode = secure >= stNone && secure <= stImplicit ? static_cast<TSecTransfer>(secure) : defaults.SecureMode;
-  Data.Enabled = CanSend(Data, Ini.ReadBool(kMail, kEnabled, false));
+  TStoredMail stored;
+  stored.Port = defaults.Port;
+  stored.Sender = kDefaultSender;
+  stored.Subject = _(L"CorvaneLaunch error report");
+  stored.SecureMode = defaults.SecureMode;
+  ReadSettings<TStoredMail>(Ini, kStoredMail, stored);
+  Data.SMTP = stored.SMTP;
+  Data.Port = stored.Port;
+  Data.Username = stored.Username;
+  Data.Password = LaunchPasswordFromStored(stored.Password);
+  Data.Sender = stored.Sender;
+  Data.ReplyTo = stored.ReplyTo;
+  Data.Recipients = stored.Recipients;
+  Data.Subject = stored.Subject;
+  Data.SecureMode = static_cast<TSecTransfer>(stored.SecureMode);
+  Data.Enabled = CanSend(Data, stored.Enabled);
 }
 
 void WriteLaunchMailData(TMemIniFile& Ini, const TLaunchMailData& Data) {
   // Encoded first: a refused password leaves the section as it was.
-  const std::wstring password = StoredLaunchPassword(Data.Password, _(L"Mail password: "));
+  const TStoredMail stored{.SMTP = Data.SMTP,
+                           .Port = Data.Port,
+                           .Username = Data.Username,
+                           .Password = StoredLaunchPassword(Data.Password, _(L"Mail password: ")),
+                           .Sender = Data.Sender,
+                           .ReplyTo = Data.ReplyTo,
+                           .Recipients = Data.Recipients,
+                           .Subject = Data.Subject,
+                           .SecureMode = Data.SecureMode,
+                           .Enabled = CanSend(Data, Data.Enabled)};
   Ini.EraseSection(kMail);
-  Ini.WriteString(kMail, kSMTP, Data.SMTP);
-  Ini.WriteInteger(kMail, kPort, Data.Port);
-  Ini.WriteString(kMail, kUsername, Data.Username);
-  Ini.WriteString(kMail, kPassword, password);
-  Ini.WriteString(kMail, kSender, Data.Sender);
-  Ini.WriteString(kMail, kReplyTo, Data.ReplyTo);
-  Ini.WriteString(kMail, kRecipients, Data.Recipients);
-  Ini.WriteString(kMail, kSubject, Data.Subject);
-  Ini.WriteInteger(kMail, kUseTLS, Data.SecureMode);
-  Ini.WriteBool(kMail, kEnabled, CanSend(Data, Data.Enabled));
+  WriteSettings<TStoredMail>(Ini, kStoredMail, stored);
 }
 
 std::vector<std::wstring> SplitLaunchRecipients(const std::wstring& Text) {
