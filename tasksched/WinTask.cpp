@@ -253,12 +253,13 @@ uint32_t TWinTaskTrigger::WeeksOfMonth() const {
   return weeks;
 }
 
-// The last week is a flag of its own to the service: bits 0 to 3 go to
-// WeeksOfMonth, bit 4 to RunOnLastWeekOfMonth.
+// The platform documents the last week as bit 4 of WeeksOfMonth and, besides,
+// as RunOnLastWeekOfMonth: the whole mask is written, so that weeks cleared on
+// the page are cleared in the trigger too, and the flag agrees with it.
 void TWinTaskTrigger::SetWeeksOfMonth(uint32_t Value) {
   if (FTriggerType != ttMonthlyDow || Value < 1 || Value > 31) return;
   const auto monthly = Kind<IMonthlyDOWTrigger>();
-  if (Value & 0x0F) OleCheck(monthly->put_WeeksOfMonth(static_cast<short>(Value & 0x0F)));
+  OleCheck(monthly->put_WeeksOfMonth(static_cast<short>(Value)));
   PutBool(monthly, &IMonthlyDOWTrigger::put_RunOnLastWeekOfMonth, (Value & 0x10) != 0);
 }
 
@@ -270,12 +271,12 @@ uint32_t TWinTaskTrigger::DaysOfMonth() const {
   return days;
 }
 
-// The last day is a flag of its own to the service: written into the mask it
-// would make the mask negative, which the service refuses.
+// The last day is bit 31 of DaysOfMonth (0x80000000, documented so) and,
+// besides, RunOnLastDayOfMonth: the whole mask is written, as for the weeks.
 void TWinTaskTrigger::SetDaysOfMonth(uint32_t Value) {
   if (FTriggerType != ttMonthly || Value == 0) return;
   const auto monthly = Kind<IMonthlyTrigger>();
-  if (Value & 0x7FFFFFFFu) OleCheck(monthly->put_DaysOfMonth(static_cast<LONG>(Value & 0x7FFFFFFFu)));
+  OleCheck(monthly->put_DaysOfMonth(static_cast<LONG>(Value)));
   PutBool(monthly, &IMonthlyTrigger::put_RunOnLastDayOfMonth, (Value & 0x80000000u) != 0);
 }
 

@@ -1063,8 +1063,11 @@ private:
       if (!ValidBoundary(t->StartBoundary) || !ValidBoundary(t->EndBoundary)) return kInvalidValue;
       const bool timed = t->Type >= TASK_TRIGGER_TIME && t->Type <= TASK_TRIGGER_MONTHLYDOW;
       if (timed && t->StartBoundary.empty()) return kMissingNode;
-      if (t->DaysOfMonth < 0 || t->DaysOfWeek < 0 || t->DaysOfWeek > 127 || t->MonthsOfYear < 0 ||
-          t->MonthsOfYear > 4095 || t->WeeksOfMonth < 0 || t->WeeksOfMonth > 15)
+      // The documented masks: every bit of DaysOfMonth is a day (bit 31 the
+      // last one), WeeksOfMonth has bits 0 to 3 for the first four weeks and
+      // bit 4 (0x10) for the last; no bit beyond them is a day or week.
+      if (t->DaysOfWeek < 0 || t->DaysOfWeek > 127 || t->MonthsOfYear < 0 || t->MonthsOfYear > 4095 ||
+          t->WeeksOfMonth < 0 || t->WeeksOfMonth > 0x1F)
         return kInvalidValue;
     }
     if (D.Actions.empty()) return kMissingNode;

@@ -206,6 +206,51 @@ TEST_F(Scheduler, TheServicesOwnChecksAreReported) {
   EXPECT_EQ(folder.TaskCount(), 1);
 }
 
+// The masks of the monthly triggers as the platform documents them: the last
+// week is 0x10 of WeeksOfMonth, the last day 0x80000000 of DaysOfMonth; a
+// week beyond the last is no week, and the service refuses it.
+TEST_F(Scheduler, TheMonthlyMasksTakeWhatThePlatformDocuments) {
+  TWinTaskFolder& folder = Open();
+  const struct {
+    TWinTaskTriggerType Kind;
+    LONG Mask;
+    HRESULT Result;
+  } cases[] = {
+      {ttMonthlyDow, 0x10, S_OK},
+      {ttMonthlyDow, 0x12, S_OK},
+      {ttMonthlyDow, 0x1F, S_OK},
+      {ttMonthlyDow, 0x20, static_cast<HRESULT>(0x80041318)},  // SCHED_E_INVALIDVALUE
+      {ttMonthly, static_cast<LONG>(0x80000000u), S_OK},
+      {ttMonthly, static_cast<LONG>(0x80004000u), S_OK},
+      {ttMonthly, 0x7FFFFFFF, S_OK},
+  };
+  for (const auto& c : cases) {
+    auto task = FScheduler->NewTask();
+    task->SetLogonType(ltToken);
+    task->NewAction(taExec).SetExecPath(L"C:\\Corvane\\CorvaneMail.exe");
+    TWinTaskTrigger& trigger = task->NewTrigger(c.Kind);
+    trigger.SetMonthsOfYear(0xFFF);
+    // Straight to the platform's property, past our own range check.
+    if (c.Kind == ttMonthlyDow) {
+      ASSERT_EQ(KindOf<IMonthlyDOWTrigger>(trigger.TaskTrigger())->put_WeeksOfMonth(static_cast<short>(c.Mask)), S_OK);
+    } else {
+      ASSERT_EQ(KindOf<IMonthlyTrigger>(trigger.TaskTrigger())->put_DaysOfMonth(c.Mask), S_OK);
+    }
+    const int index = folder.RegisterTask(L"Monthly", *task, L"", L"");
+    EXPECT_EQ(static_cast<HRESULT>(folder.ErrorCode()), c.Result) << std::hex << c.Mask;
+    const fake::TTaskData* stored = Fake.Task(L"\\Corvane\\Monthly");
+    if (c.Result != S_OK) {
+      EXPECT_EQ(index, -1) << std::hex << c.Mask;
+      EXPECT_EQ(stored, nullptr) << std::hex << c.Mask;
+      continue;
+    }
+    ASSERT_NE(stored, nullptr) << std::hex << c.Mask;
+    const fake::TTriggerData& t = *stored->Definition->Triggers.at(0);
+    EXPECT_EQ(c.Kind == ttMonthlyDow ? t.WeeksOfMonth : t.DaysOfMonth, c.Mask) << std::hex << c.Mask;
+    EXPECT_TRUE(folder.DeleteTask(L"Monthly"));
+  }
+}
+
 TEST_F(Scheduler, TasksAreFoundWhateverTheCaseAndHiddenOnesAreNotListed) {
   TWinTaskFolder& folder = Open();
   auto visible = NewTask();

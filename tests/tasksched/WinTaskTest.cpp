@@ -96,26 +96,40 @@ TEST_F(Definitions, ValuesInRangeReachTheKindsInterface) {
   EXPECT_EQ(logon.Delay(), 3600u);
 }
 
-TEST_F(Definitions, TheLastDayAndTheLastWeekTravelAsFlagsOfTheirOwn) {
+// The last day and the last week are bits of the documented masks and, besides,
+// flags of their own; a trigger holds exactly the days and weeks last written.
+TEST_F(Definitions, TheLastDayAndTheLastWeekTravelInTheMaskAndAsFlags) {
   auto task = NewTask();
   TWinTaskTrigger& monthly = task->NewTrigger(ttMonthly);
   monthly.SetDaysOfMonth(0x80000001u);
-  EXPECT_EQ(Written(L"IMonthlyTrigger.put_DaysOfMonth"), TTexts{L"1"});
+  EXPECT_EQ(Written(L"IMonthlyTrigger.put_DaysOfMonth"), TTexts{L"-2147483647"});
   EXPECT_EQ(Written(L"IMonthlyTrigger.put_RunOnLastDayOfMonth"), TTexts{L"true"});
   EXPECT_EQ(monthly.DaysOfMonth(), 0x80000001u);
   EXPECT_TRUE(monthly.RunOnLastDayOfMonth());
-  monthly.SetDaysOfMonth(0x4);  // the last day no more
-  EXPECT_EQ(monthly.DaysOfMonth(), 0x4u);
+  const struct {
+    uint32_t Before, After;
+  } days[] = {{0x4000u, 0x80000000u}, {0x80004000u, 0x80000000u}, {0x80000000u, 0x4u}, {0x80004000u, 0x4000u}};
+  for (const auto& c : days) {
+    monthly.SetDaysOfMonth(c.Before);
+    monthly.SetDaysOfMonth(c.After);
+    EXPECT_EQ(monthly.DaysOfMonth(), c.After) << std::hex << c.Before << " to " << c.After;
+    EXPECT_EQ(monthly.RunOnLastDayOfMonth(), (c.After & 0x80000000u) != 0) << std::hex << c.After;
+  }
 
   TWinTaskTrigger& byWeekday = task->NewTrigger(ttMonthlyDow);
   byWeekday.SetWeeksOfMonth(0x12);
-  EXPECT_EQ(Written(L"IMonthlyDOWTrigger.put_WeeksOfMonth"), TTexts{L"2"});
+  EXPECT_EQ(Written(L"IMonthlyDOWTrigger.put_WeeksOfMonth"), TTexts{L"18"});
   EXPECT_EQ(byWeekday.WeeksOfMonth(), 0x12u);
-  byWeekday.SetWeeksOfMonth(0x10);  // the last week alone keeps the weeks set before
-  EXPECT_EQ(byWeekday.WeeksOfMonth(), 0x12u);
-  byWeekday.SetWeeksOfMonth(0x01);
-  EXPECT_EQ(byWeekday.WeeksOfMonth(), 0x01u);
-  EXPECT_FALSE(byWeekday.RunOnLastWeekOfMonth());
+  EXPECT_TRUE(byWeekday.RunOnLastWeekOfMonth());
+  const struct {
+    uint32_t Before, After;
+  } weeks[] = {{0x02u, 0x10u}, {0x12u, 0x10u}, {0x10u, 0x01u}, {0x1Fu, 0x04u}, {0x12u, 0x02u}};
+  for (const auto& c : weeks) {
+    byWeekday.SetWeeksOfMonth(c.Before);
+    byWeekday.SetWeeksOfMonth(c.After);
+    EXPECT_EQ(byWeekday.WeeksOfMonth(), c.After) << std::hex << c.Before << " to " << c.After;
+    EXPECT_EQ(byWeekday.RunOnLastWeekOfMonth(), (c.After & 0x10u) != 0) << std::hex << c.After;
+  }
 }
 
 TEST_F(Definitions, ANewTriggerStartsNowAndOnlyALogonTriggerTakesTheUser) {
