@@ -1,14 +1,17 @@
 #include "tasksched/SchedulePages.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include "foundation/ExtSysUtils.h"
 #include "platform/Gettext.h"
 
 namespace {
 
 constexpr uint32_t kHour = 3600, kMinute = 60;
-// The longest delay shown in seconds is just below half an hour, so that every
-// delay of fewer than 1800 seconds that is not a whole number of minutes fits.
+// The largest number each unit's box offers a delay typed there; a stored
+// delay beyond it raises the box's maximum (DelayEntry).
 constexpr std::array<int, DelayUnitCount> kDelayMax = {24, 719, 1799};
 constexpr std::array<const wchar_t*, DelayUnitCount> kDelayUnitNames = {N_(L"hour(s)"), N_(L"minute(s)"),
                                                                         N_(L"seconds(s)")};
@@ -40,12 +43,13 @@ const wchar_t* const DefaultWakeUpQuery =
     L"<QueryList><Query Id=\"0\" Path=\"System\"><Select Path=\"System\">*[System[Provider[@Name='Microsoft-"
     L"Windows-Kernel-Power'] and (EventID=107 or EventID=507)]]</Select></Query></QueryList>";
 
+// The largest unit that holds Seconds exactly, so that a stored delay comes
+// back unchanged; a delay above the unit's usual maximum raises the maximum.
 TDelayEntry DelayEntry(uint32_t Seconds) {
-  if (Seconds % kHour == 0 || Seconds >= 12 * kHour)
-    return {duHours, static_cast<int>(Seconds / kHour), kDelayMax[duHours]};
-  if (Seconds % kMinute != 0 && Seconds < 30 * kMinute)
-    return {duSeconds, static_cast<int>(Seconds), kDelayMax[duSeconds]};
-  return {duMinutes, static_cast<int>(Seconds / kMinute), kDelayMax[duMinutes]};
+  const TDelayUnit unit = Seconds % kHour == 0 ? duHours : Seconds % kMinute == 0 ? duMinutes : duSeconds;
+  const uint32_t per = unit == duHours ? kHour : unit == duMinutes ? kMinute : 1;
+  const auto value = static_cast<int>(std::min<uint32_t>(Seconds / per, INT_MAX));
+  return {unit, value, std::max(kDelayMax[static_cast<size_t>(unit)], value)};
 }
 
 TDelayEntry DelayUnitDefault(TDelayUnit Unit) {
@@ -214,6 +218,17 @@ TTriggerLoad LoadTrigger(TSchedulePages& Pages, TWinTask& Task, int I, TDateTime
   return load;
 }
 
+std::wstring ScheduleEndError(const TSchedulePages& Pages) {
+  const TWinTaskTriggerType kind = CycleTriggerType(Pages);
+  const bool event = kind == ttEvent || kind == ttLogon;
+  if (!Pages.AdvSet.UseEndDate || (event && !Pages.Activate)) return {};
+  const TDateTime start = StartOf(Pages.StartDate, Pages.StartTime);
+  if (Pages.AdvSet.EndDate > start) return {};
+  return SafeFormat(_(L"The schedule would end (%s) before it starts (%s)!\r\nPlease move the start, or the end in "
+                      "the advanced settings."),
+                    {DisplayDateTime(Pages.AdvSet.EndDate, dtpDateTime), DisplayDateTime(start, dtpDateTime)});
+}
+
 TTriggerWrite WriteTrigger(const TSchedulePages& Pages, TWinTask& Task, int I, TWinTaskTriggerType Loaded,
                            int& TriggerNr) {
   const TWinTaskTriggerType kind = CycleTriggerType(Pages);
@@ -258,10 +273,9 @@ TTriggerWrite WriteTrigger(const TSchedulePages& Pages, TWinTask& Task, int I, T
   const TDateTime start = event && !Pages.Activate ? 0 : StartOf(Pages.StartDate, Pages.StartTime);
   trigger->SetStartTime(start);
   const TAdvancedSettings& adv = Pages.AdvSet;
-  if (adv.UseEndDate)
-    trigger->SetEndTime(start >= adv.EndDate ? start + 1.0 / 1440 : adv.EndDate);
-  else
-    trigger->SetEndTime(0);
+  // The end as the page shows it; an end before the start is refused before
+  // anything is written (ScheduleEndError).
+  trigger->SetEndTime(adv.UseEndDate ? adv.EndDate : 0);
   trigger->SetStopAtDurationEnd(adv.StopEndDuration);
   if (adv.RepeatTask) {
     trigger->SetDuration(static_cast<uint32_t>(adv.MinutesDuration) * kMinute);

@@ -29,8 +29,8 @@ struct TDelayEntry {
   int Value = 0;
   int Max = 24;
 };
-// Whole hours (0 too) or 12 hours and more in hours; below half an hour and
-// not in whole minutes in seconds; the rest in minutes.
+// Whole hours (0 too) in hours, other whole minutes in minutes, the rest in
+// seconds: every delay is shown exactly, and read back unchanged.
 TDelayEntry DelayEntry(uint32_t Seconds);
 // What a change of the unit proposes: 1 hour, 1 minute or 30 seconds, with
 // the unit's maximum.
@@ -123,6 +123,10 @@ struct TTriggerLoad {
 // the defaults; Now is the start a trigger without one gets, cut to whole
 // minutes. An end boundary, also a past one, stays as the trigger holds it.
 TTriggerLoad LoadTrigger(TSchedulePages& Pages, TWinTask& Task, int I, TDateTime Now);
+
+// Why the pages cannot be written: an end that does not lie after the start
+// (a text naming both); empty when they can.
+std::wstring ScheduleEndError(const TSchedulePages& Pages);
 
 // The outcome of writing a trigger.
 enum TTriggerWrite {

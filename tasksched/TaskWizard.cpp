@@ -97,13 +97,8 @@ TNameChoice ChooseNewName(TWinTaskScheduler& Scheduler, TCvAction Action, const 
   if (!asked) return ncNew;
   for (;;) {
     if (!prompts.InputText(CenterPos, Title, _(L"Name of new scheduled task:"), Name)) return ncCancelled;
-    if (Name.empty()) {
-      prompts.ShowError(_(L"Please enter a name for the scheduled task!"));
-      continue;
-    }
-    if (!IsValidFileName(Name)) {
-      prompts.ShowError(_(L"Task Scheduler") + L"\r\n" +
-                        SafeFormat(_(L"\"%s\" contains invalid characters (%s)!"), {Name, L"* ? < > : \" / \\ |"}));
+    if (const std::wstring refused = TaskNameError(Name); !refused.empty()) {
+      prompts.ShowError(refused);
       continue;
     }
     // Registration creates or updates: a name typed that is taken would
@@ -180,6 +175,28 @@ std::wstring FollowedProgramPath(const std::wstring& Old, const std::wstring& Pr
   return QuoteIfNeeded(JoinPath(folder, ExtractFileName(old)), L" ");
 }
 
+std::wstring TaskNameError(const std::wstring& Name) {
+  if (Name.empty()) return _(L"Please enter a name for the scheduled task!");
+  if (!IsValidFileName(Name) || Name.find(L'\\') != std::wstring::npos)
+    return _(L"Task Scheduler") + L"\r\n" +
+           SafeFormat(_(L"\"%s\" contains invalid characters (%s)!"), {Name, L"* ? < > : \" / \\ |"});
+  if (Name.front() == L' ' || Name.back() == L' ' || Name == L"." || Name == L"..")
+    return _(L"Task Scheduler") + L"\r\n" +
+           SafeFormat(_(L"\"%s\" cannot be a task name: it must not begin or end with a blank, nor be \".\" or "
+                        "\"..\"!"),
+                      {Name});
+  return {};
+}
+
+void WriteTaskAction(TWinTaskAction& Action, const std::wstring& ProgramPath, const std::wstring& WorkDir,
+                     const std::wstring& Arguments) {
+  Action.SetExecPath(FollowedProgramPath(Action.ExecPath(), ProgramPath));
+  // Unquoted, blanks and all: the service takes a quoted folder for an
+  // invalid one, and the task would never start.
+  Action.SetWorkingDirectory(WorkDir);
+  Action.SetArguments(Arguments);
+}
+
 bool IsRetryableError(uint32_t ErrorCode) {
   const uint32_t low = ErrorCode & 0xFFFF;
   return (low >= kLogonFailure && low <= kNoneMapped) || low == ERROR_INVALID_PARAMETER;
@@ -223,6 +240,8 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
   Form.PrepareRun(values);
 
   TOpenedTask opened;
+  // The name a launcher task had before the user renamed it.
+  std::wstring renamedFrom;
   bool retry = Call.Retry;
   bool isNew = Call.Index < 0;
   State.ArgumentText.clear();
@@ -239,13 +258,28 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
         if (exec >= 0) {
           TWinTaskAction& action = opened.Task->Actions(exec);
           std::wstring name = opened.Name, arguments = action.Arguments();
-          if (!prompts.LaunchOptions(_(L"Edit Windows Scheduled Task"), _(L"Name of task:"), false, Call.Options, name,
-                                     arguments, _(L"Next"))) {
+          // A name the service refuses is asked again before anything is
+          // registered; one another task holds is replaced only when the user
+          // says so.
+          for (;;) {
+            if (!prompts.LaunchOptions(_(L"Edit Windows Scheduled Task"), _(L"Name of task:"), false, Call.Options,
+                                       name, arguments, _(L"Next"))) {
+              TaskNr = index;
+              TriggerNr = 0;
+              return mrCancel;
+            }
+            const std::wstring refused = TaskNameError(name);
+            if (refused.empty()) break;
+            prompts.ShowError(refused);
+          }
+          if (!SameText(name, opened.Name) && Scheduler->TaskFolder()->IndexOfTask(name) >= 0 &&
+              !prompts.Confirm(SafeFormat(_(L"Task \"%s\" already exists - replace it?"), {name}))) {
             TaskNr = index;
             TriggerNr = 0;
             return mrCancel;
           }
           action.SetArguments(arguments);
+          renamedFrom = opened.Name;
           opened.Name = name;
         }
       }
@@ -366,9 +400,23 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
   if (!Form.ShowPages(values)) return mrCancel;
 
   TSchedulePages& pages = values.Pages;
+  TWinTaskFolder& folder = *Scheduler->TaskFolder();
+  // What the service holds is read again, so that a further call starts from
+  // it rather than from the half-edited definition.
+  auto reread = [&] {
+    if (!opened.Owned) folder.Refresh();
+  };
+  if (const std::wstring refused = ScheduleEndError(pages); !refused.empty()) {
+    prompts.ShowError(refused);
+    reread();
+    return mrCancel;
+  }
   task.SetDescription(pages.Description);
   task.SetUserData(TaskDataValue(values.CvAction, Call.Task));
   task.SetLogonType(pages.LoggedOnUser ? ltToken : ltPassword);
+  // The account the page shows: a task run with the logged-on user's token
+  // gets no account from the registration, only from its principal.
+  task.SetUserId(pages.LoggedOnUser && pages.UserName.empty() ? Host.SamUserName : pages.UserName);
   task.SetHighestRunLevel(pages.HighestRunLevel);
   TWinTaskSettings& settings = task.Settings();
   settings.SetRunIfMissed(pages.AdvSet.ReRun);
@@ -376,17 +424,9 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
   settings.SetStopOnBatteries(pages.AdvSet.StopBattery);
   settings.SetWakeToRun(pages.AdvSet.WakeUp);
   settings.SetRunOnlyIfNetwork(pages.AdvSet.NetworkOnly);
-  TWinTaskAction& action = task.Actions(task.IndexOfNextExecAction(0));
-  action.SetExecPath(FollowedProgramPath(action.ExecPath(), Host.ProgramPath));
-  action.SetWorkingDirectory(QuoteIfNeeded(values.WorkDir, L" "));
-  action.SetArguments(values.ShowProgPage ? Form.CommandLine() : State.ArgumentText);
+  WriteTaskAction(task.Actions(task.IndexOfNextExecAction(0)), Host.ProgramPath, values.WorkDir,
+                  values.ShowProgPage ? Form.CommandLine() : State.ArgumentText);
 
-  TWinTaskFolder& folder = *Scheduler->TaskFolder();
-  // What the service holds is read again, so that a further call starts from
-  // it rather than from the half-edited definition.
-  auto reread = [&] {
-    if (!opened.Owned) folder.Refresh();
-  };
   int written = -1;
   try {
     if (WriteTrigger(pages, task, opened.Trigger, State.Loaded, written) == twDeleteFailed) {
@@ -403,6 +443,15 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
   const int index = folder.RegisterTask(opened.Name, task, pages.UserName, pages.Password);
   if (index >= 0) {
     TaskNr = index;
+    // A renamed task is registered under its new name first; only then does
+    // the old one go, so that a failure leaves the schedule as it was.
+    if (!renamedFrom.empty() && !SameText(renamedFrom, opened.Name)) {
+      if (!folder.DeleteTask(renamedFrom))
+        prompts.ShowError(SafeFormat(_(L"The task was saved as \"%s\", but the task \"%s\" could not be deleted!"),
+                                     {opened.Name, renamedFrom}) +
+                          L"\r\n" + ErrorText(folder.ErrorCode(), folder.ErrorMessage()));
+      TaskNr = folder.IndexOfTask(opened.Name);
+    }
     return mrOk;
   }
   const uint32_t code = folder.ErrorCode();

@@ -48,6 +48,15 @@ TNewTaskText NewTaskText(TCvAction Action, const std::wstring& Path, const std::
 // folder (without regard to case), else the running program's folder with
 // Old's file name; quoted when it holds a blank.
 std::wstring FollowedProgramPath(const std::wstring& Old, const std::wstring& ProgramPath);
+// Why the service would refuse Name as a task's name (empty; a character
+// of * ? < > : " / \ | or a control character; a blank at either end; "."
+// or ".."), as the text shown to the user; empty for a name it takes.
+std::wstring TaskNameError(const std::wstring& Name);
+// Writes what a saved task's program action runs: the program followed to
+// ProgramPath's folder, the start-in folder as it is (unquoted, also with
+// blanks) and the command line.
+void WriteTaskAction(TWinTaskAction& Action, const std::wstring& ProgramPath, const std::wstring& WorkDir,
+                     const std::wstring& Arguments);
 // Registration errors after which the caller may call again: a logon error
 // (1326 to 1332) or an invalid parameter (87) in the low 16 bits.
 bool IsRetryableError(uint32_t ErrorCode);

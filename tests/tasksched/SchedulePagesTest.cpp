@@ -4,6 +4,7 @@
 // and start boundaries, and a change of kind.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "tasksched/SchedulePages.h"
@@ -256,8 +257,9 @@ TEST_F(SchedulePages, DelaysShowInTheUnitThatFitsAndReadBackWhole) {
     int Value, Max;
   } cases[] = {
       {0, duHours, 0, 24},           {90, duSeconds, 90, 1799},     {120, duMinutes, 2, 719},
-      {1800, duMinutes, 30, 719},    {7200, duHours, 2, 24},        {45000, duHours, 12, 24},
-      {1000, duSeconds, 1000, 1799}, {1799, duSeconds, 1799, 1799}, {1830, duMinutes, 30, 719},
+      {1800, duMinutes, 30, 719},    {7200, duHours, 2, 24},        {45000, duMinutes, 750, 750},
+      {1000, duSeconds, 1000, 1799}, {1799, duSeconds, 1799, 1799}, {1830, duSeconds, 1830, 1830},
+      {43260, duMinutes, 721, 721},  {90000, duHours, 25, 25},      {3601, duSeconds, 3601, 3601},
   };
   for (const auto& c : cases) {
     const TDelayEntry entry = DelayEntry(c.Seconds);
@@ -266,10 +268,7 @@ TEST_F(SchedulePages, DelaysShowInTheUnitThatFitsAndReadBackWhole) {
     EXPECT_EQ(entry.Max, c.Max) << c.Seconds;
     // What is shown fits the box, so loading and saving keeps the delay.
     EXPECT_LE(entry.Value, entry.Max) << c.Seconds;
-    // From 12 hours on only whole hours are shown.
-    if (c.Seconds < 43200 && (c.Seconds % 60 == 0 || c.Seconds < 1800)) {
-      EXPECT_EQ(DelaySeconds(true, entry), c.Seconds) << c.Seconds;
-    }
+    EXPECT_EQ(DelaySeconds(true, entry), c.Seconds) << c.Seconds;
     EXPECT_EQ(DelaySeconds(false, entry), 0u) << c.Seconds;
   }
   EXPECT_EQ(DelayHint(duMinutes), L"Number of minute(s)");
@@ -345,7 +344,10 @@ TEST_F(SchedulePages, EmptyChoicesFallBack) {
          p.Cycle = ckMonthly;
          p.MonthDays = 0x80000000u;
        },
-       [](const fake::TTriggerData& t) { EXPECT_TRUE(t.RunOnLastDayOfMonth); }},
+       [](const fake::TTriggerData& t) {
+         EXPECT_TRUE(t.RunOnLastDayOfMonth);
+         EXPECT_EQ(t.DaysOfMonth, static_cast<LONG>(0x80000000u));
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -359,31 +361,54 @@ TEST_F(SchedulePages, EmptyChoicesFallBack) {
   }
 }
 
-TEST_F(SchedulePages, StartDropsSecondsAndAnEndNotAfterItMovesOneMinuteOn) {
+TEST_F(SchedulePages, StartDropsSecondsAndAnEndNotAfterItIsRefused) {
   const struct {
     const char* Name;
+    TCycleKind Cycle;
+    bool Activate;
     TDateTime Start, End;
-    const wchar_t *StartBoundary, *EndBoundary;
+    bool Refused;
   } cases[] = {
-      {"seconds dropped", At(2026, 4, 2, 8, 30, 45), At(2026, 6, 1), L"2026-04-02T08:30:00", L"2026-06-01T00:00:00"},
-      {"end equal to the start", At(2026, 4, 2, 8, 30), At(2026, 4, 2, 8, 30), L"2026-04-02T08:30:00",
-       L"2026-04-02T08:31:00"},
-      {"end before the start", At(2026, 4, 2, 8, 30), At(2026, 1, 1), L"2026-04-02T08:30:00", L"2026-04-02T08:31:00"},
-      {"end at the start's minute, seconds dropped from the start", At(2026, 4, 2, 8, 30, 50), At(2026, 4, 2, 8, 30),
-       L"2026-04-02T08:30:00", L"2026-04-02T08:31:00"},
+      {"end after the start", ckDaily, true, At(2026, 4, 2, 8, 30, 45), At(2026, 6, 1), false},
+      {"end equal to the start", ckDaily, true, At(2026, 4, 2, 8, 30), At(2026, 4, 2, 8, 30), true},
+      {"end before the start", ckMonthly, true, At(2026, 4, 2, 8, 30), At(2026, 1, 1), true},
+      {"end at the start's minute, seconds dropped from the start", ckOneTime, true, At(2026, 4, 2, 8, 30, 50),
+       At(2026, 4, 2, 8, 30), true},
+      {"an event without a start has nothing to end before", ckWakeUp, false, At(2026, 4, 2, 8, 30), At(2026, 1, 1),
+       false},
   };
   for (const auto& c : cases) {
     TSchedulePages pages;
     SetScheduleDefaults(pages, c.Start);
+    pages.Cycle = c.Cycle;
+    pages.Activate = c.Activate;
     pages.AdvSet.UseEndDate = true;
     pages.AdvSet.EndDate = c.End;
-    auto task = NewTask();
-    int triggerNr = -1;
-    WriteTrigger(pages, *task, -1, ttDaily, triggerNr);
-    Register(*task);
-    EXPECT_EQ(Stored().StartBoundary, c.StartBoundary) << c.Name;
-    EXPECT_EQ(Stored().EndBoundary, c.EndBoundary) << c.Name;
+    const std::wstring refused = ScheduleEndError(pages);
+    if (!c.Refused) {
+      EXPECT_EQ(refused, L"") << c.Name;
+      continue;
+    }
+    const TDateTime minute = std::floor(c.Start * 1440 + 1e-6) / 1440;
+    EXPECT_EQ(refused, L"The schedule would end (" + DisplayDateTime(c.End, dtpDateTime) + L") before it starts (" +
+                           DisplayDateTime(minute, dtpDateTime) +
+                           L")!\r\nPlease move the start, or the end in the advanced settings.")
+        << c.Name;
+    pages.AdvSet.UseEndDate = false;
+    EXPECT_EQ(ScheduleEndError(pages), L"") << c.Name;
   }
+
+  // What is written: the start without its seconds, the end as it is.
+  TSchedulePages pages;
+  SetScheduleDefaults(pages, At(2026, 4, 2, 8, 30, 45));
+  pages.AdvSet.UseEndDate = true;
+  pages.AdvSet.EndDate = At(2026, 6, 1);
+  auto task = NewTask();
+  int triggerNr = -1;
+  WriteTrigger(pages, *task, -1, ttDaily, triggerNr);
+  Register(*task);
+  EXPECT_EQ(Stored().StartBoundary, L"2026-04-02T08:30:00");
+  EXPECT_EQ(Stored().EndBoundary, L"2026-06-01T00:00:00");
 }
 
 TEST_F(SchedulePages, ChangingTheKindReplacesTheTriggerAtTheEnd) {

@@ -12,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+
+#include "foundation/PathUtils.h"
+#include "foundation/WinApiUtils.h"
+#include "tasksched/EngineOptions.h"
 
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
@@ -230,7 +235,7 @@ TEST_F(TaskSchedDlg, ALoadedTriggerIsShownOnItsPage) {
   EXPECT_EQ(FDialog->edPwd.Text(), L"");
   const fake::TTriggerData& t = *Stored(L"CorvaneMail-Default")->Definition->Triggers.at(0);
   EXPECT_EQ(t.StartBoundary, L"2026-04-02T08:30:00");
-  EXPECT_EQ(t.WeeksOfMonth, 2);
+  EXPECT_EQ(t.WeeksOfMonth, 2 | 16);  // the last week is bit 4 of the documented mask
   EXPECT_TRUE(t.RunOnLastWeekOfMonth);
   EXPECT_EQ(t.DaysOfWeek, 1);
   const auto calls = Fake.CallsOf(L"ITaskFolder.RegisterTaskDefinition");
@@ -304,6 +309,249 @@ TEST_F(TaskSchedDlg, PicturesOfEveryPage) {
         FDialog->Execute({.Index = -1, .Action = paBackup, .Path = folder, .Task = folder + L"\\daily.buj"}).Result,
         mrCancel);
   });
+}
+
+// Everything a registered definition holds that the wizard could change, as
+// one text to compare: principal, settings, triggers, actions.
+std::wstring Describe(const fake::TDefinitionData& D) {
+  std::wostringstream s;
+  s << L"description " << D.Description << L"; data " << D.Data << L"; author " << D.Author << L"; date " << D.Date
+    << L"\nprincipal " << D.UserId << L" logon " << D.LogonType << L" level " << D.RunLevel << L" group " << D.GroupId
+    << L"\nsettings demand " << D.AllowDemandStart << L" battery stop " << D.StopIfGoingOnBatteries << L" no start "
+    << D.DisallowStartIfOnBatteries << L" hard " << D.AllowHardTerminate << L" missed " << D.StartWhenAvailable
+    << L" network " << D.RunOnlyIfNetworkAvailable << L" enabled " << D.Enabled << L" hidden " << D.Hidden << L" idle "
+    << D.RunOnlyIfIdle << L" wake " << D.WakeToRun << L" restart " << D.RestartInterval << L"/" << D.RestartCount
+    << L" limit " << D.ExecutionTimeLimit << L" delete " << D.DeleteExpiredTaskAfter << L" priority " << D.Priority
+    << L" instances " << D.MultipleInstances << L" compatibility " << D.Compatibility;
+  for (const auto& t : D.Triggers)
+    s << L"\ntrigger " << t->Type << L" id " << t->Id << L" start " << t->StartBoundary << L" end " << t->EndBoundary
+      << L" enabled " << t->Enabled << L" limit " << t->ExecutionTimeLimit << L" repeat " << t->Interval << L"/"
+      << t->Duration << L" stop " << t->StopAtDurationEnd << L" delay " << t->Delay << L" random " << t->RandomDelay
+      << L" user " << t->UserId << L" query " << t->Subscription << L" days " << t->DaysInterval << L" weekdays "
+      << t->DaysOfWeek << L" weeks " << t->WeeksInterval << L" weeks of month " << t->WeeksOfMonth << L" last week "
+      << t->RunOnLastWeekOfMonth << L" days of month " << t->DaysOfMonth << L" last day " << t->RunOnLastDayOfMonth
+      << L" months " << t->MonthsOfYear;
+  for (const auto& a : D.Actions)
+    s << L"\naction " << a->Type << L" path " << a->Path << L" arguments " << a->Arguments << L" start in "
+      << a->WorkingDirectory;
+  return s.str();
+}
+
+// One stored task of the round-trip tables: what it runs, and its trigger.
+struct TStoredTask {
+  const char* Name;
+  TCvAction Action;
+  std::wstring Arguments;
+  fake::TTriggerData Trigger;
+  std::wstring WorkDir = L"";
+};
+
+class TaskSchedDlgRoundTrip : public TaskSchedDlg {
+public:
+  // The task as the wizard registered it, in the root folder.
+  fake::TDefinitionData& Store(const TStoredTask& Row) {
+    Fake.Folder(L"\\")->Tasks.clear();
+    auto task = std::make_shared<fake::TTaskData>();
+    task->Name = Name(Row.Action);
+    auto d = std::make_shared<fake::TDefinitionData>();
+    d->Description = L"Saved before";
+    d->Author = L"anna";
+    d->Date = L"2026-03-01T10:00:00";
+    d->Data = TaskDataValue(Row.Action, Target(Row.Action));
+    d->LogonType = TASK_LOGON_INTERACTIVE_TOKEN;
+    d->UserId = GetSamUserName();
+    d->StartWhenAvailable = true;
+    d->Triggers.push_back(std::make_shared<fake::TTriggerData>(Row.Trigger));
+    auto action = std::make_shared<fake::TActionData>();
+    // The program beside the running one: the wizard keeps the path as it is.
+    action->Path = ExtractFilePath(CurrentWizardHost().ProgramPath) + L"CorvaneSchedule.exe";
+    action->Arguments = Row.Arguments;
+    action->WorkingDirectory = Row.WorkDir;
+    d->Actions.push_back(action);
+    task->Definition = d;
+    Fake.Folder(L"\\")->Tasks.push_back(task);
+    FScheduler->Refresh();
+    Fake.ClearCalls();
+    Prompts.Asked.clear();
+    return *d;
+  }
+  static std::wstring Name(TCvAction Action) {
+    return Action == paSchedule ? L"Schedule-Plan" : L"CorvaneMail-Default";
+  }
+  static std::wstring Target(TCvAction Action) { return Action == paSchedule ? L"Plan" : L"Default"; }
+  // Opens the stored task in the wizard, lets Edit change what it shows
+  // first, goes on to the account page and presses Done once; a wizard that
+  // stays open then ends with Cancel.
+  TModalResult Open(const TStoredTask& Row, std::function<void(TTaskScheduleDialog&)> Edit = nullptr) {
+    OnWizard([&](TTaskScheduleDialog& D) {
+      if (Edit) Edit(D);
+      for (int page = 0; page < 3 && FormDriver::ActivePage(D.pcSteps) != &D.tsUser; ++page)
+        FormDriver::Click(D.btnNext);
+      EXPECT_EQ(FormDriver::ActivePage(D.pcSteps), &D.tsUser);
+      FormDriver::Click(D.btnNext);
+    });
+    return FDialog->Execute({.Index = 1, .Action = Row.Action, .Path = L"C:\\Jobs", .Task = Target(Row.Action)}).Result;
+  }
+  // A schedule task's command line as the settings page writes it.
+  static std::wstring ScheduleLine(bool Hide, const std::wstring& UserOptions) {
+    TEngineOptions options;
+    options.CvAction = paSchedule;
+    options.Path = L"C:\\Jobs\\";
+    options.Tasks = L"Plan";
+    options.Hide = Hide;
+    options.UserOptions = UserOptions;
+    return TaskArguments(options);
+  }
+};
+
+fake::TTriggerData Trigger(TASK_TRIGGER_TYPE2 Type, std::function<void(fake::TTriggerData&)> Set = nullptr) {
+  fake::TTriggerData t;
+  t.Type = Type;
+  t.StartBoundary = L"2026-04-02T08:30:00";
+  t.MonthsOfYear = Type == TASK_TRIGGER_MONTHLY || Type == TASK_TRIGGER_MONTHLYDOW ? 0xFFF : 0;
+  t.DaysOfWeek = Type == TASK_TRIGGER_MONTHLYDOW ? 2 : 0;
+  if (Set) Set(t);
+  return t;
+}
+
+const TStoredTask kRoundTrips[] = {
+    {"monthly by weekday, last week alone", paCorvaneMail, L"/profile:Default",
+     Trigger(TASK_TRIGGER_MONTHLYDOW,
+             [](fake::TTriggerData& t) {
+               t.WeeksOfMonth = 0x10;
+               t.RunOnLastWeekOfMonth = true;
+             })},
+    {"monthly by weekday, second and last week", paCorvaneMail, L"/profile:Default",
+     Trigger(TASK_TRIGGER_MONTHLYDOW,
+             [](fake::TTriggerData& t) {
+               t.WeeksOfMonth = 0x12;
+               t.RunOnLastWeekOfMonth = true;
+             })},
+    {"monthly by day, last day alone", paCorvaneMail, L"/profile:Default",
+     Trigger(TASK_TRIGGER_MONTHLY,
+             [](fake::TTriggerData& t) {
+               t.DaysOfMonth = static_cast<LONG>(0x80000000u);
+               t.RunOnLastDayOfMonth = true;
+             })},
+    {"monthly by day, 15th and last day", paCorvaneMail, L"/profile:Default",
+     Trigger(TASK_TRIGGER_MONTHLY,
+             [](fake::TTriggerData& t) {
+               t.DaysOfMonth = static_cast<LONG>(0x80004000u);
+               t.RunOnLastDayOfMonth = true;
+             })},
+    {"daily, every 90 minutes indefinitely", paCorvaneMail, L"/profile:Default",
+     Trigger(TASK_TRIGGER_DAILY, [](fake::TTriggerData& t) { t.Interval = L"PT1H30M"; })},
+    {"one time, random delay of 45000 s", paCorvaneMail, L"/profile:Default",
+     Trigger(TASK_TRIGGER_TIME, [](fake::TTriggerData& t) { t.RandomDelay = L"PT12H30M"; })},
+    {"CorvaneMail without /hide", paCorvaneMail, L"/profile:Default /prompt:quiet", Trigger(TASK_TRIGGER_DAILY)},
+    {"schedule without /hide", paSchedule, L"", Trigger(TASK_TRIGGER_DAILY)},
+    {"a user switch with quotes beside /logx:1", paSchedule, L"", Trigger(TASK_TRIGGER_DAILY)},
+    {"an end in the past", paCorvaneMail, L"/profile:Default",
+     Trigger(TASK_TRIGGER_DAILY,
+             [](fake::TTriggerData& t) {
+               t.StartBoundary = L"2020-01-01T06:00:00";
+               t.EndBoundary = L"2021-01-01T06:00:00";
+             })},
+    {"start-in with blanks", paCorvaneMail, L"/profile:Default", Trigger(TASK_TRIGGER_DAILY),
+     L"C:\\Program Files\\Corvane"},
+};
+
+TStoredTask RowWithLine(TStoredTask Row) {
+  if (std::string(Row.Name) == "schedule without /hide")
+    Row.Arguments = TaskSchedDlgRoundTrip::ScheduleLine(false, L"");
+  if (std::string(Row.Name) == "a user switch with quotes beside /logx:1")
+    Row.Arguments = TaskSchedDlgRoundTrip::ScheduleLine(true, L"/logx:1 /x:\"a b\"");
+  return Row;
+}
+
+// Opened in the wizard and saved without touching anything, every stored
+// task is registered again field for field as it was.
+TEST_F(TaskSchedDlgRoundTrip, OkWithoutAChangeRegistersTheSameDefinition) {
+  for (const TStoredTask& stored : kRoundTrips) {
+    const TStoredTask row = RowWithLine(stored);
+    SCOPED_TRACE(row.Name);
+    const std::wstring before = Describe(Store(row));
+    EXPECT_EQ(Open(row), mrOk);
+    EXPECT_TRUE(Prompts.Asked.empty()) << (Prompts.Asked.empty() ? L"" : Prompts.Asked[0].Text);
+    ASSERT_EQ(Fake.CallsOf(L"ITaskFolder.RegisterTaskDefinition").size(), 1u);
+    const fake::TTaskData* task = Stored(Name(row.Action));
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(Describe(*task->Definition), before);
+  }
+}
+
+// The same with one edit each: what the page then shows is what the
+// registered task holds, nothing kept from before.
+TEST_F(TaskSchedDlgRoundTrip, OneEditRegistersWhatThePageShows) {
+  const struct {
+    TStoredTask Row;
+    std::function<void(TTaskScheduleDialog&)> Edit;
+    std::function<void(fake::TDefinitionData&)> Expect;  // on the stored definition; none: nothing registered
+    std::wstring Error = L"";
+  } cases[] = {
+      {{"second week to the last alone", paCorvaneMail, L"/profile:Default",
+        Trigger(TASK_TRIGGER_MONTHLYDOW, [](fake::TTriggerData& t) { t.WeeksOfMonth = 0x02; })},
+       [](TTaskScheduleDialog& D) { D.ccMonthStart.SetSelected(0x10); },
+       [](fake::TDefinitionData& d) {
+         d.Triggers[0]->WeeksOfMonth = 0x10;
+         d.Triggers[0]->RunOnLastWeekOfMonth = true;
+       }},
+      {{"second and last week to the last alone", paCorvaneMail, L"/profile:Default",
+        Trigger(TASK_TRIGGER_MONTHLYDOW,
+                [](fake::TTriggerData& t) {
+                  t.WeeksOfMonth = 0x12;
+                  t.RunOnLastWeekOfMonth = true;
+                })},
+       [](TTaskScheduleDialog& D) { D.ccMonthStart.SetSelected(0x10); },
+       [](fake::TDefinitionData& d) { d.Triggers[0]->WeeksOfMonth = 0x10; }},
+      {{"day 15 to the last alone", paCorvaneMail, L"/profile:Default",
+        Trigger(TASK_TRIGGER_MONTHLY, [](fake::TTriggerData& t) { t.DaysOfMonth = 0x4000; })},
+       [](TTaskScheduleDialog& D) { D.ccMonthDays.SetSelected(0x80000000u); },
+       [](fake::TDefinitionData& d) {
+         d.Triggers[0]->DaysOfMonth = static_cast<LONG>(0x80000000u);
+         d.Triggers[0]->RunOnLastDayOfMonth = true;
+       }},
+      {{"another account to the logged-on user", paCorvaneMail, L"/profile:Default", Trigger(TASK_TRIGGER_DAILY)},
+       [](TTaskScheduleDialog& D) {
+         FormDriver::Click(D.btnNext);
+         FormDriver::Click(D.rbLoggedUser);
+       },
+       [](fake::TDefinitionData& d) {
+         d.LogonType = TASK_LOGON_INTERACTIVE_TOKEN;
+         d.UserId = GetSamUserName();
+       }},
+      {{"a start moved past an expired end", paCorvaneMail, L"/profile:Default",
+        Trigger(TASK_TRIGGER_DAILY,
+                [](fake::TTriggerData& t) {
+                  t.StartBoundary = L"2020-01-01T06:00:00";
+                  t.EndBoundary = L"2021-01-01T06:00:00";
+                })},
+       [](TTaskScheduleDialog& D) { FormDriver::SetDate(D.dpDaily, tasktest::At(2026, 4, 2)); },
+       nullptr,
+       L"The schedule would end (" + DisplayDateTime(tasktest::At(2021, 1, 1, 6, 0), dtpDateTime) +
+           L") before it starts (" + DisplayDateTime(tasktest::At(2026, 4, 2, 6, 0), dtpDateTime) +
+           L")!\r\nPlease move the start, or the end in the advanced settings."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row.Name);
+    fake::TDefinitionData& stored = Store(c.Row);
+    if (std::string(c.Row.Name) == "another account to the logged-on user") {
+      stored.LogonType = TASK_LOGON_PASSWORD;
+      stored.UserId = L"PC\\bob";
+      FScheduler->Refresh();
+    }
+    auto expected = stored.Clone();
+    EXPECT_EQ(Open(c.Row, c.Edit), c.Expect ? mrOk : mrCancel);
+    if (!c.Expect) {
+      ASSERT_EQ(Prompts.Kinds(), std::vector<std::wstring>{L"error"});
+      EXPECT_EQ(Prompts.Asked[0].Text, c.Error);
+      EXPECT_EQ(Fake.CallsOf(L"ITaskFolder.RegisterTaskDefinition").size(), 0u);
+      EXPECT_EQ(Describe(*Stored(Name(c.Row.Action))->Definition), Describe(*expected));
+      continue;
+    }
+    c.Expect(*expected);
+    EXPECT_EQ(Describe(*Stored(Name(c.Row.Action))->Definition), Describe(*expected));
+  }
 }
 
 }  // namespace

@@ -10,13 +10,17 @@
 // kind but the daily one, the repetition pattern, the idle settings, the
 // task's Data, the principal, the collections' Count, Item and Remove, Run
 // and Stop, the run data (NextRunTime, LastTaskResult), registration under
-// another account, and the stored definition's triggers and actions.
+// another account, and the stored definition's triggers and actions (so the
+// start-in folder the wizard writes is read back from the definition it
+// wrote, before and after registration; read from the stored task only
+// where Wine keeps the action).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/ComObj.h"
 #include "platform/Handles.h"
+#include "tasksched/TaskWizard.h"
 #include "tasksched/WinTask.h"
 
 namespace {
@@ -156,6 +160,50 @@ TEST_F(WineTaskScheduler, AFolderAndATaskMadeListedAndDeleted) {
   EXPECT_TRUE(scheduler->TaskFolder()->DeleteFolder(FName) || RefreshGap(*scheduler->TaskFolder()))
       << scheduler->TaskFolder()->ErrorMessage();
   EXPECT_FALSE(FolderExists());
+}
+
+// The start-in folder as the wizard writes it, through Wine's own service:
+// unquoted, blanks and all (the service takes a quoted folder for an invalid
+// one).
+TEST_F(WineTaskScheduler, TheStartInFolderIsWrittenUnquoted) {
+  std::unique_ptr<TWinTaskScheduler> scheduler;
+  InitWinTaskScheduler(scheduler);
+  ASSERT_TRUE(scheduler);
+  const std::wstring folder = L"C:\\Program Files\\Corvane";
+  auto task = scheduler->NewTask();
+  task->NewTrigger(ttDaily).SetDaysInterval(1);
+  TWinTaskAction& action = task->NewAction(taExec);
+  action.SetExecPath(folder + L"\\CorvaneMail.exe");
+  WriteTaskAction(action, folder + L"\\CorvaneMail.exe", folder, L"/profile:Default");
+  EXPECT_EQ(action.WorkingDirectory(), folder);
+  EXPECT_EQ(action.ExecPath(), folder + L"\\CorvaneMail.exe");
+  EXPECT_EQ(action.Arguments(), L"/profile:Default");
+
+  TComPtr<ITaskFolder> created;
+  ASSERT_EQ(FRawRoot->CreateFolder(TBStr(FName).Get(), TVariant(std::wstring()).Get(), &created), S_OK);
+  TComPtr<IRegisteredTask> registered;
+  ASSERT_EQ(FRawRoot->RegisterTaskDefinition(TBStr(L"\\" + FName + L"\\Smoke").Get(), task->Definition().Get(),
+                                             TASK_CREATE_OR_UPDATE, TVariant(std::wstring()).Get(),
+                                             TVariant(std::wstring()).Get(), TASK_LOGON_INTERACTIVE_TOKEN,
+                                             TVariant(std::wstring()).Get(), &registered),
+            S_OK);
+  // The definition registered still holds the folder as written.
+  EXPECT_EQ(action.WorkingDirectory(), folder);
+
+  // The stored task: Wine loses its actions (and cannot count them); where
+  // it keeps one, it holds the folder unquoted too.
+  TComPtr<ITaskDefinition> stored;
+  ASSERT_EQ(registered->get_Definition(&stored), S_OK);
+  TComPtr<IActionCollection> actions;
+  TComPtr<IAction> first;
+  if (SUCCEEDED(stored->get_Actions(&actions)) && SUCCEEDED(actions->get_Item(1, &first)) && first) {
+    TComPtr<IExecAction> exec;
+    ASSERT_EQ(first.As(exec), S_OK);
+    TBStr read;
+    ASSERT_EQ(exec->get_WorkingDirectory(&read), S_OK);
+    EXPECT_EQ(read.Text(), folder);
+  }
+  EXPECT_TRUE(TaskExists());
 }
 
 }  // namespace

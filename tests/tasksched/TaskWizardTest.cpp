@@ -3,6 +3,7 @@
 // new tasks, what is registered, and what is not after a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -81,6 +82,10 @@ public:
     OnLaunchOptions = [this](std::wstring& AName, std::wstring& CmdLine) {
       Proposed.push_back(AName + L" | " + CmdLine);
       if (!LauncherOk) return false;
+      if (!LauncherNames.empty()) {
+        LauncherName = LauncherNames.front();
+        LauncherNames.pop_front();
+      }
       AName = LauncherName;
       CmdLine = LauncherArguments;
       return true;
@@ -111,6 +116,8 @@ public:
   std::deque<std::wstring> Names;
   TTexts Proposed;
   bool LauncherOk = false;
+  // The names the launcher's dialog gives, one per call; then LauncherName.
+  std::deque<std::wstring> LauncherNames;
   std::wstring LauncherName, LauncherArguments;
 };
 
@@ -506,6 +513,10 @@ TEST_F(TaskWizard, APickedLauncherTaskTakesTheOptionsDialogsCommandLine) {
   ASSERT_NE(task, nullptr);
   EXPECT_EQ(task->Definition->Actions[0]->Arguments, L"/group:Home");
   EXPECT_EQ(task->Definition->Data, L"Starter-Plan");
+  // Renamed: the old task is gone, so the groups do not run twice.
+  EXPECT_EQ(Stored(L"Starter-Office"), nullptr);
+  EXPECT_EQ(Fake.Folder(L"\\")->Tasks.size(), 1u);
+  EXPECT_EQ(TaskNr, 0);
 
   // Cancel there ends with the chosen index.
   Dialogs.LauncherOk = false;
@@ -541,6 +552,194 @@ TEST_F(TaskWizard, ADefinitionFromAFileWithoutTriggersGetsANewOne) {
   ASSERT_NE(task, nullptr);
   ASSERT_EQ(task->Definition->Triggers.size(), 1u);
   EXPECT_EQ(task->Definition->Triggers[0]->Type, TASK_TRIGGER_DAILY);
+}
+
+// A launcher task renamed in the options dialog: registered under the new
+// name, with the triggers it had, and the old task deleted only then; a name
+// another task holds is replaced only after Yes, a name the service refuses
+// is asked again before anything is registered.
+TEST_F(TaskWizard, ARenamedLauncherTaskIsOneTaskUnderItsNewName) {
+  const struct {
+    const char* Name;
+    bool HomeTaken;
+    std::deque<std::wstring> Names;
+    std::deque<bool> Confirms;
+    TModalResult Result;
+    TTexts Tasks;  // afterwards, in the folder's order
+    TTexts Asked;
+  } cases[] = {
+      {"renamed", false, {L"Starter-Home"}, {}, mrOk, {L"Starter-Home"}, {L"launcher", L"launcher"}},
+      {"case only", false, {L"starter-office"}, {}, mrOk, {L"Starter-Office"}, {L"launcher", L"launcher"}},
+      {"onto another task, No",
+       true,
+       {L"Starter-Home"},
+       {false},
+       mrCancel,
+       {L"Starter-Office", L"Starter-Home"},
+       {L"launcher", L"launcher", L"confirm: Task \"Starter-Home\" already exists - replace it?"}},
+      {"onto another task, Yes",
+       true,
+       {L"Starter-Home"},
+       {true},
+       mrOk,
+       {L"Starter-Home"},
+       {L"launcher", L"launcher", L"confirm: Task \"Starter-Home\" already exists - replace it?"}},
+      {"refused names asked again",
+       false,
+       {L"Starter:Home", L" Starter-Home", L"..", L"Starter-Home"},
+       {},
+       mrOk,
+       {L"Starter-Home"},
+       {L"launcher", L"launcher",
+        L"error: Task Scheduler\r\n\"Starter:Home\" contains invalid characters (* ? < > : \" / \\ |)!", L"launcher",
+        L"error: Task Scheduler\r\n\" Starter-Home\" cannot be a task name: it must not begin or end with a blank, "
+        L"nor be \".\" or \"..\"!",
+        L"launcher",
+        L"error: Task Scheduler\r\n\"..\" cannot be a task name: it must not begin or end with a blank, nor be "
+        L"\".\" or \"..\"!",
+        L"launcher"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fake.Folder(L"\\")->Tasks.clear();
+    AddTask(L"Starter-Office");
+    fake::TTriggerData weekly;
+    weekly.Type = TASK_TRIGGER_WEEKLY;
+    weekly.StartBoundary = L"2026-01-05T07:00:00";
+    weekly.DaysOfWeek = 2;
+    Stored(L"Starter-Office")->Definition->Triggers.push_back(std::make_shared<fake::TTriggerData>(weekly));
+    if (c.HomeTaken) AddTask(L"Starter-Home");
+    FScheduler->Refresh();
+    Fake.ClearCalls();
+    Dialogs.Clear();
+    Pages.ListResult = mrOk;
+    Pages.ListTask = 0;
+    Pages.ListTrigger = 1;
+    Dialogs.LauncherOk = true;
+    Dialogs.LauncherNames = c.Names;
+    Dialogs.LauncherArguments = L"/group:Home";
+    Dialogs.Confirms = c.Confirms;
+    TWizardCall call = EditCall(0, paStarter);
+    call.Options = L"Office,Home";
+    EXPECT_EQ(Run(call), c.Result);
+    TTexts kinds;
+    for (const std::wstring& line : Dialogs.Lines())
+      kinds.push_back(line.rfind(L"list: ", 0) == 0 || line.rfind(L"launcher: ", 0) == 0 ? L"launcher" : line);
+    EXPECT_EQ(kinds, c.Asked);
+    TTexts tasks;
+    for (const auto& t : Fake.Folder(L"\\")->Tasks) tasks.push_back(t->Name);
+    EXPECT_EQ(tasks, c.Tasks);
+    if (c.Result != mrOk) {
+      EXPECT_EQ(Registrations(), 0u);
+      EXPECT_FALSE(Fake.Called(L"ITaskFolder.DeleteTask"));
+      EXPECT_EQ(Stored(L"Starter-Home")->Definition->Actions[0]->Arguments, L"Plan /hide");
+      continue;
+    }
+    // The task keeps both its triggers and takes the new command line.
+    const fake::TDefinitionData& d = *Stored(c.Tasks[0])->Definition;
+    ASSERT_EQ(d.Triggers.size(), 2u);
+    EXPECT_EQ(d.Triggers[0]->Type, TASK_TRIGGER_DAILY);
+    EXPECT_EQ(d.Triggers[1]->Type, TASK_TRIGGER_WEEKLY);
+    EXPECT_EQ(d.Actions[0]->Arguments, L"/group:Home");
+    EXPECT_EQ(TaskNr, 0);
+    // Registered first, the old one deleted after.
+    const auto& calls = Fake.Calls();
+    const auto registered = std::find_if(calls.begin(), calls.end(), [](const fake::TCall& Call) {
+      return Call.Method == L"ITaskFolder.RegisterTaskDefinition";
+    });
+    const auto deleted = std::find_if(calls.begin(), calls.end(),
+                                      [](const fake::TCall& Call) { return Call.Method == L"ITaskFolder.DeleteTask"; });
+    ASSERT_NE(registered, calls.end());
+    if (std::string(c.Name) == "case only") {
+      EXPECT_EQ(deleted, calls.end());
+    } else {
+      ASSERT_NE(deleted, calls.end());
+      EXPECT_LT(registered, deleted);
+      EXPECT_EQ(deleted->Args.at(0).Value, L"Starter-Office");
+    }
+  }
+}
+
+TEST_F(TaskWizard, WhenTheOldNameCannotBeDeletedTheUserIsTold) {
+  AddTask(L"Starter-Office");
+  Fake.Fail(L"ITaskFolder.DeleteTask", E_ACCESSDENIED);
+  Pages.ListResult = mrOk;
+  Pages.ListTask = 0;
+  Dialogs.LauncherOk = true;
+  Dialogs.LauncherName = L"Starter-Home";
+  EXPECT_EQ(Run(EditCall(0, paStarter)), mrOk);
+  ASSERT_EQ(Dialogs.Lines().size(), 3u);
+  EXPECT_EQ(Dialogs.Lines()[2].rfind(L"error: The task was saved as \"Starter-Home\", but the task \"Starter-Office\" "
+                                     L"could not be deleted!\r\n",
+                                     0),
+            0u)
+      << Dialogs.Lines()[2];
+  EXPECT_NE(Stored(L"Starter-Home"), nullptr);
+  EXPECT_EQ(TaskNr, FScheduler->TaskFolder()->IndexOfTask(L"Starter-Home"));
+}
+
+// The start-in folder is written as the page shows it: unquoted, blanks and
+// all; one stored with quotes (as earlier versions wrote it) loses them on
+// the next save.
+TEST_F(TaskWizard, TheStartInFolderIsWrittenUnquoted) {
+  Dialogs.Names = {L"Backup-a"};
+  Pages.Edit = [](TWizardValues& V) {
+    V.WorkDir = L"C:\\Program Files\\Corvane";
+    return true;
+  };
+  EXPECT_EQ(Run(NewCall(paBackup, L"C:\\Jobs\\a.buj")), mrOk);
+  EXPECT_EQ(Stored(L"Backup-a")->Definition->Actions[0]->WorkingDirectory, L"C:\\Program Files\\Corvane");
+
+  AddTask(L"Schedule-Plan");
+  Stored(L"Schedule-Plan")->Definition->Actions[0]->WorkingDirectory = L"\"C:\\Program Files\\Corvane\"";
+  FScheduler->Refresh();
+  Pages.Edit = nullptr;
+  EXPECT_EQ(Run(EditCall(FScheduler->TaskFolder()->IndexOfTask(L"Schedule-Plan") + 1)), mrOk);
+  EXPECT_EQ(Pages.Shown.back().WorkDir, L"C:\\Program Files\\Corvane");
+  EXPECT_EQ(Stored(L"Schedule-Plan")->Definition->Actions[0]->WorkingDirectory, L"C:\\Program Files\\Corvane");
+}
+
+// "As logged-on user" on a task registered for another account: the task
+// then runs as the user the page shows, not as the old account.
+TEST_F(TaskWizard, TheLoggedOnUserReplacesTheOldAccount) {
+  AddTask(L"Schedule-Plan");
+  fake::TDefinitionData& stored = *Stored(L"Schedule-Plan")->Definition;
+  stored.LogonType = TASK_LOGON_PASSWORD;
+  stored.UserId = L"PC\\bob";
+  FScheduler->Refresh();
+  Pages.Edit = [this](TWizardValues& V) {
+    EXPECT_FALSE(V.Pages.LoggedOnUser);
+    EXPECT_EQ(V.Pages.UserName, L"PC\\bob");
+    SetAccount(V.Pages, true, Host.SamUserName);
+    return true;
+  };
+  EXPECT_EQ(Run(EditCall(1)), mrOk);
+  const fake::TDefinitionData& d = *Stored(L"Schedule-Plan")->Definition;
+  EXPECT_EQ(d.LogonType, TASK_LOGON_INTERACTIVE_TOKEN);
+  EXPECT_EQ(d.UserId, L"PC\\anna");
+}
+
+// A start moved past an end that has expired: the end is shown as stored, and
+// OK is refused with a text naming both; nothing is registered.
+TEST_F(TaskWizard, AnEndBeforeTheStartIsRefusedAndNothingRegistered) {
+  AddTask(L"Schedule-Plan");
+  fake::TTriggerData& trigger = *Stored(L"Schedule-Plan")->Definition->Triggers[0];
+  trigger.StartBoundary = L"2020-01-01T06:00:00";
+  trigger.EndBoundary = L"2021-01-01T06:00:00";
+  FScheduler->Refresh();
+  Pages.Edit = [](TWizardValues& V) {
+    EXPECT_TRUE(V.Pages.AdvSet.UseEndDate);
+    EXPECT_DOUBLE_EQ(V.Pages.AdvSet.EndDate, At(2021, 1, 1, 6, 0));
+    V.Pages.StartDate = At(2026, 4, 2);
+    return true;
+  };
+  EXPECT_EQ(Run(EditCall(1)), mrCancel);
+  EXPECT_EQ(Dialogs.Lines(),
+            TTexts{L"error: The schedule would end (" + DisplayDateTime(At(2021, 1, 1, 6, 0), dtpDateTime) +
+                   L") before it starts (" + DisplayDateTime(At(2026, 4, 2, 6, 0), dtpDateTime) +
+                   L")!\r\nPlease move the start, or the end in the advanced settings."});
+  EXPECT_EQ(Registrations(), 0u);
+  EXPECT_EQ(Stored(L"Schedule-Plan")->Definition->Triggers[0]->StartBoundary, L"2020-01-01T06:00:00");
 }
 
 }  // namespace
