@@ -9,8 +9,10 @@
 
 #include "foundation/ExtSysUtils.h"
 #include "platform/ComObj.h"
+#include "platform/Gettext.h"
 #include "platform/SysUtils.h"
 #include "tasksched/TaskWizard.h"
+#include "tests/support/DialogShots.h"
 #include "tests/tasksched/ScriptedPrompts.h"
 #include "tests/tasksched/TaskTestHelpers.h"
 
@@ -740,6 +742,32 @@ TEST_F(TaskWizard, AnEndBeforeTheStartIsRefusedAndNothingRegistered) {
                    L")!\r\nPlease move the start, or the end in the advanced settings."});
   EXPECT_EQ(Registrations(), 0u);
   EXPECT_EQ(Stored(L"Schedule-Plan")->Definition->Triggers[0]->StartBoundary, L"2020-01-01T06:00:00");
+}
+
+}  // namespace
+
+namespace {
+
+// The wizard's texts about names, renames and the end of a schedule, in
+// German from the compiled catalogue.
+TEST(WizardTexts, InGerman) {
+  test::UseGerman();
+  EXPECT_EQ(TaskNameError(L".."),
+            L"Aufgabenplanung\r\n\"..\" kann kein Aufgabenname sein: Er darf weder mit einem "
+            L"Leerzeichen beginnen oder enden noch \".\" oder \"..\" lauten!");
+  TSchedulePages pages;
+  SetScheduleDefaults(pages, At(2026, 4, 2, 8, 30));
+  pages.AdvSet.UseEndDate = true;
+  pages.AdvSet.EndDate = At(2021, 1, 1, 6, 0);
+  EXPECT_EQ(ScheduleEndError(pages), L"Der Zeitplan würde enden (" +
+                                         DisplayDateTime(At(2021, 1, 1, 6, 0), dtpDateTime) + L"), bevor er beginnt (" +
+                                         DisplayDateTime(At(2026, 4, 2, 8, 30), dtpDateTime) +
+                                         L")!\r\nBitte verschieben Sie den Beginn oder das Ende in den erweiterten "
+                                         L"Einstellungen.");
+  EXPECT_EQ(_(L"Task \"%s\" already exists - replace it?"), L"Die Aufgabe \"%s\" ist bereits vorhanden - ersetzen?");
+  EXPECT_EQ(_(L"The task was saved as \"%s\", but the task \"%s\" could not be deleted!"),
+            L"Die Aufgabe wurde als \"%s\" gespeichert, aber die Aufgabe \"%s\" konnte nicht gelöscht werden!");
+  UseLanguage(L"");
 }
 
 }  // namespace
