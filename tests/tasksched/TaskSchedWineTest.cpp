@@ -190,8 +190,10 @@ TEST_F(WineTaskScheduler, TheStartInFolderIsWrittenUnquoted) {
   // The definition registered still holds the folder as written.
   EXPECT_EQ(action.WorkingDirectory(), folder);
 
-  // The stored task: Wine loses its actions (and cannot count them); where
-  // it keeps one, it holds the folder unquoted too.
+  // The stored task: Wine 8 answers get_Item and get_Count of its actions
+  // with E_NOTIMPL, and neither its XML nor the definition's holds actions,
+  // so only a Wine that keeps the action is asked whether it holds the
+  // folder unquoted too.
   TComPtr<ITaskDefinition> stored;
   ASSERT_EQ(registered->get_Definition(&stored), S_OK);
   TComPtr<IActionCollection> actions;
