@@ -1,8 +1,10 @@
 // The scheduled-task wizard's window, driven from inside its modal loop
 // against the in-process service: the pages without tabs, Next, Back, the
 // kinds, Done and Cancel, what the pages show of a loaded task and what
-// reaches the service, the event query's edit and reset, and a picture of
-// every page in both styles, at 96 and 144 dpi, in English and German.
+// reaches the service, the event query's edit and reset, stored tasks that
+// come back field for field after OK (and with one edit each, what the page
+// then shows), and a picture of every page in both styles, at 96 and 144
+// dpi, in English and German.
 #include "tasksched/TaskSchedDlg.h"
 
 #include "foundation/BuConsts.h"

@@ -1,6 +1,7 @@
 // The wizard's run against the in-process service, with its questions and
 // the pages answered by script: the results, the names and command lines of
-// new tasks, what is registered, and what is not after a failure.
+// new tasks, what is registered, and what is not after a failure; a renamed
+// launcher task, the start-in folder, the account and the end of a schedule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
