@@ -391,9 +391,12 @@ public:
         FormDriver::Click(D.btnNext);
       EXPECT_EQ(FormDriver::ActivePage(D.pcSteps), &D.tsUser);
       FormDriver::Click(D.btnNext);
+      StayedOpen = D.ModalResult() == mrNone;
     });
     return FDialog->Execute({.Index = 1, .Action = Row.Action, .Path = L"C:\\Jobs", .Task = Target(Row.Action)}).Result;
   }
+  // Done left the wizard open (the pages were refused).
+  bool StayedOpen = false;
   // A schedule task's command line as the settings page writes it.
   static std::wstring ScheduleLine(bool Hide, const std::wstring& UserOptions) {
     TEngineOptions options;
@@ -547,10 +550,12 @@ TEST_F(TaskSchedDlgRoundTrip, OneEditRegistersWhatThePageShows) {
     if (!c.Expect) {
       ASSERT_EQ(Prompts.Kinds(), std::vector<std::wstring>{L"error"});
       EXPECT_EQ(Prompts.Asked[0].Text, c.Error);
+      EXPECT_TRUE(StayedOpen);  // the user can move the start or the end
       EXPECT_EQ(Fake.CallsOf(L"ITaskFolder.RegisterTaskDefinition").size(), 0u);
       EXPECT_EQ(Describe(*Stored(Name(c.Row.Action))->Definition), Describe(*expected));
       continue;
     }
+    EXPECT_FALSE(StayedOpen);
     c.Expect(*expected);
     EXPECT_EQ(Describe(*Stored(Name(c.Row.Action))->Definition), Describe(*expected));
   }
