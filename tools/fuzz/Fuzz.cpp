@@ -7,12 +7,13 @@
 // Each target runs its seed corpus (DIR\<target>, by default the one in the
 // source tree), then mutated inputs, in this process, for N seconds (60 by
 // default) from seed S (1 by default): the same seed gives the same
-// inputs. An input that crashes, takes more than 2 s of processor time (or,
-// for one that waits for nothing, S s on the clock: 60 by default), raises an exception
-// that is not one of ours, leaves a file outside the target's run folder
-// or (in memory) a file handle open is saved in the crashes folder (.\fuzz-crashes by default) as
-// <kind>-<hash>, and the fuzzer ends with exit code 1; --replay runs one
-// saved input. Exit code 0: no fault; 2: wrong arguments.
+// inputs. An input that crashes, takes more than 2 s of processor time
+// (or, for one that waits for nothing, S s on the clock: 60 by default),
+// raises an exception that is not one of ours, leaves a file outside the
+// target's run folder or (in memory) a file handle open is saved in the
+// crashes folder (.\fuzz-crashes by default) as <kind>-<hash>, and the
+// fuzzer ends with exit code 1; --replay runs one saved input. Exit code
+// 0: no fault; 2: wrong arguments.
 //
 // The targets' files live in memory (MemFileSystem, reached through
 // FileRouting), unless --disk puts them in the temporary folder; both give
