@@ -54,13 +54,19 @@ std::wstring Named(const std::string& Kind, const std::string& Input) {
 }
 
 TEST(FuzzHarness, EveryFaultIsSavedUnderItsHashAndReplayed) {
+  // The clock's bound lowered far below the wait for the fuzzer, so that a
+  // block is told by it; the processor's hang keeps the clock's minute and
+  // is told by its processor time alone.
+  const std::wstring clock = L" --clock-limit 5";
   const struct {
     const wchar_t* Name;
     std::string Input;
     std::string Kind;
+    std::wstring Options = L"";
   } cases[] = {
       {L"overread", "OVER one byte past the input", "crash"},
       {L"hang", "HANG for ever", "hang"},
+      {L"block", "BLOCK for ever, taking no processor time", "hang", clock},
       {L"foreign exception", "THROW something not ours", "exception"},
       {L"write outside", "ESCAPE one folder up", "escape"},
       {L"temporary file left", "TEMP file left behind", "escape"},
@@ -69,13 +75,13 @@ TEST(FuzzHarness, EveryFaultIsSavedUnderItsHashAndReplayed) {
     SCOPED_TRACE(testing::Message() << c.Name);
     // The harmless seed runs first, so the fault is the second input.
     const std::wstring folder = CaseFolder(c.Name, {"OURS is no fault", c.Input});
-    EXPECT_EQ(Fuzz(folder, L"planted --seconds 30"), 1);
+    EXPECT_EQ(Fuzz(folder, L"planted --seconds 30" + c.Options), 1);
     const std::vector<std::wstring> saved = FilesIn(folder + L"crashes\\");
     ASSERT_EQ(saved, std::vector<std::wstring>{Named(c.Kind, c.Input)});
     EXPECT_EQ(test::ReadBytes(folder + L"crashes\\" + saved[0]), c.Input);
     // Replayed, it ends the same way.
     EXPECT_EQ(test::RunAndWait(L"\"" + Planted() + L"\" planted --replay \"" + folder + L"crashes\\" + saved[0] +
-                                   L"\" --crashes \"" + folder + L"replay\"",
+                                   L"\" --crashes \"" + folder + L"replay\"" + c.Options,
                                60000),
               1);
     EXPECT_EQ(FilesIn(folder + L"replay\\"), saved);

@@ -69,6 +69,10 @@ void Planted(const uint8_t* Data, size_t Size, const std::wstring& Folder) {
   // A parser caught in a loop: it takes the processor for ever.
   if (Starts(Data, Size, "HANG"))
     for (;;) Sink = static_cast<uint8_t>(Sink + 1);
+  // A parser waiting for something that never comes: it takes no processor
+  // time, so only the clock's bound ends it.
+  if (Starts(Data, Size, "BLOCK"))
+    for (;;) Sleep(50);
   if (Starts(Data, Size, "THROW")) throw std::runtime_error("not ours");
   if (Starts(Data, Size, "OURS")) throw EStreamError(L"ours");
   if (Starts(Data, Size, "ESCAPE")) fuzz::WriteInput(Folder + L"..\\", L"escaped.txt", Data, Size);

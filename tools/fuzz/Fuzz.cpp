@@ -1,18 +1,19 @@
 // The mutation fuzzer of the parsers that read a user's or an attacker's
 // bytes:
 //
-//   fuzz TARGET[,TARGET...]|all [--seconds N] [--seed S] [--corpus DIR] [--crashes DIR] [--disk]
-//   fuzz TARGET --replay FILE [--disk]
+//   fuzz TARGET[,TARGET...]|all [--seconds N] [--seed S] [--corpus DIR] [--crashes DIR] [--clock-limit S] [--disk]
+//   fuzz TARGET --replay FILE [--clock-limit S] [--disk]
 //
 // Each target runs its seed corpus (DIR\<target>, by default the one in the
 // source tree), then mutated inputs, in this process, for N seconds (60 by
 // default) from seed S (1 by default): the same seed gives the same
-// inputs. An input that crashes, takes more than 2 s of processor time (or
-// 60 s on the clock, for one that waits for nothing), raises an exception
-// that is not one of ours, leaves a file outside the target's run folder
-// or (in memory) a file handle open is saved in the crashes folder (.\fuzz-crashes by default) as
-// <kind>-<hash>, and the fuzzer ends with exit code 1; --replay runs one
-// saved input. Exit code 0: no fault; 2: wrong arguments.
+// inputs. An input that crashes, takes more than 2 s of processor time
+// (or, for one that waits for nothing, S s on the clock: 60 by default),
+// raises an exception that is not one of ours, leaves a file outside the
+// target's run folder or (in memory) a file handle open is saved in the
+// crashes folder (.\fuzz-crashes by default) as <kind>-<hash>, and the
+// fuzzer ends with exit code 1; --replay runs one saved input. Exit code
+// 0: no fault; 2: wrong arguments.
 //
 // The targets' files live in memory (MemFileSystem, reached through
 // FileRouting), unless --disk puts them in the temporary folder; both give
@@ -43,9 +44,11 @@ namespace {
 
 // A hang is told by the processor time the input took, not by the clock: on
 // a busy machine an input may wait long for a processor. One that waits for
-// nothing and takes none is caught by the clock's far larger bound.
+// nothing and takes none is caught by the clock's far larger bound, which
+// --clock-limit sets (the fuzzer's own test lowers it to see it work); set
+// before the watchdog starts.
 constexpr ULONGLONG HangCpuMilliseconds = 2000;
-constexpr ULONGLONG HangWallMilliseconds = 60000;
+ULONGLONG HangWallMilliseconds = 60000;
 constexpr DWORD FaultExitCode = 1;
 // What the memory folder may hold: far beyond any seed, so only a runaway
 // output meets it, as a full disk.
@@ -60,7 +63,6 @@ wchar_t TargetName[64];
 std::atomic<const uint8_t*> CurrentData{nullptr};
 std::atomic<size_t> CurrentSize{0};
 std::atomic<ULONGLONG> CurrentStart{0};  // 0: no input running
-std::atomic<ULONGLONG> CurrentCpuStart{0};
 std::atomic<uint64_t> CurrentNumber{0};
 std::atomic<bool> Reporting{false};
 HANDLE MainThread = nullptr;
@@ -174,12 +176,25 @@ ULONGLONG CpuMilliseconds(HANDLE Thread) {
   return (value(kernel) + value(user)) / 10000;
 }
 
+// The input the watchdog saw running last, and the main thread's processor
+// time when it first saw it. Under Wine reading a thread's times is a call to
+// the wineserver, longer than a fast parser takes for a whole input, so the
+// watchdog reads them, off the inputs' path; what an input takes before the
+// watchdog's first look at it (a tenth of a second at most) goes uncounted.
+struct TSeenInput {
+  uint64_t Number = 0;
+  ULONGLONG CpuStart = 0;
+};
+
 // Whether the input now running has taken too long; its times in Detail.
-bool InputHangs(wchar_t (&Detail)[96]) {
+bool InputHangs(TSeenInput& Seen, wchar_t (&Detail)[96]) {
+  // The number first: an input's number is counted before its start is set.
+  const uint64_t number = CurrentNumber.load();
   const ULONGLONG start = CurrentStart.load();
   if (start == 0) return false;
-  const ULONGLONG cpuStart = CurrentCpuStart.load(), cpuNow = CpuMilliseconds(MainThread);
-  const ULONGLONG cpu = cpuNow > cpuStart ? cpuNow - cpuStart : 0, wall = GetTickCount64() - start;
+  const ULONGLONG cpuNow = CpuMilliseconds(MainThread);
+  if (number != Seen.Number) Seen = {number, cpuNow};
+  const ULONGLONG cpu = cpuNow > Seen.CpuStart ? cpuNow - Seen.CpuStart : 0, wall = GetTickCount64() - start;
   if (cpu <= HangCpuMilliseconds && wall <= HangWallMilliseconds) return false;
   swprintf(Detail, 96, L"still running after %llu ms, %llu ms of processor time", static_cast<unsigned long long>(wall),
            static_cast<unsigned long long>(cpu));
@@ -188,12 +203,13 @@ bool InputHangs(wchar_t (&Detail)[96]) {
 
 DWORD WINAPI Watchdog(void*) {
   wchar_t detail[96];
+  TSeenInput seen;
   for (;;) {
     Sleep(100);
-    if (!InputHangs(detail)) continue;
+    if (!InputHangs(seen, detail)) continue;
     // Hold the input still and look again: it may have ended meanwhile.
     SuspendThread(MainThread);
-    if (InputHangs(detail)) Fault(L"hang", detail);
+    if (InputHangs(seen, detail)) Fault(L"hang", detail);
     ResumeThread(MainThread);
   }
 }
@@ -354,7 +370,6 @@ void RunOne(const TFuzzTarget& Target, const TBytes& Input, const TFolders& Fold
   CurrentData = data.data();
   CurrentSize = data.size();
   CurrentNumber.fetch_add(1);
-  CurrentCpuStart = CpuMilliseconds(GetCurrentThread());
   CurrentStart = std::max<ULONGLONG>(GetTickCount64(), 1);
   FileRouting::Watch(Target.UsesFiles);
   try {
@@ -387,6 +402,7 @@ struct TOptions {
   std::wstring Corpus;
   std::wstring Crashes = L"fuzz-crashes";
   std::wstring Replay;
+  double ClockLimit = 60;  // seconds
   bool Disk = false;
 };
 
@@ -438,12 +454,14 @@ bool ParseArgs(int argc, wchar_t** argv, TOptions& Options) {
       Options.Crashes = value;
     } else if (arg == L"--replay") {
       Options.Replay = value;
+    } else if (arg == L"--clock-limit") {
+      Options.ClockLimit = _wtof(value.c_str());
     } else {
       return false;
     }
   }
   if (!Options.Replay.empty() && Options.Targets.size() != 1) return false;
-  return Options.Seconds > 0;
+  return Options.Seconds > 0 && Options.ClockLimit > 0;
 }
 
 void Say(const std::wstring& Line) { Out((Line + L"\n").c_str()); }
@@ -502,12 +520,13 @@ int wmain(int argc, wchar_t** argv) {
   if (!ParseArgs(argc, argv, options)) {
     std::wstring names;
     for (const TFuzzTarget& t : FuzzTargets()) names += std::wstring(L" ") + t.Name;
-    Say(L"usage: fuzz TARGET[,TARGET...]|all [--seconds N] [--seed S] [--corpus DIR] [--crashes DIR] [--disk]\n"
-        L"       fuzz TARGET --replay FILE [--disk]\ntargets:" +
+    Say(L"usage: fuzz TARGET[,TARGET...]|all [--seconds N] [--seed S] [--corpus DIR] [--crashes DIR] [--clock-limit S] "
+        L"[--disk]\n       fuzz TARGET --replay FILE [--clock-limit S] [--disk]\ntargets:" +
         names);
     return 2;
   }
   SetMainThread();
+  HangWallMilliseconds = static_cast<ULONGLONG>(options.ClockLimit * 1000);
   wcsncpy_s(CrashFolder, WithSlash(FullPath(options.Crashes)).c_str(), _TRUNCATE);
   // Before the folders are made, so that they are made in memory.
   static TMemFileSystem memory(BaseFolder(), MemoryBudget);

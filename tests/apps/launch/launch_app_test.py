@@ -22,6 +22,11 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "fixtures"))
 import smtp_server  # noqa: E402
 
 
+# The errors each mail tells of: the failed engine's; the missing engine,
+# told once, and the unknown group; the settings file that could not be read.
+ERRORS = {"engine failed": "1 error", "no engine": "2 errors", "settings unreadable": "1 error"}
+
+
 def check_mail(folder):
     """One mail for each run with errors: the one whose engine failed, the one
     without an engine and the one that could not read its settings."""
@@ -33,7 +38,6 @@ def check_mail(folder):
         assert str(mail["To"]) == "ops@corvane.test", mail["To"]
         assert str(mail["Subject"]) == "CorvaneLaunch error report", mail["Subject"]
         lines = mail.get_body(("plain",)).get_content().replace("\r\n", "\n").split("\n")
-        assert lines[0] in ("CorvaneLaunch error report 1 error:", "CorvaneLaunch error report 2 errors:"), lines[0]
         if "  ->  Backup group: Par - User name: bob" in lines:
             kind = "engine failed"
             assert any(line.startswith("  *** Error reported by Corvane: ") for line in lines), lines
@@ -46,6 +50,10 @@ def check_mail(folder):
         else:
             raise AssertionError("an unexpected mail: %s" % lines)
         assert kind not in bodies, "two mails of the run: %s" % kind
+        # The count names the run's errors, each an error line of the body.
+        errors = ERRORS[kind]
+        assert lines[0] == "CorvaneLaunch error report %s:" % errors, (kind, lines[0])
+        assert sum(line.startswith("  *** ") for line in lines) == int(errors.split()[0]), (kind, lines)
         bodies[kind] = lines
     assert sorted(bodies) == ["engine failed", "no engine", "settings unreadable"], sorted(bodies)
 
@@ -57,8 +65,10 @@ def main():
     server = smtp_server.SmtpServer(folder, "plain")
     env = dict(os.environ, CORVANE_SMTP_PORT=str(server.port), CORVANE_SMTP_OUT=folder,
                CORVANE_SMTP_DEAD_PORT=str(smtp_server.free_port()))
+    # Within CTest's time-out (tests/apps/launch/CMakeLists.txt), so that a
+    # run that hangs still ends here with its mails checked.
     try:
-        code = subprocess.call([session, root, "run", exe], env=env, timeout=280)
+        code = subprocess.call([session, root, "run", exe], env=env, timeout=840)
     finally:
         server.close()
     failures = [] if code == 0 else ["the tests failed (exit %d)" % code]
