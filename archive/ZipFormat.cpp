@@ -124,15 +124,9 @@ constexpr bool FillsRecord(const TFields& Fields) {
 }
 
 constexpr auto LocalHeaderFields = std::make_tuple(
-    Field(0, &TZipLocalHeader::Signature),
-    Field(4, &TZipLocalHeader::VersionNeeded),
-    Field(6, &TZipLocalHeader::Flag),
-    Field(8, &TZipLocalHeader::Method),
-    Field(10, &TZipLocalHeader::TimeStamp),
-    Field(14, &TZipLocalHeader::Crc),
-    Field(18, &TZipLocalHeader::CSize),
-    Field(22, &TZipLocalHeader::USize),
-    Field(26, &TZipLocalHeader::NameLength),
+    Field(0, &TZipLocalHeader::Signature), Field(4, &TZipLocalHeader::VersionNeeded), Field(6, &TZipLocalHeader::Flag),
+    Field(8, &TZipLocalHeader::Method), Field(10, &TZipLocalHeader::TimeStamp), Field(14, &TZipLocalHeader::Crc),
+    Field(18, &TZipLocalHeader::CSize), Field(22, &TZipLocalHeader::USize), Field(26, &TZipLocalHeader::NameLength),
     Field(28, &TZipLocalHeader::ExtraLength));
 static_assert(FillsRecord<TZipLocalHeader>(LocalHeaderFields));
 // The writer patches these after the entry's data.
@@ -140,63 +134,39 @@ static_assert(static_cast<int64_t>(OffsetOf(LocalHeaderFields, &TZipLocalHeader:
 static_assert(static_cast<int64_t>(OffsetOf(LocalHeaderFields, &TZipLocalHeader::CSize)) == ZipLocalCSizePos);
 static_assert(static_cast<int64_t>(OffsetOf(LocalHeaderFields, &TZipLocalHeader::USize)) == ZipLocalUSizePos);
 
-constexpr auto CentralRecordFields = std::make_tuple(
-    Field(0, &TZipCentralRecord::Signature),
-    Field(4, &TZipCentralRecord::VersionMadeBy),
-    Field(6, &TZipCentralRecord::VersionNeeded),
-    Field(8, &TZipCentralRecord::Flag),
-    Field(10, &TZipCentralRecord::Method),
-    Field(12, &TZipCentralRecord::TimeStamp),
-    Field(16, &TZipCentralRecord::Crc),
-    Field(20, &TZipCentralRecord::CSize),
-    Field(24, &TZipCentralRecord::USize),
-    Field(28, &TZipCentralRecord::NameLength),
-    Field(30, &TZipCentralRecord::ExtraLength),
-    Field(32, &TZipCentralRecord::CommentLength),
-    Field(34, &TZipCentralRecord::DiskStart),
-    Field(36, &TZipCentralRecord::InternalAttr),
-    Field(38, &TZipCentralRecord::ExternalAttr),
-    Field(42, &TZipCentralRecord::LocalOffset));
+constexpr auto CentralRecordFields =
+    std::make_tuple(Field(0, &TZipCentralRecord::Signature), Field(4, &TZipCentralRecord::VersionMadeBy),
+                    Field(6, &TZipCentralRecord::VersionNeeded), Field(8, &TZipCentralRecord::Flag),
+                    Field(10, &TZipCentralRecord::Method), Field(12, &TZipCentralRecord::TimeStamp),
+                    Field(16, &TZipCentralRecord::Crc), Field(20, &TZipCentralRecord::CSize),
+                    Field(24, &TZipCentralRecord::USize), Field(28, &TZipCentralRecord::NameLength),
+                    Field(30, &TZipCentralRecord::ExtraLength), Field(32, &TZipCentralRecord::CommentLength),
+                    Field(34, &TZipCentralRecord::DiskStart), Field(36, &TZipCentralRecord::InternalAttr),
+                    Field(38, &TZipCentralRecord::ExternalAttr), Field(42, &TZipCentralRecord::LocalOffset));
 static_assert(FillsRecord<TZipCentralRecord>(CentralRecordFields));
 
 constexpr auto EndRecordFields = std::make_tuple(
-    Field(0, &TZipEndRecord::Signature),
-    Field(4, &TZipEndRecord::ThisDisk),
-    Field(6, &TZipEndRecord::DirDisk),
-    Field(8, &TZipEndRecord::DiskEntries),
-    Field(10, &TZipEndRecord::TotalEntries),
-    Field(12, &TZipEndRecord::DirSize),
-    Field(16, &TZipEndRecord::DirOffset),
-    Field(20, &TZipEndRecord::CommentLength));
+    Field(0, &TZipEndRecord::Signature), Field(4, &TZipEndRecord::ThisDisk), Field(6, &TZipEndRecord::DirDisk),
+    Field(8, &TZipEndRecord::DiskEntries), Field(10, &TZipEndRecord::TotalEntries), Field(12, &TZipEndRecord::DirSize),
+    Field(16, &TZipEndRecord::DirOffset), Field(20, &TZipEndRecord::CommentLength));
 static_assert(FillsRecord<TZipEndRecord>(EndRecordFields));
 
-constexpr auto Zip64EndRecordFields = std::make_tuple(
-    Field(0, &TZip64EndRecord::Signature),
-    Field(4, &TZip64EndRecord::RestSize),
-    Field(12, &TZip64EndRecord::VersionMadeBy),
-    Field(14, &TZip64EndRecord::VersionNeeded),
-    Field(16, &TZip64EndRecord::ThisDisk),
-    Field(20, &TZip64EndRecord::DirDisk),
-    Field(24, &TZip64EndRecord::DiskEntries),
-    Field(32, &TZip64EndRecord::TotalEntries),
-    Field(40, &TZip64EndRecord::DirSize),
-    Field(48, &TZip64EndRecord::DirOffset));
+constexpr auto Zip64EndRecordFields =
+    std::make_tuple(Field(0, &TZip64EndRecord::Signature), Field(4, &TZip64EndRecord::RestSize),
+                    Field(12, &TZip64EndRecord::VersionMadeBy), Field(14, &TZip64EndRecord::VersionNeeded),
+                    Field(16, &TZip64EndRecord::ThisDisk), Field(20, &TZip64EndRecord::DirDisk),
+                    Field(24, &TZip64EndRecord::DiskEntries), Field(32, &TZip64EndRecord::TotalEntries),
+                    Field(40, &TZip64EndRecord::DirSize), Field(48, &TZip64EndRecord::DirOffset));
 static_assert(FillsRecord<TZip64EndRecord>(Zip64EndRecordFields));
 
-constexpr auto Zip64LocatorFields = std::make_tuple(
-    Field(0, &TZip64Locator::Signature),
-    Field(4, &TZip64Locator::Zip64Disk),
-    Field(8, &TZip64Locator::Zip64Offset),
-    Field(16, &TZip64Locator::TotalDisks));
+constexpr auto Zip64LocatorFields =
+    std::make_tuple(Field(0, &TZip64Locator::Signature), Field(4, &TZip64Locator::Zip64Disk),
+                    Field(8, &TZip64Locator::Zip64Offset), Field(16, &TZip64Locator::TotalDisks));
 static_assert(FillsRecord<TZip64Locator>(Zip64LocatorFields));
 
 constexpr auto AesFieldFields = std::make_tuple(
-    Field(0, &TPKExtraEncField::Tag),
-    Field(2, &TPKExtraEncField::DataSize),
-    Field(4, &TPKExtraEncField::Version),
-    Field(6, &TPKExtraEncField::Vendor),
-    Field(8, &TPKExtraEncField::KeyMode),
-    Field(9, &TPKExtraEncField::Method));
+    Field(0, &TPKExtraEncField::Tag), Field(2, &TPKExtraEncField::DataSize), Field(4, &TPKExtraEncField::Version),
+    Field(6, &TPKExtraEncField::Vendor), Field(8, &TPKExtraEncField::KeyMode), Field(9, &TPKExtraEncField::Method));
 static_assert(FillsRecord<TPKExtraEncField>(AesFieldFields));
 
 template <typename TRecord>
@@ -308,8 +278,7 @@ bool WalkZipExtraFields(const uint8_t* Extra, size_t Length, bool Central, TZipE
         Values.EncNamePos = dataPos;
         Values.EncNameSize = dataSize;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -501,8 +470,7 @@ TZipEndStatus EvaluateEnd(TStream& Stream, const TZipEndRecord& End, int64_t End
     case TZip64Find::NoRecord:
       if (End.HasSentinel()) return TZipEndStatus::NoZip64;
       break;
-    case TZip64Find::NoLocator:
-      break;
+    case TZip64Find::NoLocator: break;
   }
   // The end record alone. One with sentinels but no locator is taken at its
   // word, as older writers put 0xFFFF for exactly 65,535 entries without

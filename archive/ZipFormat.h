@@ -54,13 +54,13 @@ constexpr uint16_t ZipMethodDeflate = 8;
 constexpr uint16_t ZipMethodAes = 99;
 
 // General-purpose flags.
-constexpr uint16_t ZipFlagEncrypted = 0x0001;       // AES entry: method 99 and an AES field
-constexpr uint16_t ZipFlagDeflateOption = 0x0002;   // written with method 8 unencrypted; ignored when reading
-constexpr uint16_t ZipFlagDataDescriptor = 0x0008;  // never written; CRC and sizes are in the central record
+constexpr uint16_t ZipFlagEncrypted = 0x0001;         // AES entry: method 99 and an AES field
+constexpr uint16_t ZipFlagDeflateOption = 0x0002;     // written with method 8 unencrypted; ignored when reading
+constexpr uint16_t ZipFlagDataDescriptor = 0x0008;    // never written; CRC and sizes are in the central record
 constexpr uint16_t ZipFlagStrongEncryption = 0x0040;  // never read: strong encryption
-constexpr uint16_t ZipFlagSingleFile = 0x0080;      // never written; one packed file (ReadSingleZipInfo)
-constexpr uint16_t ZipFlagEncryptedName = 0x0100;   // the name is a placeholder, see field 0x9909
-constexpr uint16_t ZipFlagUtf8 = 0x0800;            // the name is UTF-8
+constexpr uint16_t ZipFlagSingleFile = 0x0080;        // never written; one packed file (ReadSingleZipInfo)
+constexpr uint16_t ZipFlagEncryptedName = 0x0100;     // the name is a placeholder, see field 0x9909
+constexpr uint16_t ZipFlagUtf8 = 0x0800;              // the name is UTF-8
 constexpr uint16_t ZipFlagCentralEncrypted = 0x2000;  // never read: an encrypted central directory
 
 // Extra-field tags.
@@ -173,10 +173,10 @@ struct TZipCentralRecord {
   uint16_t NameLength = 0;
   uint16_t ExtraLength = 0;
   uint16_t CommentLength = 0;
-  uint16_t DiskStart = 0;      // segment index of the local header
+  uint16_t DiskStart = 0;  // segment index of the local header
   uint16_t InternalAttr = 0;
-  uint32_t ExternalAttr = 0;   // Windows attributes in the low word
-  uint32_t LocalOffset = 0;    // within the segment that holds it
+  uint32_t ExternalAttr = 0;  // Windows attributes in the low word
+  uint32_t LocalOffset = 0;   // within the segment that holds it
 
   bool Valid() const { return Signature == ZipCentralSignature; }
   // 46 + name + extra + comment: the record's length in the directory.
@@ -191,12 +191,12 @@ struct TZipCentralRecord {
 struct TZipEndRecord {
   static constexpr size_t Size = 22;
   uint32_t Signature = ZipEndSignature;
-  uint16_t ThisDisk = 0;      // index of the last segment
-  uint16_t DirDisk = 0;       // segment where the central directory starts
-  uint16_t DiskEntries = 0;   // central records in the last segment
+  uint16_t ThisDisk = 0;     // index of the last segment
+  uint16_t DirDisk = 0;      // segment where the central directory starts
+  uint16_t DiskEntries = 0;  // central records in the last segment
   uint16_t TotalEntries = 0;
   uint32_t DirSize = 0;
-  uint32_t DirOffset = 0;     // within its starting segment
+  uint32_t DirOffset = 0;  // within its starting segment
   uint16_t CommentLength = 0;
 
   bool Valid() const { return Signature == ZipEndSignature; }
@@ -234,9 +234,9 @@ struct TZip64EndRecord {
 struct TZip64Locator {
   static constexpr size_t Size = 20;
   uint32_t Signature = Zip64LocatorSignature;
-  uint32_t Zip64Disk = 0;     // index of the last segment
-  uint64_t Zip64Offset = 0;   // of the ZIP64 end record within the last segment
-  uint32_t TotalDisks = 1;    // index of the last segment + 1
+  uint32_t Zip64Disk = 0;    // index of the last segment
+  uint64_t Zip64Offset = 0;  // of the ZIP64 end record within the last segment
+  uint32_t TotalDisks = 1;   // index of the last segment + 1
 
   bool Valid() const { return Signature == Zip64LocatorSignature; }
   void Decode(const uint8_t* Bytes);
@@ -252,10 +252,10 @@ struct TPKExtraEncField {
   static constexpr size_t Size = 11;
   uint16_t Tag = ZipExtraAes;
   uint16_t DataSize = ZipAesDataSize;
-  uint16_t Version = ZipAesVersion2;  // 1 AE-1, 2 AE-2
-  uint16_t Vendor = ZipAesVendor;     // "AE"
-  uint8_t KeyMode = 1;                // 1, 2, 3: AES-128, -192, -256
-  uint16_t Method = ZipMethodDeflate; // the actual method: 8, or 0 for an empty entry or a folder
+  uint16_t Version = ZipAesVersion2;   // 1 AE-1, 2 AE-2
+  uint16_t Vendor = ZipAesVendor;      // "AE"
+  uint8_t KeyMode = 1;                 // 1, 2, 3: AES-128, -192, -256
+  uint16_t Method = ZipMethodDeflate;  // the actual method: 8, or 0 for an empty entry or a folder
 
   void Decode(const uint8_t* Bytes);
   void Encode(uint8_t* Bytes) const;
@@ -356,19 +356,19 @@ std::vector<uint8_t> BuildZipEndRecords(const TZipEndValues& Values);
 
 enum class TZipEndStatus {
   Ok,
-  ReadError,     // the stream raised
-  NoEndRecord,   // no end record with a matching comment length (reader: reason 32)
-  NoZip64,       // the end record needs ZIP64 records that are missing or have a wrong signature (reason 32)
-  Invalid        // the values do not fit the archive (reason 40)
+  ReadError,    // the stream raised
+  NoEndRecord,  // no end record with a matching comment length (reader: reason 32)
+  NoZip64,      // the end record needs ZIP64 records that are missing or have a wrong signature (reason 32)
+  Invalid       // the values do not fit the archive (reason 40)
 };
 
 struct TZipEndInfo {
   int64_t EndPosition = -1;    // of the end record in the stream
   int64_t Zip64Position = -1;  // of the ZIP64 end record, -1 without
   uint16_t CommentLength = 0;
-  bool Zip64 = false;          // the values come from the ZIP64 end record
-  uint32_t LastSegment = 0;    // index of the last segment (the stream)
-  uint32_t DirSegment = 0;     // segment where the central directory starts
+  bool Zip64 = false;        // the values come from the ZIP64 end record
+  uint32_t LastSegment = 0;  // index of the last segment (the stream)
+  uint32_t DirSegment = 0;   // segment where the central directory starts
   int64_t DiskEntries = 0;
   int64_t TotalEntries = 0;
   int64_t DirSize = 0;

@@ -145,7 +145,15 @@ TEST(ZipRecords, EncodeAsTheLayoutSays) {
   h.USize = 6;
   h.NameLength = 1;
   h.ExtraLength = 11;
-  EXPECT_EQ(Encoded(h), FromHex("504b0304" "3300" "0108" "6300" "44332211" "ddccbbaa" "05000000" "06000000" "0100"
+  EXPECT_EQ(Encoded(h), FromHex("504b0304"
+                                "3300"
+                                "0108"
+                                "6300"
+                                "44332211"
+                                "ddccbbaa"
+                                "05000000"
+                                "06000000"
+                                "0100"
                                 "0b00"));
   const Bytes hb = Encoded(h);
   EXPECT_EQ(ZipBytes::Get32(hb.data()), ZipLocalSignature);
@@ -185,7 +193,8 @@ TEST(ZipRecords, EncodeAsTheLayoutSays) {
   l.Zip64Disk = 3;
   l.Zip64Offset = 0x1122334455;
   l.TotalDisks = 4;
-  EXPECT_EQ(Encoded(l), FromHex("504b0607030000005544332211000000" "04000000"));
+  EXPECT_EQ(Encoded(l), FromHex("504b0607030000005544332211000000"
+                                "04000000"));
 
   TZipCentralRecord c;
   c.VersionMadeBy = c.VersionNeeded = 45;
@@ -232,8 +241,23 @@ TEST(ZipRecords, EveryFieldAtItsPlace) {
   c.InternalAttr = 1;
   c.ExternalAttr = 0x21;
   c.LocalOffset = 0x0A0B0C0D;
-  const Bytes central = FromHex("504b0102" "1403" "2d00" "0108" "6300" "44332211" "ddccbbaa" "04030201" "08070605"
-                                "0900" "0b00" "0700" "0200" "0100" "21000000" "0d0c0b0a");
+  const Bytes central = FromHex(
+      "504b0102"
+      "1403"
+      "2d00"
+      "0108"
+      "6300"
+      "44332211"
+      "ddccbbaa"
+      "04030201"
+      "08070605"
+      "0900"
+      "0b00"
+      "0700"
+      "0200"
+      "0100"
+      "21000000"
+      "0d0c0b0a");
   EXPECT_EQ(Encoded(c), central);
   EXPECT_EQ(Reencoded<TZipCentralRecord>(central), central);
 
@@ -245,8 +269,17 @@ TEST(ZipRecords, EveryFieldAtItsPlace) {
   z.TotalEntries = 70000;
   z.DirSize = 0x123456789;
   z.DirOffset = 0x100000000;
-  const Bytes zip64 = FromHex("504b0606" "2c00000000000000" "1e03" "2d00" "03000000" "02000000" "0700000000000000"
-                              "7011010000000000" "8967452301000000" "0000000001000000");
+  const Bytes zip64 = FromHex(
+      "504b0606"
+      "2c00000000000000"
+      "1e03"
+      "2d00"
+      "03000000"
+      "02000000"
+      "0700000000000000"
+      "7011010000000000"
+      "8967452301000000"
+      "0000000001000000");
   EXPECT_EQ(Encoded(z), zip64);
   EXPECT_EQ(Reencoded<TZip64EndRecord>(zip64), zip64);
 
@@ -258,16 +291,44 @@ TEST(ZipRecords, EveryFieldAtItsPlace) {
   end.DirSize = 0x62;
   end.DirOffset = 0x40;
   end.CommentLength = 4;
-  const Bytes endBytes = FromHex("504b0506" "0300" "0200" "0500" "0900" "62000000" "40000000" "0400");
+  const Bytes endBytes = FromHex(
+      "504b0506"
+      "0300"
+      "0200"
+      "0500"
+      "0900"
+      "62000000"
+      "40000000"
+      "0400");
   EXPECT_EQ(Encoded(end), endBytes);
   EXPECT_EQ(Reencoded<TZipEndRecord>(endBytes), endBytes);
 
   // The layouts of EncodeAsTheLayoutSays, read back.
-  const Bytes local = FromHex("504b0304" "3300" "0108" "6300" "44332211" "ddccbbaa" "05000000" "06000000" "0100" "0b00");
+  const Bytes local = FromHex(
+      "504b0304"
+      "3300"
+      "0108"
+      "6300"
+      "44332211"
+      "ddccbbaa"
+      "05000000"
+      "06000000"
+      "0100"
+      "0b00");
   EXPECT_EQ(Reencoded<TZipLocalHeader>(local), local);
-  const Bytes locator = FromHex("504b0607" "03000000" "5544332211000000" "04000000");
+  const Bytes locator = FromHex(
+      "504b0607"
+      "03000000"
+      "5544332211000000"
+      "04000000");
   EXPECT_EQ(Reencoded<TZip64Locator>(locator), locator);
-  const Bytes aes = FromHex("0199" "0700" "0200" "4145" "01" "0800");
+  const Bytes aes = FromHex(
+      "0199"
+      "0700"
+      "0200"
+      "4145"
+      "01"
+      "0800");
   EXPECT_EQ(Reencoded<TPKExtraEncField>(aes), aes);
 }
 
@@ -724,7 +785,10 @@ TEST(ZipEnd, MangledArchivesNeverFault) {
 
 TEST(ZipExtra, HostileFieldSizeEndsTheWalk) {
   // An unknown field that claims more bytes than the block has.
-  Bytes extra = FromHex("3412" "ffff" "0000");
+  Bytes extra = FromHex(
+      "3412"
+      "ffff"
+      "0000");
   TZipExtraValues v;
   EXPECT_FALSE(WalkZipExtraFields(extra.data(), extra.size(), false, v));
   size_t pos = 0, dataPos = 0, dataSize = 0;
@@ -732,26 +796,45 @@ TEST(ZipExtra, HostileFieldSizeEndsTheWalk) {
   EXPECT_EQ(NextZipExtraField(extra.data(), extra.size(), pos, tag, dataPos, dataSize), zfBroken);
   EXPECT_EQ(pos, 0u);
   // After a good field.
-  extra = FromHex("3412" "0200" "abcd" "0199" "0900" "02004145030800");
+  extra = FromHex(
+      "3412"
+      "0200"
+      "abcd"
+      "0199"
+      "0900"
+      "02004145030800");
   EXPECT_FALSE(WalkZipExtraFields(extra.data(), extra.size(), false, v));
   // A ZIP64 field cut short by the block's end.
-  extra = FromHex("0100" "1000" "0a00000000000000");
+  extra = FromHex(
+      "0100"
+      "1000"
+      "0a00000000000000");
   v = {};
   v.USize = v.CSize = 0xFFFFFFFF;
   EXPECT_FALSE(WalkZipExtraFields(extra.data(), extra.size(), false, v));
   // An AES field too short for its values.
-  extra = FromHex("0199" "0300" "020041");
+  extra = FromHex(
+      "0199"
+      "0300"
+      "020041");
   EXPECT_FALSE(WalkZipExtraFields(extra.data(), extra.size(), false, v));
 
   // The same in a local header: no info, and no over-read.
   TZipLocalHeader h;
-  TMemoryStream s(LocalHeaderBytes(h, "n", FromHex("3412" "0800" "0000")));
+  TMemoryStream s(LocalHeaderBytes(h, "n",
+                                   FromHex("3412"
+                                           "0800"
+                                           "0000")));
   TZipFileInfo fi;
   EXPECT_FALSE(ReadLocalHeader(s, fi));
 
   // Trailing bytes too few for a field header are padding, and empty fields
   // of a long block are walked to the end.
-  extra = FromHex("3412" "0000" "0000" "00");
+  extra = FromHex(
+      "3412"
+      "0000"
+      "0000"
+      "00");
   v = {};
   EXPECT_TRUE(WalkZipExtraFields(extra.data(), extra.size(), false, v));
   Bytes zeros(0xFFFF, 0);
@@ -833,7 +916,10 @@ TEST(ZipExtra, Zip64SizesInTheLocalHeader) {
 
   // Only the uncompressed size is a sentinel: the first value is it.
   h.CSize = 77;
-  Bytes one = FromHex("0100" "0800" "0000000001000000");
+  Bytes one = FromHex(
+      "0100"
+      "0800"
+      "0000000001000000");
   TMemoryStream s1(LocalHeaderBytes(h, "u", one));
   ASSERT_TRUE(ReadLocalHeader(s1, fi));
   EXPECT_EQ(fi.USize, 0x100000000ll);
@@ -896,7 +982,9 @@ TEST(ZipExtra, CentralZip64Field) {
   EXPECT_EQ(c.USize, 100u);
   EXPECT_EQ(c.CSize, 50u);
   EXPECT_EQ(c.LocalOffset, 0xFFFFFFFFu);
-  EXPECT_EQ(extra, FromHex("0100" "0800" "0000000001000000"));
+  EXPECT_EQ(extra, FromHex("0100"
+                           "0800"
+                           "0000000001000000"));
   // A value of exactly 0xFFFFFFFF goes into the field too.
   extra.clear();
   EXPECT_TRUE(SetCentralValues(c, 0xFFFFFFFFll, 0x1FFFFFFFFll, 0xFFFFFFFFll, extra));
@@ -959,7 +1047,9 @@ TEST(ZipExtra, CentralRecordWithFileComment) {
   TZipCentralRecord c;
   c.ExtraLength = 6;
   Bytes rec = Encoded(c);
-  Append(rec, FromHex("0100" "4000" "0000"));
+  Append(rec, FromHex("0100"
+                      "4000"
+                      "0000"));
   TMemoryStream u(rec);
   EXPECT_EQ(ReadCentralEntry(u, e), TZipRecordStatus::BadExtra);
 }
