@@ -445,7 +445,9 @@ TZipEndStatus EvaluateEnd(TStream& Stream, const TZipEndRecord& End, int64_t End
           !ZipRangeInside(zpos, static_cast<int64_t>(z.RestSize) + 12, locPos) || z.DiskEntries > Int64Max ||
           z.TotalEntries > Int64Max || z.DirSize > Int64Max || z.DirOffset > Int64Max)
         return TZipEndStatus::Invalid;
-      // Real values beside the ZIP64 ones must tell the same.
+      // Real values beside the ZIP64 ones must tell the same; a sentinel
+      // leaves the value to the ZIP64 record. The disk numbers are the
+      // ZIP64 record's (some writers put nothing but sentinels there too).
       if ((End.TotalEntries != ZipMax16 && End.TotalEntries != z.TotalEntries) ||
           (End.DirSize != ZipMax32 && End.DirSize != z.DirSize) ||
           (End.DirOffset != ZipMax32 && End.DirOffset != z.DirOffset))
@@ -483,6 +485,63 @@ TZipEndStatus EvaluateEnd(TStream& Stream, const TZipEndRecord& End, int64_t End
   return End.HasSentinel() ? TZipEndStatus::NoZip64 : status;
 }
 
+// A central record's signature at Pos of the stream.
+bool CentralSignatureAt(TStream& Stream, int64_t Pos) {
+  constexpr int32_t n = 4;
+  uint8_t bytes[n];
+  if (!ZipRangeInside(Pos, n, Stream.Size())) return false;
+  Stream.SetPosition(Pos);
+  return Stream.Read(bytes, n) == n && Get32(bytes) == ZipCentralSignature;
+}
+
+// The first central record at DirPos, moved by Shift, names a local header
+// that stands there and tells the same: signature, method and name.
+bool FirstHeaderMatches(TStream& Stream, int64_t DirPos, int64_t Shift) try {
+  Stream.SetPosition(DirPos);
+  TZipCentralEntry entry;
+  if (ReadCentralEntry(Stream, entry) != TZipRecordStatus::Ok) return false;
+  const int64_t size = Stream.Size();
+  if (entry.Values.Offset > size || !ZipRangeInside(entry.Values.Offset + Shift, TZipLocalHeader::Size, size))
+    return false;
+  Stream.SetPosition(entry.Values.Offset + Shift);
+  TZipLocalHeader local;
+  local.Read(Stream);
+  if (!local.Valid() || local.Method != entry.Record.Method || local.NameLength != entry.Record.NameLength)
+    return false;
+  std::string name(local.NameLength, '\0');
+  if (!name.empty()) Stream.ReadBuffer(name.data(), static_cast<int64_t>(name.size()));
+  return name == entry.Name;
+} catch (const Exception&) {
+  return false;
+}
+
+// Bytes before the first record whose offsets were not adjusted (a program
+// with the archive appended): the directory is not where its offset says,
+// but where the end records say it ends, and the first local header stands
+// moved as far. An archive whose directory stands at its offset (adjusted
+// offsets, or bytes between the directory and the end records) keeps its
+// offsets; so does a split one, and one where the move does not check out
+// (it is then refused as without the move).
+void FindLeadingBytes(TStream& Stream, TZipEndInfo& Info) {
+  Info.LeadingBytes = 0;
+  if (Info.LastSegment != 0 || Info.DirSegment != 0 || Info.TotalEntries == 0) return;
+  // Both fit the stream: checked with the end records.
+  const int64_t gap = Info.RecordsStart() - (Info.DirOffset + Info.DirSize);
+  if (gap <= 0 || CentralSignatureAt(Stream, Info.DirOffset)) return;
+  if (CentralSignatureAt(Stream, Info.DirOffset + gap) && FirstHeaderMatches(Stream, Info.DirOffset + gap, gap))
+    Info.LeadingBytes = gap;
+}
+
+// A directory in the last segment ends right where the end records start
+// and begins with a central record (after any leading bytes): asked of an
+// end record that does not end the stream, so that a signature among the
+// bytes after the real one, or inside entry data, is not taken for it.
+bool DirectoryBeforeRecords(TStream& Stream, const TZipEndInfo& Info) {
+  if (Info.DirSegment != Info.LastSegment) return true;
+  if (Info.DirOffset + Info.LeadingBytes + Info.DirSize != Info.RecordsStart()) return false;
+  return Info.TotalEntries == 0 || CentralSignatureAt(Stream, Info.DirOffset + Info.LeadingBytes);
+}
+
 }  // namespace
 
 TZipEndStatus ReadZipEndInfo(TStream& Stream, TZipEndInfo& Info) {
@@ -496,21 +555,50 @@ TZipEndStatus ReadZipEndInfo(TStream& Stream, TZipEndInfo& Info) {
     Stream.ReadBuffer(tail.data(), tailLen);
     TZipEndStatus first = TZipEndStatus::NoEndRecord;
     // From the last possible place backwards: the first candidate whose
-    // values check out is the last valid end record.
-    for (int64_t p = tailLen - static_cast<int64_t>(TZipEndRecord::Size); p >= 0; --p) {
-      const uint8_t* r = tail.data() + p;
-      if (Get32(r) != ZipEndSignature) continue;
-      TZipEndRecord end;
-      end.Decode(r);
-      if (p + static_cast<int64_t>(TZipEndRecord::Size) + end.CommentLength != tailLen) continue;
-      const TZipEndStatus status = EvaluateEnd(Stream, end, tailStart + p, Info);
-      if (status == TZipEndStatus::Ok) return status;
-      if (first == TZipEndStatus::NoEndRecord) first = status;
+    // values check out is the last valid end record. A candidate that ends
+    // the stream is the one this system's writer and most tools make; one
+    // with bytes after it is looked for only when there is none (a record
+    // that ends the stream but does not check out stays refused, not
+    // replaced by an older archive stored inside this one).
+    for (const bool exact : {true, false}) {
+      if (!exact && first != TZipEndStatus::NoEndRecord) break;
+      for (int64_t p = tailLen - static_cast<int64_t>(TZipEndRecord::Size); p >= 0; --p) {
+        const uint8_t* r = tail.data() + p;
+        if (Get32(r) != ZipEndSignature) continue;
+        TZipEndRecord end;
+        end.Decode(r);
+        const int64_t after = tailLen - (p + static_cast<int64_t>(TZipEndRecord::Size) + end.CommentLength);
+        if (exact ? after != 0 : after <= 0) continue;
+        TZipEndInfo info;
+        const TZipEndStatus status = EvaluateEnd(Stream, end, tailStart + p, info);
+        if (status == TZipEndStatus::Ok) {
+          FindLeadingBytes(Stream, info);
+          if (exact || DirectoryBeforeRecords(Stream, info)) {
+            info.TrailingBytes = after;
+            Info = info;
+            return status;
+          }
+        }
+        if (exact && first == TZipEndStatus::NoEndRecord) first = status;
+      }
     }
     return first;
   } catch (...) {
     return TZipEndStatus::ReadError;
   }
+}
+
+bool ZipDosTimeIsDate(uint32_t TimeStamp) {
+  const uint32_t date = TimeStamp >> 16;
+  const uint32_t time = TimeStamp & 0xFFFF;
+  const uint32_t day = date & 31;
+  const uint32_t month = (date >> 5) & 15;
+  const uint32_t year = 1980 + (date >> 9);
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr uint32_t days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (day > days[month - 1] || (month == 2 && day == 29 && !leap)) return false;
+  return (time >> 11) < 24 && ((time >> 5) & 63) < 60 && (time & 31) < 30;
 }
 
 TZipRecordStatus ReadCentralEntry(TStream& Stream, TZipCentralEntry& Entry) {

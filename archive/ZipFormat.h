@@ -373,6 +373,14 @@ struct TZipEndInfo {
   int64_t TotalEntries = 0;
   int64_t DirSize = 0;
   int64_t DirOffset = 0;
+  // Bytes after the end record and its comment (a padded download, an
+  // appended signature block); 0 for an end record that ends the stream.
+  int64_t TrailingBytes = 0;
+  // Bytes before the first record whose offsets were not adjusted for them
+  // (a program with the archive appended): every offset of the archive's
+  // records lies this much further into the stream. Only for an archive of
+  // one segment.
+  int64_t LeadingBytes = 0;
 
   // Where a central directory in the last segment ends: the ZIP64 end record
   // or the end record. Archives of this system's writer, and of most tools,
@@ -382,12 +390,25 @@ struct TZipEndInfo {
 
 // Finds the end records of the archive (the last segment of a split one).
 // The end record is looked for backwards over the last 65,535 + 22 bytes;
-// a candidate counts when its comment length reaches exactly the end of the
-// stream, and the last candidate whose values check out wins. When a
+// a candidate whose comment length reaches exactly the end of the stream is
+// preferred, and the last such candidate whose values check out wins. Only
+// when there is no such candidate at all, the last one with bytes after it
+// is taken whose values check out and whose central directory ends where
+// its end records start and starts with a central record's signature
+// (TrailingBytes tells how many bytes follow it), as
+// Info-ZIP's unzip, 7-Zip and Python's zipfile do; more than 65,535 bytes
+// after it stay unfound, as in those readers. When the central directory
+// of an archive of one segment ends before RecordsStart() and does not
+// start at its stored offset, but a central record's signature stands
+// where the end of the directory puts it, the archive's offsets are taken
+// as counted without that many bytes before the first record
+// (LeadingBytes), as Info-ZIP's unzip takes "extra bytes at beginning";
+// an archive whose directory stands where stored keeps its offsets. When a
 // locator stands right before the end record and points to a ZIP64 end
 // record, that record decides, also beside real values in the end record
-// (whose non-sentinel entry count, directory size and offset must then agree
-// with it). A locator whose record is missing is ignored by an end record
+// (whose non-sentinel disk numbers, entry counts, directory size and offset
+// must then agree with it; an end record of nothing but sentinels leaves
+// every value to it). A locator whose record is missing is ignored by an end record
 // without sentinels (its signature was directory bytes); an end record with
 // sentinels but no locator at all is taken at its word (older writers put
 // 0xFFFF for exactly 65,535 entries). Checks: ZIP64 values fit in Int64; the
@@ -447,6 +468,14 @@ bool ZipNameFromPlainText(const uint8_t* Plain, size_t Size, std::string& Name);
 // The two 128-entry code page tables of stored names (index = byte - 0x80).
 extern const uint8_t ZipOemToAnsi[128];
 extern const uint8_t ZipAnsiToOem[128];
+
+// ---------------------------------------------------------------------------
+// Entry times
+
+// The MS-DOS time and date (low and high word) name a real moment: a month
+// of 1 to 12, a day the month has, hours, minutes and seconds in range.
+// Some writers store 0 (no date at all) or values no clock shows.
+bool ZipDosTimeIsDate(uint32_t TimeStamp);
 
 // ---------------------------------------------------------------------------
 // TZipFileInfo and the routines of ExtFileTools

@@ -60,6 +60,12 @@ public:
   // the reader reads again or is gone.
   std::shared_ptr<const TTextArena> NameTexts() const { return FNames; }
   int64_t DirectoryOffset() const { return bod; }
+  // What the last read found around the archive, for the restore log:
+  // bytes after its end record, and bytes before its first record whose
+  // offsets were not adjusted (a self-extracting program). Both 0 before a
+  // read.
+  int64_t TrailingBytes() const { return FTrailingBytes; }
+  int64_t LeadingBytes() const { return FLeadingBytes; }
 
 private:
   struct TEntryCheck {
@@ -85,6 +91,8 @@ private:
   TGetNumStrProc FOnReadDirStatus;
   bool FServeMessages = true;
   int64_t bod = 0;
+  int64_t FTrailingBytes = 0;
+  int64_t FLeadingBytes = 0;
   // One record of each per entry, in the directory's order: made in a few
   // blocks, not one heap block per entry, and freed as cheaply.
   std::vector<TZipListItem> FileList;

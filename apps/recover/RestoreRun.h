@@ -148,6 +148,11 @@ public:
   TZipRead& OpenZip(const std::wstring& Archive, const std::string& Password = {}, int KeyMode = 0,
                     int BufSize = RestoreBufferSize);
   TZipRead* Zip() const { return FZip.get(); }
+  // After Zip()'s directory was read: a log line for bytes found after its
+  // end record and one for bytes before its first record (a program with
+  // the archive appended), so that the user learns why the file is larger
+  // than the archive in it.
+  void LogZipExtraBytes();
   void CloseZip();
 
   // The run's password is forgotten (a mode routine's end).
