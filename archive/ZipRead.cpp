@@ -586,10 +586,13 @@ int ReadSingleZipInfo(const std::wstring& FileName, TGzFileInfo& Info) {
   const std::unique_ptr<TFileStream> stream = OpenShared(FileName);
   int result = 2;
   Info.UnixTime = static_cast<uint32_t>(std::time(nullptr));
-  Info.Count = ZipEntryCount(*stream);
+  // The first local header stands after any bytes before the archive (a
+  // self-extracting program).
+  TZipEndInfo end;
+  Info.Count = ReadZipEndInfo(*stream, end) == TZipEndStatus::Ok ? end.TotalEntries : -1;
   TZipFileInfo info;
   if (Info.Count > 0) {
-    stream->SetPosition(0);
+    stream->SetPosition(end.LeadingBytes);
     if (ReadLocalHeader(*stream, info)) {
       Info.Filename = info.Filename;
       Info.UnixTime = static_cast<uint32_t>(DosTimeToUnixTime(static_cast<int32_t>(info.TimeStamp)));
@@ -610,7 +613,11 @@ bool ZipHasEncryptedNames(const std::wstring& FileName, int& KeyMode) {
   const std::unique_ptr<TFileStream> stream = OpenShared(last > 0 ? SegmentFileName(FileName, 0) : FileName);
   try {
     uint8_t marker[4] = {};
-    if (stream->Read(marker, 4) != 4 || ZipBytes::Get32(marker) != ZipSplitMarker) stream->SetPosition(0);
+    if (stream->Read(marker, 4) != 4 || ZipBytes::Get32(marker) != ZipSplitMarker) {
+      // An archive of one file may follow a program's bytes.
+      TZipEndInfo end;
+      stream->SetPosition(last == 0 && ReadZipEndInfo(*stream, end) == TZipEndStatus::Ok ? end.LeadingBytes : 0);
+    }
     TZipFileInfo info;
     if (!ReadLocalHeader(*stream, info)) return false;
     KeyMode = info.KeyMode;
