@@ -17,9 +17,13 @@
 // value above the Int64 range is an error, and an extra-field walk never
 // reads past the extra block and always ends. Archives of
 // other tools stay readable: an archive comment (the end record is searched
-// for backwards over the last 65,535 + 22 bytes), ZIP64 end records beside
-// real values in the end record, file comments in central records, and local
-// headers with a data descriptor (flag bit 3 is reported, nothing more).
+// for backwards over the last 65,535 + 22 bytes), bytes after the end
+// record and bytes before the first record of an archive whose offsets were
+// not adjusted for them (ReadZipEndInfo), ZIP64 end records beside real
+// values or nothing but sentinels in the end record, file comments in
+// central records, local headers with a data descriptor (flag bit 3 is
+// reported, nothing more), and entry times that are no date
+// (ZipDosTimeIsDate).
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -7,7 +7,11 @@
 // Archives are not trusted: every size, offset and count is checked against
 // the archive, entries whose data overlap are refused, and an entry whose
 // name would leave the target folder (absolute, drive, "..", named stream,
-// device name ...) is listed but never extracted.
+// device name ...) is listed but never extracted. An archive after a
+// program's bytes (a self-extracting one whose offsets were not adjusted)
+// is read with every offset moved by them, once the first local header
+// stands there; an entry whose stored time is no date keeps the time it was
+// written at.
 #include <cstdint>
 #include <functional>
 #include <memory>

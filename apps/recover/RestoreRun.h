@@ -127,7 +127,8 @@ public:
                   bool Skip = false, const std::function<std::wstring(const std::wstring&)>& Rename = {},
                   bool WithProgress = true);
   // Restores entry Index of the archive open in Zip() to DestName; Name is
-  // shown in the password prompt.
+  // shown in the password prompt. An entry whose stored time is no date is
+  // restored with the time it was written at, and the log says so.
   int RestoreZipEntry(int Index, const std::wstring& Name, const std::wstring& DestName, bool Force, bool Skip = false);
   // The text of a positive result of the file routines: the message of the
   // code with FileName and the detail the last routine left. A refusal of
