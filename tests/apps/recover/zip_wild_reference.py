@@ -278,6 +278,22 @@ def main():
             found = sum(1 for line in log.splitlines() if text in line)
             check("%s in whole-directory mode: log line \"%s\"" % (label, text), found == count, log)
 
+    # Whole-directory mode over folder entries and files without a date:
+    # each keeps the time of the restore, one log line each, no error.
+    undated = io.BytesIO()
+    with zipfile.ZipFile(undated, "w") as z:
+        for name in ("docs/", "docs/sub/"):
+            z.writestr(zipfile.ZipInfo(name, date_time=(1980, 0, 0, 0, 0, 0)), b"")
+        for name, data in small.items():
+            z.writestr(zipfile.ZipInfo("docs/sub/" + name, date_time=(1980, 0, 0, 0, 0, 0)), data)
+    code, lines, got, log = restore(len(cases) + 1, "undated", undated.getvalue(), ["--mode", "dir"], "\\docs")
+    check("folders and files without a date in whole-directory mode: restored",
+          code == 0 and got == {"docs/sub/" + k: sha(v) for k, v in small.items()},
+          "exit %s, files %s, %s" % (code, sorted(got), lines[-2:]))
+    for text, count in (("no valid date for this file", 2), ("no valid date for this folder", 2), ("***", 0)):
+        found = sum(1 for line in log.splitlines() if text in line)
+        check("folders and files without a date: %d log line(s) \"%s\"" % (count, text), found == count, log)
+
     print("%d failures" % failures)
     return 1 if failures else 0
 
