@@ -19,10 +19,10 @@
 
 namespace {
 
+using recovertest::TRecordingPort;
 using ziptest::BuildZip;
 using ziptest::TItem;
 using ziptest::TSourceFile;
-using recovertest::TRecordingPort;
 
 using TTree = std::vector<std::pair<std::wstring, std::string>>;
 
