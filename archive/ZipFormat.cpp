@@ -124,15 +124,9 @@ constexpr bool FillsRecord(const TFields& Fields) {
 }
 
 constexpr auto LocalHeaderFields = std::make_tuple(
-    Field(0, &TZipLocalHeader::Signature),
-    Field(4, &TZipLocalHeader::VersionNeeded),
-    Field(6, &TZipLocalHeader::Flag),
-    Field(8, &TZipLocalHeader::Method),
-    Field(10, &TZipLocalHeader::TimeStamp),
-    Field(14, &TZipLocalHeader::Crc),
-    Field(18, &TZipLocalHeader::CSize),
-    Field(22, &TZipLocalHeader::USize),
-    Field(26, &TZipLocalHeader::NameLength),
+    Field(0, &TZipLocalHeader::Signature), Field(4, &TZipLocalHeader::VersionNeeded), Field(6, &TZipLocalHeader::Flag),
+    Field(8, &TZipLocalHeader::Method), Field(10, &TZipLocalHeader::TimeStamp), Field(14, &TZipLocalHeader::Crc),
+    Field(18, &TZipLocalHeader::CSize), Field(22, &TZipLocalHeader::USize), Field(26, &TZipLocalHeader::NameLength),
     Field(28, &TZipLocalHeader::ExtraLength));
 static_assert(FillsRecord<TZipLocalHeader>(LocalHeaderFields));
 // The writer patches these after the entry's data.
@@ -140,63 +134,39 @@ static_assert(static_cast<int64_t>(OffsetOf(LocalHeaderFields, &TZipLocalHeader:
 static_assert(static_cast<int64_t>(OffsetOf(LocalHeaderFields, &TZipLocalHeader::CSize)) == ZipLocalCSizePos);
 static_assert(static_cast<int64_t>(OffsetOf(LocalHeaderFields, &TZipLocalHeader::USize)) == ZipLocalUSizePos);
 
-constexpr auto CentralRecordFields = std::make_tuple(
-    Field(0, &TZipCentralRecord::Signature),
-    Field(4, &TZipCentralRecord::VersionMadeBy),
-    Field(6, &TZipCentralRecord::VersionNeeded),
-    Field(8, &TZipCentralRecord::Flag),
-    Field(10, &TZipCentralRecord::Method),
-    Field(12, &TZipCentralRecord::TimeStamp),
-    Field(16, &TZipCentralRecord::Crc),
-    Field(20, &TZipCentralRecord::CSize),
-    Field(24, &TZipCentralRecord::USize),
-    Field(28, &TZipCentralRecord::NameLength),
-    Field(30, &TZipCentralRecord::ExtraLength),
-    Field(32, &TZipCentralRecord::CommentLength),
-    Field(34, &TZipCentralRecord::DiskStart),
-    Field(36, &TZipCentralRecord::InternalAttr),
-    Field(38, &TZipCentralRecord::ExternalAttr),
-    Field(42, &TZipCentralRecord::LocalOffset));
+constexpr auto CentralRecordFields =
+    std::make_tuple(Field(0, &TZipCentralRecord::Signature), Field(4, &TZipCentralRecord::VersionMadeBy),
+                    Field(6, &TZipCentralRecord::VersionNeeded), Field(8, &TZipCentralRecord::Flag),
+                    Field(10, &TZipCentralRecord::Method), Field(12, &TZipCentralRecord::TimeStamp),
+                    Field(16, &TZipCentralRecord::Crc), Field(20, &TZipCentralRecord::CSize),
+                    Field(24, &TZipCentralRecord::USize), Field(28, &TZipCentralRecord::NameLength),
+                    Field(30, &TZipCentralRecord::ExtraLength), Field(32, &TZipCentralRecord::CommentLength),
+                    Field(34, &TZipCentralRecord::DiskStart), Field(36, &TZipCentralRecord::InternalAttr),
+                    Field(38, &TZipCentralRecord::ExternalAttr), Field(42, &TZipCentralRecord::LocalOffset));
 static_assert(FillsRecord<TZipCentralRecord>(CentralRecordFields));
 
 constexpr auto EndRecordFields = std::make_tuple(
-    Field(0, &TZipEndRecord::Signature),
-    Field(4, &TZipEndRecord::ThisDisk),
-    Field(6, &TZipEndRecord::DirDisk),
-    Field(8, &TZipEndRecord::DiskEntries),
-    Field(10, &TZipEndRecord::TotalEntries),
-    Field(12, &TZipEndRecord::DirSize),
-    Field(16, &TZipEndRecord::DirOffset),
-    Field(20, &TZipEndRecord::CommentLength));
+    Field(0, &TZipEndRecord::Signature), Field(4, &TZipEndRecord::ThisDisk), Field(6, &TZipEndRecord::DirDisk),
+    Field(8, &TZipEndRecord::DiskEntries), Field(10, &TZipEndRecord::TotalEntries), Field(12, &TZipEndRecord::DirSize),
+    Field(16, &TZipEndRecord::DirOffset), Field(20, &TZipEndRecord::CommentLength));
 static_assert(FillsRecord<TZipEndRecord>(EndRecordFields));
 
-constexpr auto Zip64EndRecordFields = std::make_tuple(
-    Field(0, &TZip64EndRecord::Signature),
-    Field(4, &TZip64EndRecord::RestSize),
-    Field(12, &TZip64EndRecord::VersionMadeBy),
-    Field(14, &TZip64EndRecord::VersionNeeded),
-    Field(16, &TZip64EndRecord::ThisDisk),
-    Field(20, &TZip64EndRecord::DirDisk),
-    Field(24, &TZip64EndRecord::DiskEntries),
-    Field(32, &TZip64EndRecord::TotalEntries),
-    Field(40, &TZip64EndRecord::DirSize),
-    Field(48, &TZip64EndRecord::DirOffset));
+constexpr auto Zip64EndRecordFields =
+    std::make_tuple(Field(0, &TZip64EndRecord::Signature), Field(4, &TZip64EndRecord::RestSize),
+                    Field(12, &TZip64EndRecord::VersionMadeBy), Field(14, &TZip64EndRecord::VersionNeeded),
+                    Field(16, &TZip64EndRecord::ThisDisk), Field(20, &TZip64EndRecord::DirDisk),
+                    Field(24, &TZip64EndRecord::DiskEntries), Field(32, &TZip64EndRecord::TotalEntries),
+                    Field(40, &TZip64EndRecord::DirSize), Field(48, &TZip64EndRecord::DirOffset));
 static_assert(FillsRecord<TZip64EndRecord>(Zip64EndRecordFields));
 
-constexpr auto Zip64LocatorFields = std::make_tuple(
-    Field(0, &TZip64Locator::Signature),
-    Field(4, &TZip64Locator::Zip64Disk),
-    Field(8, &TZip64Locator::Zip64Offset),
-    Field(16, &TZip64Locator::TotalDisks));
+constexpr auto Zip64LocatorFields =
+    std::make_tuple(Field(0, &TZip64Locator::Signature), Field(4, &TZip64Locator::Zip64Disk),
+                    Field(8, &TZip64Locator::Zip64Offset), Field(16, &TZip64Locator::TotalDisks));
 static_assert(FillsRecord<TZip64Locator>(Zip64LocatorFields));
 
 constexpr auto AesFieldFields = std::make_tuple(
-    Field(0, &TPKExtraEncField::Tag),
-    Field(2, &TPKExtraEncField::DataSize),
-    Field(4, &TPKExtraEncField::Version),
-    Field(6, &TPKExtraEncField::Vendor),
-    Field(8, &TPKExtraEncField::KeyMode),
-    Field(9, &TPKExtraEncField::Method));
+    Field(0, &TPKExtraEncField::Tag), Field(2, &TPKExtraEncField::DataSize), Field(4, &TPKExtraEncField::Version),
+    Field(6, &TPKExtraEncField::Vendor), Field(8, &TPKExtraEncField::KeyMode), Field(9, &TPKExtraEncField::Method));
 static_assert(FillsRecord<TPKExtraEncField>(AesFieldFields));
 
 template <typename TRecord>
@@ -308,8 +278,7 @@ bool WalkZipExtraFields(const uint8_t* Extra, size_t Length, bool Central, TZipE
         Values.EncNamePos = dataPos;
         Values.EncNameSize = dataSize;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -476,7 +445,9 @@ TZipEndStatus EvaluateEnd(TStream& Stream, const TZipEndRecord& End, int64_t End
           !ZipRangeInside(zpos, static_cast<int64_t>(z.RestSize) + 12, locPos) || z.DiskEntries > Int64Max ||
           z.TotalEntries > Int64Max || z.DirSize > Int64Max || z.DirOffset > Int64Max)
         return TZipEndStatus::Invalid;
-      // Real values beside the ZIP64 ones must tell the same.
+      // Real values beside the ZIP64 ones must tell the same; a sentinel
+      // leaves the value to the ZIP64 record. The disk numbers are the
+      // ZIP64 record's (some writers put nothing but sentinels there too).
       if ((End.TotalEntries != ZipMax16 && End.TotalEntries != z.TotalEntries) ||
           (End.DirSize != ZipMax32 && End.DirSize != z.DirSize) ||
           (End.DirOffset != ZipMax32 && End.DirOffset != z.DirOffset))
@@ -501,8 +472,7 @@ TZipEndStatus EvaluateEnd(TStream& Stream, const TZipEndRecord& End, int64_t End
     case TZip64Find::NoRecord:
       if (End.HasSentinel()) return TZipEndStatus::NoZip64;
       break;
-    case TZip64Find::NoLocator:
-      break;
+    case TZip64Find::NoLocator: break;
   }
   // The end record alone. One with sentinels but no locator is taken at its
   // word, as older writers put 0xFFFF for exactly 65,535 entries without
@@ -513,6 +483,63 @@ TZipEndStatus EvaluateEnd(TStream& Stream, const TZipEndRecord& End, int64_t End
     return status;
   }
   return End.HasSentinel() ? TZipEndStatus::NoZip64 : status;
+}
+
+// A central record's signature at Pos of the stream.
+bool CentralSignatureAt(TStream& Stream, int64_t Pos) {
+  constexpr int32_t n = 4;
+  uint8_t bytes[n];
+  if (!ZipRangeInside(Pos, n, Stream.Size())) return false;
+  Stream.SetPosition(Pos);
+  return Stream.Read(bytes, n) == n && Get32(bytes) == ZipCentralSignature;
+}
+
+// The first central record at DirPos, moved by Shift, names a local header
+// that stands there and tells the same: signature, method and name.
+bool FirstHeaderMatches(TStream& Stream, int64_t DirPos, int64_t Shift) try {
+  Stream.SetPosition(DirPos);
+  TZipCentralEntry entry;
+  if (ReadCentralEntry(Stream, entry) != TZipRecordStatus::Ok) return false;
+  const int64_t size = Stream.Size();
+  if (entry.Values.Offset > size || !ZipRangeInside(entry.Values.Offset + Shift, TZipLocalHeader::Size, size))
+    return false;
+  Stream.SetPosition(entry.Values.Offset + Shift);
+  TZipLocalHeader local;
+  local.Read(Stream);
+  if (!local.Valid() || local.Method != entry.Record.Method || local.NameLength != entry.Record.NameLength)
+    return false;
+  std::string name(local.NameLength, '\0');
+  if (!name.empty()) Stream.ReadBuffer(name.data(), static_cast<int64_t>(name.size()));
+  return name == entry.Name;
+} catch (const Exception&) {
+  return false;
+}
+
+// Bytes before the first record whose offsets were not adjusted (a program
+// with the archive appended): the directory is not where its offset says,
+// but where the end records say it ends, and the first local header stands
+// moved as far. An archive whose directory stands at its offset (adjusted
+// offsets, or bytes between the directory and the end records) keeps its
+// offsets; so does a split one, and one where the move does not check out
+// (it is then refused as without the move).
+void FindLeadingBytes(TStream& Stream, TZipEndInfo& Info) {
+  Info.LeadingBytes = 0;
+  if (Info.LastSegment != 0 || Info.DirSegment != 0 || Info.TotalEntries == 0) return;
+  // Both fit the stream: checked with the end records.
+  const int64_t gap = Info.RecordsStart() - (Info.DirOffset + Info.DirSize);
+  if (gap <= 0 || CentralSignatureAt(Stream, Info.DirOffset)) return;
+  if (CentralSignatureAt(Stream, Info.DirOffset + gap) && FirstHeaderMatches(Stream, Info.DirOffset + gap, gap))
+    Info.LeadingBytes = gap;
+}
+
+// A directory in the last segment ends right where the end records start
+// and begins with a central record (after any leading bytes): asked of an
+// end record that does not end the stream, so that a signature among the
+// bytes after the real one, or inside entry data, is not taken for it.
+bool DirectoryBeforeRecords(TStream& Stream, const TZipEndInfo& Info) {
+  if (Info.DirSegment != Info.LastSegment) return true;
+  if (Info.DirOffset + Info.LeadingBytes + Info.DirSize != Info.RecordsStart()) return false;
+  return Info.TotalEntries == 0 || CentralSignatureAt(Stream, Info.DirOffset + Info.LeadingBytes);
 }
 
 }  // namespace
@@ -528,21 +555,50 @@ TZipEndStatus ReadZipEndInfo(TStream& Stream, TZipEndInfo& Info) {
     Stream.ReadBuffer(tail.data(), tailLen);
     TZipEndStatus first = TZipEndStatus::NoEndRecord;
     // From the last possible place backwards: the first candidate whose
-    // values check out is the last valid end record.
-    for (int64_t p = tailLen - static_cast<int64_t>(TZipEndRecord::Size); p >= 0; --p) {
-      const uint8_t* r = tail.data() + p;
-      if (Get32(r) != ZipEndSignature) continue;
-      TZipEndRecord end;
-      end.Decode(r);
-      if (p + static_cast<int64_t>(TZipEndRecord::Size) + end.CommentLength != tailLen) continue;
-      const TZipEndStatus status = EvaluateEnd(Stream, end, tailStart + p, Info);
-      if (status == TZipEndStatus::Ok) return status;
-      if (first == TZipEndStatus::NoEndRecord) first = status;
+    // values check out is the last valid end record. A candidate that ends
+    // the stream is the one this system's writer and most tools make; one
+    // with bytes after it is looked for only when there is none (a record
+    // that ends the stream but does not check out stays refused, not
+    // replaced by an older archive stored inside this one).
+    for (const bool exact : {true, false}) {
+      if (!exact && first != TZipEndStatus::NoEndRecord) break;
+      for (int64_t p = tailLen - static_cast<int64_t>(TZipEndRecord::Size); p >= 0; --p) {
+        const uint8_t* r = tail.data() + p;
+        if (Get32(r) != ZipEndSignature) continue;
+        TZipEndRecord end;
+        end.Decode(r);
+        const int64_t after = tailLen - (p + static_cast<int64_t>(TZipEndRecord::Size) + end.CommentLength);
+        if (exact ? after != 0 : after <= 0) continue;
+        TZipEndInfo info;
+        const TZipEndStatus status = EvaluateEnd(Stream, end, tailStart + p, info);
+        if (status == TZipEndStatus::Ok) {
+          FindLeadingBytes(Stream, info);
+          if (exact || DirectoryBeforeRecords(Stream, info)) {
+            info.TrailingBytes = after;
+            Info = info;
+            return status;
+          }
+        }
+        if (exact && first == TZipEndStatus::NoEndRecord) first = status;
+      }
     }
     return first;
   } catch (...) {
     return TZipEndStatus::ReadError;
   }
+}
+
+bool ZipDosTimeIsDate(uint32_t TimeStamp) {
+  const uint32_t date = TimeStamp >> 16;
+  const uint32_t time = TimeStamp & 0xFFFF;
+  const uint32_t day = date & 31;
+  const uint32_t month = (date >> 5) & 15;
+  const uint32_t year = 1980 + (date >> 9);
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr uint32_t days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (day > days[month - 1] || (month == 2 && day == 29 && !leap)) return false;
+  return (time >> 11) < 24 && ((time >> 5) & 63) < 60 && (time & 31) < 30;
 }
 
 TZipRecordStatus ReadCentralEntry(TStream& Stream, TZipCentralEntry& Entry) {

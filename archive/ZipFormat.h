@@ -17,9 +17,13 @@
 // value above the Int64 range is an error, and an extra-field walk never
 // reads past the extra block and always ends. Archives of
 // other tools stay readable: an archive comment (the end record is searched
-// for backwards over the last 65,535 + 22 bytes), ZIP64 end records beside
-// real values in the end record, file comments in central records, and local
-// headers with a data descriptor (flag bit 3 is reported, nothing more).
+// for backwards over the last 65,535 + 22 bytes), bytes after the end
+// record and bytes before the first record of an archive whose offsets were
+// not adjusted for them (ReadZipEndInfo), ZIP64 end records beside real
+// values or nothing but sentinels in the end record, file comments in
+// central records, local headers with a data descriptor (flag bit 3 is
+// reported, nothing more), and entry times that are no date
+// (ZipDosTimeIsDate).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -54,13 +58,13 @@ constexpr uint16_t ZipMethodDeflate = 8;
 constexpr uint16_t ZipMethodAes = 99;
 
 // General-purpose flags.
-constexpr uint16_t ZipFlagEncrypted = 0x0001;       // AES entry: method 99 and an AES field
-constexpr uint16_t ZipFlagDeflateOption = 0x0002;   // written with method 8 unencrypted; ignored when reading
-constexpr uint16_t ZipFlagDataDescriptor = 0x0008;  // never written; CRC and sizes are in the central record
+constexpr uint16_t ZipFlagEncrypted = 0x0001;         // AES entry: method 99 and an AES field
+constexpr uint16_t ZipFlagDeflateOption = 0x0002;     // written with method 8 unencrypted; ignored when reading
+constexpr uint16_t ZipFlagDataDescriptor = 0x0008;    // never written; CRC and sizes are in the central record
 constexpr uint16_t ZipFlagStrongEncryption = 0x0040;  // never read: strong encryption
-constexpr uint16_t ZipFlagSingleFile = 0x0080;      // never written; one packed file (ReadSingleZipInfo)
-constexpr uint16_t ZipFlagEncryptedName = 0x0100;   // the name is a placeholder, see field 0x9909
-constexpr uint16_t ZipFlagUtf8 = 0x0800;            // the name is UTF-8
+constexpr uint16_t ZipFlagSingleFile = 0x0080;        // never written; one packed file (ReadSingleZipInfo)
+constexpr uint16_t ZipFlagEncryptedName = 0x0100;     // the name is a placeholder, see field 0x9909
+constexpr uint16_t ZipFlagUtf8 = 0x0800;              // the name is UTF-8
 constexpr uint16_t ZipFlagCentralEncrypted = 0x2000;  // never read: an encrypted central directory
 
 // Extra-field tags.
@@ -173,10 +177,10 @@ struct TZipCentralRecord {
   uint16_t NameLength = 0;
   uint16_t ExtraLength = 0;
   uint16_t CommentLength = 0;
-  uint16_t DiskStart = 0;      // segment index of the local header
+  uint16_t DiskStart = 0;  // segment index of the local header
   uint16_t InternalAttr = 0;
-  uint32_t ExternalAttr = 0;   // Windows attributes in the low word
-  uint32_t LocalOffset = 0;    // within the segment that holds it
+  uint32_t ExternalAttr = 0;  // Windows attributes in the low word
+  uint32_t LocalOffset = 0;   // within the segment that holds it
 
   bool Valid() const { return Signature == ZipCentralSignature; }
   // 46 + name + extra + comment: the record's length in the directory.
@@ -191,12 +195,12 @@ struct TZipCentralRecord {
 struct TZipEndRecord {
   static constexpr size_t Size = 22;
   uint32_t Signature = ZipEndSignature;
-  uint16_t ThisDisk = 0;      // index of the last segment
-  uint16_t DirDisk = 0;       // segment where the central directory starts
-  uint16_t DiskEntries = 0;   // central records in the last segment
+  uint16_t ThisDisk = 0;     // index of the last segment
+  uint16_t DirDisk = 0;      // segment where the central directory starts
+  uint16_t DiskEntries = 0;  // central records in the last segment
   uint16_t TotalEntries = 0;
   uint32_t DirSize = 0;
-  uint32_t DirOffset = 0;     // within its starting segment
+  uint32_t DirOffset = 0;  // within its starting segment
   uint16_t CommentLength = 0;
 
   bool Valid() const { return Signature == ZipEndSignature; }
@@ -234,9 +238,9 @@ struct TZip64EndRecord {
 struct TZip64Locator {
   static constexpr size_t Size = 20;
   uint32_t Signature = Zip64LocatorSignature;
-  uint32_t Zip64Disk = 0;     // index of the last segment
-  uint64_t Zip64Offset = 0;   // of the ZIP64 end record within the last segment
-  uint32_t TotalDisks = 1;    // index of the last segment + 1
+  uint32_t Zip64Disk = 0;    // index of the last segment
+  uint64_t Zip64Offset = 0;  // of the ZIP64 end record within the last segment
+  uint32_t TotalDisks = 1;   // index of the last segment + 1
 
   bool Valid() const { return Signature == Zip64LocatorSignature; }
   void Decode(const uint8_t* Bytes);
@@ -252,10 +256,10 @@ struct TPKExtraEncField {
   static constexpr size_t Size = 11;
   uint16_t Tag = ZipExtraAes;
   uint16_t DataSize = ZipAesDataSize;
-  uint16_t Version = ZipAesVersion2;  // 1 AE-1, 2 AE-2
-  uint16_t Vendor = ZipAesVendor;     // "AE"
-  uint8_t KeyMode = 1;                // 1, 2, 3: AES-128, -192, -256
-  uint16_t Method = ZipMethodDeflate; // the actual method: 8, or 0 for an empty entry or a folder
+  uint16_t Version = ZipAesVersion2;   // 1 AE-1, 2 AE-2
+  uint16_t Vendor = ZipAesVendor;      // "AE"
+  uint8_t KeyMode = 1;                 // 1, 2, 3: AES-128, -192, -256
+  uint16_t Method = ZipMethodDeflate;  // the actual method: 8, or 0 for an empty entry or a folder
 
   void Decode(const uint8_t* Bytes);
   void Encode(uint8_t* Bytes) const;
@@ -356,23 +360,31 @@ std::vector<uint8_t> BuildZipEndRecords(const TZipEndValues& Values);
 
 enum class TZipEndStatus {
   Ok,
-  ReadError,     // the stream raised
-  NoEndRecord,   // no end record with a matching comment length (reader: reason 32)
-  NoZip64,       // the end record needs ZIP64 records that are missing or have a wrong signature (reason 32)
-  Invalid        // the values do not fit the archive (reason 40)
+  ReadError,    // the stream raised
+  NoEndRecord,  // no end record with a matching comment length (reader: reason 32)
+  NoZip64,      // the end record needs ZIP64 records that are missing or have a wrong signature (reason 32)
+  Invalid       // the values do not fit the archive (reason 40)
 };
 
 struct TZipEndInfo {
   int64_t EndPosition = -1;    // of the end record in the stream
   int64_t Zip64Position = -1;  // of the ZIP64 end record, -1 without
   uint16_t CommentLength = 0;
-  bool Zip64 = false;          // the values come from the ZIP64 end record
-  uint32_t LastSegment = 0;    // index of the last segment (the stream)
-  uint32_t DirSegment = 0;     // segment where the central directory starts
+  bool Zip64 = false;        // the values come from the ZIP64 end record
+  uint32_t LastSegment = 0;  // index of the last segment (the stream)
+  uint32_t DirSegment = 0;   // segment where the central directory starts
   int64_t DiskEntries = 0;
   int64_t TotalEntries = 0;
   int64_t DirSize = 0;
   int64_t DirOffset = 0;
+  // Bytes after the end record and its comment (a padded download, an
+  // appended signature block); 0 for an end record that ends the stream.
+  int64_t TrailingBytes = 0;
+  // Bytes before the first record whose offsets were not adjusted for them
+  // (a program with the archive appended): every offset of the archive's
+  // records lies this much further into the stream. Only for an archive of
+  // one segment.
+  int64_t LeadingBytes = 0;
 
   // Where a central directory in the last segment ends: the ZIP64 end record
   // or the end record. Archives of this system's writer, and of most tools,
@@ -382,12 +394,25 @@ struct TZipEndInfo {
 
 // Finds the end records of the archive (the last segment of a split one).
 // The end record is looked for backwards over the last 65,535 + 22 bytes;
-// a candidate counts when its comment length reaches exactly the end of the
-// stream, and the last candidate whose values check out wins. When a
+// a candidate whose comment length reaches exactly the end of the stream is
+// preferred, and the last such candidate whose values check out wins. Only
+// when there is no such candidate at all, the last one with bytes after it
+// is taken whose values check out and whose central directory ends where
+// its end records start and starts with a central record's signature
+// (TrailingBytes tells how many bytes follow it), as
+// Info-ZIP's unzip, 7-Zip and Python's zipfile do; more than 65,535 bytes
+// after it stay unfound, as in those readers. When the central directory
+// of an archive of one segment ends before RecordsStart() and does not
+// start at its stored offset, but a central record's signature stands
+// where the end of the directory puts it, the archive's offsets are taken
+// as counted without that many bytes before the first record
+// (LeadingBytes), as Info-ZIP's unzip takes "extra bytes at beginning";
+// an archive whose directory stands where stored keeps its offsets. When a
 // locator stands right before the end record and points to a ZIP64 end
 // record, that record decides, also beside real values in the end record
-// (whose non-sentinel entry count, directory size and offset must then agree
-// with it). A locator whose record is missing is ignored by an end record
+// (whose non-sentinel disk numbers, entry counts, directory size and offset
+// must then agree with it; an end record of nothing but sentinels leaves
+// every value to it). A locator whose record is missing is ignored by an end record
 // without sentinels (its signature was directory bytes); an end record with
 // sentinels but no locator at all is taken at its word (older writers put
 // 0xFFFF for exactly 65,535 entries). Checks: ZIP64 values fit in Int64; the
@@ -447,6 +472,14 @@ bool ZipNameFromPlainText(const uint8_t* Plain, size_t Size, std::string& Name);
 // The two 128-entry code page tables of stored names (index = byte - 0x80).
 extern const uint8_t ZipOemToAnsi[128];
 extern const uint8_t ZipAnsiToOem[128];
+
+// ---------------------------------------------------------------------------
+// Entry times
+
+// The MS-DOS time and date (low and high word) name a real moment: a month
+// of 1 to 12, a day the month has, hours, minutes and seconds in range.
+// Some writers store 0 (no date at all) or values no clock shows.
+bool ZipDosTimeIsDate(uint32_t TimeStamp);
 
 // ---------------------------------------------------------------------------
 // TZipFileInfo and the routines of ExtFileTools

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <limits>
 #include <string_view>
 
 #include "archive/ExtFileTools.h"
@@ -157,6 +158,12 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
   }
   FNumSeg = static_cast<int>(end.LastSegment);
   FCurSeg = FNumSeg;
+  FTrailingBytes = end.TrailingBytes;
+  FLeadingBytes = end.LeadingBytes;
+  // Where the directory and every local header really are: after the bytes
+  // before the first record (only an archive of one segment has them).
+  const int64_t shift = end.LeadingBytes;
+  const int64_t dirStart = end.DirOffset + shift;
   ClearFileList();
   FNames = std::make_shared<TTextArena>();
   int result = 0;
@@ -174,11 +181,11 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
     if (result == 0) {
       dir = std::make_unique<TBufferedReadStream>(segment ? *segment : *FStream);
       const int64_t dirLimit = segment ? dir->Size() : end.RecordsStart();
-      if (!ZipRangeInside(end.DirOffset, segment ? 0 : end.DirSize, dirLimit)) result = rsInvalidZipFormat;
+      if (!ZipRangeInside(dirStart, segment ? 0 : end.DirSize, dirLimit)) result = rsInvalidZipFormat;
     }
     if (result == 0) {
-      dir->SetPosition(end.DirOffset);
-      bod = end.DirOffset;
+      dir->SetPosition(dirStart);
+      bod = dirStart;
       // As many entries as the directory can hold, when it was checked
       // against the archive above.
       if (!segment) {
@@ -209,7 +216,14 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
         result = rsInvalidZipFormat;
         break;
       }
-      const TZipExtraValues& v = entry.Values;
+      TZipExtraValues& v = entry.Values;
+      if (shift > 0) {
+        if (v.Offset > std::numeric_limits<int64_t>::max() - shift) {
+          result = rsInvalidZipFormat;
+          break;
+        }
+        v.Offset += shift;
+      }
       std::string& name = entry.Name;
       if (Encrypt() && (entry.Record.Flag & ZipFlagEncryptedName) != 0 && v.EncNameField) {
         const TByteBuffer block(entry.Extra.begin() + static_cast<std::ptrdiff_t>(v.EncNamePos),
@@ -303,7 +317,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       }
     }
     // Headers said to lie behind the directory do not move that bound.
-    if (h.Segment == end.DirSegment && (check.Limit < 0 || check.Limit > end.DirOffset)) check.Limit = end.DirOffset;
+    if (h.Segment == end.DirSegment && (check.Limit < 0 || check.Limit > bod)) check.Limit = bod;
   }
   // The list stays, with placeholders where a name could not be decrypted:
   // the caller asks for the password again.
@@ -472,10 +486,14 @@ void TZipRead::ExtractToFile(const TPkHeader& pkHeader, const std::wstring& Dest
   uint16_t attr = pkHeader.Attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   if (ResetArchiveBit) attr &= static_cast<uint16_t>(~FILE_ATTRIBUTE_ARCHIVE);
-  // The worker sets time and attributes on the file it wrote; a stored
-  // time that is no date is set (and fails) by name as before.
+  // The worker sets time and attributes on the file it wrote. A stored
+  // time that is no date (some writers store 0) is not set at all: the
+  // file keeps the time it was written at, and the caller may say so. A
+  // date the system cannot convert is set by name below, and its failure
+  // reported.
+  const bool dated = ZipDosTimeIsDate(pkHeader.TimeStamp);
   TFileTimestamps stamp;
-  stamp.Valid = DosTimeToUtcFileTime(static_cast<int32_t>(pkHeader.TimeStamp), stamp.LastWriteTime) == 0;
+  stamp.Valid = dated && DosTimeToUtcFileTime(static_cast<int32_t>(pkHeader.TimeStamp), stamp.LastWriteTime) == 0;
   std::wstring message;
   const int code =
       RunEntry(pkHeader, TRunMode::ToFile, DestFilename, nullptr, message, stamp.Valid ? &stamp : nullptr, attr);
@@ -489,10 +507,11 @@ void TZipRead::ExtractToFile(const TPkHeader& pkHeader, const std::wstring& Dest
     RaiseRead(ResultCode(sevError, ResultReason(code)), message);
   }
   if (stamp.Valid) return;
-  if (XlSetFileDosTime(DestFilename, static_cast<int32_t>(pkHeader.TimeStamp), false) != 0) {
-    const std::wstring text = LastSysErrorText();
-    throw EZipError(SafeFormat(_(L"Error setting timestamps of \"%s\""), {DestFilename}),
-                    ResultCode(sevWarning, rsSetTimestamp), text);
+  if (dated) {
+    if (const DWORD error = XlSetFileDosTime(DestFilename, static_cast<int32_t>(pkHeader.TimeStamp), false)) {
+      throw EZipError(SafeFormat(_(L"Error setting timestamps of \"%s\""), {DestFilename}),
+                      ResultCode(sevWarning, rsSetTimestamp), SysErrorText(static_cast<int32_t>(error)));
+    }
   }
   // No attribute at all has to be said as "normal": 0 means "no change".
   DWORD error = 0;
@@ -567,10 +586,13 @@ int ReadSingleZipInfo(const std::wstring& FileName, TGzFileInfo& Info) {
   const std::unique_ptr<TFileStream> stream = OpenShared(FileName);
   int result = 2;
   Info.UnixTime = static_cast<uint32_t>(std::time(nullptr));
-  Info.Count = ZipEntryCount(*stream);
+  // The first local header stands after any bytes before the archive (a
+  // self-extracting program).
+  TZipEndInfo end;
+  Info.Count = ReadZipEndInfo(*stream, end) == TZipEndStatus::Ok ? end.TotalEntries : -1;
   TZipFileInfo info;
   if (Info.Count > 0) {
-    stream->SetPosition(0);
+    stream->SetPosition(end.LeadingBytes);
     if (ReadLocalHeader(*stream, info)) {
       Info.Filename = info.Filename;
       Info.UnixTime = static_cast<uint32_t>(DosTimeToUnixTime(static_cast<int32_t>(info.TimeStamp)));
@@ -591,7 +613,11 @@ bool ZipHasEncryptedNames(const std::wstring& FileName, int& KeyMode) {
   const std::unique_ptr<TFileStream> stream = OpenShared(last > 0 ? SegmentFileName(FileName, 0) : FileName);
   try {
     uint8_t marker[4] = {};
-    if (stream->Read(marker, 4) != 4 || ZipBytes::Get32(marker) != ZipSplitMarker) stream->SetPosition(0);
+    if (stream->Read(marker, 4) != 4 || ZipBytes::Get32(marker) != ZipSplitMarker) {
+      // An archive of one file may follow a program's bytes.
+      TZipEndInfo end;
+      stream->SetPosition(last == 0 && ReadZipEndInfo(*stream, end) == TZipEndStatus::Ok ? end.LeadingBytes : 0);
+    }
     TZipFileInfo info;
     if (!ReadLocalHeader(*stream, info)) return false;
     KeyMode = info.KeyMode;

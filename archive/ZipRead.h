@@ -7,7 +7,11 @@
 // Archives are not trusted: every size, offset and count is checked against
 // the archive, entries whose data overlap are refused, and an entry whose
 // name would leave the target folder (absolute, drive, "..", named stream,
-// device name ...) is listed but never extracted.
+// device name ...) is listed but never extracted. An archive after a
+// program's bytes (a self-extracting one whose offsets were not adjusted)
+// is read with every offset moved by them, once the first local header
+// stands there; an entry whose stored time is no date keeps the time it was
+// written at.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +64,12 @@ public:
   // the reader reads again or is gone.
   std::shared_ptr<const TTextArena> NameTexts() const { return FNames; }
   int64_t DirectoryOffset() const { return bod; }
+  // What the last read found around the archive, for the restore log:
+  // bytes after its end record, and bytes before its first record whose
+  // offsets were not adjusted (a self-extracting program). Both 0 before a
+  // read.
+  int64_t TrailingBytes() const { return FTrailingBytes; }
+  int64_t LeadingBytes() const { return FLeadingBytes; }
 
 private:
   struct TEntryCheck {
@@ -85,6 +95,8 @@ private:
   TGetNumStrProc FOnReadDirStatus;
   bool FServeMessages = true;
   int64_t bod = 0;
+  int64_t FTrailingBytes = 0;
+  int64_t FLeadingBytes = 0;
   // One record of each per entry, in the directory's order: made in a few
   // blocks, not one heap block per entry, and freed as cheaply.
   std::vector<TZipListItem> FileList;

@@ -11,6 +11,7 @@
 #include "archive/ExtFileTools.h"
 #include "archive/FileErrors.h"
 #include "archive/GzFiles.h"
+#include "archive/ZipFormat.h"
 #include "archive/ZipRead.h"
 #include "files/FileUtils.h"
 #include "files/XlFileUtils.h"
@@ -163,6 +164,7 @@ void TDirectoryRun::RestoreArchiveFolder(const std::wstring& ArchiveName, const 
   try {
     TZipRead& zip = FRun.OpenZip(ArchiveName);
     zip.ReadDirectory(nullptr);
+    FRun.LogZipExtraBytes();
     const auto& entries = zip.Directory();
     for (size_t i = 0; i < entries.size() && FRun.Restoring(); ++i) {
       FRun.WaitWhilePaused();
@@ -204,7 +206,13 @@ void TDirectoryRun::RestoreArchiveFolder(const std::wstring& ArchiveName, const 
         Error(title, FileErrorText(ResultCode(sevError, rsCreateDirectory, opZip), dest, LastSysErrorText()));
         continue;
       }
-      if (const DWORD error = XlSetFileDosTime(dest, static_cast<int32_t>(header.TimeStamp), false)) {
+      // A folder entry without a valid date keeps the time it was made at.
+      const bool dated = ZipDosTimeIsDate(header.TimeStamp);
+      if (!dated) {
+        FRun.AddLogLine(L"   => " + name + L": " +
+                        _(L"The archive holds no valid date for this folder: it keeps the time of the restore"));
+      }
+      if (const DWORD error = dated ? XlSetFileDosTime(dest, static_cast<int32_t>(header.TimeStamp), false) : 0) {
         Error(title, FileErrorText(ResultCode(sevError, rsSetTimestamp, opZip), dest, SysErrorText(error)));
       } else if (const DWORD attr = header.Attr & FolderAttributes) {
         if (const DWORD error2 = XlChangeFileAttr(dest, attr, false, false))

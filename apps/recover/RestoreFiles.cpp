@@ -116,6 +116,7 @@ void RestoreSelectedFiles(TRestoreRun& Run, const std::wstring& Source, const st
     try {
       TZipRead& zip = Run.OpenZip(archive);
       zip.ReadDirectory(nullptr);
+      Run.LogZipExtraBytes();
       const TEntryIndex entries(zip);
       for (const std::wstring& item : Names) {
         const std::wstring name = subPath.empty() ? item : AddPathDelimiter(subPath) + item;

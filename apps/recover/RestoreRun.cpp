@@ -12,6 +12,7 @@
 #include "archive/FileErrors.h"
 #include "archive/GzFiles.h"
 #include "archive/GzipThreads.h"
+#include "archive/ZipFormat.h"
 #include "archive/ZipRead.h"
 #include "archive/ZipThreads.h"
 #include "files/FileUtils.h"
@@ -410,6 +411,9 @@ int TRestoreRun::RestoreZipEntry(int Index, const std::wstring& Name, const std:
       prompt = InvalidPasswordText();
       continue;
     }
+    // Restored; only the time could not be given, as the archive has none.
+    if (result == 0 && !ZipDosTimeIsDate(header.TimeStamp))
+      AddLogLine(L"   => " + _(L"The archive holds no valid date for this file: it keeps the time of the restore"));
     return result;
   }
 }
@@ -436,6 +440,14 @@ TZipRead& TRestoreRun::OpenZip(const std::wstring& Archive, const std::string& P
   FZip->SetOnProgress([this](TFileAction, int64_t Count, bool) { OnCopyProgress(Count); });
   FZip->SetProgressPaced(true);
   return *FZip;
+}
+
+void TRestoreRun::LogZipExtraBytes() {
+  if (!FZip) return;
+  if (const int64_t n = FZip->LeadingBytes(); n > 0)
+    AddLogLine(L"   => " + SafeFormat(_(L"The archive has %d extra bytes at its beginning"), {n}));
+  if (const int64_t n = FZip->TrailingBytes(); n > 0)
+    AddLogLine(L"   => " + SafeFormat(_(L"The archive has %d extra bytes at its end"), {n}));
 }
 
 void TRestoreRun::CloseZip() {

@@ -127,7 +127,8 @@ public:
                   bool Skip = false, const std::function<std::wstring(const std::wstring&)>& Rename = {},
                   bool WithProgress = true);
   // Restores entry Index of the archive open in Zip() to DestName; Name is
-  // shown in the password prompt.
+  // shown in the password prompt. An entry whose stored time is no date is
+  // restored with the time it was written at, and the log says so.
   int RestoreZipEntry(int Index, const std::wstring& Name, const std::wstring& DestName, bool Force, bool Skip = false);
   // The text of a positive result of the file routines: the message of the
   // code with FileName and the detail the last routine left. A refusal of
@@ -148,6 +149,11 @@ public:
   TZipRead& OpenZip(const std::wstring& Archive, const std::string& Password = {}, int KeyMode = 0,
                     int BufSize = RestoreBufferSize);
   TZipRead* Zip() const { return FZip.get(); }
+  // After Zip()'s directory was read: a log line for bytes found after its
+  // end record and one for bytes before its first record (a program with
+  // the archive appended), so that the user learns why the file is larger
+  // than the archive in it.
+  void LogZipExtraBytes();
   void CloseZip();
 
   // The run's password is forgotten (a mode routine's end).

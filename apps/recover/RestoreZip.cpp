@@ -69,6 +69,7 @@ void TZipRestore::OpenArchive(const std::wstring& Archive) {
   std::wstring detail;
   try {
     FRun.OpenZip(Archive, FRun.Password(), FKeyMode).ReadDirectory(nullptr);
+    FRun.LogZipExtraBytes();
   } catch (const EZipError& E) {
     code = E.ZipError != 0 ? E.ZipError : ResultCode(sevError, rsReadFile, opZip);
     detail = !E.SysErrorMsg.empty() ? E.SysErrorMsg : E.Message();

@@ -145,7 +145,15 @@ TEST(ZipRecords, EncodeAsTheLayoutSays) {
   h.USize = 6;
   h.NameLength = 1;
   h.ExtraLength = 11;
-  EXPECT_EQ(Encoded(h), FromHex("504b0304" "3300" "0108" "6300" "44332211" "ddccbbaa" "05000000" "06000000" "0100"
+  EXPECT_EQ(Encoded(h), FromHex("504b0304"
+                                "3300"
+                                "0108"
+                                "6300"
+                                "44332211"
+                                "ddccbbaa"
+                                "05000000"
+                                "06000000"
+                                "0100"
                                 "0b00"));
   const Bytes hb = Encoded(h);
   EXPECT_EQ(ZipBytes::Get32(hb.data()), ZipLocalSignature);
@@ -185,7 +193,8 @@ TEST(ZipRecords, EncodeAsTheLayoutSays) {
   l.Zip64Disk = 3;
   l.Zip64Offset = 0x1122334455;
   l.TotalDisks = 4;
-  EXPECT_EQ(Encoded(l), FromHex("504b0607030000005544332211000000" "04000000"));
+  EXPECT_EQ(Encoded(l), FromHex("504b0607030000005544332211000000"
+                                "04000000"));
 
   TZipCentralRecord c;
   c.VersionMadeBy = c.VersionNeeded = 45;
@@ -232,8 +241,23 @@ TEST(ZipRecords, EveryFieldAtItsPlace) {
   c.InternalAttr = 1;
   c.ExternalAttr = 0x21;
   c.LocalOffset = 0x0A0B0C0D;
-  const Bytes central = FromHex("504b0102" "1403" "2d00" "0108" "6300" "44332211" "ddccbbaa" "04030201" "08070605"
-                                "0900" "0b00" "0700" "0200" "0100" "21000000" "0d0c0b0a");
+  const Bytes central = FromHex(
+      "504b0102"
+      "1403"
+      "2d00"
+      "0108"
+      "6300"
+      "44332211"
+      "ddccbbaa"
+      "04030201"
+      "08070605"
+      "0900"
+      "0b00"
+      "0700"
+      "0200"
+      "0100"
+      "21000000"
+      "0d0c0b0a");
   EXPECT_EQ(Encoded(c), central);
   EXPECT_EQ(Reencoded<TZipCentralRecord>(central), central);
 
@@ -245,8 +269,17 @@ TEST(ZipRecords, EveryFieldAtItsPlace) {
   z.TotalEntries = 70000;
   z.DirSize = 0x123456789;
   z.DirOffset = 0x100000000;
-  const Bytes zip64 = FromHex("504b0606" "2c00000000000000" "1e03" "2d00" "03000000" "02000000" "0700000000000000"
-                              "7011010000000000" "8967452301000000" "0000000001000000");
+  const Bytes zip64 = FromHex(
+      "504b0606"
+      "2c00000000000000"
+      "1e03"
+      "2d00"
+      "03000000"
+      "02000000"
+      "0700000000000000"
+      "7011010000000000"
+      "8967452301000000"
+      "0000000001000000");
   EXPECT_EQ(Encoded(z), zip64);
   EXPECT_EQ(Reencoded<TZip64EndRecord>(zip64), zip64);
 
@@ -258,16 +291,44 @@ TEST(ZipRecords, EveryFieldAtItsPlace) {
   end.DirSize = 0x62;
   end.DirOffset = 0x40;
   end.CommentLength = 4;
-  const Bytes endBytes = FromHex("504b0506" "0300" "0200" "0500" "0900" "62000000" "40000000" "0400");
+  const Bytes endBytes = FromHex(
+      "504b0506"
+      "0300"
+      "0200"
+      "0500"
+      "0900"
+      "62000000"
+      "40000000"
+      "0400");
   EXPECT_EQ(Encoded(end), endBytes);
   EXPECT_EQ(Reencoded<TZipEndRecord>(endBytes), endBytes);
 
   // The layouts of EncodeAsTheLayoutSays, read back.
-  const Bytes local = FromHex("504b0304" "3300" "0108" "6300" "44332211" "ddccbbaa" "05000000" "06000000" "0100" "0b00");
+  const Bytes local = FromHex(
+      "504b0304"
+      "3300"
+      "0108"
+      "6300"
+      "44332211"
+      "ddccbbaa"
+      "05000000"
+      "06000000"
+      "0100"
+      "0b00");
   EXPECT_EQ(Reencoded<TZipLocalHeader>(local), local);
-  const Bytes locator = FromHex("504b0607" "03000000" "5544332211000000" "04000000");
+  const Bytes locator = FromHex(
+      "504b0607"
+      "03000000"
+      "5544332211000000"
+      "04000000");
   EXPECT_EQ(Reencoded<TZip64Locator>(locator), locator);
-  const Bytes aes = FromHex("0199" "0700" "0200" "4145" "01" "0800");
+  const Bytes aes = FromHex(
+      "0199"
+      "0700"
+      "0200"
+      "4145"
+      "01"
+      "0800");
   EXPECT_EQ(Reencoded<TPKExtraEncField>(aes), aes);
 }
 
@@ -374,15 +435,201 @@ TEST(ZipEnd, ArchiveComment) {
   Bytes cut = BuildArchive(TwoEntries, "a comment");
   cut.pop_back();
   EXPECT_EQ(Count(cut), -1);
+  // One byte more is a byte after the end record (see BytesAfterTheEndRecord).
   Bytes longer = BuildArchive(TwoEntries, "a comment");
   longer.push_back('!');
-  EXPECT_EQ(Count(longer), -1);
+  TZipEndInfo after;
+  ASSERT_EQ(EndInfo(longer, after), TZipEndStatus::Ok);
+  EXPECT_EQ(after.TrailingBytes, 1);
 
   // An end record 65,536 + 22 bytes from the end is out of reach.
   Bytes distant = BuildArchive(TwoEntries);
   distant.insert(distant.end(), 0x10000, 'x');
   ZipBytes::Put16(distant.data() + distant.size() - 0x10000 - 2, 0xFFFF);
   EXPECT_EQ(Count(distant), -1);
+}
+
+TEST(ZipEnd, BytesAfterTheEndRecord) {
+  struct TCase {
+    const char* Name;
+    std::string Comment;
+    Bytes After;
+    int64_t Trailing;  // -1: not found
+  };
+  const Bytes end = Encoded(TZipEndRecord{});
+  // An end record among the bytes after the real one, with values of an
+  // empty archive: no directory ends before it.
+  Bytes stray(40, 0);
+  Append(stray, end);
+  stray.insert(stray.end(), 5, 0);
+  const TCase cases[] = {
+      {"1 byte", {}, Bytes(1, '\n'), 1},
+      {"17 bytes with a comment", "a comment", Bytes(17, 0xA5), 17},
+      {"4,096 zeros", {}, Bytes(4096, 0), 4096},
+      {"65,535 bytes", {}, Bytes(0xFFFF, 'x'), 0xFFFF},
+      {"65,536 bytes", {}, Bytes(0x10000, 'x'), -1},
+      {"65,513 bytes after a comment of 22", std::string(22, 'c'), Bytes(65513, 'x'), 65513},
+      {"65,514 bytes after a comment of 22", std::string(22, 'c'), Bytes(65514, 'x'), -1},
+      {"a stray end record after it", {}, stray, static_cast<int64_t>(stray.size())},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Bytes exact = BuildArchive(TwoEntries, c.Comment);
+    TZipEndInfo want;
+    ASSERT_EQ(EndInfo(exact, want), TZipEndStatus::Ok);
+    EXPECT_EQ(want.TrailingBytes, 0);
+    Bytes a = exact;
+    Append(a, c.After);
+    TZipEndInfo info;
+    if (c.Trailing < 0) {
+      EXPECT_EQ(EndInfo(a, info), TZipEndStatus::NoEndRecord);
+      continue;
+    }
+    ASSERT_EQ(EndInfo(a, info), TZipEndStatus::Ok);
+    EXPECT_EQ(info.TrailingBytes, c.Trailing);
+    EXPECT_EQ(info.EndPosition, want.EndPosition);
+    EXPECT_EQ(info.DirOffset, want.DirOffset);
+    EXPECT_EQ(info.LeadingBytes, 0);
+  }
+
+  // An end record that ends the stream but does not check out is refused as
+  // before: no older record is looked for behind it.
+  Bytes damaged = BuildArchive(TwoEntries);
+  ZipBytes::Put32(damaged.data() + damaged.size() - 10, 0x7FFFFFF0);  // directory size
+  TZipEndInfo info;
+  EXPECT_EQ(EndInfo(damaged, info), TZipEndStatus::Invalid);
+  // With bytes after it, it is no candidate that checks out either.
+  damaged.push_back(0);
+  EXPECT_EQ(EndInfo(damaged, info), TZipEndStatus::NoEndRecord);
+}
+
+TEST(ZipEnd, BytesBeforeTheFirstRecord) {
+  struct TCase {
+    const char* Name;
+    size_t Before;
+    bool Adjusted;  // offsets counted from the stream's start (zip -A)
+    size_t After;
+  };
+  const TCase cases[] = {
+      {"43 bytes", 43, false, 0},
+      {"64 KiB", 0x10000, false, 0},
+      {"43 bytes, adjusted", 43, true, 0},
+      {"64 KiB, adjusted", 0x10000, true, 0},
+      {"43 bytes and 17 after", 43, false, 17},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // BuildArchive's prefix is counted in its offsets: the adjusted form.
+    Bytes a;
+    if (c.Adjusted) {
+      a = BuildArchive(TwoEntries, {}, c.Before);
+    } else {
+      a.assign(c.Before, 'M');
+      Append(a, BuildArchive(TwoEntries));
+    }
+    a.insert(a.end(), c.After, 0);
+    TZipEndInfo info;
+    ASSERT_EQ(EndInfo(a, info), TZipEndStatus::Ok);
+    EXPECT_EQ(info.LeadingBytes, c.Adjusted ? 0 : static_cast<int64_t>(c.Before));
+    EXPECT_EQ(info.TrailingBytes, static_cast<int64_t>(c.After));
+    EXPECT_EQ(info.DirOffset + info.LeadingBytes + info.DirSize, info.RecordsStart());
+  }
+
+  // No central record where the end of the directory puts it, or a first
+  // local header that does not stand moved as far or does not tell what its
+  // central record tells: the offsets stay as stored (the reader then
+  // refuses the directory, as without the move).
+  Bytes moved(43, 'M');
+  Append(moved, BuildArchive(TwoEntries));
+  TZipEndInfo info;
+  ASSERT_EQ(EndInfo(moved, info), TZipEndStatus::Ok);
+  const size_t dir = static_cast<size_t>(info.DirOffset + info.LeadingBytes);
+  for (const size_t at : {dir, size_t{43}, size_t{43 + 8}, size_t{43 + 30}}) {
+    SCOPED_TRACE(at);
+    Bytes lost = moved;
+    lost[at] ^= 0x01;  // the signature, the local signature, method, first name byte
+    ASSERT_EQ(EndInfo(lost, info), TZipEndStatus::Ok);
+    EXPECT_EQ(info.LeadingBytes, 0);
+  }
+  // A split archive's offsets are never moved.
+  Bytes split(43, 'M');
+  Append(split, BuildArchive(TwoEntries));
+  ZipBytes::Put16(split.data() + split.size() - 22 + 4, 1);  // this disk
+  ASSERT_EQ(EndInfo(split, info), TZipEndStatus::Ok);
+  EXPECT_EQ(info.LeadingBytes, 0);
+}
+
+TEST(ZipEnd, Zip64RecordsBesideAnEndRecordOfAllOnes) {
+  Bytes base = BuildArchive(TwoEntries);
+  TZipEndInfo plain;
+  ASSERT_EQ(EndInfo(base, plain), TZipEndStatus::Ok);
+  base.resize(static_cast<size_t>(plain.EndPosition));
+  TZip64EndRecord z;
+  z.DiskEntries = z.TotalEntries = 2;
+  z.DirSize = static_cast<uint64_t>(plain.DirSize);
+  z.DirOffset = static_cast<uint64_t>(plain.DirOffset);
+  TZipEndRecord ones;
+  ones.ThisDisk = ones.DirDisk = ones.DiskEntries = ones.TotalEntries = ZipMax16;
+  ones.DirSize = ones.DirOffset = ZipMax32;
+  struct TCase {
+    const char* Name;
+    void (*Change)(TZipEndRecord&);
+    TZipEndStatus Status;
+  };
+  const TCase cases[] = {
+      {"all ones", [](TZipEndRecord&) {}, TZipEndStatus::Ok},
+      {"real values that agree",
+       [](TZipEndRecord& e) {
+         e.ThisDisk = e.DirDisk = 0;
+         e.DiskEntries = e.TotalEntries = 2;
+       },
+       TZipEndStatus::Ok},
+      {"total differs", [](TZipEndRecord& e) { e.TotalEntries = 3; }, TZipEndStatus::Invalid},
+      {"size differs", [](TZipEndRecord& e) { e.DirSize = 46; }, TZipEndStatus::Invalid},
+      {"offset differs", [](TZipEndRecord& e) { e.DirOffset = 1; }, TZipEndStatus::Invalid},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TZipEndRecord end = ones;
+    c.Change(end);
+    Bytes a = base;
+    Append(a, Zip64Tail(static_cast<int64_t>(base.size()), z, end));
+    TZipEndInfo info;
+    ASSERT_EQ(EndInfo(a, info), c.Status);
+    if (c.Status != TZipEndStatus::Ok) continue;
+    EXPECT_TRUE(info.Zip64);
+    EXPECT_EQ(info.LastSegment, 0u);
+    EXPECT_EQ(info.DirSegment, 0u);
+    EXPECT_EQ(info.TotalEntries, 2);
+    EXPECT_EQ(info.DirOffset, plain.DirOffset);
+  }
+}
+
+TEST(ZipTimes, DosTimeIsDate) {
+  const auto dos = [](uint32_t Year, uint32_t Month, uint32_t Day, uint32_t Hour, uint32_t Minute, uint32_t Sec2) {
+    return ((Year - 1980) << 25) | (Month << 21) | (Day << 16) | (Hour << 11) | (Minute << 5) | Sec2;
+  };
+  struct TCase {
+    uint32_t Time;
+    bool Date;
+  };
+  const TCase cases[] = {
+      {0, false},                             // no date at all
+      {dos(1980, 1, 1, 0, 0, 0), true},       // the first the format holds
+      {dos(2107, 12, 31, 23, 59, 29), true},  // the last
+      {dos(2026, 0, 1, 0, 0, 0), false},      // month 0
+      {dos(2026, 13, 1, 0, 0, 0), false},
+      {dos(2026, 1, 0, 0, 0, 0), false},  // day 0
+      {dos(2026, 4, 31, 0, 0, 0), false},
+      {dos(2024, 2, 29, 0, 0, 0), true},
+      {dos(2026, 2, 29, 0, 0, 0), false},
+      {dos(2100, 2, 29, 0, 0, 0), false},
+      {dos(2000, 2, 29, 0, 0, 0), true},
+      {dos(2026, 3, 1, 24, 0, 0), false},
+      {dos(2026, 3, 1, 0, 60, 0), false},
+      {dos(2026, 3, 1, 0, 0, 30), false},  // 60 seconds
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ZipDosTimeIsDate(c.Time), c.Date) << std::hex << c.Time;
 }
 
 TEST(ZipEnd, RealArchiveWithComment) {
@@ -724,7 +971,10 @@ TEST(ZipEnd, MangledArchivesNeverFault) {
 
 TEST(ZipExtra, HostileFieldSizeEndsTheWalk) {
   // An unknown field that claims more bytes than the block has.
-  Bytes extra = FromHex("3412" "ffff" "0000");
+  Bytes extra = FromHex(
+      "3412"
+      "ffff"
+      "0000");
   TZipExtraValues v;
   EXPECT_FALSE(WalkZipExtraFields(extra.data(), extra.size(), false, v));
   size_t pos = 0, dataPos = 0, dataSize = 0;
@@ -732,26 +982,45 @@ TEST(ZipExtra, HostileFieldSizeEndsTheWalk) {
   EXPECT_EQ(NextZipExtraField(extra.data(), extra.size(), pos, tag, dataPos, dataSize), zfBroken);
   EXPECT_EQ(pos, 0u);
   // After a good field.
-  extra = FromHex("3412" "0200" "abcd" "0199" "0900" "02004145030800");
+  extra = FromHex(
+      "3412"
+      "0200"
+      "abcd"
+      "0199"
+      "0900"
+      "02004145030800");
   EXPECT_FALSE(WalkZipExtraFields(extra.data(), extra.size(), false, v));
   // A ZIP64 field cut short by the block's end.
-  extra = FromHex("0100" "1000" "0a00000000000000");
+  extra = FromHex(
+      "0100"
+      "1000"
+      "0a00000000000000");
   v = {};
   v.USize = v.CSize = 0xFFFFFFFF;
   EXPECT_FALSE(WalkZipExtraFields(extra.data(), extra.size(), false, v));
   // An AES field too short for its values.
-  extra = FromHex("0199" "0300" "020041");
+  extra = FromHex(
+      "0199"
+      "0300"
+      "020041");
   EXPECT_FALSE(WalkZipExtraFields(extra.data(), extra.size(), false, v));
 
   // The same in a local header: no info, and no over-read.
   TZipLocalHeader h;
-  TMemoryStream s(LocalHeaderBytes(h, "n", FromHex("3412" "0800" "0000")));
+  TMemoryStream s(LocalHeaderBytes(h, "n",
+                                   FromHex("3412"
+                                           "0800"
+                                           "0000")));
   TZipFileInfo fi;
   EXPECT_FALSE(ReadLocalHeader(s, fi));
 
   // Trailing bytes too few for a field header are padding, and empty fields
   // of a long block are walked to the end.
-  extra = FromHex("3412" "0000" "0000" "00");
+  extra = FromHex(
+      "3412"
+      "0000"
+      "0000"
+      "00");
   v = {};
   EXPECT_TRUE(WalkZipExtraFields(extra.data(), extra.size(), false, v));
   Bytes zeros(0xFFFF, 0);
@@ -833,7 +1102,10 @@ TEST(ZipExtra, Zip64SizesInTheLocalHeader) {
 
   // Only the uncompressed size is a sentinel: the first value is it.
   h.CSize = 77;
-  Bytes one = FromHex("0100" "0800" "0000000001000000");
+  Bytes one = FromHex(
+      "0100"
+      "0800"
+      "0000000001000000");
   TMemoryStream s1(LocalHeaderBytes(h, "u", one));
   ASSERT_TRUE(ReadLocalHeader(s1, fi));
   EXPECT_EQ(fi.USize, 0x100000000ll);
@@ -896,7 +1168,9 @@ TEST(ZipExtra, CentralZip64Field) {
   EXPECT_EQ(c.USize, 100u);
   EXPECT_EQ(c.CSize, 50u);
   EXPECT_EQ(c.LocalOffset, 0xFFFFFFFFu);
-  EXPECT_EQ(extra, FromHex("0100" "0800" "0000000001000000"));
+  EXPECT_EQ(extra, FromHex("0100"
+                           "0800"
+                           "0000000001000000"));
   // A value of exactly 0xFFFFFFFF goes into the field too.
   extra.clear();
   EXPECT_TRUE(SetCentralValues(c, 0xFFFFFFFFll, 0x1FFFFFFFFll, 0xFFFFFFFFll, extra));
@@ -959,7 +1233,9 @@ TEST(ZipExtra, CentralRecordWithFileComment) {
   TZipCentralRecord c;
   c.ExtraLength = 6;
   Bytes rec = Encoded(c);
-  Append(rec, FromHex("0100" "4000" "0000"));
+  Append(rec, FromHex("0100"
+                      "4000"
+                      "0000"));
   TMemoryStream u(rec);
   EXPECT_EQ(ReadCentralEntry(u, e), TZipRecordStatus::BadExtra);
 }

@@ -366,6 +366,11 @@ TEST(ZipRead, EncryptedNames) {
   int keyMode = 0;
   EXPECT_TRUE(ZipHasEncryptedNames(zipName, keyMode));
   EXPECT_EQ(keyMode, 3);
+  // After a program's bytes, its offsets not adjusted for them.
+  test::WriteBytes(dir + L"sfx.zip", std::string(43, 'M') + BuildZip(items).Bytes);
+  keyMode = 0;
+  EXPECT_TRUE(ZipHasEncryptedNames(dir + L"sfx.zip", keyMode));
+  EXPECT_EQ(keyMode, 3);
 }
 
 // A failed extraction leaves an existing file as it was; a good one
@@ -457,6 +462,10 @@ TEST(ZipRead, SingleFileInfo) {
   EXPECT_EQ(ReadSingleZipInfo(dir + L"two.zip", info), 1);
   EXPECT_EQ(info.Count, 2);
   EXPECT_EQ(ReadSingleZipInfo(dir + L"missing.zip", info), 2);
+  // After a program's bytes, its offsets not adjusted for them.
+  test::WriteBytes(dir + L"sfx.zip", std::string(43, 'M') + bytes);
+  EXPECT_EQ(ReadSingleZipInfo(dir + L"sfx.zip", info), 0);
+  EXPECT_EQ(info.Filename, L"only.txt");
 }
 
 // An archive cut into three segments inside the data of its second entry,

@@ -15,14 +15,15 @@
 #include "apps/recover/ZipTree.h"
 #include "archive/FileErrors.h"
 #include "foundation/PathUtils.h"
+#include "platform/TextCodec.h"
 #include "tests/apps/recover/ZipTestSupport.h"
 
 namespace {
 
+using recovertest::TRecordingPort;
 using ziptest::BuildZip;
 using ziptest::TItem;
 using ziptest::TSourceFile;
-using recovertest::TRecordingPort;
 
 using TTree = std::vector<std::pair<std::wstring, std::string>>;
 
@@ -258,6 +259,36 @@ TEST_F(RestoreZip, SelectionDecidesWhatIsRestored) {
       ziptest::TreeOf(Target),
       (TTree{{L"a\\", {}}, {L"a\\2.txt", test::Sha256Hex("2")}, {L"b\\", {}}, {L"b\\3.txt", test::Sha256Hex("3")}}));
   EXPECT_EQ(Port.Summaries.back(), L"2 files copied");
+}
+
+// Some writers store 0 (or another value no clock shows) as an entry's
+// DOS time: the files are restored with the time they were written at,
+// and the log says so once per file; no error.
+TEST_F(RestoreZip, EntriesWithoutADate) {
+  ziptest::TBuilt built =
+      BuildZip({TItem("1.txt", "one", ZipMethodDeflate, 0, FILE_ATTRIBUTE_HIDDEN), TItem("sub/2.txt", "two")});
+  ziptest::SetEntryTime(built, 0, 0);
+  ziptest::SetEntryTime(built, 1, 0x5A9F0000);  // 2025, month 4, day 31
+  test::WriteBytes(Dir + L"a.zip", built.Bytes);
+  List(Dir + L"a.zip");
+  FILETIME before;
+  GetSystemTimeAsFileTime(&before);
+  Restore();
+  EXPECT_EQ(ziptest::TreeOf(Target),
+            (TTree{{L"1.txt", test::Sha256Hex("one")}, {L"sub\\", {}}, {L"sub\\2.txt", test::Sha256Hex("two")}}));
+  EXPECT_EQ(Port.Summaries, std::vector<std::wstring>{L"2 files copied"});
+  EXPECT_TRUE(Port.ErrorSummaries.empty());
+  EXPECT_EQ(Logged(L"   => The archive holds no valid date for this file: it keeps the time of the restore"), 2u);
+  EXPECT_EQ(Logged(L"2 files copied (No errors)"), 1u);
+  EXPECT_EQ(Logged(L"  *** "), 0u);
+  for (const wchar_t* name : {L"1.txt", L"sub\\2.txt"}) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW((Target + name).c_str(), GetFileExInfoStandard, &data));
+    // Written by the restore, not dated 1980 or left undated.
+    EXPECT_GE(CompareFileTime(&data.ftLastWriteTime, &before), 0) << ToUtf8(name);
+  }
+  // The attributes are still set.
+  EXPECT_NE(GetFileAttributesW((Target + L"1.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
 TEST_F(RestoreZip, OneFailingFileOfThree) {
