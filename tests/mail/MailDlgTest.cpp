@@ -69,13 +69,13 @@ public:
   DWORD ExtendedError() override { return 0; }
 };
 
-// The character height of the font a control draws with, read from its
-// window as another process reads it.
-int FontHeight(const TControl& Control) {
+// The font a control draws with, read from its window as another process
+// reads it.
+LOGFONTW FontOf(const TControl& Control) {
   LOGFONTW font{};
   EXPECT_TRUE(
       GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control.Handle(), WM_GETFONT, 0, 0)), sizeof font, &font));
-  return std::abs(font.lfHeight);
+  return font;
 }
 
 // A record with every field set.
@@ -825,23 +825,38 @@ TEST_F(MailDlg, PicturesOfTheDialog) {
 // The task's bold title grows with the DPI as every text of the dialog does,
 // whether the dialog is made on a screen of 144 dpi or moves to one.
 TEST_F(MailDlg, TheTitlesOwnFontFollowsTheDpiOnce) {
-  const auto heights = [](int Born, int Moved) {
+  struct TFonts {
+    LOGFONTW Title, Text;
+  };
+  // As the dialog shows them.
+  const auto fonts = [this](int Born, int Moved) {
+    TFonts shown{};
+    Drive([&](TMailDialog& D) {
+      shown = {FontOf(D.lbTask), FontOf(D.lbServer)};
+      FormDriver::Click(D.CancelBtn);
+    });
     const test::TWindowDpiScope screen(Born);
     TMailDialog dialog;
     dialog.ChangeDpi(Moved);
-    return std::pair{FontHeight(dialog.lbTask), FontHeight(dialog.lbServer)};
+    TMailData data = FullData();
+    int mode = 1;
+    dialog.Execute(nullptr, L"Backup: Mail data", data, mode);
+    return shown;
   };
-  const auto [title96, text96] = heights(96, 96);
+  const TFonts at96 = fonts(96, 96);
+  const int title96 = std::abs(at96.Title.lfHeight), text96 = std::abs(at96.Text.lfHeight);
   EXPECT_GT(title96, 0);
+  EXPECT_EQ(at96.Title.lfWeight, FW_BOLD);
   const struct {
     const char* Name;
     int Born, Moved;
   } cases[] = {{"made at 144 dpi", 144, 144}, {"made at 96 dpi, moved to 144", 96, 144}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const auto [title, text] = heights(c.Born, c.Moved);
-    EXPECT_NEAR(title, title96 * 1.5, 1.0) << title96 << " px at 96 dpi";
-    EXPECT_NEAR(text, text96 * 1.5, 1.0) << "the dialog's other texts";
+    const TFonts at144 = fonts(c.Born, c.Moved);
+    EXPECT_NEAR(std::abs(at144.Title.lfHeight), title96 * 1.5, 1.0) << title96 << " px at 96 dpi";
+    EXPECT_NEAR(std::abs(at144.Text.lfHeight), text96 * 1.5, 1.0) << "the dialog's other texts";
+    EXPECT_EQ(at144.Title.lfWeight, FW_BOLD);
   }
 }
 
