@@ -34,8 +34,9 @@ struct TBackupStart {
 };
 
 // The steps before the engine: the destination (an error box and no
-// command line when it is empty, a missing volume or cannot be created), the task file
-// (stop when it cannot be written: its box is shown), the profile list file
-// in the destination (a failure is shown, the backup goes on). Returns the
-// engine's command line, or empty when the backup stops.
+// command line when it is empty, on a missing volume or cannot be
+// created), the task file (stop when it cannot be written: its box is
+// shown), the profile list file in the destination (a failure is shown,
+// the backup goes on). Returns the engine's command line, or empty when the
+// backup stops.
 std::wstring PrepareBackup(const TBackupTask& Task, const TBackupStart& Start, IProgramPort& Port);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,7 @@ TEST_F(BackupRun, AVolumeNoDriveCarriesStopsTheRunByItsName) {
     Port.Errors.clear();
     questions.clear();
     DeleteFileW(Start.TaskFile.c_str());
+    std::filesystem::remove_all(std::filesystem::path(Dir + L"dest"));
     Task.BuDir = c.BuDir;
     Task.RealDir = c.RealDir;
     Start.Unattended = c.Unattended;
