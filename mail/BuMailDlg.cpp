@@ -262,8 +262,7 @@ TMailDialog::~TMailDialog() {
 
 void TMailDialog::FormCreate() {
   TranslateComponent(*this);
-  TFont bold;
-  bold.AssignHandle(FontHandle());
+  TFont bold = FormFont();
   bold.SetStyle(fsBold);
   lbTask.SetFont(bold);
   AddIcons(imlGlyphs, {L"ok", L"cancel", L"list-add", L"list-rem", L"list-edit", L"clip-paste-l", L"add", L"run"});

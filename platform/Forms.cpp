@@ -12,6 +12,7 @@
 #include "platform/SvgImageList.h"
 #include "platform/TextCodec.h"
 #include "platform/Themes.h"
+#include "platform/WindowDpi.h"
 
 TApplication Application;
 TScreen Screen;
@@ -194,8 +195,7 @@ TForm::TForm(const TFormArgs& Args)
   RegisterWindowClass(kFormClass, CS_DBLCLKS, ButtonFaceBrush());
   if (Application.MainForm()) FOwnerWindow = Application.MainForm()->Handle();
   CreateHandle(kFormClass, StyleFor(FBorderStyle, FBorderIcons), ExStyleFor(FBorderStyle, FFormStyle));
-  const UINT dpi = GetDpiForWindow(FHandle);
-  FPixelsPerInch = dpi ? static_cast<int>(dpi) : 96;
+  FPixelsPerInch = WindowPixelsPerInch(FHandle);
   FFont.Reset(MakeFormFont(FPixelsPerInch));
   SetClientSize(ScaleFrom96(Args.ClientWidth, FPixelsPerInch), ScaleFrom96(Args.ClientHeight, FPixelsPerInch));
   Application.FForms.push_back(this);

@@ -376,7 +376,11 @@ void TMainForm::bbMoveClick() {
 // What both starts of an unattended backup need first: a destination that
 // exists and the task file saved.
 bool TMainForm::PrepareTaskStart() {
-  const std::wstring dest = ExpandDatePlaceholders(Task.RealDir, Task.BackupCount);
+  const std::wstring dest = BackupDestination(Task, false);
+  if (const std::wstring missing = MissingVolumeText(dest); !missing.empty()) {
+    ShowError(missing);
+    return false;
+  }
   if (!XlForceDirectories(dest)) {
     ShowError(CreateDirText(dest));
     return false;

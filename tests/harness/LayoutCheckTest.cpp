@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/TextCodec.h"
 #include "tests/support/LayoutCheck.h"
+#include "tests/support/WindowDpiScope.h"
 
 namespace {
 
@@ -152,23 +154,51 @@ public:
   TLabel lbTitle{this, {.Name = L"lbTitle", .Left = 10, .Top = 10, .Caption = L"Typography"}};
 };
 
+// The title made at each look's DPI is found when it was scaled twice: made
+// when the form shows (after a DPI change) or when the form is made on a
+// screen of that DPI. A form made at 96 dpi whose title a DPI change then
+// scales shows a sound font at 144 dpi, whatever the title was made from:
+// the fault of a title made when the form is made only shows in a form
+// made at 144 dpi, so the pictures of such a form are taken of one made at
+// their DPI.
 TEST(LayoutCheckTest, ALabelsOwnFontScaledTwiceIsFoundBesideItsLookAtTheOtherDpi) {
-  for (const bool fromHandle : {true, false}) {
+  enum TWhen { wnOnShow, wnMadeAtTheDpi, wnMadeAt96 };
+  const struct {
+    const char* Name;
+    TWhen When;
+    bool FromHandle, Found;
+  } cases[] = {
+      {"on show, from the handle", wnOnShow, true, true},
+      {"on show, from FormFont", wnOnShow, false, false},
+      {"made at the look's DPI, from the handle", wnMadeAtTheDpi, true, true},
+      {"made at the look's DPI, from FormFont", wnMadeAtTheDpi, false, false},
+      {"made at 96 dpi and scaled, from the handle", wnMadeAt96, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
     test::TOwnFonts fonts;
-    TTitleForm form;
+    std::unique_ptr<TTitleForm> shown;
     std::vector<test::TLayoutFinding> findings;
     for (const int dpi : {96, 144}) {
-      form.ChangeDpi(dpi);
-      form.SetTitleFont(fromHandle);
-      form.Show();
+      if (c.When == wnOnShow) {
+        if (!shown) shown = std::make_unique<TTitleForm>();
+        shown->ChangeDpi(dpi);
+        shown->SetTitleFont(c.FromHandle);
+      } else {
+        const test::TWindowDpiScope screen(c.When == wnMadeAtTheDpi ? dpi : 96);
+        shown = std::make_unique<TTitleForm>();
+        shown->SetTitleFont(c.FromHandle);
+        shown->ChangeDpi(dpi);
+      }
+      shown->Show();
       Application.ProcessMessages();
-      findings = test::CheckLayout(form.Handle(), &fonts);
-      form.Hide();
+      findings = test::CheckLayout(shown->Handle(), &fonts);
+      shown->Hide();
     }
     const bool found = std::any_of(findings.begin(), findings.end(), [](const test::TLayoutFinding& f) {
       return f.Kind == test::lkFontScale && f.Control == L"lbTitle";
     });
-    EXPECT_EQ(found, fromHandle) << (fromHandle ? "from the handle" : "from FormFont") << ":" << Describe(findings);
+    EXPECT_EQ(found, c.Found) << Describe(findings);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "tests/support/FormDriver.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowDpiScope.h"
 #include "ui/InpText.h"
 #include "ui/NewPwdDlg.h"
 #include "ui/PhDlg.h"
@@ -66,6 +68,15 @@ public:
   HWND FindText(FINDREPLACEW&) override { return nullptr; }
   DWORD ExtendedError() override { return 0; }
 };
+
+// The font a control draws with, read from its window as another process
+// reads it.
+LOGFONTW FontOf(const TControl& Control) {
+  LOGFONTW font{};
+  EXPECT_TRUE(
+      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control.Handle(), WM_GETFONT, 0, 0)), sizeof font, &font));
+  return font;
+}
 
 // A record with every field set.
 TMailData FullData() {
@@ -137,9 +148,10 @@ protected:
     };
   }
 
+  // The dialog is made at Dpi, as on a screen of that DPI.
   bool Run(TMailData& Data, int& Mode, TmMailer* Mailer = nullptr, bool WithIni = true, int Dpi = 96) {
+    const test::TWindowDpiScope screen(Dpi);
     TMailDialog dialog;
-    if (Dpi != 96) dialog.ChangeDpi(Dpi);
     if (WithIni) dialog.Init(IniName);
     const bool ok = dialog.Execute(Mailer, L"Backup: Mail data", Data, Mode);
     EXPECT_TRUE(Unexpected.empty()) << testing::PrintToString(Unexpected);
@@ -808,6 +820,44 @@ TEST_F(MailDlg, PicturesOfTheDialog) {
     });
     Run(data, mode, nullptr, false, Dpi);
   });
+}
+
+// The task's bold title grows with the DPI as every text of the dialog does,
+// whether the dialog is made on a screen of 144 dpi or moves to one.
+TEST_F(MailDlg, TheTitlesOwnFontFollowsTheDpiOnce) {
+  struct TFonts {
+    LOGFONTW Title, Text;
+  };
+  // As the dialog shows them.
+  const auto fonts = [this](int Born, int Moved) {
+    TFonts shown{};
+    Drive([&](TMailDialog& D) {
+      shown = {FontOf(D.lbTask), FontOf(D.lbServer)};
+      FormDriver::Click(D.CancelBtn);
+    });
+    const test::TWindowDpiScope screen(Born);
+    TMailDialog dialog;
+    dialog.ChangeDpi(Moved);
+    TMailData data = FullData();
+    int mode = 1;
+    dialog.Execute(nullptr, L"Backup: Mail data", data, mode);
+    return shown;
+  };
+  const TFonts at96 = fonts(96, 96);
+  const int title96 = std::abs(at96.Title.lfHeight), text96 = std::abs(at96.Text.lfHeight);
+  EXPECT_GT(title96, 0);
+  EXPECT_EQ(at96.Title.lfWeight, FW_BOLD);
+  const struct {
+    const char* Name;
+    int Born, Moved;
+  } cases[] = {{"made at 144 dpi", 144, 144}, {"made at 96 dpi, moved to 144", 96, 144}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFonts at144 = fonts(c.Born, c.Moved);
+    EXPECT_NEAR(std::abs(at144.Title.lfHeight), title96 * 1.5, 1.0) << title96 << " px at 96 dpi";
+    EXPECT_NEAR(std::abs(at144.Text.lfHeight), text96 * 1.5, 1.0) << "the dialog's other texts";
+    EXPECT_EQ(at144.Title.lfWeight, FW_BOLD);
+  }
 }
 
 // The test mail against real servers on loopback. The driver

@@ -7,14 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "apps/mail/EngineLine.h"
 #include "files/XlFileUtils.h"
+#include "foundation/CvUtils.h"
 #include "foundation/EngineApi.h"
+#include "foundation/StringUtils.h"
 #include "platform/MemIniFile.h"
 #include "tests/apps/mail/MailTestSupport.h"
+#include "tests/foundation/DeviceCallsDouble.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -158,6 +162,67 @@ TEST_F(BackupRun, StopsBeforeTheEngine) {
     EXPECT_EQ(XlFileExists(c.TaskFile, true), c.TaskWritten);
     EXPECT_FALSE(XlFileExists(Dir + L"dest\\bu-profiles.ini", true));
   }
+}
+
+// A destination given by volume label: a volume no drive carries stops the
+// run with the volume's name, after the question (unattended, /backupdir)
+// or without one (the path stayed unresolved when the question was
+// answered at start), before any folder or task file; a medium that came
+// since the question is found without asking again.
+TEST_F(BackupRun, AVolumeNoDriveCarriesStopsTheRunByItsName) {
+  // The drive of the test's folder carries the volume "Backup"; no drive
+  // carries "NoSuchMedium".
+  static std::wstring root;
+  root = Dir.substr(0, 3);
+  const TDeviceCallsDouble labels{nullptr, [](const std::wstring& Root, std::wstring& Label) {
+                                    if (!SameFileName(Root, root)) return false;
+                                    Label = L"Backup";
+                                    return true;
+                                  }};
+  static std::vector<std::wstring> questions;
+  questions.clear();
+  const TVolumeRetryPrompt savedPrompt = VolumeRetryPrompt;
+  VolumeRetryPrompt = [](const std::wstring& Text) {
+    questions.push_back(Text);
+    return false;  // Cancel
+  };
+  const std::wstring present = L":Backup:\\" + Dir.substr(3) + L"dest";
+  const struct {
+    const char* Name;
+    bool Unattended;
+    std::wstring BuDir, RealDir;
+    const wchar_t* Error;  // empty: the engine's command line
+    size_t Questions;
+  } cases[] = {
+      {"unattended: asked, Cancel", true, L":NoSuchMedium:\\mail", Dir + L"interactive",
+       L"Volume \"NoSuchMedium\" not found!", 1},
+      {"left unresolved at start", false, L"", L":NoSuchMedium:\\mail", L"Volume \"NoSuchMedium\" not found!", 0},
+      {"a doubled colon in the label", false, L"", L":No::Such:\\mail", L"Volume \"No:Such\" not found!", 0},
+      {"the medium came since", false, L"", present, L"", 0},
+      {"unattended, the medium there", true, present, L"", L"", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Port.Errors.clear();
+    questions.clear();
+    DeleteFileW(Start.TaskFile.c_str());
+    std::filesystem::remove_all(std::filesystem::path(Dir + L"dest"));
+    Task.BuDir = c.BuDir;
+    Task.RealDir = c.RealDir;
+    Start.Unattended = c.Unattended;
+    const std::wstring line = PrepareBackup(Task, Start, Port);
+    EXPECT_EQ(questions.size(), c.Questions);
+    if (*c.Error) {
+      EXPECT_EQ(line, L"");
+      EXPECT_EQ(Port.Errors, std::vector<std::wstring>{c.Error});
+      EXPECT_FALSE(XlFileExists(Start.TaskFile, true));
+    } else {
+      EXPECT_NE(line, L"");
+      EXPECT_TRUE(Port.Errors.empty()) << testing::PrintToString(Port.Errors);
+      EXPECT_TRUE(XlFileExists(Dir + L"dest\\bu-profiles.ini", true));
+    }
+  }
+  VolumeRetryPrompt = savedPrompt;
 }
 
 // A profile list that cannot be written is shown; the backup goes on.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -357,6 +358,50 @@ TEST_F(MailMain, TheDesktopShortcutStartsAnUnattendedBackupOfTheProfile) {
   EXPECT_EQ(Boxes[0], L"Replace existing desktop shortcut \"Backup tb-default-release\"?");
   EXPECT_TRUE(test::Exists(link));
   DeleteFileW(link.c_str());
+  form.Hide();
+}
+
+// A stored destination on a volume no drive carries (the question at start
+// answered Cancel): the backup and the desktop shortcut stop by the
+// volume's name before any folder, task file, engine or shortcut.
+TEST_F(MailMain, AVolumeNoDriveCarriesStopsTheBackupAndTheShortcutByItsName) {
+  {
+    const auto ini = TUnicodeIniFile::CreateForWrite(Ini, false);
+    ini->WriteString(L"Config", L"BackupDirectory", L":NoSuchMedium:\\mail");
+    ini->UpdateFile();
+  }
+  const auto entries = [](const std::wstring& Folder) {
+    std::vector<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(Folder)))
+      names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // Where the path taken for a folder name would land.
+  const std::wstring work = Root + L"\\work", root = fs::path(work).root_path().wstring();
+  const std::vector<std::wstring> workBefore = entries(work), rootBefore = entries(root);
+  TMainForm form(SettleMailStart(Args()));
+  ShowActive(form);
+  const std::wstring link = AddPathDelimiter(GetDesktopFolder()) + L"Backup tb-default-release.lnk";
+  DeleteFileW(link.c_str());
+  const auto boxes = Application.OnModalShown;
+  Application.OnModalShown = [&](TForm& Form) {
+    if (auto* dialog = dynamic_cast<TDesktopIconDialog*>(&Form)) {
+      FormDriver::Click(dialog->OKBtn);
+      return;
+    }
+    boxes(Form);
+  };
+  for (TLmButton* button : {&form.bbBackup, &form.bbBackupShortcut}) {
+    SCOPED_TRACE(testing::PrintToString(button->Name()));
+    Boxes.clear();
+    FormDriver::Click(*button);
+    EXPECT_EQ(Boxes, std::vector<std::wstring>{L"Volume \"NoSuchMedium\" not found!"});
+    EXPECT_FALSE(test::Exists(TaskFile));
+    EXPECT_FALSE(test::Exists(link));
+    EXPECT_EQ(entries(work), workBefore);
+    EXPECT_EQ(entries(root), rootBefore);
+  }
   form.Hide();
 }
 

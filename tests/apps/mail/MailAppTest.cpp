@@ -235,70 +235,109 @@ TEST_F(MailApp, ForceBacksUpWithoutAWindowAndThenRunsTheEndAction) {
   }
 }
 
+// The names a folder holds, to see that a run made nothing there.
+std::vector<std::wstring> FolderEntries(const std::wstring& Folder) {
+  std::vector<std::wstring> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(fs::path(Folder), error))
+    names.push_back(entry.path().filename().wstring());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A run nobody watches: every box closes itself after the unattended delay
 // (the question for a missing medium answering Cancel) and its text goes to
 // the event log, all while another program of the suite has its window in
-// front. The settings file stays as it was.
+// front. The settings file stays as it was. A run that stops before the
+// engine writes no task file and makes no folder. A destination given by a
+// volume no drive carries stops the run by the volume's name: no folder is
+// made of the path, neither where the program runs nor at a drive's root.
 TEST_F(MailApp, EveryForceBoxClosesItselfAndLeavesItsTextInTheEventLog) {
   const std::wstring shutdown = L"InitiateSystemShutdownExW\t\t\t0\t1\t0\t" + kPlanned;
   const std::wstring event = L"ReportEventW\tCorvane\t" + std::to_wstring(EVENTLOG_ERROR_TYPE) + L"\t2\t" +
                              std::to_wstring(0xC000001Bu) + L"\t";
   const std::wstring backup = BackupLine(L" /prompt:delay /wait:5 /status:normal");
+  const std::wstring question = L"Volume \"NoSuchMedium\" not found!\\r\\nPlease insert medium!";
   const struct {
     const char* Name;
     const wchar_t* Profile;
     bool EngineThere;
     const wchar_t* ExitCode;     // of the fake engine
-    const wchar_t* Destination;  // stored; empty: /backupdir
+    const wchar_t* Destination;  // stored; empty: the test's destination folder
+    const wchar_t* BackupDir;    // /backupdir; empty: none
     bool EndFails;
     const wchar_t* Box;                // the first box holds it
     std::vector<std::wstring> Record;  // each recorded line starts so
-    // Only the first and the last line are given: whether the unresolved
-    // volume path can be made as a folder is the file system's affair.
-    bool FirstAndLast = false;
+    bool TaskWritten;                  // the profile's task file
+    int Questions = 0;                 // lines that ask for the medium
   } cases[] = {
       {"no engine",
        L"only-one",
        false,
        L"",
        L"",
+       L"",
        false,
        L"\"Corvane.exe\" not found on this system!",
-       {event + L"\"Corvane.exe\" not found on this system!", shutdown}},
-      {"unknown profile: no end action",
+       {event + L"\"Corvane.exe\" not found on this system!", shutdown},
+       false},
+      {"unknown profile: no end action, no task file",
        L"nobody",
        true,
        L"",
        L"",
+       L"",
        false,
        L"Profile \"nobody\" not found!",
-       {event + L"Profile \"nobody\" not found!"}},
+       {event + L"Profile \"nobody\" not found!"},
+       false},
       {"the engine exits with 4",
        L"only-one",
        true,
        L"4",
        L"",
+       L"",
        false,
        L"Error reported by Corvane: ",
-       {backup, event + L"Error reported by Corvane: ", shutdown}},
-      {"a missing medium: Cancel",
+       {backup, event + L"Error reported by Corvane: ", shutdown},
+       true},
+      {"a stored volume without its medium: Cancel",
        L"only-one",
        true,
        L"",
        L":NoSuchMedium:\\mail",
+       L"",
        false,
        L"Volume \"NoSuchMedium\" not found!",
-       {event + L"Volume \"NoSuchMedium\" not found!\\r\\nPlease insert medium!", shutdown},
-       true},
+       {event + question, event + L"Volume \"NoSuchMedium\" not found!", shutdown},
+       false,
+       1},
+      {"/backupdir a volume without its medium: Cancel",
+       L"only-one",
+       true,
+       L"",
+       L"",
+       L":NoSuchMedium:\\mail",
+       false,
+       L"Volume \"NoSuchMedium\" not found!",
+       {event + question, event + L"Volume \"NoSuchMedium\" not found!", shutdown},
+       false,
+       1},
       {"a failed end action",
        L"only-one",
        true,
        L"",
        L"",
+       L"",
        true,
        L"Error on shutting down or logging off!",
-       {backup, shutdown, event + L"  *** Error on shutting down or logging off!"}},
+       {backup, shutdown, event + L"  *** Error on shutting down or logging off!"},
+       true},
   };
+  // Where a run that stops before the engine must make nothing: a volume
+  // path taken for a folder name lands in the program's folder or at the
+  // root of a drive.
+  const std::vector<std::wstring> folders = {Work, fs::path(Work).root_path().wstring(), L"C:\\", Dest, Tasks};
   // The other program's window in front while the boxes come.
   TAppProcess other(L"\"" + test::Env(L"CORVANE_RECOVER") + L"\"", Work);
   const TAppWindow front = other.WaitForControl(L"btRestore");
@@ -306,6 +345,8 @@ TEST_F(MailApp, EveryForceBoxClosesItselfAndLeavesItsTextInTheEventLog) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     DeleteFileW(Record.c_str());
+    const std::wstring taskFile = Tasks + L"\\tb-" + c.Profile + L".buj";
+    DeleteFileW(taskFile.c_str());
     if (!test::Exists(Engine)) fs::copy_file(fs::path(test::FakeEngine()), fs::path(Engine));
     if (!c.EngineThere) DeleteFileW(Engine.c_str());
     SetEnv(L"CORVANE_FAKE_EXIT", c.ExitCode);
@@ -316,9 +357,12 @@ TEST_F(MailApp, EveryForceBoxClosesItselfAndLeavesItsTextInTheEventLog) {
       ini->UpdateFile();
     }
     const std::string settings = test::ReadBytes(Ini);
+    std::vector<std::vector<std::wstring>> before;
+    for (const std::wstring& folder : folders) before.push_back(FolderEntries(folder));
     SetForegroundWindow(front.Handle());
     ASSERT_EQ(GetForegroundWindow(), front.Handle()) << "the other program's window is in front";
-    Start(std::wstring(c.Profile) + L" /force /end:shutdown");
+    Start(std::wstring(c.Profile) + L" /force /end:shutdown" +
+          (*c.BackupDir ? L" \"/backupdir:" + std::wstring(c.BackupDir) + L"\"" : L""));
 
     // On a busy machine the box may have closed itself before its text is
     // read; the text stands in the event-log record below either way.
@@ -327,18 +371,18 @@ TEST_F(MailApp, EveryForceBoxClosesItselfAndLeavesItsTextInTheEventLog) {
       EXPECT_NE(boxText.find(c.Box), std::wstring::npos) << testing::PrintToString(boxText);
     }
     EXPECT_EQ(Process->WaitForExit(), 0u) << "every box closed itself";
-    std::vector<std::wstring> record = test::FileLines(Record);
-    if (c.FirstAndLast && record.size() > 2) {
-      // Cancel was the answer: the question came once.
-      EXPECT_EQ(std::count_if(record.begin(), record.end(),
-                              [&](const std::wstring& L) { return L.starts_with(c.Record[0]); }),
-                1);
-      record.erase(record.begin() + 1, record.end() - 1);
-    }
+    const std::vector<std::wstring> record = test::FileLines(Record);
     ASSERT_EQ(record.size(), c.Record.size()) << testing::PrintToString(record);
     for (size_t i = 0; i < record.size(); ++i)
       EXPECT_TRUE(record[i].starts_with(c.Record[i])) << testing::PrintToString(record[i]);
+    EXPECT_EQ(std::count_if(record.begin(), record.end(),
+                            [&](const std::wstring& L) { return L.starts_with(event + question); }),
+              c.Questions)
+        << "Cancel was the answer: the question came once";
+    EXPECT_EQ(test::Exists(taskFile), c.TaskWritten) << testing::PrintToString(taskFile);
     EXPECT_EQ(test::ReadBytes(Ini), settings) << "an unattended run never writes the settings";
+    for (size_t i = 0; i < folders.size() && !c.TaskWritten; ++i)
+      EXPECT_EQ(FolderEntries(folders[i]), before[i]) << "nothing new in " << testing::PrintToString(folders[i]);
     EXPECT_TRUE(other.Running()) << "the other program lives on";
   }
   SetEnv(L"CORVANE_TEST_BOX_SECONDS", L"");
