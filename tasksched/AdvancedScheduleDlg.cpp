@@ -20,7 +20,7 @@ namespace {
 
 enum TGlyph { giOk, giCancel };
 
-constexpr int kMinutesPerHour = 60, kMinutesPerDay = 1440, kMinutesPerWeek = 10080;
+constexpr int kMinutesPerHour = 60, kMinutesPerDay = 1440;
 // The up-downs' maxima: a day less a minute, a week less an hour, ten years.
 constexpr int kMaxMinutes = 1439, kMaxHours = 167, kMaxDays = 3650;
 
@@ -69,13 +69,13 @@ TUnitValue RepeatUnitDefault(int Unit) {
 }
 
 TUnitValue LimitUnitOf(int Minutes) {
-  // A limit shown in days keeps the maximum a change to days offers, so a
-  // long limit loaded and saved again stays as it was.
-  if (Minutes % kMinutesPerDay == 0 || Minutes >= kMinutesPerWeek)
-    return {luDays, Minutes / kMinutesPerDay, kMaxDays, 1};
-  if (Minutes % kMinutesPerHour == 0 || Minutes >= kMinutesPerDay)
-    return {luHours, Minutes / kMinutesPerHour, kMaxHours, 1};
-  return {luMinutes, Minutes, kMaxMinutes, 10};
+  // The largest unit that holds the limit whole, with room for it (days
+  // keep the maximum a change to days offers): a limit rounded to a unit
+  // would be saved as another one though nobody touched it.
+  if (Minutes % kMinutesPerDay == 0) return {luDays, Minutes / kMinutesPerDay, kMaxDays, 1};
+  if (Minutes % kMinutesPerHour == 0)
+    return {luHours, Minutes / kMinutesPerHour, std::max(kMaxHours, Minutes / kMinutesPerHour), 1};
+  return {luMinutes, Minutes, std::max(kMaxMinutes, Minutes), 10};
 }
 
 int LimitMinutes(int Unit, int Position) {

@@ -54,8 +54,8 @@ int RepeatMinutes(int Unit, int Position);
 std::wstring RepetitionError(int MinutesInterval, int MinutesDuration);
 // What a change of the repeat unit proposes.
 TUnitValue RepeatUnitDefault(int Unit);
-// The limit: days for a whole number of days or a week and more, hours for
-// a whole number of hours or a day and more, else minutes.
+// The limit: days for a whole number of days, hours for a whole number of
+// hours, else minutes; the maximum grows to hold a longer stored value.
 TUnitValue LimitUnitOf(int Minutes);
 int LimitMinutes(int Unit, int Position);
 TUnitValue LimitUnitDefault(int Unit);

@@ -34,9 +34,10 @@ TEST(AdvancedSchedule, TheUnitOfEachNumberAndTheMinutesSavedBack) {
       {"interval 120 in hours", false, 120, {ruHours, 2, 167, 1}, 120},
       {"duration 480 in hours", false, 480, {ruHours, 8, 167, 1}, 480},
       {"limit 4320 in days", true, 4320, {luDays, 3, 3650, 1}, 4320},
-      {"limit 10100: a week and more in days", true, 10100, {luDays, 7, 3650, 1}, 10080},
+      {"limit 10100 whole, in minutes", true, 10100, {luMinutes, 10100, 10100, 10}, 10100},
       {"limit 1500 in hours", true, 1500, {luHours, 25, 167, 1}, 1500},
-      {"limit 1530: a day and more in hours", true, 1530, {luHours, 25, 167, 1}, 1500},
+      {"limit 1530 whole, in minutes", true, 1530, {luMinutes, 1530, 1530, 10}, 1530},
+      {"limit of 200 hours", true, 12000, {luHours, 200, 200, 1}, 12000},
       {"limit 90 in minutes", true, 90, {luMinutes, 90, 1439, 10}, 90},
       {"ten years of limit keep their maximum", true, 3650 * 1440, {luDays, 3650, 3650, 1}, 3650 * 1440},
       {"an interval of 10 days stored elsewhere is kept", false, 14400, {ruHours, 240, 240, 1}, 14400},
@@ -125,7 +126,7 @@ TAdvancedSettings Loaded() {
   set.MinutesDuration = 480;
   set.StopEndDuration = true;
   set.UseLimit = true;
-  set.MinutesLimit = 10100;
+  set.MinutesLimit = 10080;
   set.PowerOnly = true;
   set.StopBattery = true;
   set.NetworkOnly = true;
@@ -153,9 +154,7 @@ TEST_F(AdvancedScheduleDlg, TheRecordIsShownAndOkSavesIt) {
     FormDriver::Click(D.OKBtn);
   });
   ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
-  TAdvancedSettings expected = Loaded();
-  expected.MinutesLimit = 10080;
-  EXPECT_DOUBLE_EQ(set.EndDate, expected.EndDate);
+  EXPECT_DOUBLE_EQ(set.EndDate, Loaded().EndDate);
   EXPECT_EQ(set.MinutesInterval, 90);
   EXPECT_EQ(set.MinutesDuration, 480);
   EXPECT_EQ(set.MinutesLimit, 10080);
@@ -165,10 +164,11 @@ TEST_F(AdvancedScheduleDlg, TheRecordIsShownAndOkSavesIt) {
 }
 
 // What a trigger stored and nobody touched comes back unchanged on OK.
-TEST_F(AdvancedScheduleDlg, ARepetitionWithoutEndStaysWithoutEnd) {
+TEST_F(AdvancedScheduleDlg, UntouchedValuesComeBackAsTheyWereAndIndefinitelyStays) {
   TAdvancedSettings set = Loaded();
   set.MinutesInterval = 90;
   set.MinutesDuration = 0;
+  set.MinutesLimit = 10100;
   OnDialog([](TAdvancedScheduleDialog& D) {
     EXPECT_EQ(D.cbRepUnit.ItemIndex(), ruMinutes);
     EXPECT_EQ(FormDriver::Read(D.edInterval), L"90");
@@ -184,6 +184,7 @@ TEST_F(AdvancedScheduleDlg, ARepetitionWithoutEndStaysWithoutEnd) {
   EXPECT_TRUE(set.RepeatTask);
   EXPECT_EQ(set.MinutesInterval, 90);
   EXPECT_EQ(set.MinutesDuration, 0);
+  EXPECT_EQ(set.MinutesLimit, 10100);
 
   // Chosen in the box, a duration ends; chosen again, it is gone.
   OnDialog([](TAdvancedScheduleDialog& D) {
