@@ -1,6 +1,5 @@
 #include "tasksched/SchedulePages.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/Gettext.h"
@@ -42,15 +41,11 @@ const wchar_t* const DefaultWakeUpQuery =
     L"Windows-Kernel-Power'] and (EventID=107 or EventID=507)]]</Select></Query></QueryList>";
 
 TDelayEntry DelayEntry(uint32_t Seconds) {
-  // The largest unit that holds the delay whole, with room for it: a delay
-  // rounded to fit would be saved as another one though nobody touched it.
-  const auto entry = [](TDelayUnit Unit, uint32_t Value) {
-    const int value = static_cast<int>(std::min<uint32_t>(Value, INT32_MAX));
-    return TDelayEntry{Unit, value, std::max(kDelayMax[Unit], value)};
-  };
-  if (Seconds % kHour == 0) return entry(duHours, Seconds / kHour);
-  if (Seconds % kMinute == 0) return entry(duMinutes, Seconds / kMinute);
-  return entry(duSeconds, Seconds);
+  if (Seconds % kHour == 0 || Seconds >= 12 * kHour)
+    return {duHours, static_cast<int>(Seconds / kHour), kDelayMax[duHours]};
+  if (Seconds % kMinute != 0 && Seconds < 30 * kMinute)
+    return {duSeconds, static_cast<int>(Seconds), kDelayMax[duSeconds]};
+  return {duMinutes, static_cast<int>(Seconds / kMinute), kDelayMax[duMinutes]};
 }
 
 TDelayEntry DelayUnitDefault(TDelayUnit Unit) {

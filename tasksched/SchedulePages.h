@@ -29,8 +29,8 @@ struct TDelayEntry {
   int Value = 0;
   int Max = 24;
 };
-// Whole hours (0 too) in hours, whole minutes in minutes, the rest in
-// seconds; the maximum grows to hold a longer delay.
+// Whole hours (0 too) or 12 hours and more in hours; below half an hour and
+// not in whole minutes in seconds; the rest in minutes.
 TDelayEntry DelayEntry(uint32_t Seconds);
 // What a change of the unit proposes: 1 hour, 1 minute or 30 seconds, with
 // the unit's maximum.

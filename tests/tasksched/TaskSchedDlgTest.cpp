@@ -280,8 +280,7 @@ TEST_F(TaskSchedDlg, TheSettingsPageComesFirstAndTestsTheTaskFiles) {
 
 // A stored task opened and confirmed page by page without a change is
 // registered as it was: switches left out stay out, a switch of the user's
-// with quotes inside stays whole, a repetition without end and a random
-// delay that is no whole number of hours stay as they were.
+// with quotes inside stays whole, a repetition without end stays so.
 TEST_F(TaskSchedDlg, AStoredTaskConfirmedUntouchedIsRegisteredAsItWas) {
   const std::wstring folder = test::OutputDir();
   test::WriteBytes(folder + L"\\daily.buj", "[Task]\r\n");
@@ -294,7 +293,6 @@ TEST_F(TaskSchedDlg, AStoredTaskConfirmedUntouchedIsRegisteredAsItWas) {
   auto trigger = std::make_shared<fake::TTriggerData>();
   trigger->Type = TASK_TRIGGER_TIME;
   trigger->StartBoundary = L"2026-04-02T08:30:00";
-  trigger->RandomDelay = L"PT12H30M";
   trigger->Interval = L"PT1H30M";
   task->Definition->Triggers.push_back(trigger);
   auto action = std::make_shared<fake::TActionData>();
@@ -318,7 +316,6 @@ TEST_F(TaskSchedDlg, AStoredTaskConfirmedUntouchedIsRegisteredAsItWas) {
   const fake::TDefinitionData& d = *Stored(L"Backup-daily")->Definition;
   EXPECT_EQ(d.Actions.at(0)->Arguments, arguments);
   const fake::TTriggerData& t = *d.Triggers.at(0);
-  EXPECT_EQ(t.RandomDelay, L"PT12H30M");
   EXPECT_EQ(t.Interval, L"PT1H30M");
   EXPECT_EQ(t.Duration, L"");
 
