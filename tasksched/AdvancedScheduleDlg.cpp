@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "foundation/BuConsts.h"
+#include "foundation/ExtSysUtils.h"
 #include "platform/Gettext.h"
 #include "platform/Translate.h"
+#include "tasksched/TaskSchedPrompts.h"
+#include "tasksched/TaskTimes.h"
 #include "ui/Icons.h"
 #include "ui/ImageLoader.h"
 #include "ui/ShowMessageDlg.h"
@@ -17,7 +20,7 @@ namespace {
 
 enum TGlyph { giOk, giCancel };
 
-constexpr int kMinutesPerHour = 60, kMinutesPerDay = 1440, kMinutesPerWeek = 10080;
+constexpr int kMinutesPerHour = 60, kMinutesPerDay = 1440;
 // The up-downs' maxima: a day less a minute, a week less an hour, ten years.
 constexpr int kMaxMinutes = 1439, kMaxHours = 167, kMaxDays = 3650;
 
@@ -32,11 +35,33 @@ TDateTime Today() {
 }  // namespace
 
 TUnitValue RepeatUnitOf(int Minutes) {
-  if (Minutes % kMinutesPerHour != 0) return {ruMinutes, Minutes, kMaxMinutes, 10};
-  return {ruHours, Minutes / kMinutesPerHour, kMaxHours, 1};
+  // A longer value than the box offers (another tool may have stored one) is
+  // shown whole: clamped, it would be saved as another schedule unasked.
+  if (Minutes % kMinutesPerHour != 0) return {ruMinutes, Minutes, std::max(kMaxMinutes, Minutes), 10};
+  return {ruHours, Minutes / kMinutesPerHour, std::max(kMaxHours, Minutes / kMinutesPerHour), 1};
 }
 
-int RepeatMinutes(int Unit, int Position) { return Unit == ruHours ? Position * kMinutesPerHour : Position; }
+TUnitValue DurationUnitOf(int Minutes) {
+  if (Minutes <= 0) return {ruIndefinitely, 0, 0, 1};
+  return RepeatUnitOf(Minutes);
+}
+
+int RepeatMinutes(int Unit, int Position) {
+  switch (Unit) {
+    case ruHours: return Position * kMinutesPerHour;
+    case ruIndefinitely: return 0;
+    default: return Position;
+  }
+}
+
+std::wstring RepetitionError(int MinutesInterval, int MinutesDuration) {
+  if (MinutesDuration <= 0 || MinutesDuration >= MinutesInterval) return {};
+  // The service refuses such a pattern only when the task is registered,
+  // long after the dialog that could mend it has closed.
+  return SafeFormat(
+      _(L"The duration of the repetition (%0:s) must not be shorter than its interval (%1:s)."),
+      {SpanText(static_cast<uint32_t>(MinutesDuration) * 60), SpanText(static_cast<uint32_t>(MinutesInterval) * 60)});
+}
 
 TUnitValue RepeatUnitDefault(int Unit) {
   if (Unit == ruMinutes) return {ruMinutes, 30, kMaxMinutes, 10};
@@ -44,13 +69,13 @@ TUnitValue RepeatUnitDefault(int Unit) {
 }
 
 TUnitValue LimitUnitOf(int Minutes) {
-  // A limit shown in days keeps the maximum a change to days offers, so a
-  // long limit loaded and saved again stays as it was.
-  if (Minutes % kMinutesPerDay == 0 || Minutes >= kMinutesPerWeek)
-    return {luDays, Minutes / kMinutesPerDay, kMaxDays, 1};
-  if (Minutes % kMinutesPerHour == 0 || Minutes >= kMinutesPerDay)
-    return {luHours, Minutes / kMinutesPerHour, kMaxHours, 1};
-  return {luMinutes, Minutes, kMaxMinutes, 10};
+  // The largest unit that holds the limit whole, with room for it (days
+  // keep the maximum a change to days offers): a limit rounded to a unit
+  // would be saved as another one though nobody touched it.
+  if (Minutes % kMinutesPerDay == 0) return {luDays, Minutes / kMinutesPerDay, kMaxDays, 1};
+  if (Minutes % kMinutesPerHour == 0)
+    return {luHours, Minutes / kMinutesPerHour, std::max(kMaxHours, Minutes / kMinutesPerHour), 1};
+  return {luMinutes, Minutes, std::max(kMaxMinutes, Minutes), 10};
 }
 
 int LimitMinutes(int Unit, int Position) {
@@ -165,7 +190,7 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog()
   cbDurUnit.SetHint(N_(L"for a duration of:"));
   cbLimitUnit.SetHint(N_(L"Stop task if it runs longer than:"));
   cbRepUnit.SetItems({N_(L"hour(s)"), N_(L"minute(s)")});
-  cbDurUnit.SetItems({N_(L"hour(s)"), N_(L"minute(s)")});
+  cbDurUnit.SetItems({N_(L"hour(s)"), N_(L"minute(s)"), N_(L"indefinitely")});
   cbLimitUnit.SetItems({N_(L"day(s)"), N_(L"hour(s)"), N_(L"minute(s)")});
   for (auto [edit, upDown] :
        {std::pair{&edInterval, &udInterval}, std::pair{&edDuration, &udDuration}, std::pair{&edLimit, &udLimit}}) {
@@ -183,6 +208,7 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog()
   cbDurUnit.OnSelect = [this](TControl*) { cbDurUnitCloseUp(); };
   cbLimitUnit.OnSelect = [this](TControl*) { cbLimitUnitChange(); };
   OnShow = [this](TControl*) { FormShow(); };
+  OnCloseQuery = [this](TControl*, bool& CanClose) { FormCloseQuery(CanClose); };
   FormCreate();
 }
 
@@ -205,15 +231,25 @@ void TAdvancedScheduleDialog::FormShow() {
 
 void TAdvancedScheduleDialog::ShowUnit(TEdit& Edit, TUpDown& UpDown, TComboBox& Box, const TUnitValue& Value) {
   Box.SetItemIndex(Value.Unit);
-  UpDown.SetMax(Value.Max);
-  UpDown.SetIncrement(Value.Increment);
-  UpDown.SetPosition(Value.Position);
-  Edit.SetHint(_(L"Number of ") + Box.Text());
+  if (Value.Unit == ruIndefinitely && &Box == &cbDurUnit) {
+    // No number: the box beside says it all.
+    Edit.SetText(L"");
+    Edit.SetHint(L"");
+  } else {
+    UpDown.SetMax(Value.Max);
+    UpDown.SetIncrement(Value.Increment);
+    UpDown.SetPosition(Value.Position);
+    Edit.SetHint(_(L"Number of ") + Box.Text());
+  }
+  if (&Box == &cbDurUnit) EnableRepeatControls();
 }
 
 void TAdvancedScheduleDialog::EnableRepeatControls() {
   const bool enabled = cbRepeat.Checked();
   for (int i = 0; i < paRepeat.ControlCount(); ++i) paRepeat.Controls(i)->SetEnabled(enabled);
+  const bool duration = enabled && cbDurUnit.ItemIndex() != ruIndefinitely;
+  edDuration.SetEnabled(duration);
+  udDuration.SetEnabled(duration);
 }
 
 void TAdvancedScheduleDialog::EnableLimitControls(bool AEnable) {
@@ -236,7 +272,18 @@ void TAdvancedScheduleDialog::cbRepUnitChange() {
 }
 
 void TAdvancedScheduleDialog::cbDurUnitCloseUp() {
-  ShowUnit(edDuration, udDuration, cbDurUnit, RepeatUnitDefault(cbDurUnit.ItemIndex()));
+  const int unit = cbDurUnit.ItemIndex();
+  ShowUnit(edDuration, udDuration, cbDurUnit, unit == ruIndefinitely ? DurationUnitOf(0) : RepeatUnitDefault(unit));
+}
+
+void TAdvancedScheduleDialog::FormCloseQuery(bool& CanClose) {
+  if (ModalResult() != mrOk || !cbRepeat.Checked()) return;
+  const std::wstring error = RepetitionError(RepeatMinutes(cbRepUnit.ItemIndex(), udInterval.Position()),
+                                             RepeatMinutes(cbDurUnit.ItemIndex(), udDuration.Position()));
+  if (error.empty()) return;
+  TaskSchedPrompts().ShowError(error);
+  edDuration.SetFocus();
+  CanClose = false;
 }
 
 void TAdvancedScheduleDialog::cbLimitUnitChange() {
@@ -251,7 +298,7 @@ bool TAdvancedScheduleDialog::Execute(TAdvancedSettings& AdvSet) {
   dtExpire.SetTime(end - std::floor(end));
   cbRepeat.SetChecked(AdvSet.RepeatTask);
   ShowUnit(edInterval, udInterval, cbRepUnit, RepeatUnitOf(AdvSet.MinutesInterval));
-  ShowUnit(edDuration, udDuration, cbDurUnit, RepeatUnitOf(AdvSet.MinutesDuration));
+  ShowUnit(edDuration, udDuration, cbDurUnit, DurationUnitOf(AdvSet.MinutesDuration));
   cbStopAtEnd.SetChecked(AdvSet.StopEndDuration);
   EnableRepeatControls();
   cbLimit.SetChecked(AdvSet.UseLimit);

@@ -27,8 +27,10 @@ struct TAdvancedSettings {
   int MinutesDuration = 0;
 };
 
-// The items of the unit boxes.
-enum TRepeatUnit { ruHours, ruMinutes };
+// The items of the unit boxes; only the duration's offers "indefinitely"
+// (MinutesDuration 0: the pattern repeats as long as the trigger is
+// active).
+enum TRepeatUnit { ruHours, ruMinutes, ruIndefinitely };
 enum TLimitUnit { luDays, luHours, luMinutes };
 
 // A number as its up-down shows it: the unit box's item, the position and
@@ -40,13 +42,20 @@ struct TUnitValue {
   int Increment = 1;
 };
 
-// Interval and duration: minutes unless a whole number of hours.
+// Interval and duration: minutes unless a whole number of hours; the
+// maximum grows to hold a longer stored value, so that it is kept as it is.
 TUnitValue RepeatUnitOf(int Minutes);
+// The duration: as RepeatUnitOf, "indefinitely" for 0.
+TUnitValue DurationUnitOf(int Minutes);
+// The minutes of a position in its unit; 0 for "indefinitely".
 int RepeatMinutes(int Unit, int Position);
+// Empty when a repeating trigger's duration (0: indefinitely) is at least
+// its interval, as the service requires; else the text that says so.
+std::wstring RepetitionError(int MinutesInterval, int MinutesDuration);
 // What a change of the repeat unit proposes.
 TUnitValue RepeatUnitDefault(int Unit);
-// The limit: days for a whole number of days or a week and more, hours for
-// a whole number of hours or a day and more, else minutes.
+// The limit: days for a whole number of days, hours for a whole number of
+// hours, else minutes; the maximum grows to hold a longer stored value.
 TUnitValue LimitUnitOf(int Minutes);
 int LimitMinutes(int Unit, int Position);
 TUnitValue LimitUnitDefault(int Unit);
@@ -103,6 +112,7 @@ private:
   void cbRepUnitChange();
   void cbDurUnitCloseUp();
   void cbLimitUnitChange();
+  void FormCloseQuery(bool& CanClose);
   void ShowUnit(TEdit& Edit, TUpDown& UpDown, TComboBox& Box, const TUnitValue& Value);
 };
 

@@ -88,6 +88,46 @@ bool ParseFlag(const std::wstring& S, TEngineOptions& Options) {
   return true;
 }
 
+bool IsBlank(wchar_t C) { return C <= L' '; }
+
+// The next argument of a command line as it is written there: up to the
+// next blank outside double quotes. Quotes may stand anywhere in it, around
+// the whole switch ("/x:a b") or around its value only (/x:"a b"); either
+// way the argument is one.
+std::wstring ReadNextArgument(std::wstring& Line) {
+  size_t begin = 0;
+  while (begin < Line.size() && IsBlank(Line[begin])) ++begin;
+  bool quoted = false;
+  size_t end = begin;
+  for (; end < Line.size(); ++end) {
+    if (Line[end] == L'"')
+      quoted = !quoted;
+    else if (!quoted && IsBlank(Line[end]))
+      break;
+  }
+  std::wstring argument = Line.substr(begin, end - begin);
+  Line.erase(0, end);
+  return argument;
+}
+
+// An argument without its quotes: quotes enclose text, and a doubled quote
+// inside them stands for one (as QuoteIfNeeded writes it).
+std::wstring Unquoted(std::wstring_view Argument) {
+  std::wstring text;
+  bool quoted = false;
+  for (size_t i = 0; i < Argument.size(); ++i) {
+    if (Argument[i] != L'"') {
+      text += Argument[i];
+    } else if (quoted && i + 1 < Argument.size() && Argument[i + 1] == L'"') {
+      text += L'"';
+      ++i;
+    } else {
+      quoted = !quoted;
+    }
+  }
+  return text;
+}
+
 // The items of Tasks, quotes removed; empty items are left out.
 template <typename F>
 void ForEachTask(std::wstring Tasks, const F& Do) {
@@ -99,25 +139,37 @@ void ForEachTask(std::wstring Tasks, const F& Do) {
 
 }  // namespace
 
-void ParseEngineOptions(const std::wstring& Token, TEngineOptions& Options, std::wstring& TaskList,
+void ParseEngineOptions(const std::wstring& Argument, TEngineOptions& Options, std::wstring& TaskList,
                         std::wstring& Extra) {
-  if (Token.empty()) return;
-  if (Token[0] != L'/' && Token[0] != L'-') {
+  const std::wstring token = Unquoted(Argument);
+  if (token.empty()) return;
+  if (token[0] != L'/' && token[0] != L'-') {
     if (!TaskList.empty()) TaskList += L',';
-    TaskList += ListItem(MakeRelativePath(Options.Path, Token));
+    TaskList += ListItem(MakeRelativePath(Options.Path, token));
     return;
   }
-  std::wstring s = Token.substr(1);
+  std::wstring s = token.substr(1);
   if (ParseValuedSwitch(s, Options) || ParseFlag(s, Options)) return;
   std::wstring value = s;
   if (MatchOptionValue(value, EngineSwitch::StartApp)) return;
-  // Kept whole: a value with a blank would come back as two tokens.
-  Extra += L' ' + QuoteIfNeeded(L"/" + s, L" ");
+  // The user's own switch goes back exactly as it was written, quotes and
+  // all: the program it is meant for reads it, not we.
+  Extra += L' ' + Argument;
+}
+
+void ClearSwitches(TEngineOptions& Options) {
+  TEngineOptions none;
+  none.CvAction = Options.CvAction;
+  none.Path = Options.Path;
+  none.WorkDir = Options.WorkDir;
+  none.Hide = false;
+  none.Prompt = -1;
+  Options = none;
 }
 
 void ReadArguments(const std::wstring& AArgs, TEngineOptions& Options) {
   std::wstring args = AArgs, tasks, extra;
-  while (!args.empty()) ParseEngineOptions(ReadNextQuotedStr(args, L' ', L'"'), Options, tasks, extra);
+  while (!args.empty()) ParseEngineOptions(ReadNextArgument(args), Options, tasks, extra);
   Options.Tasks = tasks;
   Options.UserOptions = std::wstring(Trim(extra));
 }

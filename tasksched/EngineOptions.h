@@ -25,7 +25,7 @@ struct TEngineOptions {
   std::wstring Tasks;
   // Error-action mask of /erractions: (0: none).
   int ActErr = 0;
-  // The page's defaults.
+  // The page's defaults, a new task's (ClearSwitches: a stored task's).
   bool Hide = true;
   bool Parallel = false;
   int Prompt = swCloseAutomatically;  // -1: none chosen
@@ -40,11 +40,17 @@ struct TEngineOptions {
   std::wstring WorkDir;
 };
 
-// One token of a command line (quotes removed): a task file is added to
-// TaskList, a known switch sets Options, an unknown one is added to Extra
-// as " /name..." (in double quotes when it holds a blank).
-void ParseEngineOptions(const std::wstring& Token, TEngineOptions& Options, std::wstring& TaskList,
+// One argument of a command line as it is written there, quotes and all:
+// a task file (quotes removed) is added to TaskList, a known switch sets
+// Options, any other switch is added to Extra after a blank, unchanged.
+void ParseEngineOptions(const std::wstring& Argument, TEngineOptions& Options, std::wstring& TaskList,
                         std::wstring& Extra);
+// What a command line without any switch means: no box ticked, no status
+// window, no subsequent action or priority, no ini file, no task files and
+// no text of the user; the action, the folder and the start folder stay.
+// A stored task is read over this, so that its command line alone decides;
+// the defaults above are a new task's.
+void ClearSwitches(TEngineOptions& Options);
 // A task's arguments into Options: its task files become Tasks, its
 // unknown switches UserOptions; what the line does not set keeps its value.
 void ReadArguments(const std::wstring& AArgs, TEngineOptions& Options);

@@ -129,6 +129,13 @@ void TProgramPage::SetDefaults() {
   SetOptions(defaults);
 }
 
+void TProgramPage::ClearSwitches() {
+  ReadControls();
+  TEngineOptions none = FOptions;
+  ::ClearSwitches(none);
+  SetOptions(none);
+}
+
 void TProgramPage::ReadArguments(const std::wstring& AArgs) {
   ReadControls();
   ::ReadArguments(AArgs, FOptions);

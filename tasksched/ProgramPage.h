@@ -27,8 +27,12 @@ public:
   // editable); ErrorHandling shows "Error handling".
   void SetAction(TCvAction AAction, const std::wstring& AActionText, const std::wstring& TaskLabel, bool EditTaskList,
                  bool ErrorHandling);
-  // The page's defaults (keeping action, folder and task files).
+  // The page's defaults, for a new task (keeping action, folder and task
+  // files).
   void SetDefaults();
+  // Nothing set that a switch sets (::ClearSwitches), for a stored task,
+  // whose command line alone then decides what the page shows.
+  void ClearSwitches();
   // Parses a task's arguments into the page (TTaskScheduleDialog.ReadArguments).
   void ReadArguments(const std::wstring& AArgs);
   // The model as the controls show it now.

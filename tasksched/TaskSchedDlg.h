@@ -67,7 +67,7 @@ public:
   TModalResult SelectTask(const std::wstring& Title, TWinTaskScheduler& Scheduler, const std::wstring& Filter,
                           int& TaskIndex, int& TriggerIndex) override;
   void PrepareRun(const TWizardValues& Values) override;
-  void ResetSettings() override;
+  void ResetSettings(bool NewTask) override;
   void ReadArguments(const std::wstring& Arguments, TCvAction& Action) override;
   std::wstring CommandLine() override;
   bool ShowPages(TWizardValues& Values) override;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/BuConsts.h"
+#include "foundation/ExtSysUtils.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -72,6 +73,26 @@ bool ReadZone(std::wstring_view Text, int& OffsetMinutes) {
 }  // namespace
 
 std::wstring TwoDigits(int Value) { return Format(L"%.2d", {Value}); }
+
+std::wstring TimeOfDayText(const SYSTEMTIME& Time, const TFormatSettings& Settings) {
+  // No am/pm in the pattern: a 24-hour clock, whatever the user's time format.
+  return FormatDateTime(L"hh:nn", Time, Settings);
+}
+
+std::wstring SpanText(uint32_t Seconds) {
+  const uint32_t parts[] = {Seconds / 86400, Seconds % 86400 / 3600, Seconds % 3600 / 60, Seconds % 60};
+  std::wstring text;
+  const auto add = [&](uint32_t Count, const wchar_t* One, const wchar_t* Many) {
+    if (Count == 0) return;
+    if (!text.empty()) text += L' ';
+    text += Count == 1 ? _(One) : SafeFormat(_(Many), {Count});
+  };
+  add(parts[0], N_(L"1 day"), N_(L"%u days"));
+  add(parts[1], N_(L"1 hour"), N_(L"%u hours"));
+  add(parts[2], N_(L"1 minute"), N_(L"%u minutes"));
+  add(parts[3], N_(L"1 second"), N_(L"%u seconds"));
+  return text.empty() ? SafeFormat(_(L"%u seconds"), {0u}) : text;
+}
 
 ILocalTimeZone& LocalTimeZone() { return GTimeZone.Get(); }
 

@@ -54,3 +54,12 @@ std::wstring TaskDateToStr(TDateTime Value);
 
 // Value with at least two digits ("07").
 std::wstring TwoDigits(int Value);
+
+// The time of day of a trigger's description: hours and minutes on a
+// 24-hour clock, two digits each, joined by the time separator of Settings
+// (the user's unless a caller names others): "08:30", "20.15".
+std::wstring TimeOfDayText(const SYSTEMTIME& Time, const TFormatSettings& Settings = DefaultFormatSettings());
+// A length of time told exactly, translated: its parts from days down to
+// seconds, each left out when it is 0 ("1 hour 30 minutes", "2 days
+// 5 seconds"); "0 seconds" for 0.
+std::wstring SpanText(uint32_t Seconds);

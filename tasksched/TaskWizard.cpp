@@ -355,7 +355,7 @@ TModalResult RunTaskWizard(TWizardState& State, const TWizardCall& Call, ITaskWi
   TWinTask& task = *opened.Task;
 
   if (!retry) {
-    Form.ResetSettings();
+    Form.ResetSettings(isNew && Call.Index != -2);
     TSchedulePages& pages = values.Pages;
     SetScheduleDefaults(pages, Host.Now);
     values.JobName = opened.Name;

@@ -87,8 +87,10 @@ public:
                                   int& TaskIndex, int& TriggerIndex) = 0;
   // The action's captions and which pages take part.
   virtual void PrepareRun(const TWizardValues& Values) = 0;
-  // The settings page's defaults.
-  virtual void ResetSettings() = 0;
+  // The settings page before a task's command line is read into it: the
+  // defaults for a NewTask the wizard made, nothing set for a stored one
+  // (registered or imported), whose command line alone decides.
+  virtual void ResetSettings(bool NewTask) = 0;
   // Reads a task's command line into the settings page; an action switch may
   // change Action.
   virtual void ReadArguments(const std::wstring& Arguments, TCvAction& Action) = 0;

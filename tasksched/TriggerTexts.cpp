@@ -15,8 +15,6 @@ namespace {
 
 const TFormatSettings& Fmt() { return SuiteFormatSettings; }
 
-std::wstring TimeOfDayText(const SYSTEMTIME& Time) { return DisplayDateTime(Time, dtpTime); }
-
 std::wstring JoinBits(uint32_t Mask, int Count, const auto& Name) {
   std::wstring text;
   for (int bit = 0; bit < Count; ++bit) {
@@ -51,13 +49,20 @@ std::wstring WeeksOfMonthText(uint32_t Mask) {
   });
 }
 
-// Only the largest unit is told.
-std::wstring IntervalText(uint32_t Seconds) {
-  const unsigned days = Seconds / 86400, hours = Seconds / 3600, minutes = Seconds / 60;
-  if (days > 0) return days == 1 ? _(L"every day") : SafeFormat(_(L"every %u days"), {days});
-  if (hours > 0) return hours == 1 ? _(L"every hour") : SafeFormat(_(L"every %u hours"), {hours});
-  if (minutes > 0) return minutes == 1 ? _(L"every minute") : SafeFormat(_(L"every %u minutes"), {minutes});
-  return Seconds == 1 ? _(L"every second") : SafeFormat(_(L"every %u seconds"), {Seconds});
+// " - After triggered, repeat every 1 hour 30 minutes for a duration of
+// 1 day", or "... indefinitely" when the pattern has no duration (the
+// service's way of saying so); empty for a trigger that does not repeat.
+// The interval and the duration are told exactly: a rounded one would
+// describe another schedule than the one that runs.
+std::wstring RepetitionPart(const TComPtr<ITrigger>& Trigger) {
+  TComPtr<IRepetitionPattern> repetition;
+  OleCheck(Trigger->get_Repetition(&repetition));
+  const std::wstring interval = GetText(repetition, &IRepetitionPattern::get_Interval);
+  if (interval.empty()) return {};
+  const std::wstring every = SpanText(DurationToSeconds(interval));
+  const uint32_t duration = DurationToSeconds(GetText(repetition, &IRepetitionPattern::get_Duration));
+  if (duration == 0) return SafeFormat(_(L" - After triggered, repeat every %s indefinitely"), {every});
+  return SafeFormat(_(L" - After triggered, repeat every %0:s for a duration of %1:s"), {every, SpanText(duration)});
 }
 
 // ", starting at 08:00 on 1/2/2024" when the trigger has a start.
@@ -66,35 +71,24 @@ std::wstring StartPart(TDateTime Start, const SYSTEMTIME& Time) {
   return SafeFormat(_(L", starting at %0:s on %1:s"), {TimeOfDayText(Time), DisplayDateTime(Time, dtpDate)});
 }
 
-}  // namespace
-
-std::wstring TriggerDescription(ITrigger* Trigger) {
-  const auto trigger = TComPtr<ITrigger>::Borrow(Trigger);
-  const auto type = GetValue<TASK_TRIGGER_TYPE2>(trigger, &ITrigger::get_Type);
-  const TDateTime start = TaskTimeToDateTime(GetText(trigger, &ITrigger::get_StartBoundary)).DateTime;
+// The description without the repetition.
+std::wstring KindText(const TComPtr<ITrigger>& Trigger, TASK_TRIGGER_TYPE2 Type) {
+  const TDateTime start = TaskTimeToDateTime(GetText(Trigger, &ITrigger::get_StartBoundary)).DateTime;
   // Without a start the time of day is midnight of a date the system can write.
   SYSTEMTIME time{2000, 1, 6, 1, 0, 0, 0, 0};
   if (start >= 1) DecodeSystemTime(start, time);
   const std::wstring timeText = TimeOfDayText(time), dateText = start >= 1 ? DisplayDateTime(time, dtpDate) : L"";
-  switch (static_cast<int>(type)) {
+  switch (static_cast<int>(Type)) {
     case TASK_TRIGGER_EVENT: return _(L"On an event") + StartPart(start, time);
     case TASK_TRIGGER_TIME: return SafeFormat(_(L"At %0:s on %1:s"), {timeText, dateText});
     case TASK_TRIGGER_DAILY: {
-      const auto daily = KindOf<IDailyTrigger>(trigger);
+      const auto daily = KindOf<IDailyTrigger>(Trigger);
       const short days = GetValue<short>(daily, &IDailyTrigger::get_DaysInterval);
       if (days < 2) return SafeFormat(_(L"At %s every day"), {timeText});
-      std::wstring text = SafeFormat(_(L"At %0:s every %1:u days"), {timeText, unsigned(days)});
-      TComPtr<IRepetitionPattern> repetition;
-      OleCheck(trigger->get_Repetition(&repetition));
-      const std::wstring interval = GetText(repetition, &IRepetitionPattern::get_Interval);
-      if (!interval.empty())
-        text += SafeFormat(_(L" - After triggered, repeat every %0:s for a duration of %1:s"),
-                           {IntervalText(DurationToSeconds(interval)),
-                            IntervalText(DurationToSeconds(GetText(repetition, &IRepetitionPattern::get_Duration)))});
-      return text;
+      return SafeFormat(_(L"At %0:s every %1:u days"), {timeText, unsigned(days)});
     }
     case TASK_TRIGGER_WEEKLY: {
-      const auto weekly = KindOf<IWeeklyTrigger>(trigger);
+      const auto weekly = KindOf<IWeeklyTrigger>(Trigger);
       const short weeks = GetValue<short>(weekly, &IWeeklyTrigger::get_WeeksInterval);
       const std::wstring days = DaysOfWeekText(GetValue<short>(weekly, &IWeeklyTrigger::get_DaysOfWeek));
       if (weeks < 2)
@@ -103,7 +97,7 @@ std::wstring TriggerDescription(ITrigger* Trigger) {
                         {timeText, days, unsigned(weeks), dateText});
     }
     case TASK_TRIGGER_MONTHLY: {
-      const auto monthly = KindOf<IMonthlyTrigger>(trigger);
+      const auto monthly = KindOf<IMonthlyTrigger>(Trigger);
       uint32_t days = static_cast<uint32_t>(GetValue<LONG>(monthly, &IMonthlyTrigger::get_DaysOfMonth));
       if (GetBool(monthly, &IMonthlyTrigger::get_RunOnLastDayOfMonth)) days |= 0x80000000u;
       return SafeFormat(_(L"At %0:s on %1:s of %2:s, starting %3:s"),
@@ -111,7 +105,7 @@ std::wstring TriggerDescription(ITrigger* Trigger) {
                          MonthsOfYearText(GetValue<short>(monthly, &IMonthlyTrigger::get_MonthsOfYear)), dateText});
     }
     case TASK_TRIGGER_MONTHLYDOW: {
-      const auto monthly = KindOf<IMonthlyDOWTrigger>(trigger);
+      const auto monthly = KindOf<IMonthlyDOWTrigger>(Trigger);
       uint32_t weeks = static_cast<uint16_t>(GetValue<short>(monthly, &IMonthlyDOWTrigger::get_WeeksOfMonth));
       if (GetBool(monthly, &IMonthlyDOWTrigger::get_RunOnLastWeekOfMonth)) weeks |= 0x10;
       return SafeFormat(
@@ -123,10 +117,24 @@ std::wstring TriggerDescription(ITrigger* Trigger) {
     case TASK_TRIGGER_REGISTRATION: return _(L"When task is created or modified");
     case TASK_TRIGGER_BOOT: return _(L"At system startup") + StartPart(start, time);
     case TASK_TRIGGER_LOGON: {
-      const std::wstring user = GetText(KindOf<ILogonTrigger>(trigger), &ILogonTrigger::get_UserId);
+      const std::wstring user = GetText(KindOf<ILogonTrigger>(Trigger), &ILogonTrigger::get_UserId);
       return (user.empty() ? _(L"At logon of any user") : SafeFormat(_(L"At logon of %s"), {user})) +
              StartPart(start, time);
     }
     default: return _(L"Unknown");
   }
+}
+
+}  // namespace
+
+std::wstring TriggerDescription(ITrigger* Trigger) {
+  const auto trigger = TComPtr<ITrigger>::Borrow(Trigger);
+  const auto type = GetValue<TASK_TRIGGER_TYPE2>(trigger, &ITrigger::get_Type);
+  const std::wstring text = KindText(trigger, type);
+  // Every kind may repeat after it fired, not only a daily trigger: leaving
+  // the repetition out would describe a task that runs once where it runs
+  // every hour.
+  const int kind = static_cast<int>(type);
+  if (kind < TASK_TRIGGER_EVENT || kind > TASK_TRIGGER_LOGON) return text;
+  return text + RepetitionPart(trigger);
 }

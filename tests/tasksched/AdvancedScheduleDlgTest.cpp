@@ -14,6 +14,7 @@
 
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
+#include "tests/tasksched/ScriptedPrompts.h"
 #include "tests/tasksched/TaskTestHelpers.h"
 
 using tasktest::At;
@@ -33,11 +34,14 @@ TEST(AdvancedSchedule, TheUnitOfEachNumberAndTheMinutesSavedBack) {
       {"interval 120 in hours", false, 120, {ruHours, 2, 167, 1}, 120},
       {"duration 480 in hours", false, 480, {ruHours, 8, 167, 1}, 480},
       {"limit 4320 in days", true, 4320, {luDays, 3, 3650, 1}, 4320},
-      {"limit 10100: a week and more in days", true, 10100, {luDays, 7, 3650, 1}, 10080},
+      {"limit 10100 whole, in minutes", true, 10100, {luMinutes, 10100, 10100, 10}, 10100},
       {"limit 1500 in hours", true, 1500, {luHours, 25, 167, 1}, 1500},
-      {"limit 1530: a day and more in hours", true, 1530, {luHours, 25, 167, 1}, 1500},
+      {"limit 1530 whole, in minutes", true, 1530, {luMinutes, 1530, 1530, 10}, 1530},
+      {"limit of 200 hours", true, 12000, {luHours, 200, 200, 1}, 12000},
       {"limit 90 in minutes", true, 90, {luMinutes, 90, 1439, 10}, 90},
       {"ten years of limit keep their maximum", true, 3650 * 1440, {luDays, 3650, 3650, 1}, 3650 * 1440},
+      {"an interval of 10 days stored elsewhere is kept", false, 14400, {ruHours, 240, 240, 1}, 14400},
+      {"and one of 2000 minutes", false, 2000, {ruMinutes, 2000, 2000, 10}, 2000},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -50,6 +54,25 @@ TEST(AdvancedSchedule, TheUnitOfEachNumberAndTheMinutesSavedBack) {
   }
 }
 
+TEST(AdvancedSchedule, ADurationOfNoneIsIndefinitelyAndNeverBelowTheInterval) {
+  const TUnitValue none = DurationUnitOf(0);
+  EXPECT_EQ(none.Unit, ruIndefinitely);
+  EXPECT_EQ(RepeatMinutes(none.Unit, none.Position), 0);
+  EXPECT_EQ(DurationUnitOf(480).Unit, ruHours);
+  EXPECT_EQ(DurationUnitOf(90).Unit, ruMinutes);
+  const struct {
+    int Interval, Duration;
+    const wchar_t* Error;
+  } cases[] = {
+      {90, 0, L""},
+      {90, 90, L""},
+      {90, 120, L""},
+      {90, 60, L"The duration of the repetition (1 hour) must not be shorter than its interval (1 hour 30 minutes)."},
+      {1440, 30, L"The duration of the repetition (30 minutes) must not be shorter than its interval (1 day)."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RepetitionError(c.Interval, c.Duration), c.Error) << c.Duration;
+}
+
 TEST(AdvancedSchedule, TheProposedExpiryAndTheStoredTime) {
   // A year ahead at 23:59:59: 366 days from a day of a leap year.
   EXPECT_DOUBLE_EQ(ProposedEndDate(At(2024, 2, 10)), At(2025, 2, 10, 23, 59, 59));
@@ -58,15 +81,25 @@ TEST(AdvancedSchedule, TheProposedExpiryAndTheStoredTime) {
   EXPECT_DOUBLE_EQ(EndDateOf(At(2026, 5, 4, 9, 0), At(1899, 12, 30, 17, 45, 30)), At(2026, 5, 4, 17, 45));
 }
 
-class AdvancedScheduleDlg : public test::TDialogTest {};
+class AdvancedScheduleDlg : public test::TDialogTest {
+protected:
+  tasktest::TScriptedPrompts Prompts;
+};
 
-// Runs Action on the dialog when it is shown; a dialog left open ends with mrAbort.
+// Runs Action on the dialog when it is shown; a dialog left open, or kept
+// open by a refused OK, ends with mrAbort.
 void OnDialog(std::function<void(TAdvancedScheduleDialog&)> Action) {
   Application.OnModalShown = [Action](TForm& Form) {
     auto* dialog = dynamic_cast<TAdvancedScheduleDialog*>(&Form);
     ASSERT_NE(dialog, nullptr);
     Action(*dialog);
     Application.ProcessMessages();
+    // An OK the dialog refuses would keep it open for good: the test fails
+    // instead of hanging.
+    if (dialog->ModalResult() == mrOk && !dialog->CloseQuery()) {
+      ADD_FAILURE() << "OK was refused";
+      dialog->SetModalResult(mrAbort);
+    }
     if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrAbort);
   };
 }
@@ -93,7 +126,7 @@ TAdvancedSettings Loaded() {
   set.MinutesDuration = 480;
   set.StopEndDuration = true;
   set.UseLimit = true;
-  set.MinutesLimit = 10100;
+  set.MinutesLimit = 10080;
   set.PowerOnly = true;
   set.StopBattery = true;
   set.NetworkOnly = true;
@@ -121,15 +154,95 @@ TEST_F(AdvancedScheduleDlg, TheRecordIsShownAndOkSavesIt) {
     FormDriver::Click(D.OKBtn);
   });
   ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
-  TAdvancedSettings expected = Loaded();
-  expected.MinutesLimit = 10080;
-  EXPECT_DOUBLE_EQ(set.EndDate, expected.EndDate);
+  EXPECT_DOUBLE_EQ(set.EndDate, Loaded().EndDate);
   EXPECT_EQ(set.MinutesInterval, 90);
   EXPECT_EQ(set.MinutesDuration, 480);
   EXPECT_EQ(set.MinutesLimit, 10080);
   EXPECT_TRUE(set.UseEndDate && set.RepeatTask && set.StopEndDuration && set.UseLimit && set.PowerOnly &&
               set.StopBattery && set.NetworkOnly);
   EXPECT_FALSE(set.ReRun || set.WakeUp);
+}
+
+// What a trigger stored and nobody touched comes back unchanged on OK.
+TEST_F(AdvancedScheduleDlg, UntouchedValuesComeBackAsTheyWereAndIndefinitelyStays) {
+  TAdvancedSettings set = Loaded();
+  set.MinutesInterval = 90;
+  set.MinutesDuration = 0;
+  set.MinutesLimit = 10100;
+  OnDialog([](TAdvancedScheduleDialog& D) {
+    EXPECT_EQ(D.cbRepUnit.ItemIndex(), ruMinutes);
+    EXPECT_EQ(FormDriver::Read(D.edInterval), L"90");
+    EXPECT_EQ(D.cbDurUnit.ItemIndex(), ruIndefinitely);
+    EXPECT_EQ(D.cbDurUnit.Text(), L"indefinitely");
+    EXPECT_EQ(FormDriver::Read(D.edDuration), L"");
+    EXPECT_FALSE(D.edDuration.Enabled());
+    EXPECT_FALSE(D.udDuration.Enabled());
+    EXPECT_TRUE(D.cbDurUnit.Enabled());
+    FormDriver::Click(D.OKBtn);
+  });
+  ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
+  EXPECT_TRUE(set.RepeatTask);
+  EXPECT_EQ(set.MinutesInterval, 90);
+  EXPECT_EQ(set.MinutesDuration, 0);
+  EXPECT_EQ(set.MinutesLimit, 10100);
+
+  // Chosen in the box, a duration ends; chosen again, it is gone.
+  OnDialog([](TAdvancedScheduleDialog& D) {
+    Choose(D.cbDurUnit, ruHours);
+    EXPECT_TRUE(D.edDuration.Enabled());
+    EXPECT_EQ(FormDriver::Read(D.edDuration), L"1");
+    FormDriver::ClickSpin(D.udDuration, btNext);
+    FormDriver::Tick(D.cbRepeat, false);
+    EXPECT_FALSE(D.edDuration.Enabled());
+    FormDriver::Tick(D.cbRepeat, true);
+    EXPECT_TRUE(D.edDuration.Enabled());
+    FormDriver::Click(D.OKBtn);
+  });
+  ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
+  EXPECT_EQ(set.MinutesDuration, 120);
+  OnDialog([](TAdvancedScheduleDialog& D) {
+    Choose(D.cbDurUnit, ruIndefinitely);
+    EXPECT_FALSE(D.edDuration.Enabled());
+    FormDriver::Click(D.OKBtn);
+  });
+  ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
+  EXPECT_EQ(set.MinutesDuration, 0);
+}
+
+TEST_F(AdvancedScheduleDlg, ADurationBelowTheIntervalIsRefusedInTheDialog) {
+  TAdvancedSettings set = Loaded();
+  set.MinutesInterval = 90;
+  set.MinutesDuration = 480;
+  bool refused = false, acceptedLater = false;
+  OnDialog([&](TAdvancedScheduleDialog& D) {
+    Choose(D.cbDurUnit, ruMinutes);  // proposes 30 minutes
+    // What the modal loop asks once OK has set the result.
+    D.SetModalResult(mrOk);
+    refused = !D.CloseQuery();
+    EXPECT_EQ(TControl::FindControl(GetFocus()), &D.edDuration);
+    // Without the repeat box nothing repeats, and nothing is refused.
+    FormDriver::Tick(D.cbRepeat, false);
+    D.SetModalResult(mrOk);
+    acceptedLater = D.CloseQuery();
+    FormDriver::Click(D.CancelBtn);
+  });
+  EXPECT_FALSE(ShowAdvancedScheduleDialog(set));
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(acceptedLater);
+  ASSERT_EQ(Prompts.Kinds(), std::vector<std::wstring>{L"error"});
+  EXPECT_EQ(Prompts.Asked[0].Text,
+            L"The duration of the repetition (30 minutes) must not be shorter than its interval (1 hour 30 minutes).");
+  EXPECT_EQ(set.MinutesDuration, 480);
+
+  // Mended, OK closes the dialog.
+  OnDialog([](TAdvancedScheduleDialog& D) {
+    Choose(D.cbDurUnit, ruMinutes);
+    FormDriver::SetText(D.edDuration, L"90");
+    FormDriver::Click(D.OKBtn);
+  });
+  ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
+  EXPECT_EQ(set.MinutesDuration, 90);
+  EXPECT_EQ(Prompts.Asked.size(), 1u);
 }
 
 TEST_F(AdvancedScheduleDlg, WithoutExpiryAYearAheadIsProposedButNotTaken) {
@@ -218,12 +331,13 @@ TEST_F(AdvancedScheduleDlg, AChangeOfUnitProposesANumber) {
     Choose(D.cbDurUnit, ruMinutes);
     EXPECT_EQ(D.udDuration.Position(), 30);
     FormDriver::ClickSpin(D.udInterval, btNext);
+    FormDriver::ClickSpin(D.udDuration, btNext);
     FormDriver::Click(D.OKBtn);
   });
   ASSERT_TRUE(ShowAdvancedScheduleDialog(set));
   EXPECT_EQ(set.MinutesLimit, 6 * 60);
   EXPECT_EQ(set.MinutesInterval, 40);
-  EXPECT_EQ(set.MinutesDuration, 30);
+  EXPECT_EQ(set.MinutesDuration, 40);
 }
 
 TEST_F(AdvancedScheduleDlg, CancelLeavesTheRecordUnchanged) {
@@ -264,7 +378,9 @@ TEST_F(AdvancedScheduleDlg, Pictures) {
       if (test::SettleAndSave(Name)) ++saved;
       Form.SetModalResult(mrCancel);
     };
+    // A repetition without end shows the duration's box alone.
     TAdvancedSettings set = Loaded();
+    set.MinutesDuration = 0;
     dialog.Execute(set);
   });
   EXPECT_EQ(saved, 8);

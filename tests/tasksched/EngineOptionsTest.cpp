@@ -72,7 +72,24 @@ TEST(EngineOptions, EachSwitchIsReadIntoTheModel) {
       {"an ini path with blanks", paBackup, L"\"/ini:C:\\My Files\\a.ini\"",
        [](TEngineOptions& O) { O.IniFile = L"C:\\My Files\\a.ini"; }},
       {"an unknown switch with a blank stays one token", paBackup, L"\"/x:a b\" -y",
-       [](TEngineOptions& O) { O.UserOptions = L"\"/x:a b\" /y"; }},
+       [](TEngineOptions& O) { O.UserOptions = L"\"/x:a b\" -y"; }},
+      {"quotes inside a switch keep it whole and as written", paBackup, L"C:\\Jobs\\a.buj /x:\"a b\" /logx:1",
+       [](TEngineOptions& O) {
+         O.Tasks = L"a.buj";
+         O.UserOptions = L"/x:\"a b\" /logx:1";
+       }},
+      {"and beside a schedule's name", paSchedule, L"Daily /x:\"a b\"  /y:\"c \"\"d\"\" e\"",
+       [](TEngineOptions& O) {
+         O.Tasks = L"Daily";
+         O.UserOptions = L"/x:\"a b\" /y:\"c \"\"d\"\" e\"";
+       }},
+      {"a known switch with its value quoted", paBackup, L"/ini:\"C:\\My Files\\a.ini\" /end:\"sh\"",
+       [](TEngineOptions& O) {
+         O.IniFile = L"C:\\My Files\\a.ini";
+         O.EndAction = eaShutdown;
+       }},
+      {"a task file quoted in part", paBackup, L"C:\\\"My Jobs\"\\a.buj",
+       [](TEngineOptions& O) { O.Tasks = L"\"C:\\My Jobs\\a.buj\""; }},
       {"a task file below the folder is shown relative", paBackup, L"C:\\Jobs\\sub\\a.buj",
        [](TEngineOptions& O) { O.Tasks = L"sub\\a.buj"; }},
       {"one outside is kept whole", paBackup, L"D:\\Other\\r.buj C:\\jobs\\b.buj",
@@ -196,6 +213,40 @@ TEST(EngineOptions, TheSavedArguments) {
     EXPECT_EQ(again.CvAction, options.CvAction);
     EXPECT_EQ(TaskArguments(again), arguments);
   }
+}
+
+// A stored task's command line read over nothing set (as the wizard reads
+// it) and written again: every switch the user typed and every one left
+// out comes back as it was.
+TEST(EngineOptions, AStoredCommandLineIsWrittenBackAsItWas) {
+  const struct {
+    const char* Name;
+    TCvAction Action;
+    const wchar_t* Line;
+  } cases[] = {
+      {"a backup saved without /hide", paBackup, L"C:\\Jobs\\a.buj  /force /startapp:scheduler /prompt:delay /wait:3"},
+      {"nothing but the task file", paBackup, L"C:\\Jobs\\a.buj  /force /startapp:scheduler"},
+      {"a user switch with quotes inside beside another", paBackup,
+       L"C:\\Jobs\\a.buj  /force /startapp:scheduler /hide /prompt:delay /wait:3 /x:\"a b\" /logx:1"},
+      {"the same for CorvaneSchedule's action", paSchedule, L"Daily  /hide /prompt:quiet /x:\"a b\" /logx:1"},
+      {"CorvaneSchedule without any switch but the user's", paSchedule, L"\"Mon,Fri\"  /x:\"a b\" -y \"/z:c d\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEngineOptions stored = Defaults(c.Action);
+    stored.Parallel = true;  // whatever was shown before
+    stored.EndAction = eaRestart;
+    ClearSwitches(stored);
+    EXPECT_EQ(stored.CvAction, c.Action);
+    EXPECT_EQ(stored.Path, L"C:\\Jobs\\");
+    ReadArguments(c.Line, stored);
+    EXPECT_EQ(TaskArguments(stored), c.Line);
+  }
+  // A new task's line gets the defaults for what it leaves out.
+  TEngineOptions fresh = Defaults(paBackup);
+  ReadArguments(L"C:\\Jobs\\a.buj /x:\"a b\"", fresh);
+  EXPECT_EQ(TaskArguments(fresh),
+            L"C:\\Jobs\\a.buj  /force /startapp:scheduler /hide /prompt:delay /wait:3 /x:\"a b\"");
 }
 
 TEST(EngineOptions, TheFixedParametersLeaveTheIniOut) {

@@ -101,6 +101,33 @@ TEST_F(ProgramPage, ReadArgumentsSetsTheControlsAndTheWaitControlsFollow) {
   EXPECT_EQ(P.Options().Wait, 99);
 }
 
+// The wizard clears the page for a stored task and sets the defaults for a
+// new one before it reads the command line in.
+TEST_F(ProgramPage, AStoredLineAloneDecidesANewTaskGetsTheDefaults) {
+  TProgramPage& P = Page();
+  FormDriver::Tick(P.cbParallel, true);  // left from an earlier run
+  const std::wstring stored = L"C:\\Jobs\\a.buj  /force /startapp:scheduler /prompt:quiet /x:\"a b\" /logx:1";
+  P.ClearSwitches();
+  P.ReadArguments(stored);
+  EXPECT_FALSE(FormDriver::IsTicked(P.cbHide));
+  EXPECT_FALSE(FormDriver::IsTicked(P.cbParallel));
+  EXPECT_EQ(P.cbxPrompt.ItemIndex(), swNotVisible);
+  EXPECT_EQ(FormDriver::Read(P.edUserOptions), L"/x:\"a b\" /logx:1");
+  EXPECT_EQ(FormDriver::Read(P.edOptions), L"/force /startapp:scheduler /prompt:quiet");
+  EXPECT_EQ(P.TaskArguments(), stored);
+  // Nothing at all but the task file.
+  P.ClearSwitches();
+  P.ReadArguments(L"C:\\Jobs\\a.buj");
+  EXPECT_EQ(P.cbxPrompt.ItemIndex(), -1);
+  EXPECT_FALSE(P.reWait.Enabled());
+  EXPECT_EQ(P.TaskArguments(), L"C:\\Jobs\\a.buj  /force /startapp:scheduler");
+
+  P.SetDefaults();
+  P.ReadArguments(L"a.buj /o");
+  EXPECT_TRUE(FormDriver::IsTicked(P.cbHide));
+  EXPECT_EQ(P.TaskArguments(), L"C:\\Jobs\\a.buj  /force /startapp:scheduler /hide /prompt:delay /wait:3 /o");
+}
+
 TEST_F(ProgramPage, TheControlsAreReadBack) {
   TProgramPage& P = Page();
   FormDriver::Tick(P.cbHide, false);

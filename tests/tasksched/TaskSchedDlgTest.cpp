@@ -285,6 +285,63 @@ TEST_F(TaskSchedDlg, TheSettingsPageComesFirstAndTestsTheTaskFiles) {
   EXPECT_EQ(arguments.rfind(folder + L"\\daily.buj  /force", 0), 0u) << arguments;
 }
 
+// A stored task opened and confirmed page by page without a change is
+// registered as it was: switches left out stay out, a switch of the user's
+// with quotes inside stays whole, a repetition without end stays so.
+TEST_F(TaskSchedDlg, AStoredTaskConfirmedUntouchedIsRegisteredAsItWas) {
+  const std::wstring folder = test::OutputDir();
+  test::WriteBytes(folder + L"\\daily.buj", "[Task]\r\n");
+  const std::wstring arguments =
+      folder + L"\\daily.buj  /force /startapp:scheduler /prompt:delay /wait:3 /x:\"a b\" /logx:1";
+  auto task = std::make_shared<fake::TTaskData>();
+  task->Name = L"Backup-daily";
+  task->Definition = std::make_shared<fake::TDefinitionData>();
+  task->Definition->LogonType = TASK_LOGON_INTERACTIVE_TOKEN;
+  auto trigger = std::make_shared<fake::TTriggerData>();
+  trigger->Type = TASK_TRIGGER_TIME;
+  trigger->StartBoundary = L"2026-04-02T08:30:00";
+  trigger->Interval = L"PT1H30M";
+  task->Definition->Triggers.push_back(trigger);
+  auto action = std::make_shared<fake::TActionData>();
+  action->Path = L"C:\\Corvane\\Corvane.exe";
+  action->Arguments = arguments;
+  task->Definition->Actions.push_back(action);
+  Fake.Folder(L"\\")->Tasks.push_back(task);
+  FScheduler->Refresh();
+
+  OnWizard([&](TTaskScheduleDialog& D) {
+    EXPECT_EQ(FormDriver::ActivePage(D.pcWizard), &D.tsProgram);
+    EXPECT_FALSE(FormDriver::IsTicked(D.paProgram.cbHide));
+    EXPECT_EQ(D.paProgram.edUserOptions.Text(), L"/x:\"a b\" /logx:1");
+    FormDriver::Click(D.btnNext);
+    EXPECT_EQ(FormDriver::ActivePage(D.pcSteps), &D.tsOneTime);
+    FormDriver::Click(D.btnNext);
+    FormDriver::Click(D.btnNext);
+  });
+  EXPECT_EQ(FDialog->Execute({.Index = 1, .Action = paBackup, .Path = folder}).Result, mrOk);
+  EXPECT_TRUE(Prompts.Asked.empty());
+  const fake::TDefinitionData& d = *Stored(L"Backup-daily")->Definition;
+  EXPECT_EQ(d.Actions.at(0)->Arguments, arguments);
+  const fake::TTriggerData& t = *d.Triggers.at(0);
+  EXPECT_EQ(t.Interval, L"PT1H30M");
+  EXPECT_EQ(t.Duration, L"");
+
+  // A new task still gets the page's defaults.
+  test::WriteBytes(folder + L"\\fresh.buj", "[Task]\r\n");
+  OnWizard([&](TTaskScheduleDialog& D) {
+    EXPECT_TRUE(FormDriver::IsTicked(D.paProgram.cbHide));
+    FormDriver::Click(D.btnNext);
+    FormDriver::Click(D.btnNext);
+    FormDriver::Click(D.btnNext);
+  });
+  EXPECT_EQ(FDialog->Execute({.Index = -1, .Action = paBackup, .Path = folder, .Task = folder + L"\\fresh.buj"}).Result,
+            mrOk);
+  const fake::TTaskData* fresh = Stored(L"Backup-fresh");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->Definition->Actions.at(0)->Arguments,
+            folder + L"\\fresh.buj  /force /startapp:scheduler /hide /prompt:delay /wait:3");
+}
+
 TEST_F(TaskSchedDlg, PicturesOfEveryPage) {
   const std::wstring folder = test::OutputDir();
   test::WriteBytes(folder + L"\\daily.buj", "[Task]\r\n");

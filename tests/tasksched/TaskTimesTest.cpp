@@ -1,5 +1,6 @@
 // Durations and time boundaries of the service, converted in a zone of the
-// test's own, and dates as the user reads them.
+// test's own; dates as the user reads them, and the time of day and the
+// lengths of time that the trigger descriptions tell.
 #include <gtest/gtest.h>
 
 #include "foundation/BuConsts.h"
@@ -73,6 +74,44 @@ TEST(NumberScanner, ReadsTheNextDigitsAndLeavesTheRest) {
   text = L"70000x";  // the low 16 bits
   EXPECT_EQ(ReadNextNumber(text), 70000 & 0xFFFF);
   EXPECT_EQ(text, L"x");
+}
+
+TEST(TimeTexts, TheTimeOfDayOnA24HourClockWithTheSeparatorOfTheSettings) {
+  TFormatSettings point = LocaleFormatSettings(0x409);
+  point.TimeSeparator = L'.';
+  const struct {
+    WORD Hour, Minute;
+    const TFormatSettings& Settings;
+    const wchar_t* Text;
+  } cases[] = {
+      {8, 30, DefaultFormatSettings(), L"08:30"},  // the user's, though they read 8:30 AM elsewhere
+      {20, 5, DefaultFormatSettings(), L"20:05"},
+      {0, 0, point, L"00.00"},
+      {23, 59, point, L"23.59"},
+  };
+  for (const auto& c : cases) {
+    const SYSTEMTIME time{2024, 3, 5, 1, c.Hour, c.Minute, 42, 0};
+    EXPECT_EQ(TimeOfDayText(time, c.Settings), c.Text);
+  }
+}
+
+TEST(TimeTexts, ALengthOfTimeIsToldExactly) {
+  const struct {
+    uint32_t Seconds;
+    const wchar_t* Text;
+  } cases[] = {
+      {0, L"0 seconds"},
+      {1, L"1 second"},
+      {59, L"59 seconds"},
+      {60, L"1 minute"},
+      {5400, L"1 hour 30 minutes"},
+      {3605, L"1 hour 5 seconds"},
+      {43200, L"12 hours"},
+      {86400, L"1 day"},
+      {90061, L"1 day 1 hour 1 minute 1 second"},
+      {2 * 86400 + 2 * 3600 + 2 * 60 + 2, L"2 days 2 hours 2 minutes 2 seconds"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SpanText(c.Seconds), c.Text) << c.Seconds;
 }
 
 // Task times read and written in central European time, with summer time.

@@ -37,7 +37,7 @@ public:
     return ListResult;
   }
   void PrepareRun(const TWizardValues& Values) override { Prepared.push_back(Values.ShowProgPage); }
-  void ResetSettings() override { ++Resets; }
+  void ResetSettings(bool NewTask) override { Resets.push_back(NewTask); }
   void ReadArguments(const std::wstring& Arguments, TCvAction& Action) override {
     Read.push_back(Arguments);
     FArguments = Arguments;
@@ -51,7 +51,7 @@ public:
   }
 
   std::vector<bool> Prepared;
-  int Resets = 0;
+  std::vector<bool> Resets;  // NewTask of each call
   TTexts Read;
   std::vector<TWizardValues> Shown;
   std::function<bool(TWizardValues&)> Edit;
@@ -202,7 +202,7 @@ TEST_F(TaskWizard, ANewTaskIsRegisteredWithWhatTheActionRuns) {
   EXPECT_EQ(Run(NewCall(paBackup, L"\"C:\\Jobs\\a b.buj\",C:\\Jobs\\c.buj", L"/o")), mrOk);
   EXPECT_EQ(Dialogs.Lines(), TTexts{L"name: Backup | Name of new scheduled task: | Backup-a b"});
   EXPECT_EQ(Pages.Read, TTexts{L"\"a b.buj\" c.buj /o"});
-  EXPECT_EQ(Pages.Resets, 1);
+  EXPECT_EQ(Pages.Resets, std::vector<bool>{true});
   ASSERT_EQ(Pages.Shown.size(), 1u);
   const TWizardValues& shown = Pages.Shown[0];
   EXPECT_EQ(shown.JobName, L"Backup-a b");
@@ -379,6 +379,9 @@ TEST_F(TaskWizard, EditingATaskKeepsItsPlaceAndFollowsAMovedProgram) {
   EXPECT_EQ(TaskNr, 1);
   EXPECT_EQ(TriggerNr, 0);  // the daily trigger was replaced by a weekly one
   EXPECT_EQ(Pages.Read, TTexts{L"Plan /hide"});
+  // A stored task's command line is read over nothing set, not over the
+  // defaults of a new one.
+  EXPECT_EQ(Pages.Resets, std::vector<bool>{false});
   const fake::TDefinitionData& d = *Stored(L"Schedule-Plan")->Definition;
   EXPECT_EQ(d.Actions[0]->Path, L"\"C:\\Program Files\\Corvane\\CorvaneSchedule.exe\"");
   EXPECT_EQ(d.Data, L"Schedule-Plan");
@@ -418,6 +421,7 @@ TEST_F(TaskWizard, ATakenNameAsksWhetherToEditThatTask) {
   EXPECT_EQ(TaskNr, 1);
   EXPECT_EQ(FScheduler->TaskFolder()->TaskCount(), 2);
   EXPECT_EQ(Pages.Shown.back().JobName, L"Backup-b");
+  EXPECT_EQ(Pages.Resets.back(), false);
 }
 
 TEST_F(TaskWizard, EmptyAndInvalidNamesAreAskedAgain) {
@@ -551,6 +555,8 @@ TEST_F(TaskWizard, ADefinitionFromAFileWithoutTriggersGetsANewOne) {
   EXPECT_EQ(Run(call), mrOk);
   EXPECT_EQ(Pages.Shown.at(0).Pages.TriggerIndex, -1);
   EXPECT_EQ(Pages.Shown.at(0).Pages.Description, L"from a file");
+  // An imported definition's command line is a stored one.
+  EXPECT_EQ(Pages.Resets, std::vector<bool>{false});
   const fake::TTaskData* task = Stored(L"Backup-task");
   ASSERT_NE(task, nullptr);
   ASSERT_EQ(task->Definition->Triggers.size(), 1u);

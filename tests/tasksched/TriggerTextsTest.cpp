@@ -1,6 +1,7 @@
 // The trigger descriptions in English and German: names of days and months
-// in the language, dates and times in the user's regional format (the test
-// session's is English, United States) in both.
+// in the language, dates in the user's regional format (the test session's
+// is English, United States) in both, times on a 24-hour clock, and the
+// repetition of every kind told exactly.
 #include <gtest/gtest.h>
 
 #include "foundation/BuConsts.h"
@@ -36,46 +37,53 @@ void Daily(const TComPtr<ITrigger>& Trigger, short Days) { KindOf<IDailyTrigger>
 const std::wstring kStart = L"2024-03-01T08:30:00";
 
 const TDescriptionCase kDescriptions[] = {
-    {"event", TASK_TRIGGER_EVENT, kStart, nullptr, L"On an event, starting at 8:30 AM on 3/1/2024",
-     L"Bei einem Ereignis, beginnend um 8:30 AM am 3/1/2024"},
+    {"event", TASK_TRIGGER_EVENT, kStart, nullptr, L"On an event, starting at 08:30 on 3/1/2024",
+     L"Bei einem Ereignis, beginnend um 08:30 am 3/1/2024"},
     {"event without start", TASK_TRIGGER_EVENT, L"", nullptr, L"On an event", L"Bei einem Ereignis"},
-    {"time", TASK_TRIGGER_TIME, kStart, nullptr, L"At 8:30 AM on 3/1/2024", L"Um 8:30 AM am 3/1/2024"},
-    {"daily, repetition left out", TASK_TRIGGER_DAILY, kStart,
+    {"time", TASK_TRIGGER_TIME, kStart, nullptr, L"At 08:30 on 3/1/2024", L"Um 08:30 am 3/1/2024"},
+    {"daily, repeating for a day", TASK_TRIGGER_DAILY, kStart,
      [](const TComPtr<ITrigger>& t) {
        Daily(t, 1);
-       Repeat(t, L"PT1H", L"P1D");
-     },
-     L"At 8:30 AM every day", L"Um 8:30 AM jeden Tag"},
-    {"daily every second day", TASK_TRIGGER_DAILY, kStart,
-     [](const TComPtr<ITrigger>& t) {
-       Daily(t, 2);
        Repeat(t, L"PT1H30M", L"P1D");
      },
-     L"At 8:30 AM every 2 days - After triggered, repeat every every hour for a duration of every day",
-     L"Um 8:30 AM alle 2 Tage - Nach dem Auslösen wiederholen alle jede Stunde für die Dauer von jeden Tag"},
-    {"daily, repetition without duration", TASK_TRIGGER_DAILY, kStart,
+     L"At 08:30 every day - After triggered, repeat every 1 hour 30 minutes for a duration of 1 day",
+     L"Um 08:30 jeden Tag - Nach dem Auslösen wiederholen alle 1 Stunde 30 Minuten für die Dauer von 1 Tag"},
+    {"daily, not repeating", TASK_TRIGGER_DAILY, kStart, [](const TComPtr<ITrigger>& t) { Daily(t, 1); },
+     L"At 08:30 every day", L"Um 08:30 jeden Tag"},
+    {"every second day, 5,400 seconds for 12 hours", TASK_TRIGGER_DAILY, kStart,
+     [](const TComPtr<ITrigger>& t) {
+       Daily(t, 2);
+       Repeat(t, L"PT5400S", L"PT12H");
+     },
+     L"At 08:30 every 2 days - After triggered, repeat every 1 hour 30 minutes for a duration of 12 hours",
+     L"Um 08:30 alle 2 Tage - Nach dem Auslösen wiederholen alle 1 Stunde 30 Minuten für die Dauer von 12 Stunden"},
+    {"repetition without duration", TASK_TRIGGER_DAILY, kStart,
      [](const TComPtr<ITrigger>& t) {
        Daily(t, 3);
        Repeat(t, L"PT5M", L"");
      },
-     L"At 8:30 AM every 3 days - After triggered, repeat every every 5 minutes for a duration of every 0 seconds",
-     L"Um 8:30 AM alle 3 Tage - Nach dem Auslösen wiederholen alle alle 5 Minuten für die Dauer von alle 0 Sekunden"},
+     L"At 08:30 every 3 days - After triggered, repeat every 5 minutes indefinitely",
+     L"Um 08:30 alle 3 Tage - Nach dem Auslösen unbegrenzt wiederholen alle 5 Minuten"},
+    {"one time, repeating", TASK_TRIGGER_TIME, L"2024-03-01T20:05:00",
+     [](const TComPtr<ITrigger>& t) { Repeat(t, L"PT1M", L"P2DT1S"); },
+     L"At 20:05 on 3/1/2024 - After triggered, repeat every 1 minute for a duration of 2 days 1 second",
+     L"Um 20:05 am 3/1/2024 - Nach dem Auslösen wiederholen alle 1 Minute für die Dauer von 2 Tage 1 Sekunde"},
     {"weekly", TASK_TRIGGER_WEEKLY, kStart,
      [](const TComPtr<ITrigger>& t) {
        auto w = KindOf<IWeeklyTrigger>(t);
        w->put_DaysOfWeek(0x0A);
        w->put_WeeksInterval(1);
      },
-     L"At 8:30 AM every Monday, Wednesday of every week, starting 3/1/2024",
-     L"Um 8:30 AM jeden Montag, Mittwoch jeder Woche, beginnend 3/1/2024"},
+     L"At 08:30 every Monday, Wednesday of every week, starting 3/1/2024",
+     L"Um 08:30 jeden Montag, Mittwoch jeder Woche, beginnend 3/1/2024"},
     {"every third week", TASK_TRIGGER_WEEKLY, kStart,
      [](const TComPtr<ITrigger>& t) {
        auto w = KindOf<IWeeklyTrigger>(t);
        w->put_DaysOfWeek(0x41);
        w->put_WeeksInterval(3);
      },
-     L"At 8:30 AM every Sunday, Saturday of every 3 weeks, starting 3/1/2024",
-     L"Um 8:30 AM jeden Sonntag, Samstag alle 3 Wochen, beginnend 3/1/2024"},
+     L"At 08:30 every Sunday, Saturday of every 3 weeks, starting 3/1/2024",
+     L"Um 08:30 jeden Sonntag, Samstag alle 3 Wochen, beginnend 3/1/2024"},
     {"monthly with the last day", TASK_TRIGGER_MONTHLY, kStart,
      [](const TComPtr<ITrigger>& t) {
        auto m = KindOf<IMonthlyTrigger>(t);
@@ -83,8 +91,8 @@ const TDescriptionCase kDescriptions[] = {
        m->put_RunOnLastDayOfMonth(VARIANT_TRUE);
        m->put_MonthsOfYear(1 | (1 << 6));
      },
-     L"At 8:30 AM on 1, 15, Last of January, July, starting 3/1/2024",
-     L"Um 8:30 AM am 1, 15, Letzten im Januar, Juli, beginnend 3/1/2024"},
+     L"At 08:30 on 1, 15, Last of January, July, starting 3/1/2024",
+     L"Um 08:30 am 1, 15, Letzten im Januar, Juli, beginnend 3/1/2024"},
     {"monthly by weekday", TASK_TRIGGER_MONTHLYDOW, kStart,
      [](const TComPtr<ITrigger>& t) {
        auto m = KindOf<IMonthlyDOWTrigger>(t);
@@ -98,14 +106,14 @@ const TDescriptionCase kDescriptions[] = {
     {"idle", TASK_TRIGGER_IDLE, kStart, nullptr, L"When computer is idle", L"Wenn der Computer im Leerlauf ist"},
     {"registration", TASK_TRIGGER_REGISTRATION, kStart, nullptr, L"When task is created or modified",
      L"Beim Erstellen oder Ändern der Aufgabe"},
-    {"boot", TASK_TRIGGER_BOOT, kStart, nullptr, L"At system startup, starting at 8:30 AM on 3/1/2024",
-     L"Beim Systemstart, beginnend um 8:30 AM am 3/1/2024"},
+    {"boot", TASK_TRIGGER_BOOT, kStart, nullptr, L"At system startup, starting at 08:30 on 3/1/2024",
+     L"Beim Systemstart, beginnend um 08:30 am 3/1/2024"},
     {"logon of anyone", TASK_TRIGGER_LOGON, L"", nullptr, L"At logon of any user",
      L"Bei Anmeldung eines beliebigen Benutzers"},
     {"logon of one user", TASK_TRIGGER_LOGON, kStart,
      [](const TComPtr<ITrigger>& t) { KindOf<ILogonTrigger>(t)->put_UserId(TBStr(L"PC\\anna").Get()); },
-     L"At logon of PC\\anna, starting at 8:30 AM on 3/1/2024",
-     L"Bei Anmeldung von PC\\anna, beginnend um 8:30 AM am 3/1/2024"},
+     L"At logon of PC\\anna, starting at 08:30 on 3/1/2024",
+     L"Bei Anmeldung von PC\\anna, beginnend um 08:30 am 3/1/2024"},
     {"session state change", TASK_TRIGGER_SESSION_STATE_CHANGE, kStart, nullptr, L"Unknown", L"Unbekannt"},
 };
 
@@ -145,17 +153,26 @@ TEST_F(Descriptions, EveryKindInGermanWithTheLocalesNames) {
   for (const auto& c : kDescriptions) EXPECT_EQ(Describe(c), c.German) << c.Name;
 }
 
-TEST_F(Descriptions, IntervalsTellTheLargestUnitOnly) {
+TEST_F(Descriptions, IntervalsAreToldExactly) {
   UseLocale(L"", 0x409);
   const auto definition = NewDefinition(Fake);
-  const auto trigger = NewRawTrigger(definition, TASK_TRIGGER_DAILY, kStart);
-  Daily(trigger, 2);
-  Repeat(trigger, L"PT1H30M", L"PT1M");
-  EXPECT_EQ(TriggerDescription(trigger.Get()),
-            L"At 8:30 AM every 2 days - After triggered, repeat every every hour for a duration of every minute");
-  Repeat(trigger, L"PT1S", L"P3DT5H");
-  EXPECT_EQ(TriggerDescription(trigger.Get()),
-            L"At 8:30 AM every 2 days - After triggered, repeat every every second for a duration of every 3 days");
+  const auto trigger = NewRawTrigger(definition, TASK_TRIGGER_WEEKLY, kStart);
+  KindOf<IWeeklyTrigger>(trigger)->put_DaysOfWeek(0x02);
+  const struct {
+    const wchar_t *Interval, *Duration, *Text;
+  } cases[] = {
+      {L"PT1H", L"PT3H", L"repeat every 1 hour for a duration of 3 hours"},
+      {L"PT1S", L"P3DT5H", L"repeat every 1 second for a duration of 3 days 5 hours"},
+      {L"PT2H5S", L"P1DT1H1M1S", L"repeat every 2 hours 5 seconds for a duration of 1 day 1 hour 1 minute 1 second"},
+      {L"P1D", L"PT0S", L"repeat every 1 day indefinitely"},
+      {L"PT10M", L"", L"repeat every 10 minutes indefinitely"},
+  };
+  for (const auto& c : cases) {
+    Repeat(trigger, c.Interval, c.Duration);
+    EXPECT_EQ(TriggerDescription(trigger.Get()),
+              L"At 08:30 every Monday of every week, starting 3/1/2024 - After triggered, " + std::wstring(c.Text))
+        << c.Interval << L" " << c.Duration;
+  }
 }
 
 TEST_F(Descriptions, ABrokenCataloguePatternShowsAFormatError) {
