@@ -46,7 +46,6 @@ public:
     btOk.SetModalResult(mrOk);
     btCancel.SetModalResult(mrCancel);
     lvFiles.AddItem(L"report.txt", {L"12/13/2026 11:59:59 PM"});
-    edDelay.SetHint(L"Delay between tasks");
   }
   TLabel lbClipped{this, {.Name = L"lbClipped", .Caption = L"Name of the task:"}};
   TButton btFirst{this, {.Name = L"btFirst", .Left = 60, .Top = 10, .Width = 75, .Height = 25, .Caption = L"First"}};
@@ -70,8 +69,7 @@ public:
   TButton btCancel{this,
                    {.Name = L"btCancel", .Left = 245, .Top = 225, .Width = 75, .Height = 25, .Caption = L"Cancel"}};
   // The label of the account's edit, then a check box: the accessibility
-  // layer may still name the delay's edit by that label, past the check box
-  // and whatever hint the edit has.
+  // layer may still name the delay's edit by that label, past the check box.
   TLabeledEdit edAccount{
       this, {.Name = L"edAccount", .Left = 10, .Top = 280, .Width = 100, .Height = 21}, L"User account:"};
   TCheckBox cbDelay{this,

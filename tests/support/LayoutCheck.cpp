@@ -438,17 +438,21 @@ private:
 
   // The label of another control that names this one, or null: what the
   // accessibility layer reads is that label's text, or, for the lists and
-  // boxes Wine names by their content, Windows would take that label.
+  // boxes Wine names by their content, Windows would take that label. A
+  // hint of the same text names the control as well as the label does.
   static HWND BorrowedLabel(HWND Wnd) {
     if (!NeedsLabel(Wnd)) return nullptr;
+    const std::wstring hint(Trim(WithoutMnemonics(TControl::FromHandle(Wnd)->Hint())));
+    const auto other = [&](HWND Label) {
+      const std::wstring text(Trim(WithoutMnemonics(WindowText(Label))));
+      return !text.empty() && text != hint && LabelledControl(Label) != Wnd;
+    };
     const HWND nearest = StaticBefore(Wnd, false);
-    if (nearest && LabelledControl(nearest) != Wnd) {
-      const std::wstring text(Trim(WithoutMnemonics(WindowText(nearest))));
-      if (!text.empty() && Trim(SpokenName(Wnd)) == text) return nearest;
-    }
+    if (nearest && other(nearest) && Trim(SpokenName(Wnd)) == Trim(WithoutMnemonics(WindowText(nearest))))
+      return nearest;
     if (IsClass(Wnd, L"Edit")) return nullptr;
     const HWND label = StaticBefore(Wnd, true);
-    return label && IsLabel(label) && LabelledControl(label) != Wnd ? label : nullptr;
+    return label && other(label) ? label : nullptr;
   }
 
   // What a screen reader tells of the control, read through the
