@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "tests/support/AccessibleName.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "tests/tasksched/ScriptedPrompts.h"
@@ -276,6 +277,16 @@ TEST_F(TaskSchedDlg, TheSettingsPageComesFirstAndTestsTheTaskFiles) {
   EXPECT_EQ(task->Definition->Data, L"Backup");
   EXPECT_EQ(task->Definition->Actions[0]->Arguments, arguments);
   EXPECT_EQ(arguments.rfind(folder + L"\\daily.buj  /force", 0), 0u) << arguments;
+}
+
+// No label stands before the daily start time and its own text is the time
+// it shows: a screen reader names it by its hint.
+TEST_F(TaskSchedDlg, AScreenReaderNamesTheDailyStartTime) {
+  OnWizard([](TTaskScheduleDialog& D) {
+    EXPECT_EQ(FormDriver::ActivePage(D.pcSteps), &D.tsDaily);
+    EXPECT_EQ(test::AccessibleName(D.tpDaily.Handle()), L"Start time");
+  });
+  EXPECT_EQ(NewMailTask(), mrCancel);
 }
 
 TEST_F(TaskSchedDlg, PicturesOfEveryPage) {
