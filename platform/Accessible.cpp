@@ -1,8 +1,11 @@
 #include "platform/Accessible.h"
 
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include <atomic>
+#include <string>
+#include <string_view>
 
 #include "platform/Handles.h"
 
@@ -16,7 +19,8 @@ namespace {
 // control itself where the system's object tells none.
 class TNamedAccessible final : public IAccessible {
 public:
-  TNamedAccessible(TComPtr<IAccessible> Inner, std::wstring Name) : FInner(std::move(Inner)), FName(std::move(Name)) {}
+  TNamedAccessible(HWND Wnd, TComPtr<IAccessible> Inner, std::wstring Name)
+      : FWnd(Wnd), FInner(std::move(Inner)), FName(std::move(Name)) {}
   TNamedAccessible(const TNamedAccessible&) = delete;
   TNamedAccessible& operator=(const TNamedAccessible&) = delete;
 
@@ -55,7 +59,7 @@ public:
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT Child, BSTR* Name) override {
     if (!Name) return E_POINTER;
     const HRESULT hr = FInner->get_accName(Child, Name);
-    if (!IsSelf(Child) || (SUCCEEDED(hr) && *Name && SysStringLen(*Name) > 0)) return hr;
+    if (!IsSelf(Child) || (SUCCEEDED(hr) && *Name && SysStringLen(*Name) > 0 && !NoNameOnWindows(*Name))) return hr;
     if (SUCCEEDED(hr) && *Name) SysFreeString(*Name);
     *Name = SysAllocStringLen(FName.data(), static_cast<UINT>(FName.size()));
     return *Name ? S_OK : E_OUTOFMEMORY;
@@ -109,6 +113,34 @@ private:
   ~TNamedAccessible() = default;
   static bool IsSelf(const VARIANT& Child) { return Child.vt == VT_I4 && Child.lVal == CHILDID_SELF; }
 
+  // A name the system's object tells where Windows finds none. Windows
+  // names an edit, a combo box or a date picker by the label before it, and
+  // stops looking at a control that is a tab stop or starts a group. Wine
+  // names an edit by the nearest label before it however far back (another
+  // control's label), a combo box or date picker by its own text, which is
+  // its content (the path it holds, the time it shows), with its first "&"
+  // dropped.
+  bool NoNameOnWindows(BSTR Name) const {
+    wchar_t cls[32] = {};
+    RealGetWindowClassW(FWnd, cls, 32);
+    if (lstrcmpiW(cls, L"Edit") == 0) {
+      for (HWND prev = GetWindow(FWnd, GW_HWNDPREV); prev; prev = GetWindow(prev, GW_HWNDPREV)) {
+        RealGetWindowClassW(prev, cls, 32);
+        if (lstrcmpiW(cls, L"Static") == 0) return false;
+        if (GetWindowLongPtrW(prev, GWL_STYLE) & (WS_TABSTOP | WS_GROUP)) return true;
+      }
+      return true;
+    }
+    if (lstrcmpiW(cls, L"ComboBox") != 0 && lstrcmpiW(cls, DATETIMEPICK_CLASSW) != 0) return false;
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(FWnd)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(FWnd, text.data(), static_cast<int>(text.size()))));
+    std::wstring plain = text;
+    if (const size_t amp = plain.find(L'&'); amp != std::wstring::npos) plain.erase(amp, 1);
+    const std::wstring_view name(Name, SysStringLen(Name));
+    return name == text || name == plain;
+  }
+
+  HWND FWnd;
   TComPtr<IAccessible> FInner;
   std::wstring FName;
   std::atomic<ULONG> FRefs{1};
@@ -123,7 +155,7 @@ LRESULT NamedClientObject(HWND Wnd, WPARAM WParam, const std::wstring& Name) {
   if (FAILED(CreateStdAccessibleObject(Wnd, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&inner))) ||
       !inner)
     return 0;
-  TComPtr<IAccessible> named(new TNamedAccessible(std::move(inner), Name));
+  TComPtr<IAccessible> named(new TNamedAccessible(Wnd, std::move(inner), Name));
   const LRESULT result = LresultFromObject(__uuidof(IAccessible), WParam, named.Get());
   return result > 0 ? result : 0;
 }

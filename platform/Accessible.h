@@ -4,7 +4,9 @@
 // no label before it has nothing the accessibility layer takes a name from.
 // Such a control answers WM_GETOBJECT with the system's own accessible
 // object for its client area, named by the text given here wherever the
-// system's object has no name of its own.
+// system's object has no name of its own, as Windows's has none: Wine's may
+// name an edit by another control's label further back, a combo box or date
+// picker by its content.
 #include <windows.h>
 
 #include <string>

@@ -169,10 +169,12 @@ TMainForm::TMainForm(const TProgramStart<TLaunchStart>& AStart)
                             .Width = 240,
                             .Height = 22,
                             .Caption = N_(L"Delay between tasks")}),
-      reDelay(&paSettings, {.Name = L"reDelay", .Left = 42, .Top = 394, .Width = 44, .Height = 23}),
-      udDelay(&paSettings, {.Name = L"udDelay", .Left = 86, .Top = 394, .Width = 16, .Height = 23}),
+      laDelay(&paSettings,
+              {.Name = L"laDelay", .Left = 42, .Top = 397, .Width = 136, .Height = 18, .Caption = N_(L"Delay:")}),
+      reDelay(&paSettings, {.Name = L"reDelay", .Left = 184, .Top = 394, .Width = 44, .Height = 23}),
+      udDelay(&paSettings, {.Name = L"udDelay", .Left = 228, .Top = 394, .Width = 16, .Height = 23}),
       laDelayUnit(&paSettings,
-                  {.Name = L"laDelayUnit", .Left = 106, .Top = 397, .Width = 16, .Height = 18, .Caption = N_(L"s")}),
+                  {.Name = L"laDelayUnit", .Left = 248, .Top = 397, .Width = 16, .Height = 18, .Caption = N_(L"s")}),
       Start(AStart) {
   // The button strip at the bottom comes last in the tab order, as it is seen.
   paBottom.SetTabOrder(ControlCount());

@@ -107,6 +107,9 @@ public:
   TCheckBox cbSound;
   TCheckBox cbParallel;
   TCheckBox cbDelay;
+  // The delay's own label, directly before its edit: a screen reader names
+  // the edit by the nearest label before it.
+  TLabel laDelay;
   TRangeEdit reDelay;
   TNumUpDown udDelay;
   TLabel laDelayUnit;

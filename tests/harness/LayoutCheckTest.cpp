@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ComCtrls.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
@@ -40,7 +41,7 @@ std::vector<test::TLayoutFinding> FindingsOf(TForm& Form, int Dpi) {
 // One fault of each kind, each on a control of its own.
 class TFaultyForm : public TForm {
 public:
-  TFaultyForm() : TForm({.Caption = L"Faulty", .ClientWidth = 400, .ClientHeight = 260}) {
+  TFaultyForm() : TForm({.Caption = L"Faulty", .ClientWidth = 400, .ClientHeight = 310}) {
     lbClipped.SetAutoSize(false);
     lbClipped.SetBounds(10, 10, 40, 13);
     edOutOfOrder.SetTabStop(false);
@@ -54,6 +55,8 @@ public:
                    {.Name = L"btSecond", .Left = 100, .Top = 20, .Width = 75, .Height = 25, .Caption = L"Second"}};
   TLabel lbOutOfOrder{this, {.Left = 10, .Top = 50, .Caption = L"Path:"}};
   TEdit edOutOfOrder{this, {.Name = L"edOutOfOrder", .Left = 60, .Top = 50, .Width = 120, .Height = 21}};
+  // An edit with no label of its own: it follows another input control.
+  TEdit edUnnamed{this, {.Name = L"edUnnamed", .Left = 10, .Top = 195, .Width = 120, .Height = 21}};
   TComboBox cbUnnamed{this, {.Name = L"cbUnnamed", .Left = 200, .Top = 50, .Width = 120, .Height = 21}};
   TButton btAbove{this, {.Name = L"btAbove", .Left = 200, .Top = 10, .Width = 75, .Height = 25, .Caption = L"Above"}};
   // A picture button: no caption and no hint.
@@ -67,6 +70,13 @@ public:
   TButton btOk{this, {.Name = L"btOk", .Left = 160, .Top = 225, .Width = 75, .Height = 25, .Caption = L"OK"}};
   TButton btCancel{this,
                    {.Name = L"btCancel", .Left = 245, .Top = 225, .Width = 75, .Height = 25, .Caption = L"Cancel"}};
+  // The label of the account's edit, then a check box: the accessibility
+  // layer may still name the delay's edit by that label, past the check box.
+  TLabeledEdit edAccount{
+      this, {.Name = L"edAccount", .Left = 10, .Top = 280, .Width = 100, .Height = 21}, L"User account:"};
+  TCheckBox cbDelay{this,
+                    {.Name = L"cbDelay", .Left = 120, .Top = 282, .Width = 80, .Height = 17, .Caption = L"Delay"}};
+  TEdit edDelay{this, {.Name = L"edDelay", .Left = 210, .Top = 280, .Width = 60, .Height = 21}};
 };
 
 // The same controls laid out soundly.
@@ -84,6 +94,9 @@ public:
   TEdit edName{this, {.Name = L"edName", .Left = 130, .Top = 10, .Width = 200, .Height = 21}};
   TCheckBox cbEnabled{
       this, {.Name = L"cbEnabled", .Left = 10, .Top = 40, .Width = 200, .Height = 17, .Caption = L"Run when due"}};
+  // After another input control, with a label of its own.
+  TLabel lbDelay{this, {.Name = L"lbDelay", .Left = 220, .Top = 41, .Caption = L"Delay:"}};
+  TEdit edDelay{this, {.Name = L"edDelay", .Left = 290, .Top = 38, .Width = 60, .Height = 21}};
   TLabel lbFiles{this, {.Left = 10, .Top = 64, .Caption = L"Files:"}};
   TListView lvFiles{this,
                     {.Name = L"lvFiles", .Left = 10, .Top = 80, .Width = 380, .Height = 80},
@@ -107,6 +120,7 @@ TEST(LayoutCheckTest, NamesEachFaultyControlWithItsKind) {
       {test::lkNotInTabOrder, L"edOutOfOrder", L""},
       {test::lkNoName, L"cbUnnamed", L""},
       {test::lkNoName, L"btGlyph", L""},
+      {test::lkBorrowedLabel, L"edDelay", L"\"User account:\" by edAccount.EditLabel, the label of edAccount"},
       {test::lkTabOrderReversed, L"btAbove", L"cbUnnamed"},
       {test::lkNarrowColumn, L"lvFiles", L"11:59:59 PM"},
       {test::lkOutsideParent, L"btOutside", L""},
@@ -124,6 +138,20 @@ TEST(LayoutCheckTest, NamesEachFaultyControlWithItsKind) {
       EXPECT_TRUE(found) << dpi << " dpi: no [" << ToUtf8(test::LayoutFindingKindName(c.Kind)) << "] for "
                          << ToUtf8(c.Control) << "; found:" << Describe(findings);
     }
+  }
+}
+
+// An edit after another input control has no label of its own: reported
+// whether the accessibility layer names it by nothing (no name) or by the
+// label of a control before it (borrowed label).
+TEST(LayoutCheckTest, AnEditWithoutALabelOfItsOwnIsReportedWhateverTheLayerNamesItBy) {
+  TFaultyForm form;
+  for (const int dpi : {96, 144}) {
+    const auto findings = FindingsOf(form, dpi);
+    const bool found = std::any_of(findings.begin(), findings.end(), [](const test::TLayoutFinding& f) {
+      return (f.Kind == test::lkNoName || f.Kind == test::lkBorrowedLabel) && f.Control == L"edUnnamed";
+    });
+    EXPECT_TRUE(found) << dpi << " dpi: edUnnamed not reported; found:" << Describe(findings);
   }
 }
 

@@ -41,6 +41,7 @@ const test::TMoEntries kGerman = {
     {"Restores the chosen files", "Stellt die gew\xC3\xA4hlten Dateien wieder her"},
     {"Run", "Ausf\xC3\xBChrung"},
     {"Search ...", "Suchen ..."},
+    {"Search:", "Suchen:"},
     {"Type a name", "Einen Namen eingeben"},
     {"Weekly", "W\xC3\xB6" "chentlich"},
 };
@@ -68,7 +69,9 @@ public:
   TGroupBox Options{this, {.Left = 10, .Top = 60, .Width = 300, .Height = 60, .Caption = L"Options"}};
   TCheckBox SubDirs{&Options, {.Left = 12, .Top = 24, .Width = 130, .Height = 17, .Caption = L"&Subfolders"}};
   TComboBox Kind{&Options, {.Left = 150, .Top = 20, .Width = 140, .Height = 23}, csDropDownList};
-  TEdit Search{this, {.Left = 10, .Top = 134, .Width = 120, .Height = 23}};
+  // Its own label: an edit takes the nearest label before it as its name.
+  TLabel SearchLabel{this, {.Left = 10, .Top = 138, .Caption = L"Search:"}};
+  TEdit Search{this, {.Left = 60, .Top = 134, .Width = 120, .Height = 23}};
   TButton CancelBtn{this, {.Left = 230, .Top = 132, .Width = 80, .Height = 27, .Caption = L"Cancel"}};
   TRadioGroup Runs{this, {.Left = 330, .Top = 10, .Width = 150, .Height = 70, .Caption = L"Run"}};
   TListView Files{this, {.Left = 330, .Top = 90, .Width = 150, .Height = 70},

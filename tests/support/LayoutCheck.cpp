@@ -408,6 +408,53 @@ private:
     return false;
   }
 
+  // The static before the control that the accessibility layer names it
+  // by. Windows looks back in z-order and stops at a control that is a tab
+  // stop or starts a group; Wine names an edit by the nearest static before
+  // it however far back, past other controls, hidden statics too.
+  static HWND StaticBefore(HWND Wnd, bool StopAtTabStop) {
+    for (HWND prev = GetWindow(Wnd, GW_HWNDPREV); prev; prev = GetWindow(prev, GW_HWNDPREV)) {
+      if (IsClass(prev, L"Static")) return prev;
+      if (StopAtTabStop && (StyleOf(prev) & (WS_TABSTOP | WS_GROUP))) return nullptr;
+    }
+    return nullptr;
+  }
+
+  // The control a label names: a labelled edit's label its edit, any other
+  // label the first visible control after it that a label names (where its
+  // mnemonic leads).
+  static HWND LabelledControl(HWND Label) {
+    const bool bound = dynamic_cast<TBoundLabel*>(TControl::FromHandle(Label)) != nullptr;
+    for (HWND next = GetWindow(Label, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT)) {
+      if (bound) {
+        auto* edit = dynamic_cast<TLabeledEdit*>(TControl::FromHandle(next));
+        if (edit && edit->EditLabel.Handle() == Label) return next;
+      } else if (IsWindowVisible(next) && (TakesInput(next) || NeedsLabel(next))) {
+        return next;
+      }
+    }
+    return nullptr;
+  }
+
+  // The label of another control that names this one, or null: what the
+  // accessibility layer reads is that label's text, or, for the lists and
+  // boxes Wine names by their content, Windows would take that label. A
+  // hint of the same text names the control as well as the label does.
+  static HWND BorrowedLabel(HWND Wnd) {
+    if (!NeedsLabel(Wnd)) return nullptr;
+    const std::wstring hint(Trim(WithoutMnemonics(TControl::FromHandle(Wnd)->Hint())));
+    const auto other = [&](HWND Label) {
+      const std::wstring text(Trim(WithoutMnemonics(WindowText(Label))));
+      return !text.empty() && text != hint && LabelledControl(Label) != Wnd;
+    };
+    const HWND nearest = StaticBefore(Wnd, false);
+    if (nearest && other(nearest) && Trim(SpokenName(Wnd)) == Trim(WithoutMnemonics(WindowText(nearest))))
+      return nearest;
+    if (IsClass(Wnd, L"Edit")) return nullptr;
+    const HWND label = StaticBefore(Wnd, true);
+    return label && other(label) ? label : nullptr;
+  }
+
   // What a screen reader tells of the control, read through the
   // accessibility layer. Wine's names an edit by the label before it and a
   // button or check box by its caption, as Windows does; every other list
@@ -438,7 +485,14 @@ private:
           groupReached = groupReached || (IsRadio(sibling) && (StyleOf(sibling) & WS_TABSTOP));
       if (!groupReached) Add(lkNotInTabOrder, Wnd, L"has no tab stop");
     }
-    if (!HasName(Wnd, Parent)) Add(lkNoName, Wnd, L"has no accessible name: no caption, label before it or hint");
+    if (const HWND label = BorrowedLabel(Wnd)) {
+      const HWND owner = LabelledControl(label);
+      Add(lkBorrowedLabel, Wnd,
+          L"is named \"" + WithoutMnemonics(WindowText(label)) + L"\" by " + ControlName(label) + L", the label of " +
+              (owner ? ControlName(owner) : L"another control"));
+    } else if (!HasName(Wnd, Parent)) {
+      Add(lkNoName, Wnd, L"has no accessible name: no caption, label before it or hint");
+    }
   }
 
   void CheckTabSequence(const std::vector<HWND>& Siblings) {
@@ -505,6 +559,7 @@ const wchar_t* LayoutFindingKindName(TLayoutFindingKind Kind) {
     case lkNotInTabOrder: return L"not in tab order";
     case lkTabOrderReversed: return L"tab order reversed";
     case lkNoName: return L"no name";
+    case lkBorrowedLabel: return L"borrowed label";
     case lkNoDefaultButton: return L"no default button";
     case lkNoCancelButton: return L"no cancel button";
     case lkFontScale: return L"font scale";

@@ -24,6 +24,7 @@ enum TLayoutFindingKind {
   lkNotInTabOrder,     // an enabled input control Tab never reaches
   lkTabOrderReversed,  // Tab goes up or to the left within a container
   lkNoName,            // an input control the accessibility layer gives no name
+  lkBorrowedLabel,     // an input control named by the label of another control
   lkNoDefaultButton,   // an OK button that Enter does not press
   lkNoCancelButton,    // a Cancel button that Esc does not press
   lkFontScale,         // a label's own font grew or shrank unlike the form's DPI

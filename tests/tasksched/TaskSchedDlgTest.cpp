@@ -20,6 +20,7 @@
 #include "foundation/WinApiUtils.h"
 #include "tasksched/EngineOptions.h"
 
+#include "tests/support/AccessibleName.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "tests/tasksched/ScriptedPrompts.h"
@@ -340,6 +341,16 @@ TEST_F(TaskSchedDlg, AStoredTaskConfirmedUntouchedIsRegisteredAsItWas) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->Definition->Actions.at(0)->Arguments,
             folder + L"\\fresh.buj  /force /startapp:scheduler /hide /prompt:delay /wait:3");
+}
+
+// No label stands before the daily start time and its own text is the time
+// it shows: a screen reader names it by its hint.
+TEST_F(TaskSchedDlg, AScreenReaderNamesTheDailyStartTime) {
+  OnWizard([](TTaskScheduleDialog& D) {
+    EXPECT_EQ(FormDriver::ActivePage(D.pcSteps), &D.tsDaily);
+    EXPECT_EQ(test::AccessibleName(D.tpDaily.Handle()), L"Start time");
+  });
+  EXPECT_EQ(NewMailTask(), mrCancel);
 }
 
 TEST_F(TaskSchedDlg, PicturesOfEveryPage) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/Catalog.h"
 #include "platform/MemIniFile.h"
 #include "platform/Themes.h"
+#include "tests/support/AccessibleName.h"
 #include "tests/support/FormDriver.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/ModalScript.h"
@@ -352,6 +354,22 @@ TEST_F(DirDlg, OkGivesTheFolderWithABackslashAndCancelKeepsIt) {
   std::wstring kept = Dir + L"\\data";
   EXPECT_FALSE(Run(dialog, kept, [](TShellDirDialog& D) { FormDriver::Click(D.btbCancel); }));
   EXPECT_EQ(kept, Dir + L"\\data");
+}
+
+// The path box's own text is the path it holds: a screen reader names it
+// by its hint.
+TEST_F(DirDlg, AScreenReaderNamesThePathBoxByItsNameNotByThePath) {
+  TShellDirDialog dialog;
+  std::wstring folder = Dir + L"\\data";
+  std::wstring path;
+  std::optional<std::wstring> name;
+  EXPECT_FALSE(Run(dialog, folder, [&](TShellDirDialog& D) {
+    path = D.cbxSelectedDir.Text();
+    name = test::AccessibleName(D.cbxSelectedDir.Handle());
+    FormDriver::Click(D.btbCancel);
+  }));
+  EXPECT_EQ(path, Dir + L"\\data");
+  EXPECT_EQ(name, L"Directory");
 }
 
 TEST_F(DirDlg, TheDialogOpensWhereTheStartTableSays) {

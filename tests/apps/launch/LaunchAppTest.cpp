@@ -20,6 +20,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/WinShell.h"
 #include "platform/Handles.h"
+#include "tests/support/AccessibleName.h"
 #include "tests/support/TestRecord.h"
 #include "tests/support/TestSupport.h"
 #include "tools/driver/AppDriver.h"
@@ -587,6 +588,27 @@ TEST_F(LaunchApp, EditsInTheWindowStartTheGroupAndAreSavedOnQuit) {
   ASSERT_EQ(read.Groups.size(), 1u);
   EXPECT_EQ(read.Groups[0].Pwd, L"s3cret!");
   EXPECT_EQ(read.Groups[0].Tasks.size(), 3u);
+}
+
+// What a screen reader hears from another process, asked as it asks: the
+// delay by its own label, and the path box of the log folder's dialog by
+// its name rather than by the path it holds.
+TEST_F(LaunchApp, AScreenReaderNamesTheDelayAndTheLogFoldersPathBox) {
+  TLaunchSettings settings;
+  TTaskProperties daily(L"Daily");
+  daily.Tasks = {{TaskA}};
+  settings.Groups = {daily};
+  WriteSettings(settings);
+
+  const TAppWindow main = StartWindow();
+  EXPECT_EQ(test::AccessibleName(main.Control(L"reDelay")), L"Delay:");
+  main.Click(L"bbLogDir");
+  const TAppWindow folders = Process->WaitForControl(L"cbxSelectedDir");
+  EXPECT_EQ(test::AccessibleName(folders.Control(L"cbxSelectedDir")), L"Directory");
+  folders.Click(L"btbCancel");
+  folders.WaitGone();
+  main.Click(L"bbQuit");
+  EXPECT_EQ(Process->WaitForExit(), 0u);
 }
 
 // A group without an account: the editor and the application start say so

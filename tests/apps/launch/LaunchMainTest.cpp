@@ -22,6 +22,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/PathUtils.h"
 #include "platform/Forms.h"
+#include "tests/support/AccessibleName.h"
 #include "tests/support/DialogTest.h"
 #include "tests/support/FormDriver.h"
 #include "tests/support/ModalScript.h"
@@ -518,6 +519,17 @@ TEST_F(LaunchMain, F11ReadsOutTheRadioGroupsCaption) {
   form.rgStatus.Buttons(2)->SetFocus();
   FormDriver::PressKey(VK_F11);
   EXPECT_EQ(Boxes, std::vector<std::wstring>{L"Status window"});
+  form.Hide();
+}
+
+// A screen reader names an edit by the nearest label before it: the delay
+// by its own, not by the account's label further up its panel.
+TEST_F(LaunchMain, AScreenReaderNamesTheDelayByItsOwnLabel) {
+  WriteIni(TwoGroups());
+  TMainForm form(SettleLaunchStart(Args()));
+  ShowActive(form);
+  EXPECT_EQ(test::AccessibleName(form.reDelay.Handle()), L"Delay:");
+  EXPECT_EQ(test::AccessibleName(form.edAccount.Handle()), L"User account:");
   form.Hide();
 }
 

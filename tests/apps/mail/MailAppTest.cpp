@@ -25,6 +25,7 @@
 #include "foundation/WinShell.h"
 #include "platform/Handles.h"
 #include "platform/MemIniFile.h"
+#include "tests/support/AccessibleName.h"
 #include "tests/support/TestRecord.h"
 #include "tests/support/TestSupport.h"
 #include "tools/driver/AppDriver.h"
@@ -561,6 +562,8 @@ TEST_F(MailApp, AFailedRestoreIntoAnotherFolderLeavesTheProfileAsItWas) {
   ask.Click(L"btChoice0");  // Other directory
   ask.WaitGone();
   const TAppWindow folders = Process->WaitForControl(L"cbxSelectedDir");
+  // A screen reader in another process names the path box, not by the path it holds.
+  EXPECT_EQ(test::AccessibleName(folders.Control(L"cbxSelectedDir")), L"Directory");
   folders.SetText(L"cbxSelectedDir", target);
   folders.Click(L"btbOK");
   folders.WaitGone();

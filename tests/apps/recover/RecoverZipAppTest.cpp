@@ -21,6 +21,7 @@
 #include "archive/ZipWrite.h"
 #include "foundation/InitProg.h"
 #include "foundation/PathUtils.h"
+#include "tests/support/AccessibleName.h"
 #include "tests/support/TestSupport.h"
 #include "tools/driver/AppDriver.h"
 
@@ -350,6 +351,9 @@ TEST_F(RecoverZipApp, TheDestinationIsSetOnTheZipPageAndTheFolderOptionsComeBack
   const auto shown = [&](const wchar_t* Name) { return IsWindowVisible(main.Control(Name)) != 0; };
   for (const wchar_t* name : {L"cbTarget", L"btDest", L"gbOverwrite"}) EXPECT_TRUE(shown(name)) << name;
   for (const wchar_t* name : {L"gbMode", L"paUnpack", L"gbBakFiles"}) EXPECT_FALSE(shown(name)) << name;
+  // A screen reader in another process names the archive's box, not by the path it holds.
+  EXPECT_EQ(main.Text(L"edZipArchive"), zip);
+  EXPECT_EQ(test::AccessibleName(main.Control(L"edZipArchive")), L"Zip archive");
 
   const std::wstring target = dir + L"\\chosen here";
   std::filesystem::create_directories(std::filesystem::path(target));

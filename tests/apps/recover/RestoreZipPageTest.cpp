@@ -14,6 +14,7 @@
 #include "apps/recover/RestoreMain.h"
 #include "platform/Forms.h"
 #include "platform/Themes.h"
+#include "tests/support/AccessibleName.h"
 #include "tests/support/DialogShots.h"
 #include "tests/support/MemoryBitmap.h"
 #include "tests/support/TestSupport.h"
@@ -42,6 +43,8 @@ TEST(ZipPage, ListsTheArchiveOfTheCommandLineAndShowsEveryMark) {
     ASSERT_TRUE(PumpUntil([&] { return form.tvFiles.Count() == 3; }));
     EXPECT_EQ(form.pcMain.ActivePage(), &form.tsZipArchive);
     EXPECT_EQ(form.tvFiles.TopItem(0)->Text(), L"marks.zip (0+10)");
+    // A screen reader names the archive's box by its hint, not by the path it holds.
+    EXPECT_EQ(test::AccessibleName(form.edZipArchive.Handle()), German ? L"Zip-Archiv" : L"Zip archive");
 
     // The documents, with the kinds of each mark given to their lines.
     TTreeNode* documents = form.tvFiles.TopItem(0)->Item(0);
