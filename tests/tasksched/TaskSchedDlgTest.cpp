@@ -343,11 +343,12 @@ TEST_F(TaskSchedDlg, AStoredTaskConfirmedUntouchedIsRegisteredAsItWas) {
             folder + L"\\fresh.buj  /force /startapp:scheduler /hide /prompt:delay /wait:3");
 }
 
-// No label stands before the daily start time and its own text is the time
-// it shows: a screen reader names it by its hint.
+// No label stands before the daily start date and time and their own text is
+// the date or time they show: a screen reader names them by their hints.
 TEST_F(TaskSchedDlg, AScreenReaderNamesTheDailyStartTime) {
   OnWizard([](TTaskScheduleDialog& D) {
     EXPECT_EQ(FormDriver::ActivePage(D.pcSteps), &D.tsDaily);
+    EXPECT_EQ(test::AccessibleName(D.dpDaily.Handle()), L"Start date");
     EXPECT_EQ(test::AccessibleName(D.tpDaily.Handle()), L"Start time");
   });
   EXPECT_EQ(NewMailTask(), mrCancel);
