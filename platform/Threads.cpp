@@ -526,6 +526,10 @@ TThread::~TThread() {
   }
   if (!FFinished.load()) Terminate();
   TSyncAccess::Release(this);
+  // A wait that saw the finished event signalled has made sure the OS
+  // thread let go of the object: waiting again would cost two wineserver
+  // calls per worker, as much as a small file's whole restore.
+  if (FEndSeen.load()) return;
   bool waited = false;
   if (IsMainThread()) {
     try {
@@ -615,6 +619,7 @@ DWORD TThread::WaitFor() {
   else
     waited = WaitForSingleObject(Handle(), INFINITE) == WAIT_OBJECT_0;
   if (!waited) RaiseLastError(L"Waiting for the thread failed");
+  FEndSeen.store(true);
   return FReturnValue.load();
 }
 
@@ -662,6 +667,7 @@ DWORD WaitForThreadPumping(TThread& Thread, const TThreadMessagePump& Pump, cons
   const bool waited = WaitServing(Thread.Handle(), QS_ALLINPUT, onMessage, Tick, TickInterval);
   if (defaultPump.QuitSeen) PostQuitMessage(defaultPump.QuitCode);
   if (!waited) RaiseLastError(L"Waiting for the thread failed");
+  Thread.FEndSeen.store(true);
   // What the thread did last.
   if (Tick) Tick();
   return Thread.ReturnValue();

@@ -111,10 +111,12 @@ public:
   // released (its Synchronize raises EThreadReleased) rather than run, since
   // the derived object is already gone; on the main thread the calls of
   // other threads are served meanwhile, as in WaitFor. A thread that was
-  // never started gives its OS thread back without running Execute. A
-  // derived class whose Execute uses its own members must end the run in
-  // its own destructor (Terminate, open any gate the worker waits at,
-  // WaitFor) before those members go.
+  // never started gives its OS thread back without running Execute. A run
+  // whose end WaitFor or WaitForThreadPumping saw is not waited for again
+  // (two wineserver calls per worker under Wine). A derived class whose
+  // Execute uses its own members must end the run in its own destructor
+  // (Terminate, open any gate the worker waits at, WaitFor) before those
+  // members go.
   virtual ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
@@ -189,6 +191,7 @@ protected:
 private:
   friend struct TSyncAccess;
   friend struct TThreadPool;
+  friend DWORD WaitForThreadPumping(TThread&, const TThreadMessagePump&, const std::function<void()>&, DWORD);
 
   // Takes the finished event and the OS thread when they are first needed;
   // raises EThread when either cannot be had.
@@ -207,6 +210,10 @@ private:
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
+  // Set once a wait (WaitFor, WaitForThreadPumping) saw the finished event
+  // signalled: the OS thread has let go of the object then, and the
+  // destructor need not wait for it again.
+  std::atomic<bool> FEndSeen{false};
   // Set (under the call queue's lock) by the destructor: no call of this
   // thread runs any more and a waiting Synchronize raises EThreadReleased.
   bool FReleasing = false;
