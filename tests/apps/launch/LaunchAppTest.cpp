@@ -667,9 +667,9 @@ TEST_F(LaunchApp, TheDesktopShortcutStartsTheChosenGroupAndIsReplacedOnlyWhenCon
     if (c.Replace != mrNone) Answer(L"Replace existing desktop shortcut \"" + name + L"\"?", c.Replace);
     std::wstring target, arguments, workDir, description;
     const std::wstring expected = std::wstring(c.Arguments) + L" /force " + IniSwitch() + L" /logmode:1";
-    ASSERT_TRUE(test::WaitFor(
-        [&] { return ReadShortcut(link, target, arguments, workDir, description) && arguments == expected; }, 5000))
-        << testing::PrintToString(arguments);
+    ASSERT_TRUE(test::WaitFor([&] {
+      return ReadShortcut(link, target, arguments, workDir, description) && arguments == expected;
+    })) << testing::PrintToString(arguments);
     EXPECT_TRUE(SameFileName(target, Exe)) << testing::PrintToString(target);
     EXPECT_TRUE(SameFileName(fs::path(workDir + L"\\").parent_path().wstring(), fs::path(Exe).parent_path().wstring()))
         << testing::PrintToString(workDir);

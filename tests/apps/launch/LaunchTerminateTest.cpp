@@ -136,7 +136,7 @@ TEST(LaunchTerminatePrograms, EndsOtherProgramsButNeitherTheShellNorItself) {
   ASSERT_NE(plain.Window(L"Launch target plain"), nullptr);
   const HWND shellWnd = shell.Window(L"Launch target shell");
   ASSERT_NE(shellWnd, nullptr);
-  ASSERT_TRUE(test::WaitFor([&] { return GetShellWindow() == shellWnd; }, 5000)) << "the shell window is set";
+  ASSERT_TRUE(test::WaitFor([&] { return GetShellWindow() == shellWnd; })) << "the shell window is set";
 
   TRunLog log;
   TerminatePrograms(log);

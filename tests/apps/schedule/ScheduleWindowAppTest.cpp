@@ -72,7 +72,7 @@ protected:
   static void Select(const TAppWindow& Main, int Index) {
     Main.ListClick(L"lvSchedules", Index);
     const std::wstring name = Main.ListItemText(L"lvSchedules", Index);
-    ASSERT_TRUE(test::WaitFor([&] { return Main.Text(L"leName") == name; }, 5000)) << testing::PrintToString(name);
+    ASSERT_TRUE(test::WaitFor([&] { return Main.Text(L"leName") == name; })) << testing::PrintToString(name);
   }
   // Clicks Button and answers its question; the question.
   std::wstring ClickAndAnswer(const TAppWindow& Main, const std::wstring& Button, TModalResult Answer) {
@@ -102,7 +102,7 @@ TEST_F(ScheduleWindowApp, AddReplaceAndRemoveAreWrittenOnQuitWithStepsRunMeanwhi
   EXPECT_EQ(main.Text(L"leName"), L"Old") << "the first schedule in the edits";
 
   main.Click(L"btnReset");
-  ASSERT_TRUE(test::WaitFor([&] { return main.Text(L"leName").empty(); }, 5000));
+  ASSERT_TRUE(test::WaitFor([&] { return main.Text(L"leName").empty(); }));
   main.SetText(L"leName", L"Daily");
   main.SetText(L"leTask", Task);
   main.SetText(L"edCycles", L"3");
@@ -111,7 +111,7 @@ TEST_F(ScheduleWindowApp, AddReplaceAndRemoveAreWrittenOnQuitWithStepsRunMeanwhi
   main.ClickCaption(L"differential");
   main.Tick(L"cbSilent", true);
   main.Click(L"btnAdd");
-  ASSERT_TRUE(test::WaitFor([&] { return main.ListCount(L"lvSchedules") == 4; }, 5000));
+  ASSERT_TRUE(test::WaitFor([&] { return main.ListCount(L"lvSchedules") == 4; }));
 
   // A scheduled call runs a step of Weekly Data while the window is open.
   {
@@ -127,14 +127,14 @@ TEST_F(ScheduleWindowApp, AddReplaceAndRemoveAreWrittenOnQuitWithStepsRunMeanwhi
   EXPECT_EQ(ClickAndAnswer(main, L"btnReplace", mrNo), replace);
   EXPECT_EQ(main.ListItemText(L"lvSchedules", 2, 3), L"3") << "No keeps it";
   EXPECT_EQ(ClickAndAnswer(main, L"btnReplace", mrYes), replace);
-  ASSERT_TRUE(test::WaitFor([&] { return main.ListItemText(L"lvSchedules", 2, 3) == L"4"; }, 5000));
+  ASSERT_TRUE(test::WaitFor([&] { return main.ListItemText(L"lvSchedules", 2, 3) == L"4"; }));
 
   const std::wstring remove = L"Remove selected backup schedule \"Old\" from list?";
   Select(main, 0);
   EXPECT_EQ(ClickAndAnswer(main, L"btnRemove", mrNo), remove);
   EXPECT_EQ(main.ListCount(L"lvSchedules"), 4) << "No keeps it";
   EXPECT_EQ(ClickAndAnswer(main, L"btnRemove", mrYes), remove);
-  ASSERT_TRUE(test::WaitFor([&] { return main.ListCount(L"lvSchedules") == 3; }, 5000));
+  ASSERT_TRUE(test::WaitFor([&] { return main.ListCount(L"lvSchedules") == 3; }));
   EXPECT_EQ(Rows(main), (std::vector<TTexts>{{L"Weekly Data", L"Data.buj", L" ", L"2", L"7", L"Wed", L"Diff"},
                                              {L"Numbered", L"Data.buj", L" ", L"4", L"4", L"", L"Diff"},
                                              {L"Daily", L"Data.buj", L" ", L"3", L"5", L"", L"Diff"}}));
@@ -180,7 +180,7 @@ TEST_F(ScheduleWindowApp, TheDesktopShortcutCallsTheProgramForTheSchedule) {
   dialog.WaitGone();
 
   std::wstring target, arguments, workDir, description;
-  ASSERT_TRUE(test::WaitFor([&] { return ReadShortcut(link, target, arguments, workDir, description); }, 5000));
+  ASSERT_TRUE(test::WaitFor([&] { return ReadShortcut(link, target, arguments, workDir, description); }));
   EXPECT_TRUE(SameFileName(target, WindowProgram())) << testing::PrintToString(target);
   EXPECT_EQ(arguments, L"\"Weekly Data\" /prompt:delay /hide /logmode:1 /ini:" + Ini + L" /interactive");
   EXPECT_TRUE(SameFileName(AddPathDelimiter(workDir), JobDir)) << testing::PrintToString(workDir);
