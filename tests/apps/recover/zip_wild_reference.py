@@ -34,6 +34,7 @@ import zipfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fixtures"))
 from restore_reference import Wine, win_path  # noqa: E402
+from zip_page_reference import tree  # noqa: E402
 
 END = struct.Struct("<IHHHHIIH")
 ZIP64_END = struct.Struct("<IQHHIIQQQQ")
@@ -52,18 +53,6 @@ def sources():
 
 def sha(data):
     return hashlib.sha256(data).hexdigest()
-
-
-def tree(root):
-    """({relative file: sha256}, {relative folder}) below root."""
-    files, folders = {}, set()
-    for folder, dirs, names in os.walk(root):
-        for d in dirs:
-            folders.add(os.path.relpath(os.path.join(folder, d), root).replace(os.sep, "/"))
-        for name in names:
-            with open(os.path.join(folder, name), "rb") as f:
-                files[os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")] = sha(f.read())
-    return files, folders
 
 
 def by_zipfile(files, comment=b"", date=DATE):
