@@ -553,8 +553,10 @@ void TMailDialog::SendTestMail() {
   mailer.Subject = L"Corvane: " + std::wstring(_(L"Mail delivery test on ")) + DisplayDateTime(now, dtpDateTime);
   const std::wstring name = VersInfo.InternalName.empty() ? PrgName : VersInfo.InternalName;
   mailer.AddToBody(_(L"This is a test mail from ") + name + L" (" + VersInfo.Version + L")");
+  // One recipient per entry of the list, whatever its name holds.
   const std::vector<std::wstring> addresses = RecipientAddresses();
-  mailer.Recipients = MailAddressesFromText(Joined(addresses, L","));
+  mailer.Recipients.clear();
+  for (const std::wstring& address : addresses) mailer.Recipients.push_back(ParseMailAddress(address));
   mailer.Host = Trimmed(edServer.Text());
   mailer.Port = static_cast<int>(edPort.Value());
   mailer.UserId = edUsername.Text();

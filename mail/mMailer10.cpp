@@ -379,31 +379,4 @@ void TmMailer::AddError(TSendErrorType Type, std::wstring Message) {
   FErrorList.push_back({Type, std::move(Message)});
 }
 
-TMailAddresses MailAddressesFromText(const std::wstring& Text) {
-  TMailAddresses result;
-  const auto add = [&](std::wstring Entry) {
-    Entry = std::wstring(Trim(Entry));
-    if (Entry.empty()) return;
-    const size_t open = Entry.rfind(L'<');
-    if (open != std::wstring::npos && Entry.back() == L'>') {
-      std::wstring name(Trim(std::wstring_view(Entry).substr(0, open)));
-      if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"') name = name.substr(1, name.size() - 2);
-      result.push_back({name, std::wstring(Trim(std::wstring_view(Entry).substr(open + 1, Entry.size() - open - 2)))});
-    } else {
-      result.push_back({L"", Entry});
-    }
-  };
-  std::wstring entry;
-  bool quoted = false;
-  for (wchar_t c : Text) {
-    if (c == L'"') quoted = !quoted;
-    if (c == L',' && !quoted) {
-      add(entry);
-      entry.clear();
-    } else {
-      entry += c;
-    }
-  }
-  add(entry);
-  return result;
-}
+TMailAddresses MailAddressesFromText(const std::wstring& Text) { return ParseMailAddressList(Text); }

@@ -39,9 +39,10 @@ using TSendErrors = std::vector<TSendError>;
 
 using TMailAddresses = std::vector<TMailAddress>;
 
-// The addresses of a comma-separated text as the settings hold recipients:
-// "a@x.org, Name <b@y.org>". Blanks around an entry and empty entries are
-// dropped; commas inside a quoted display name do not split.
+// The addresses of a comma-separated text as a user types recipients:
+// "a@x.org, Name <b@y.org>, \"Doe, John\" <c@z.org>" (ParseMailAddressList).
+// A list whose entries are kept one by one takes each entry whole with
+// ParseMailAddress instead, so a comma in a name never splits it.
 TMailAddresses MailAddressesFromText(const std::wstring& Text);
 
 // The attachment list: each entry is a file path, optionally followed by "|"

@@ -4,16 +4,15 @@
 // after windows.h, which defines its types
 #include <bcrypt.h>
 
-#include <bcrypt.h>
-
 #include <algorithm>
 #include <array>
-#include <cwctype>
+#include <cctype>
 #include <tuple>
 
 #include "platform/Classes.h"
 #include "platform/Format.h"
 #include "platform/Gettext.h"
+#include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
 
 EMailHeaderError::EMailHeaderError(std::wstring message, std::wstring field)
@@ -24,8 +23,17 @@ namespace {
 constexpr char kCrLf[] = "\r\n";
 // RFC 5322's limit of a line, CR LF not counted.
 constexpr size_t kMaxLineOctets = 998;
-// Where header lines are folded when they can be.
-constexpr size_t kFoldAt = 76;
+// The length a header line keeps to wherever a blank lets it fold (RFC 5322
+// 2.1.1), CR LF not counted.
+constexpr size_t kFoldAt = 78;
+// UTF-8 bytes of one encoded word: 52 base64 characters, 64 with the word's
+// frame, so that a word fits beside a field name ("User-Agent: ") on the
+// first line.
+constexpr size_t kWordBytes = 39;
+// The longest word that goes out as it is: it fits beside a field name on the
+// first line and on any folded line. A longer one (a path, a long run of
+// characters without a blank) goes out as encoded words, which can fold.
+constexpr size_t kLongestWord = 64;
 
 bool IsPrintableAscii(std::wstring_view text) {
   return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 32 && c < 127; });
@@ -51,6 +59,11 @@ void CheckAddress(const TMailAddress& address, const std::wstring& field) {
                                             [](wchar_t c) { return c <= 32 || c >= 127 || c == L'<' || c == L'>'; });
   if (bad)
     throw EMailHeaderError(Format(_(L"The field %s holds an address that cannot be used: \"%s\""), {field, a}), field);
+  // A server takes no recipient without a domain: it would refuse the
+  // address in the middle of the dialogue, and the mail would reach nobody.
+  const size_t at = a.rfind(L'@');
+  if (at == std::wstring::npos || at == 0 || at + 1 == a.size())
+    throw EMailHeaderError(Format(_(L"The field %s holds an address without a domain: \"%s\""), {field, a}), field);
 }
 
 // RFC 5322 field names: printable ASCII without blank and colon.
@@ -73,83 +86,136 @@ std::string RandomHex(size_t bytes) {
   return text;
 }
 
-// An encoded word sequence for Text: UTF-8 in base64, cut between characters
-// so each word stays within 75 characters; words are joined by folding.
-std::string EncodedWords(std::wstring_view text) {
-  std::string out;
+// The encoded words of Text, UTF-8 in base64, cut between characters (a
+// surrogate pair stays whole). Each is a token of its own: a reader drops the
+// blanks between encoded words, so a line may fold between any two.
+std::vector<std::string> EncodedWords(std::wstring_view text) {
+  std::vector<std::string> words;
   std::string chunk;
   const auto flush = [&] {
     if (chunk.empty()) return;
-    if (!out.empty()) out += "\r\n ";
-    out += "=?UTF-8?B?" + EncodeBase64(chunk) + "?=";
+    words.push_back("=?UTF-8?B?" + EncodeBase64(chunk) + "?=");
     chunk.clear();
   };
   for (size_t i = 0; i < text.size(); ++i) {
     size_t length = 1;
     if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) length = 2;
     const std::string bytes = ToUtf8(text.substr(i, length));
-    if (chunk.size() + bytes.size() > 45) flush();
+    if (chunk.size() + bytes.size() > kWordBytes) flush();
     chunk += bytes;
     i += length - 1;
   }
   flush();
-  return out;
+  return words;
 }
 
-// Folds an ASCII header line at blanks so lines stay near 76 characters.
-std::string FoldHeader(const std::string& line) {
-  std::string out;
-  size_t lineStart = 0;
-  size_t lastBlank = std::string::npos;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\r') {  // an already folded part (encoded words)
-      out += line.substr(lineStart, i + 3 - lineStart);
-      i += 2;
-      lineStart = i + 1;
-      lastBlank = std::string::npos;
-      continue;
-    }
-    if (line[i] == ' ' && i > lineStart) lastBlank = i;
-    if (i - lineStart >= kFoldAt && lastBlank != std::string::npos) {
-      out += line.substr(lineStart, lastBlank - lineStart) + "\r\n";
-      lineStart = lastBlank;
-      lastBlank = std::string::npos;
-    }
+// Text split at each single blank: joined again with blanks they give the
+// text back, a run of blanks included (as empty words).
+std::vector<std::wstring_view> SplitAtBlanks(std::wstring_view text) {
+  std::vector<std::wstring_view> words;
+  for (;;) {
+    const size_t blank = text.find(L' ');
+    words.push_back(text.substr(0, blank));
+    if (blank == std::wstring_view::npos) return words;
+    text.remove_prefix(blank + 1);
   }
-  out += line.substr(lineStart);
-  return out;
 }
 
-std::string HeaderLine(std::string_view name, const std::string& value) {
-  return FoldHeader(std::string(name) + ": " + value) + kCrLf;
+// A word a reader would not show as it was typed unless it is encoded: it
+// holds characters a header cannot carry, it looks like an encoded word
+// itself (a reader would decode it, RFC 2047 5), or it is too long to fold.
+bool MustEncode(std::wstring_view word) {
+  return !IsPrintableAscii(word) || word.find(L"=?") != std::wstring_view::npos || word.size() > kLongestWord;
 }
 
-// A display name as a phrase: atoms as they are, a quoted string when it
-// holds specials, encoded words when it holds non-ASCII characters.
-std::string EncodePhrase(std::wstring_view name) {
-  if (!IsPrintableAscii(name)) return EncodedWords(name);
-  const bool plain = std::all_of(name.begin(), name.end(), [](wchar_t c) {
-    return std::iswalnum(c) || std::wstring_view(L" !#$%&'*+-/=?^_`{|}~").find(c) != std::wstring_view::npos;
-  });
-  if (plain) return ToUtf8(name);
-  std::string quoted = "\"";
-  for (wchar_t c : name) {
-    if (c == L'"' || c == L'\\') quoted += '\\';
-    quoted += static_cast<char>(c);
+// One header field from its tokens, which are joined by single blanks. The
+// field folds before a token where the line would pass 78 characters; a token
+// never splits, and no folded line holds only blanks. Tokens are short
+// (encoded words, plain words within kLongestWord, addresses), so every line
+// stays far below the 998 octets a server takes.
+std::string FieldLine(std::string_view name, const std::vector<std::string>& tokens) {
+  std::string out(name);
+  out += ':';
+  size_t lineLength = out.size();
+  for (const std::string& token : tokens) {
+    if (!token.empty() && lineLength + 1 + token.size() > kFoldAt) {
+      out += kCrLf;
+      lineLength = 0;
+    }
+    out += ' ';
+    out += token;
+    lineLength += 1 + token.size();
   }
-  return quoted + "\"";
+  return out + kCrLf;
 }
 
-std::string EncodeMailbox(const TMailAddress& address) {
-  const std::string addr = ToUtf8(address.Address);
-  if (address.Name.empty()) return "<" + addr + ">";
-  return EncodePhrase(address.Name) + " <" + addr + ">";
+// The tokens of an unstructured text (a subject, a header's value): its words
+// as they are, and the run from the first to the last word that must be
+// encoded as encoded words. The run is encoded whole, its blanks with it, as
+// the blanks between two encoded words vanish when they are read.
+std::vector<std::string> TextTokens(std::wstring_view text) {
+  const std::vector<std::wstring_view> words = SplitAtBlanks(text);
+  const auto first = std::find_if(words.begin(), words.end(), MustEncode);
+  const auto last = std::find_if(words.rbegin(), words.rend(), MustEncode).base();
+  std::vector<std::string> tokens;
+  for (auto w = words.begin(); w != first; ++w) tokens.push_back(ToUtf8(*w));
+  if (first == words.end()) return tokens;
+  const wchar_t* const runEnd = (last - 1)->data() + (last - 1)->size();
+  for (std::string& word : EncodedWords(std::wstring_view(first->data(), static_cast<size_t>(runEnd - first->data()))))
+    tokens.push_back(std::move(word));
+  for (auto w = last; w != words.end(); ++w) tokens.push_back(ToUtf8(*w));
+  return tokens;
 }
 
-std::string EncodeMailboxList(const std::vector<TMailAddress>& addresses) {
-  std::string list;
-  for (const auto& a : addresses) list += (list.empty() ? "" : ", ") + EncodeMailbox(a);
-  return list;
+// The characters of an atom (RFC 5322 3.2.3).
+bool IsAtomText(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+         std::wstring_view(L"!#$%&'*+-/=?^_`{|}~").find(c) != std::wstring_view::npos;
+}
+
+// A display name as the tokens of a phrase: atoms as they are; one quoted
+// string (each '"' and '\' escaped once) when it holds specials or blanks a
+// reader would not give back; encoded words when it holds non-ASCII
+// characters, looks like an encoded word, or is too long for a line.
+std::vector<std::string> PhraseTokens(std::wstring_view name) {
+  if (IsPrintableAscii(name) && name.find(L"=?") == std::wstring_view::npos) {
+    const std::vector<std::wstring_view> words = SplitAtBlanks(name);
+    const bool atoms = std::all_of(words.begin(), words.end(), [](std::wstring_view word) {
+      return !word.empty() && word.size() <= kLongestWord && std::all_of(word.begin(), word.end(), IsAtomText);
+    });
+    if (atoms) {
+      std::vector<std::string> tokens;
+      for (std::wstring_view word : words) tokens.push_back(ToUtf8(word));
+      return tokens;
+    }
+    std::string quoted = "\"";
+    for (wchar_t c : name) {
+      if (c == L'"' || c == L'\\') quoted += '\\';
+      quoted += static_cast<char>(c);
+    }
+    quoted += '"';
+    if (quoted.size() <= kLongestWord) return {quoted};
+  }
+  return EncodedWords(name);
+}
+
+// A list of mailboxes as tokens: "Name <local@domain>," each.
+std::vector<std::string> MailboxTokens(const std::vector<TMailAddress>& addresses) {
+  std::vector<std::string> tokens;
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    if (!addresses[i].Name.empty())
+      for (std::string& token : PhraseTokens(addresses[i].Name)) tokens.push_back(std::move(token));
+    tokens.push_back("<" + ToUtf8(addresses[i].Address) + ">" + (i + 1 < addresses.size() ? "," : ""));
+  }
+  return tokens;
+}
+
+// Extra header fields that hold addresses: written as mailbox lists, their
+// names encoded as phrases, so a reader parses them as addresses.
+bool IsAddressField(std::wstring_view name) {
+  const std::wstring lower = LowerAscii(name);
+  return lower == L"from" || lower == L"sender" || lower == L"reply-to" || lower == L"to" || lower == L"cc" ||
+         lower == L"bcc";
 }
 
 std::string DateHeaderValue() {
@@ -296,6 +362,70 @@ std::string FileNameParameter(const std::wstring& name) {
   return out;
 }
 
+// Whether the bytes are UTF-8 (RFC 3629): no overlong forms, no surrogates,
+// nothing past U+10FFFF.
+bool IsUtf8(std::string_view data) {
+  for (size_t i = 0; i < data.size();) {
+    const unsigned char c = static_cast<unsigned char>(data[i]);
+    size_t length = 0;
+    uint32_t min = 0;
+    uint32_t code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      length = 2, min = 0x80, code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3, min = 0x800, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4, min = 0x10000, code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > data.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(data[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The MIME name of the system's ANSI code page, in which Windows programs
+// write text files that are neither UTF-8 nor UTF-16.
+std::string AnsiCharset() {
+  static constexpr std::pair<UINT, const char*> kNames[] = {
+      {874, "windows-874"},   {932, "shift_jis"},     {936, "gbk"},           {949, "ks_c_5601-1987"},
+      {950, "big5"},          {1250, "windows-1250"}, {1251, "windows-1251"}, {1252, "windows-1252"},
+      {1253, "windows-1253"}, {1254, "windows-1254"}, {1255, "windows-1255"}, {1256, "windows-1256"},
+      {1257, "windows-1257"}, {1258, "windows-1258"}, {20127, "us-ascii"},    {28591, "iso-8859-1"},
+      {65001, "utf-8"},
+  };
+  const UINT codePage = GetACP();
+  for (const auto& [page, name] : kNames)
+    if (page == codePage) return name;
+  return "windows-" + std::to_string(codePage);
+}
+
+bool IsUtf16(std::string_view data) { return data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF"); }
+
+bool HasCharset(std::wstring_view type) { return LowerAscii(type).find(L"charset=") != std::wstring::npos; }
+
+// A text attachment's type with the character set of its bytes, which are
+// sent as they are: UTF-16 by its byte order mark, else UTF-8 when the bytes
+// are valid UTF-8 (with or without a mark), else the ANSI code page. Pure
+// ASCII names none. Without it, a reader takes the bytes for US-ASCII.
+std::string TextTypeWithCharset(const std::wstring& type, std::string_view data) {
+  std::string text = ToUtf8(type);
+  if (HasCharset(type)) return text;
+  if (IsUtf16(data)) return text + "; charset=utf-16";
+  if (ShapeOf(data).Ascii) return text;
+  return text + "; charset=" + (IsUtf8(data) ? std::string("utf-8") : AnsiCharset());
+}
+
 std::string AttachmentPart(const TMimeAttachment& attachment, bool allow8Bit) {
   const std::string data = ReadWholeFile(attachment.Path);
   const std::wstring name = FileNameOf(attachment.Path);
@@ -303,16 +433,20 @@ std::string AttachmentPart(const TMimeAttachment& attachment, bool allow8Bit) {
   if (HasLineBreak(type))
     throw EMailHeaderError(Format(_(L"The field %s holds a line break."), {std::wstring(L"Content-Type")}),
                            L"Content-Type");
+  const std::wstring lowerType = LowerAscii(type);
+  const std::string contentType = lowerType.starts_with(L"text/") ? TextTypeWithCharset(type, data) : ToUtf8(type);
   std::string encoding;
   std::string body;
-  if (LowerAscii(type).starts_with(L"text/plain")) {
+  // Plain text goes as text where it can; UTF-16 holds NUL bytes, which lines
+  // of text are not meant for.
+  if (lowerType.starts_with(L"text/plain") && !IsUtf16(data)) {
     std::tie(encoding, body) = EncodeTextData(data, allow8Bit);
   } else {
     encoding = "base64";
     body = Base64Lines(data);
   }
   if (!body.empty() && !body.ends_with(kCrLf)) body += kCrLf;
-  return "Content-Type: " + ToUtf8(type) + kCrLf + "Content-Transfer-Encoding: " + encoding + kCrLf +
+  return "Content-Type: " + contentType + kCrLf + "Content-Transfer-Encoding: " + encoding + kCrLf +
          "Content-Disposition: attachment;\r\n " + FileNameParameter(name) + kCrLf + kCrLf + body;
 }
 
@@ -324,6 +458,62 @@ bool HasExtraHeader(const TMimeMessage& message, std::wstring_view name) {
 
 }  // namespace
 
+TMailAddress ParseMailAddress(std::wstring_view Text) {
+  const std::wstring_view entry = Trim(Text);
+  // The last "<" outside quoted strings opens the address when ">" ends the entry.
+  size_t open = std::wstring_view::npos;
+  bool quoted = false;
+  for (size_t i = 0; i < entry.size(); ++i) {
+    if (quoted && entry[i] == L'\\') {
+      ++i;
+    } else if (entry[i] == L'"') {
+      quoted = !quoted;
+    } else if (!quoted && entry[i] == L'<') {
+      open = i;
+    }
+  }
+  if (open == std::wstring_view::npos || entry.back() != L'>') return {L"", std::wstring(entry)};
+  // The name: quoted strings unquoted, the rest as it stands.
+  const std::wstring_view phrase = Trim(entry.substr(0, open));
+  std::wstring name;
+  quoted = false;
+  for (size_t i = 0; i < phrase.size(); ++i) {
+    if (quoted && phrase[i] == L'\\' && i + 1 < phrase.size()) {
+      name += phrase[++i];
+    } else if (phrase[i] == L'"') {
+      quoted = !quoted;
+    } else {
+      name += phrase[i];
+    }
+  }
+  return {name, std::wstring(Trim(entry.substr(open + 1, entry.size() - open - 2)))};
+}
+
+std::vector<TMailAddress> ParseMailAddressList(std::wstring_view Text) {
+  std::vector<TMailAddress> addresses;
+  const auto add = [&](std::wstring_view entry) {
+    if (!Trim(entry).empty()) addresses.push_back(ParseMailAddress(entry));
+  };
+  bool quoted = false;
+  bool angled = false;
+  size_t start = 0;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const wchar_t c = Text[i];
+    if (quoted && c == L'\\') {
+      ++i;
+    } else if (c == L'"' && !angled) {
+      quoted = !quoted;
+    } else if (!quoted && (c == L'<' || c == L'>')) {
+      angled = c == L'<';
+    } else if (c == L',' && !quoted && !angled) {
+      add(Text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  add(Text.substr(std::min(start, Text.size())));
+  return addresses;
+}
+
 void CheckMimeMessage(const TMimeMessage& Message) {
   CheckAddress(Message.From, L"From");
   for (const auto& [list, field] : {std::pair{&Message.To, L"To"}, {&Message.Cc, L"Cc"}, {&Message.Bcc, L"Bcc"}})
@@ -332,39 +522,41 @@ void CheckMimeMessage(const TMimeMessage& Message) {
   for (const auto& [name, value] : Message.ExtraHeaders) {
     if (!IsFieldName(name)) throw EMailHeaderError(Format(_(L"\"%s\" is no header field name."), {name}), name);
     CheckNoLineBreak(value, name);
+    if (!IsAddressField(name)) continue;
+    const std::vector<TMailAddress> addresses = ParseMailAddressList(value);
+    if (addresses.empty())
+      throw EMailHeaderError(Format(_(L"The field %s holds an address that cannot be used: \"%s\""), {name, value}),
+                             name);
+    for (const auto& address : addresses) CheckAddress(address, name);
   }
   for (const auto& attachment : Message.Attachments) CheckNoLineBreak(attachment.ContentType, L"Content-Type");
 }
 
 std::string EncodeHeaderText(std::wstring_view Text) {
-  if (IsPrintableAscii(Text)) return ToUtf8(Text);
-  // Encoded words from the first to the last word that needs them; blanks
-  // between encoded words vanish when decoded, so the run is encoded whole.
-  const auto needs = [](wchar_t c) { return c < 32 || c >= 127; };
-  size_t first = static_cast<size_t>(std::find_if(Text.begin(), Text.end(), needs) - Text.begin());
-  size_t last = Text.size() - static_cast<size_t>(std::find_if(Text.rbegin(), Text.rend(), needs) - Text.rbegin());
-  first = Text.find_last_of(L' ', first);
-  first = first == std::wstring_view::npos ? 0 : first + 1;
-  last = Text.find(L' ', last);
-  if (last == std::wstring_view::npos) last = Text.size();
-  return ToUtf8(Text.substr(0, first)) + EncodedWords(Text.substr(first, last - first)) + ToUtf8(Text.substr(last));
+  const std::vector<std::string> tokens = TextTokens(Text);
+  std::string value;
+  for (size_t i = 0; i < tokens.size(); ++i) value += (i > 0 ? " " : "") + tokens[i];
+  return value;
 }
 
 std::string BuildMimeMessage(const TMimeMessage& Message, const TMimeOptions& Options) {
   CheckMimeMessage(Message);
   std::string out;
-  if (!HasExtraHeader(Message, L"Date")) out += HeaderLine("Date", DateHeaderValue());
-  out += HeaderLine("From", EncodeMailbox(Message.From));
-  if (!Message.To.empty()) out += HeaderLine("To", EncodeMailboxList(Message.To));
-  if (!Message.Cc.empty()) out += HeaderLine("Cc", EncodeMailboxList(Message.Cc));
-  out += HeaderLine("Subject", EncodeHeaderText(Message.Subject));
-  if (!HasExtraHeader(Message, L"Message-ID")) out += HeaderLine("Message-ID", MessageIdValue(Message.From));
+  if (!HasExtraHeader(Message, L"Date")) out += FieldLine("Date", {DateHeaderValue()});
+  out += FieldLine("From", MailboxTokens({Message.From}));
+  if (!Message.To.empty()) out += FieldLine("To", MailboxTokens(Message.To));
+  if (!Message.Cc.empty()) out += FieldLine("Cc", MailboxTokens(Message.Cc));
+  out += FieldLine("Subject", TextTokens(Message.Subject));
+  if (!HasExtraHeader(Message, L"Message-ID")) out += FieldLine("Message-ID", {MessageIdValue(Message.From)});
   if (Message.Priority != mpNormal) {
     static constexpr std::array<const char*, 5> kPriorities{"1 (Highest)", "2 (High)", "3 (Normal)", "4 (Low)",
                                                             "5 (Lowest)"};
-    out += HeaderLine("X-Priority", kPriorities[static_cast<size_t>(Message.Priority) % kPriorities.size()]);
+    out += FieldLine("X-Priority", {kPriorities[static_cast<size_t>(Message.Priority) % kPriorities.size()]});
   }
-  for (const auto& [name, value] : Message.ExtraHeaders) out += HeaderLine(ToUtf8(name), EncodeHeaderText(value));
+  for (const auto& [name, value] : Message.ExtraHeaders) {
+    const std::string field = ToUtf8(name);
+    out += FieldLine(field, IsAddressField(name) ? MailboxTokens(ParseMailAddressList(value)) : TextTokens(value));
+  }
   out += "MIME-Version: 1.0\r\n";
 
   const std::string body = BodyPart(Message, Options.Allow8Bit);

@@ -65,14 +65,30 @@ struct TMimeOptions {
   bool Allow8Bit = false;
 };
 
+// One mailbox as a user types it: "local@domain", "<local@domain>",
+// "Name <local@domain>" or "\"Doe, John\" <local@domain>". Whatever stands
+// before the last "<" outside quotes is the name, commas included, its quoted
+// strings unquoted (\" and \\ read as the characters). Blanks around the
+// entry, the name and the address are dropped. Nothing is refused here:
+// CheckMimeMessage does that.
+TMailAddress ParseMailAddress(std::wstring_view Text);
+// A comma-separated list of mailboxes, split only at commas outside quoted
+// strings and angle brackets; empty entries are dropped.
+std::vector<TMailAddress> ParseMailAddressList(std::wstring_view Text);
+
 // Raises EMailHeaderError for the first field holding CR or LF, an address
-// with blanks, "<", ">", non-ASCII characters or without "@", or an extra
-// header name that is no RFC 5322 field name. Send and build call it first.
+// with blanks, "<", ">", non-ASCII characters or without a domain ("@" with
+// text on both sides), or an extra header name that is no RFC 5322 field
+// name. Extra headers that hold addresses (Sender, Reply-To and the like) are
+// checked as address lists. Send and build call it first.
 void CheckMimeMessage(const TMimeMessage& Message);
 
 // The whole message, lines ended by CR LF, ready for DATA before
-// dot-stuffing. Reads the attachments (EFOpenError when one cannot be read)
-// and raises EMailHeaderError as CheckMimeMessage does.
+// dot-stuffing. Every header line keeps within 78 characters where a blank
+// lets it fold; a word that cannot fold, or that a reader would take for an
+// encoded word, goes out as encoded words, so a reader shows each text as it
+// was given. A text attachment names the character set of its bytes. Reads the attachments (EFOpenError when one cannot
+// be read) and raises EMailHeaderError as CheckMimeMessage does.
 std::string BuildMimeMessage(const TMimeMessage& Message, const TMimeOptions& Options);
 
 // The MIME type of a file name's extension ("report.pdf": "application/pdf");
@@ -86,6 +102,7 @@ std::string DecodeBase64(std::string_view Text);
 // Quoted-printable of text whose lines end in CR LF (RFC 2045 6.7): soft line
 // breaks keep every line within 76 characters.
 std::string EncodeQuotedPrintable(std::string_view Text);
-// A header text: unchanged when it is printable ASCII, otherwise RFC 2047
-// encoded words of UTF-8 in base64, folded to fit header lines.
+// A header text, unfolded: unchanged when it is printable ASCII in words that
+// fit a line and look like no encoded word; otherwise the run from the first
+// to the last word that needs it as RFC 2047 encoded words of UTF-8 in base64.
 std::string EncodeHeaderText(std::wstring_view Text);

@@ -130,10 +130,11 @@ bool SendErrorMail(TmMailer& Mailer, const TLaunchMailData& Mail, const TRunLog&
   Error.clear();
   const std::wstring title = _(kReportTitle);
   Mailer.Subject = Mail.Subject.empty() ? title : Mail.Subject;
-  // Each entry of the list may be quoted as a whole ("Name <a@x.org>").
+  // Each stored entry is one recipient, whatever its name holds: the list the
+  // dialog writes ("Doe, John" <jd@x.org> among them) is the list sent to.
   Mailer.Recipients.clear();
   for (const std::wstring& entry : SplitLaunchRecipients(Mail.Recipients))
-    for (TMailAddress& address : MailAddressesFromText(entry)) Mailer.Recipients.push_back(std::move(address));
+    Mailer.Recipients.push_back(ParseMailAddress(entry));
   Mailer.Host = Mail.SMTP;
   Mailer.Port = Mail.Port;
   Mailer.UserId = Mail.Username;

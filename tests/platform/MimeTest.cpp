@@ -3,6 +3,8 @@
 // values that would smuggle in lines of their own.
 #include "platform/Mime.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -128,6 +130,12 @@ TEST(HeaderTextTest, EncodesNonAsciiRunsAsWordsThatReadBack) {
       L"Ärger",
       L"日本語のテスト with a long tail of text that goes past one encoded word easily",
       std::wstring(L"emoji \U0001F600 inside"),
+      // What a reader would decode is encoded itself, so it shows as typed.
+      L"=?UTF-8?B?SGFsbG8=?= Bericht",
+      // A word too long for any line goes out as encoded words, which fold.
+      std::wstring(1100, L'x'),
+      L"before " + std::wstring(300, L'ä') + L" after",
+      L"runs  of   blanks stay",
   };
   for (const auto& text : cases) {
     const std::string encoded = EncodeHeaderText(text);
@@ -140,6 +148,57 @@ TEST(HeaderTextTest, EncodesNonAsciiRunsAsWordsThatReadBack) {
     for (const auto& line : Lines(built.substr(0, built.find("\r\n\r\n")))) EXPECT_LE(line.size(), 78u) << line;
   }
   EXPECT_EQ(EncodeHeaderText(L"Plain ASCII stays"), "Plain ASCII stays");
+  EXPECT_TRUE(EncodeHeaderText(L"=?UTF-8?B?SGFsbG8=?= Bericht").ends_with("?= Bericht"));
+  EXPECT_EQ(EncodeHeaderText(L"=?UTF-8?B?SGFsbG8=?= Bericht").find("SGFsbG8"), std::string::npos);
+}
+
+TEST(MailAddressTest, OneEntryIsOneMailboxWhateverItsNameHolds) {
+  struct TCase {
+    const wchar_t* Text;
+    TMailAddress Expected;
+  };
+  const TCase cases[] = {
+      {L"a@x.org", {L"", L"a@x.org"}},
+      {L"  <a@x.org> ", {L"", L"a@x.org"}},
+      {L"Jörg Müller <jm@x.org>", {L"Jörg Müller", L"jm@x.org"}},
+      {L"\"Doe, John\" <jd@x.org>", {L"Doe, John", L"jd@x.org"}},
+      {L"Doe, John <jd@x.org>", {L"Doe, John", L"jd@x.org"}},
+      {L"\"Doe, John \\\"JD\\\"\" <jd@x.org>", {L"Doe, John \"JD\"", L"jd@x.org"}},
+      {L"\"\\\"A, B\\\" C\" <ab@x.org>", {L"\"A, B\" C", L"ab@x.org"}},
+      {L"\"Back\\\\slash\" <b@x.org>", {L"Back\\slash", L"b@x.org"}},
+      {L"\"a <b>\" <c@x.org>", {L"a <b>", L"c@x.org"}},
+      {L"Doe", {L"", L"Doe"}},
+  };
+  for (const TCase& c : cases) {
+    const TMailAddress got = ParseMailAddress(c.Text);
+    EXPECT_EQ(got.Name, c.Expected.Name) << ToUtf8(c.Text);
+    EXPECT_EQ(got.Address, c.Expected.Address) << ToUtf8(c.Text);
+  }
+}
+
+TEST(MailAddressTest, AListSplitsOnlyOutsideQuotesAndAngleBrackets) {
+  struct TCase {
+    const wchar_t* Text;
+    std::vector<TMailAddress> Expected;
+  };
+  const TCase cases[] = {
+      {L"", {}},
+      {L" , ,", {}},
+      {L" a@x.org ,b@y.org,", {{L"", L"a@x.org"}, {L"", L"b@y.org"}}},
+      {L"\"Doe, John \\\"JD\\\"\" <jd@x.org>, ops@x.org", {{L"Doe, John \"JD\"", L"jd@x.org"}, {L"", L"ops@x.org"}}},
+      {L"\"\\\"A, B\\\" C\" <ab@x.org>", {{L"\"A, B\" C", L"ab@x.org"}}},
+      {L"<odd,but@x.org>, b@y.org", {{L"", L"odd,but@x.org"}, {L"", L"b@y.org"}}},
+      // Typed without quotes, a comma is where the list splits.
+      {L"Doe, John <jd@x.org>", {{L"", L"Doe"}, {L"John", L"jd@x.org"}}},
+  };
+  for (const TCase& c : cases) {
+    const std::vector<TMailAddress> got = ParseMailAddressList(c.Text);
+    ASSERT_EQ(got.size(), c.Expected.size()) << ToUtf8(c.Text);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Name, c.Expected[i].Name) << ToUtf8(c.Text);
+      EXPECT_EQ(got[i].Address, c.Expected[i].Address) << ToUtf8(c.Text);
+    }
+  }
 }
 
 TEST(SmtpDataBlockTest, NormalisesLineEndsAndStuffsDots) {
@@ -196,6 +255,31 @@ TEST(MimeCheckTest, RefusesEveryFieldThatWouldBreakTheHeader) {
          m.To.push_back({L"", L"<x@example.org"});
        },
        L"To"},
+      {"a recipient without a domain",
+       [](TMimeMessage& m) {
+         m.To.push_back({L"Doe", L"Doe"});
+       },
+       L"To"},
+      {"a recipient with an empty domain",
+       [](TMimeMessage& m) {
+         m.To.push_back({L"", L"doe@"});
+       },
+       L"To"},
+      {"a copy without a local part",
+       [](TMimeMessage& m) {
+         m.Cc.push_back({L"", L"@example.org"});
+       },
+       L"Cc"},
+      {"a reply-to without a domain",
+       [](TMimeMessage& m) {
+         m.ExtraHeaders.push_back({L"Reply-To", L"Doe"});
+       },
+       L"Reply-To"},
+      {"a sender field without an address",
+       [](TMimeMessage& m) {
+         m.ExtraHeaders.push_back({L"Sender", L" , "});
+       },
+       L"Sender"},
       {"non-ASCII in a copy recipient",
        [](TMimeMessage& m) {
          m.Cc.push_back({L"", L"jörg@example.org"});
@@ -290,7 +374,11 @@ TEST(MimeBuildTest, BodyGoesOutUnencodedOnlyWhereItMay) {
 }
 
 TEST(MimeBuildTest, AttachmentsCarryTheirBytesTypesAndNames) {
-  const std::string bytes = std::string("\0\x01\x02binary\xff", 10) + std::string(300, 'z');
+  const std::string bytes = std::string(
+                                "\0\x01\x02"
+                                "binary\xff",
+                                10) +
+                            std::string(300, 'z');
   const std::wstring binary = test::OutputFile(L"Bericht März 2024.bin");
   const std::wstring text = test::OutputFile(L"notes.txt");
   test::WriteBytes(binary, bytes);
@@ -318,6 +406,63 @@ TEST(MimeBuildTest, AttachmentsCarryTheirBytesTypesAndNames) {
 
   m.Attachments = {{test::OutputFile(L"missing.bin"), L""}};
   EXPECT_THROW(BuildMimeMessage(m, {}), EFOpenError);
+}
+
+// A text attachment names the character set of its bytes, which go out as
+// they are; a reader without it would take them for US-ASCII.
+TEST(MimeBuildTest, TextAttachmentsNameTheCharsetOfTheirBytes) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    const wchar_t* Type;
+    const char* ContentType;
+    const char* Encoding;
+  };
+  const std::string umlauts =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e\r\n";
+  const TCase cases[] = {
+      {"ASCII", "plain\r\n", L"", "text/plain", "7bit"},
+      {"UTF-8", umlauts, L"", "text/plain; charset=utf-8", "quoted-printable"},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + umlauts, L"", "text/plain; charset=utf-8", "quoted-printable"},
+      {"UTF-16LE with a byte order mark", std::string("\xFF\xFEG\0r\0\xFC\0\r\0\n\0", 12), L"",
+       "text/plain; charset=utf-16", "base64"},
+      {"UTF-16BE with a byte order mark", std::string("\xFE\xFF\0G\0\xFC", 6), L"", "text/plain; charset=utf-16",
+       "base64"},
+      {"a lone surrogate in UTF-8 form is no UTF-8", "\xED\xA0\x80\r\n", L"", nullptr, "quoted-printable"},
+      {"windows-1252",
+       "Gr\xFC\xDF"
+       "e\r\n",
+       L"", nullptr, "quoted-printable"},
+      {"a charset given stays",
+       "Gr\xFC\xDF"
+       "e\r\n",
+       L"text/plain; charset=iso-8859-15", "text/plain; charset=iso-8859-15", "quoted-printable"},
+      {"HTML names its charset too", umlauts, L"text/html", "text/html; charset=utf-8", "base64"},
+  };
+  const std::string ansi = "text/plain; charset=windows-" + std::to_string(GetACP());
+  for (const TCase& c : cases) {
+    const std::wstring file = test::OutputFile(L"attached.txt");
+    test::WriteBytes(file, c.Bytes);
+    TMimeMessage m = ValidMessage();
+    m.Attachments = {{file, c.Type}};
+    const std::string built = BuildMimeMessage(m, {});
+    const size_t part = built.find("Content-Disposition: attachment");
+    ASSERT_NE(part, std::string::npos) << c.Name;
+    const std::string head = built.substr(built.rfind("Content-Type: ", part));
+    EXPECT_TRUE(head.starts_with(std::string("Content-Type: ") + (c.ContentType ? c.ContentType : ansi) + "\r\n"))
+        << c.Name << ": " << head.substr(0, 60);
+    EXPECT_TRUE(head.find(std::string("Content-Transfer-Encoding: ") + c.Encoding + "\r\n") < head.find("\r\n\r\n"))
+        << c.Name;
+    std::string body;
+    for (const auto& line : Lines(head.substr(head.find("\r\n\r\n") + 4))) {
+      if (line.starts_with("--")) break;
+      body += line + (std::string(c.Encoding) == "base64" ? "" : "\r\n");
+    }
+    if (std::string(c.Encoding) == "base64") body = DecodeBase64(body);
+    if (std::string(c.Encoding) == "quoted-printable") body = DecodeQp(body);
+    EXPECT_EQ(body.substr(0, c.Bytes.size()), c.Bytes) << c.Name << ": the bytes go out as they are";
+  }
 }
 
 TEST(MimeTypeTest, FollowsTheExtension) {
