@@ -72,6 +72,10 @@ class Case:
     extra: tuple = ()  # more arguments for mail_send
     files: dict = None  # name -> bytes, written to the case folder first
     check: object = None  # function(Result) -> None; raises AssertionError
+    # What a reader must find in a mail that went out: the sender's name and
+    # the recipients as (name, address); None: the one plain recipient TO.
+    from_name: str = ""
+    recipients: list = None
 
 
 @dataclasses.dataclass
@@ -85,19 +89,25 @@ class Result:
     messages: list  # (bytes, info)
     transcript: list  # client lines a scripted server got
     folder: str
+    refusals: list  # the faults of each message the server refused after DATA
 
     def mail(self):
-        assert len(self.messages) == 1, "%d mails received" % len(self.messages)
+        assert len(self.messages) == 1, "%d mails received, refused: %s" % (len(self.messages), self.refusals)
         data, info = self.messages[0]
-        return email.message_from_bytes(data, policy=email.policy.default), info
+        mail = smtp_server.read_mail(data)
+        defects = smtp_server.mail_defects(mail)
+        assert not defects, "the reader records %s" % defects
+        return mail, info
 
 
 # --- expectations -----------------------------------------------------------
 
 def sent(tls, auth=None):
-    """The mail went out: exit 0, no error line, one mail over TLS or not."""
+    """The mail went out: exit 0, no error line, one mail over TLS or not,
+    which a reader shows as it was sent."""
     def check(r):
-        assert r.rc == 0 and not r.errors, "not sent: %d %s" % (r.rc, r.errors)
+        assert r.rc == 0 and not r.errors, "not sent: %d %s, refused: %s" % (r.rc, r.errors, r.refusals)
+        reads_as_sent(r)
         _, info = r.mail()
         assert info["tls"] == tls, "TLS %s" % info["tls"]
         if tls:
@@ -120,6 +130,35 @@ def failed(kind="seSmtp", text=None, connected=None):
         if connected is not None:
             assert (r.connections > 0) == connected, "%d connections" % r.connections
     return check
+
+
+def reads_as_sent(r):
+    """Subject, sender and every recipient as the reader gives them back, the
+    envelope with each recipient once; every header line within 998 octets."""
+    mail, info = r.mail()
+    case = r.case
+    expected = case.recipients if case.recipients is not None else [("", TO)]
+    assert str(mail["Subject"]) == case.subject, "Subject %r" % str(mail["Subject"])[:200]
+    sender = mail["From"].addresses
+    assert [(a.display_name, a.addr_spec) for a in sender] == [(case.from_name, FROM)], "From %r" % str(mail["From"])
+    got = [(a.display_name, a.addr_spec) for a in mail["To"].addresses]
+    assert got == expected, "To %r" % got
+    assert info["mail_from"] == FROM, info["mail_from"]
+    assert info["rcpt_tos"] == [address for _, address in expected], "RCPT TO %s" % info["rcpt_tos"]
+    for line in header_lines(r):
+        assert len(line) <= smtp_server.MAX_LINE, "a header line of %d octets" % len(line)
+
+
+def header_lines(r):
+    data, _ = r.messages[0]
+    return data.split(b"\r\n\r\n", 1)[0].split(b"\r\n")
+
+
+def short_header_lines(r):
+    """Every header line within 78 characters: nothing in these mails is a
+    word that could not fold."""
+    for line in header_lines(r):
+        assert len(line) <= 78, "a header line of %d characters: %r" % (len(line), line[:100])
 
 
 def all_of(*checks):
@@ -293,7 +332,8 @@ def parsed_mail_case():
         extra += ["--attach", "@" + name + ("|" + type_arg if type_arg else "")]
     return Case("parsed mail", Server("starttls"), tls="explicit",
                 subject="Bericht \u00fcber die Sicherung \u2013 \u00e4\u00f6\u00fc \u2713",
-                extra=tuple(extra), files=files, check=parsed_mail_check)
+                extra=tuple(extra), files=files, check=parsed_mail_check,
+                from_name="J\u00f6rg M\u00fcller-Stra\u00dfe")
 
 
 def stub_check(r):
@@ -388,6 +428,7 @@ def cases(stub_dir):
         Case("connection closed during DATA", Server(script="close-in-data"), check=failed(connected=True)),
         parsed_mail_case(),
     ]
+    result += address_cases() + subject_cases() + text_attachment_cases()
     # Header injection and unusable addresses end the send before connecting,
     # the error naming the field.
     for field, args in [("Subject", dict(subject="Report\r\nBcc: victim@corvane.test")),
@@ -398,6 +439,87 @@ def cases(stub_dir):
         result.append(Case("refused before connecting: %s %r" % (field, list(args.values())[0]), Server("plain"),
                            check=injection_refused(field), **args))
     return result
+
+
+def quoted(name):
+    """A display name as a user types it in a list: one quoted string."""
+    return '"%s"' % name.replace("\\", "\\\\").replace('"', '\\"')
+
+
+# Display names, each the sender's name and the first of two recipients
+# (typed as a quoted string, or as it stands where it may): read back exactly.
+DISPLAY_NAMES = [
+    ("a comma", "Doe, John", True),
+    ("quotes and a backslash", 'Doe, John "JD" \\ Jr.', True),
+    ("a quoted part with a comma", '"A, B" C', True),
+    ("umlauts", "J\u00f6rg M\u00fcller", False),
+    ("umlauts and a comma", "M\u00fcller, J\u00f6rg", True),
+    ("the euro sign", "Kasse \u20ac 5", False),
+    ("an encoded word look-alike", "=?UTF-8?B?Qm9i?=", False),
+]
+
+
+def address_cases():
+    result = []
+    second = "ops@corvane.test"
+    for what, name, quote in DISPLAY_NAMES:
+        first = "%s <jd@corvane.test>" % (quoted(name) if quote else name)
+        result.append(Case("display name with %s" % what, Server("plain"),
+                           to="%s, %s" % (first, second), extra=("--from-name", name), from_name=name,
+                           recipients=[(name, "jd@corvane.test"), ("", second)],
+                           check=all_of(sent(False), short_header_lines)))
+    # No domain: refused before connecting, named in the error and the log.
+    result.append(Case("a recipient without a domain", Server("plain"), to="ops@corvane.test, Doe",
+                       check=all_of(injection_refused("To"), error_mentions('"doe"'), log_has('"Doe"'))))
+    return result
+
+
+SUBJECTS = [
+    ("1,100 characters without a blank", "".join(chr(ord("a") + i % 26) for i in range(1100))),
+    ("5,000 characters with blanks", " ".join("word%d" % i for i in range(900))[:5000]),
+    ("an encoded word look-alike", "=?UTF-8?B?SGFsbG8=?= Bericht"),
+    ("umlauts", "Gr\u00f6\u00dfe der Sicherung: \u00e4\u00f6\u00fc \u00c4\u00d6\u00dc \u00df"),
+    ("umlauts in a long word", "\u00e4" * 300),
+    ("a run of blanks", "Bericht   mit  Abst\u00e4nden"),
+]
+
+
+def subject_cases():
+    return [Case("subject: %s" % what, Server("plain"), subject=subject, check=all_of(sent(False), short_header_lines))
+            for what, subject in SUBJECTS]
+
+
+TEXT = "Protokoll \u00e4\u00f6\u00fc \u00df\r\nZeile 2: Gr\u00fc\u00dfe\r\n"
+# (file name, bytes, the charset a reader must be told, the text it shows)
+TEXT_ATTACHMENTS = [
+    ("utf8.log", TEXT.encode("utf-8"), "utf-8", TEXT),
+    ("utf8-bom.log", b"\xef\xbb\xbf" + TEXT.encode("utf-8"), "utf-8", "\ufeff" + TEXT),
+    ("utf16.log", b"\xff\xfe" + TEXT.encode("utf-16-le"), "utf-16", TEXT),
+    ("ansi.log", TEXT.encode("cp1252"), "windows-1252", TEXT),
+    ("ascii.log", b"plain ASCII log\r\nline 2\r\n", None, "plain ASCII log\r\nline 2\r\n"),
+]
+
+
+def text_attachment_check(name, data, charset, text):
+    def check(r):
+        sent(False)(r)
+        mail, _ = r.mail()
+        parts = [p for p in mail.walk() if p.get_filename() == name]
+        assert len(parts) == 1, "no attachment %s" % name
+        part = parts[0]
+        assert part.get_content_type() == "text/plain", part.get_content_type()
+        assert part.get_param("charset") == charset, "charset %r" % part.get_param("charset")
+        assert part.get_payload(decode=True) == data, "the bytes changed"
+        shown = part.get_content()
+        # A reader that drops the line ends' CR (Python does) shows the same text.
+        assert shown.replace("\r\n", "\n") == text.replace("\r\n", "\n"), "shown as %r" % shown
+    return check
+
+
+def text_attachment_cases():
+    return [Case("text attachment: %s" % name, Server("plain"), files={name: data},
+                 extra=("--attach", "@" + name), check=text_attachment_check(name, data, charset, text))
+            for name, data, charset, text in TEXT_ATTACHMENTS]
 
 
 def assert_rc(r, rc):
@@ -476,7 +598,7 @@ def run_case(case, args, certs, index):
             log_text = f.read().decode("utf-8-sig", "replace")
     return Result(case, code, errors, stderr.decode("utf-8", "replace"), log_text,
                   server.record.connections, server.record.load(),
-                  server.transcript() if s.script else [], folder)
+                  server.transcript() if s.script else [], folder, getattr(server.record, "refusals", []))
 
 
 def main():

@@ -306,6 +306,32 @@ TEST_F(LaunchApp, ForceRunsTheNamedGroupsUnderTheirAccountsAndRestarts) {
   }
 }
 
+// The recipients as the mail dialog stores them: each entry quoted where it
+// holds a blank, a comma or a quote, a comma inside a name among them, typed
+// with the name in quotes or without. The run's error mail goes to each
+// entry once (launch_app_test.py reads the envelope and the To field of both
+// mails).
+TEST_F(LaunchApp, TheErrorMailGoesToEachStoredRecipientOnce) {
+  const wchar_t* const lists[] = {
+      L"\"\"\"Doe, John\"\" <jd@example.org>\",\"J\u00f6rg M\u00fcller <jm@example.org>\",ops@example.org",
+      L"\"Doe, John <jd@example.org>\",\"J\u00f6rg M\u00fcller <jm@example.org>\",ops@example.org",
+  };
+  for (const wchar_t* list : lists) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(list)));
+    DeleteFileW(RunLog.c_str());
+    TLaunchSettings settings = WithMail(TwoGroups(), L"CORVANE_SMTP_PORT");
+    settings.Mail.Recipients = list;
+    WriteSettings(settings);
+    const size_t mails = ReceivedMails();
+
+    Start(L"Nope /force /logmode:1");
+    EXPECT_EQ(Process->WaitForExit(), 0u);
+
+    EXPECT_EQ(ReadRunLog(), Run({L"  *** Unknown group: Nope"})) << "no line of a failed delivery";
+    EXPECT_EQ(ReceivedMails(), mails + 1);
+  }
+}
+
 TEST_F(LaunchApp, BadInputOnAnUnattendedRunGivesAClearLine) {
   // No byte-order mark, control bytes, broken sections and a group count far
   // beyond what the file holds.

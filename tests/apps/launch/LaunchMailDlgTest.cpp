@@ -137,6 +137,36 @@ TEST(LaunchRecipients, TheCommaListWithQuotesGivesTheAddressesAndBack) {
   }
 }
 
+// A stored list with a comma inside a name, typed with the name in quotes or
+// without: the dialog shows one entry per recipient, and OK without a change
+// writes the same list back.
+TEST_F(LaunchMailDlg, AStoredListWithACommaInANameComesBackUnchanged) {
+  struct TCase {
+    std::wstring Stored;
+    std::wstring First;  // the entry shown first
+  };
+  const TCase cases[] = {
+      {L"\"\"\"Doe, John\"\" <jd@example.org>\",\"J\u00f6rg M\u00fcller <jm@example.org>\",ops@example.org",
+       L"\"Doe, John\" <jd@example.org>"},
+      {L"\"Doe, John <jd@example.org>\",\"J\u00f6rg M\u00fcller <jm@example.org>\",ops@example.org",
+       L"Doe, John <jd@example.org>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Stored));
+    TLaunchMailData data = FullData();
+    data.Recipients = c.Stored;
+    std::vector<std::wstring> shown;
+    Drive([&](TLaunchMailDialog& D) {
+      shown = D.lbRecipients.Items();
+      FormDriver::Click(D.OKBtn);
+    });
+    ASSERT_TRUE(Run(data));
+    EXPECT_EQ(shown,
+              (std::vector<std::wstring>{c.First, L"J\u00f6rg M\u00fcller <jm@example.org>", L"ops@example.org"}));
+    EXPECT_EQ(data.Recipients, c.Stored);
+  }
+}
+
 TEST_F(LaunchMailDlg, TheControlsShowTheRecordAndOkWritesTheChangesBack) {
   TLaunchMailData data = FullData();
   Drive([&](TLaunchMailDialog& D) {
