@@ -18,7 +18,6 @@
 
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
-#include "tasksched/EngineOptions.h"
 
 #include "tests/support/AccessibleName.h"
 #include "tests/support/DialogTest.h"
@@ -466,16 +465,6 @@ public:
   }
   // Done left the wizard open (the pages were refused).
   bool StayedOpen = false;
-  // A schedule task's command line as the settings page writes it.
-  static std::wstring ScheduleLine(bool Hide, const std::wstring& UserOptions) {
-    TEngineOptions options;
-    options.CvAction = paSchedule;
-    options.Path = L"C:\\Jobs\\";
-    options.Tasks = L"Plan";
-    options.Hide = Hide;
-    options.UserOptions = UserOptions;
-    return TaskArguments(options);
-  }
 };
 
 fake::TTriggerData Trigger(TASK_TRIGGER_TYPE2 Type, std::function<void(fake::TTriggerData&)> Set = nullptr) {
@@ -518,8 +507,9 @@ const TStoredTask kRoundTrips[] = {
     {"one time, random delay of 45000 s", paCorvaneMail, L"/profile:Default",
      Trigger(TASK_TRIGGER_TIME, [](fake::TTriggerData& t) { t.RandomDelay = L"PT12H30M"; })},
     {"CorvaneMail without /hide", paCorvaneMail, L"/profile:Default /prompt:quiet", Trigger(TASK_TRIGGER_DAILY)},
-    {"schedule without /hide", paSchedule, L"", Trigger(TASK_TRIGGER_DAILY)},
-    {"a user switch with quotes beside /logx:1", paSchedule, L"", Trigger(TASK_TRIGGER_DAILY)},
+    {"schedule without /hide", paSchedule, L"Plan  /prompt:delay /wait:3", Trigger(TASK_TRIGGER_DAILY)},
+    {"a user switch with quotes beside /logx:1", paSchedule, L"Plan  /hide /prompt:delay /wait:3 /logx:1 /x:\"a b\"",
+     Trigger(TASK_TRIGGER_DAILY)},
     {"an end in the past", paCorvaneMail, L"/profile:Default",
      Trigger(TASK_TRIGGER_DAILY,
              [](fake::TTriggerData& t) {
@@ -530,19 +520,10 @@ const TStoredTask kRoundTrips[] = {
      L"C:\\Program Files\\Corvane"},
 };
 
-TStoredTask RowWithLine(TStoredTask Row) {
-  if (std::string(Row.Name) == "schedule without /hide")
-    Row.Arguments = TaskSchedDlgRoundTrip::ScheduleLine(false, L"");
-  if (std::string(Row.Name) == "a user switch with quotes beside /logx:1")
-    Row.Arguments = TaskSchedDlgRoundTrip::ScheduleLine(true, L"/logx:1 /x:\"a b\"");
-  return Row;
-}
-
 // Opened in the wizard and saved without touching anything, every stored
 // task is registered again field for field as it was.
 TEST_F(TaskSchedDlgRoundTrip, OkWithoutAChangeRegistersTheSameDefinition) {
-  for (const TStoredTask& stored : kRoundTrips) {
-    const TStoredTask row = RowWithLine(stored);
+  for (const TStoredTask& row : kRoundTrips) {
     SCOPED_TRACE(row.Name);
     const std::wstring before = Describe(Store(row));
     EXPECT_EQ(Open(row), mrOk);
