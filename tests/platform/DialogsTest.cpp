@@ -3,8 +3,9 @@
 // structures as the system does; print jobs land on memory device contexts;
 // the find dialog, the input query and the clipboard are the real ones.
 #include <windows.h>
-#include <commdlg.h>
+
 #include <cderr.h>
+#include <commdlg.h>
 #include <dlgs.h>
 #include <htmlhelp.h>
 
@@ -115,11 +116,14 @@ TEST_F(DialogsTest, TheChosenFilesComeBackWithTheirFullPaths) {
   const std::vector<TCase> cases = {
       {"one file", false, std::wstring(L"C:\\Data\\run.log\0", 16), {L"C:\\Data\\run.log"}},
       {"one file with multi-select", true, std::wstring(L"C:\\Data\\run.log\0", 16), {L"C:\\Data\\run.log"}},
-      {"several files in a folder", true, std::wstring(L"C:\\Data\0a.buj\0b c.buj\0", 22),
+      {"several files in a folder",
+       true,
+       std::wstring(L"C:\\Data\0a.buj\0b c.buj\0", 22),
        {L"C:\\Data\\a.buj", L"C:\\Data\\b c.buj"}},
-      {"several files in a root folder", true, std::wstring(L"D:\\\0a.buj\0b.buj\0", 16),
-       {L"D:\\a.buj", L"D:\\b.buj"}},
-      {"several files in a share", true, std::wstring(L"\\\\srv\\share\0x.zip\0y.zip\0", 24),
+      {"several files in a root folder", true, std::wstring(L"D:\\\0a.buj\0b.buj\0", 16), {L"D:\\a.buj", L"D:\\b.buj"}},
+      {"several files in a share",
+       true,
+       std::wstring(L"\\\\srv\\share\0x.zip\0y.zip\0", 24),
        {L"\\\\srv\\share\\x.zip", L"\\\\srv\\share\\y.zip"}},
   };
   for (const TCase& c : cases) {
@@ -277,7 +281,9 @@ TEST_F(DialogsTest, TheSystemsOpenDialogReturnsSeveralFilesChosenInAFolder) {
   };
   const std::vector<TCase> cases = {
       {"one file", ofFileMustExist, L"a.buj", {folder + L"\\a.buj"}},
-      {"two files", ofAllowMultiSelect | ofFileMustExist, L"\"a.buj\" \"b c.buj\"",
+      {"two files",
+       ofAllowMultiSelect | ofFileMustExist,
+       L"\"a.buj\" \"b c.buj\"",
        {folder + L"\\a.buj", folder + L"\\b c.buj"}},
   };
   for (const TCase& c : cases) {
@@ -513,9 +519,9 @@ TEST(PrinterTest, TheDefaultPrinterIsChosenUnlessAnotherIs) {
 TEST(PrinterTest, WithoutAnyPrinterTheSystemsPrinterReportsIt) {
   TPrinter printer(PrintSpooler());
   if (!printer.Printers().empty()) GTEST_SKIP() << "this system has a printer";
-  for (const auto& action : std::vector<std::function<void()>>{
-           [&] { printer.BeginDoc(); }, [&] { printer.Handle(); }, [&] { printer.PrinterIndex(); },
-           [&] { printer.SetOrientation(poLandscape); }}) {
+  for (const auto& action : std::vector<std::function<void()>>{[&] { printer.BeginDoc(); }, [&] { printer.Handle(); },
+                                                               [&] { printer.PrinterIndex(); },
+                                                               [&] { printer.SetOrientation(poLandscape); }}) {
     try {
       action();
       ADD_FAILURE() << "no error";
@@ -542,7 +548,11 @@ TEST_F(DialogsTest, ThePrinterChosenInThePrintDialogPrintsTheJob) {
     mode->dmOrientation = DMORIENT_LANDSCAPE;
     GlobalUnlock(Params.hDevMode);
     GlobalFree(Params.hDevNames);
-    const std::wstring newNames(L"\0\0\0\0winspool\0Office Laser\0\0", 29);
+    // Room for the header's four words, then the driver, the device and an
+    // empty port, each ended by a null: the literal's 27 characters, all of
+    // them and no more.
+    using namespace std::string_literals;
+    const std::wstring newNames = L"\0\0\0\0winspool\0Office Laser\0\0"s;
     Params.hDevNames = GlobalAlloc(GMEM_MOVEABLE, newNames.size() * sizeof(wchar_t));
     auto* data = static_cast<wchar_t*>(GlobalLock(Params.hDevNames));
     std::memcpy(data, newNames.data(), newNames.size() * sizeof(wchar_t));
@@ -697,8 +707,7 @@ TEST_F(DialogsTest, InputQueryReturnsTheTextOnOkAndKeepsTheValueOnCancel) {
 }
 
 TEST_F(DialogsTest, InputQueryWidensItselfForALongPrompt) {
-  const std::wstring prompt =
-      L"A long prompt that does not fit into the width of the edit field below it at all:";
+  const std::wstring prompt = L"A long prompt that does not fit into the width of the edit field below it at all:";
   int labelRight = 0, editRight = 0, clientWidth = 0;
   Application.OnModalShown = [&](TForm& Form) {
     for (int i = 0; i < Form.ControlCount(); ++i) {
@@ -718,8 +727,8 @@ TEST_F(DialogsTest, InputQueryWidensItselfForALongPrompt) {
 // --- Clipboard, help --------------------------------------------------------------
 
 TEST(ClipboardTest, UnicodeTextMakesTheRoundTripThroughTheSystemsClipboard) {
-  for (const std::wstring& text : {std::wstring(L"Gr\u00FC\u00DFe \u2013 \u65E5\u672C\u8A9E \U0001F600\r\nline 2"),
-                                   std::wstring()}) {
+  for (const std::wstring& text :
+       {std::wstring(L"Gr\u00FC\u00DFe \u2013 \u65E5\u672C\u8A9E \U0001F600\r\nline 2"), std::wstring()}) {
     SCOPED_TRACE(text.size());
     Clipboard().SetAsText(text);
     EXPECT_TRUE(Clipboard().HasFormat(CF_UNICODETEXT));

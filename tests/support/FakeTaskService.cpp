@@ -82,6 +82,24 @@ bool ValidName(std::wstring_view Name) {
   });
 }
 
+// A task's name as RegisterTaskDefinition takes it: a valid name that
+// neither begins nor ends with a blank.
+bool ValidTaskName(std::wstring_view Name) { return ValidName(Name) && Name.front() != L' ' && Name.back() != L' '; }
+
+// "." (the current folder) and ".." (the parent) are no part of a task's
+// path.
+bool HasDotPart(std::wstring_view Path) {
+  size_t start = 0;
+  while (start <= Path.size()) {
+    size_t end = Path.find(L'\\', start);
+    if (end == std::wstring_view::npos) end = Path.size();
+    const std::wstring_view part = Path.substr(start, end - start);
+    if (part == L"." || part == L"..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 // ISO 8601 durations as the service reads them: P, then nY nM nW nD, then T
 // with nH nM nS (fractions allowed); the empty text means "not set".
 bool ValidDuration(const std::wstring& Text) {
@@ -89,6 +107,28 @@ bool ValidDuration(const std::wstring& Text) {
       LR"(P(?=\d|T\d)(\d+(\.\d+)?Y)?(\d+(\.\d+)?M)?(\d+(\.\d+)?W)?(\d+(\.\d+)?D)?(T(?=\d)(\d+(\.\d+)?H)?(\d+(\.\d+)?M)?(\d+(\.\d+)?S)?)?)",
       std::regex::icase);
   return Text.empty() || std::regex_match(Text, pattern);
+}
+
+// The length of a valid duration in seconds, for the documented bounds; a
+// month counts as 31 days and a year as 366, their longest, so that a value
+// that may exceed a bound does.
+double DurationSeconds(const std::wstring& Text) {
+  static const std::wregex part(LR"((\d+(?:\.\d+)?)([YMWDHS]))", std::regex::icase);
+  const size_t timePart = Text.find_first_of(L"Tt");
+  double seconds = 0;
+  for (auto it = std::wsregex_iterator(Text.begin(), Text.end(), part); it != std::wsregex_iterator(); ++it) {
+    const bool inTime = timePart != std::wstring::npos && static_cast<size_t>(it->position()) > timePart;
+    const double n = std::stod((*it)[1].str());
+    switch (std::towupper((*it)[2].str()[0])) {
+      case L'Y': seconds += n * 366 * 86400; break;
+      case L'M': seconds += inTime ? n * 60 : n * 31 * 86400; break;
+      case L'W': seconds += n * 7 * 86400; break;
+      case L'D': seconds += n * 86400; break;
+      case L'H': seconds += n * 3600; break;
+      default: seconds += n; break;
+    }
+  }
+  return seconds;
 }
 
 bool ValidBoundary(const std::wstring& Text) {
@@ -1023,9 +1063,10 @@ public:
       StringFromGUID2(guid, text, 40);
       name = text;
     } else {
+      if (HasDotPart(Text(Path))) return kInvalidName;
       parent = FStore->Parent(F, Text(Path), name);
       if (!parent) return kPathNotFound;
-      if (!ValidName(name)) return kInvalidName;
+      if (!ValidTaskName(name)) return kInvalidName;
     }
     auto existing = std::find_if(parent->Tasks.begin(), parent->Tasks.end(),
                                  [&](const auto& t) { return SameName(t->Name, name); });
@@ -1061,6 +1102,13 @@ private:
            {&t->ExecutionTimeLimit, &t->Interval, &t->Duration, &t->Delay, &t->RandomDelay})
         if (!ValidDuration(*duration)) return kInvalidValue;
       if (!ValidBoundary(t->StartBoundary) || !ValidBoundary(t->EndBoundary)) return kInvalidValue;
+      // The repetition's documented bounds: an interval of 1 minute to 31
+      // days, a duration of at least 1 minute (none: indefinitely), and no
+      // duration without the interval its pattern requires.
+      if (!t->Interval.empty() && (DurationSeconds(t->Interval) < 60 || DurationSeconds(t->Interval) > 31 * 86400))
+        return kInvalidValue;
+      if (!t->Duration.empty() && DurationSeconds(t->Duration) < 60) return kInvalidValue;
+      if (!t->Duration.empty() && t->Interval.empty()) return kMissingNode;
       const bool timed = t->Type >= TASK_TRIGGER_TIME && t->Type <= TASK_TRIGGER_MONTHLYDOW;
       if (timed && t->StartBoundary.empty()) return kMissingNode;
       // The documented masks: every bit of DaysOfMonth is a day (bit 31 the

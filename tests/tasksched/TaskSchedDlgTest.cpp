@@ -18,7 +18,7 @@
 
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
-#include "tasksched/EngineOptions.h"
+#include "tasksched/AdvancedScheduleDlg.h"
 
 #include "tests/support/AccessibleName.h"
 #include "tests/support/DialogTest.h"
@@ -47,9 +47,21 @@ protected:
     test::TDialogTest::TearDown();
   }
   // Runs Action on the wizard when it is shown; a wizard left open ends with
-  // Cancel.
+  // Cancel. The advanced options, where a test lets the wizard open the real
+  // dialog, are confirmed with OK as they are shown.
   void OnWizard(std::function<void(TTaskScheduleDialog&)> Action) {
     Application.OnModalShown = [Action](TForm& Form) {
+      if (auto* advanced = dynamic_cast<TAdvancedScheduleDialog*>(&Form)) {
+        FormDriver::Click(advanced->OKBtn);
+        Application.ProcessMessages();
+        // An OK the dialog refuses would keep it open for good: the test
+        // fails instead of hanging.
+        if (advanced->ModalResult() == mrOk && !advanced->CloseQuery()) {
+          ADD_FAILURE() << "OK was refused in the advanced options";
+          advanced->SetModalResult(mrCancel);
+        }
+        return;
+      }
       auto* dialog = dynamic_cast<TTaskScheduleDialog*>(&Form);
       ASSERT_NE(dialog, nullptr);
       Action(*dialog);
@@ -415,6 +427,9 @@ struct TStoredTask {
   std::wstring Arguments;
   fake::TTriggerData Trigger;
   std::wstring WorkDir = L"";
+  // The advanced options of the trigger's page are opened on the way and
+  // confirmed with OK.
+  bool Advanced = false;
 };
 
 class TaskSchedDlgRoundTrip : public TaskSchedDlg {
@@ -444,6 +459,7 @@ public:
     FScheduler->Refresh();
     Fake.ClearCalls();
     Prompts.Asked.clear();
+    AdvancedConfirmed = false;
     return *d;
   }
   static std::wstring Name(TCvAction Action) {
@@ -454,7 +470,11 @@ public:
   // first, goes on to the account page and presses Done once; a wizard that
   // stays open then ends with Cancel.
   TModalResult Open(const TStoredTask& Row, std::function<void(TTaskScheduleDialog&)> Edit = nullptr) {
+    Prompts.OnAdvancedSchedule = [this](TAdvancedSettings& AdvSet) {
+      return AdvancedConfirmed = ShowAdvancedScheduleDialog(AdvSet);
+    };
     OnWizard([&](TTaskScheduleDialog& D) {
+      if (Row.Advanced) FormDriver::Click(AdvancedButton(D));
       if (Edit) Edit(D);
       for (int page = 0; page < 3 && FormDriver::ActivePage(D.pcSteps) != &D.tsUser; ++page)
         FormDriver::Click(D.btnNext);
@@ -464,18 +484,19 @@ public:
     });
     return FDialog->Execute({.Index = 1, .Action = Row.Action, .Path = L"C:\\Jobs", .Task = Target(Row.Action)}).Result;
   }
+  // The button of the advanced options on the trigger's page.
+  static TLmButton& AdvancedButton(TTaskScheduleDialog& D) {
+    TTabSheet* page = FormDriver::ActivePage(D.pcSteps);
+    if (page == &D.tsWeekly) return D.btAdvWeekly;
+    if (page == &D.tsMonthly) return D.btAdvMonthly;
+    if (page == &D.tsOneTime) return D.btAdvOneTime;
+    if (page == &D.tsEvent) return D.btAdvEvent;
+    return D.btAdvDaily;
+  }
   // Done left the wizard open (the pages were refused).
   bool StayedOpen = false;
-  // A schedule task's command line as the settings page writes it.
-  static std::wstring ScheduleLine(bool Hide, const std::wstring& UserOptions) {
-    TEngineOptions options;
-    options.CvAction = paSchedule;
-    options.Path = L"C:\\Jobs\\";
-    options.Tasks = L"Plan";
-    options.Hide = Hide;
-    options.UserOptions = UserOptions;
-    return TaskArguments(options);
-  }
+  // The advanced options were shown and closed with OK.
+  bool AdvancedConfirmed = false;
 };
 
 fake::TTriggerData Trigger(TASK_TRIGGER_TYPE2 Type, std::function<void(fake::TTriggerData&)> Set = nullptr) {
@@ -513,13 +534,14 @@ const TStoredTask kRoundTrips[] = {
                t.DaysOfMonth = static_cast<LONG>(0x80004000u);
                t.RunOnLastDayOfMonth = true;
              })},
-    {"daily, every 90 minutes indefinitely", paCorvaneMail, L"/profile:Default",
-     Trigger(TASK_TRIGGER_DAILY, [](fake::TTriggerData& t) { t.Interval = L"PT1H30M"; })},
+    {"daily, every 90 minutes indefinitely, through the advanced options", paCorvaneMail, L"/profile:Default",
+     Trigger(TASK_TRIGGER_DAILY, [](fake::TTriggerData& t) { t.Interval = L"PT1H30M"; }), L"", true},
     {"one time, random delay of 45000 s", paCorvaneMail, L"/profile:Default",
      Trigger(TASK_TRIGGER_TIME, [](fake::TTriggerData& t) { t.RandomDelay = L"PT12H30M"; })},
     {"CorvaneMail without /hide", paCorvaneMail, L"/profile:Default /prompt:quiet", Trigger(TASK_TRIGGER_DAILY)},
-    {"schedule without /hide", paSchedule, L"", Trigger(TASK_TRIGGER_DAILY)},
-    {"a user switch with quotes beside /logx:1", paSchedule, L"", Trigger(TASK_TRIGGER_DAILY)},
+    {"schedule without /hide", paSchedule, L"Plan  /prompt:delay /wait:3", Trigger(TASK_TRIGGER_DAILY)},
+    {"a user switch with quotes beside /logx:1", paSchedule, L"Plan  /hide /prompt:delay /wait:3 /logx:1 /x:\"a b\"",
+     Trigger(TASK_TRIGGER_DAILY)},
     {"an end in the past", paCorvaneMail, L"/profile:Default",
      Trigger(TASK_TRIGGER_DAILY,
              [](fake::TTriggerData& t) {
@@ -530,23 +552,16 @@ const TStoredTask kRoundTrips[] = {
      L"C:\\Program Files\\Corvane"},
 };
 
-TStoredTask RowWithLine(TStoredTask Row) {
-  if (std::string(Row.Name) == "schedule without /hide")
-    Row.Arguments = TaskSchedDlgRoundTrip::ScheduleLine(false, L"");
-  if (std::string(Row.Name) == "a user switch with quotes beside /logx:1")
-    Row.Arguments = TaskSchedDlgRoundTrip::ScheduleLine(true, L"/logx:1 /x:\"a b\"");
-  return Row;
-}
-
 // Opened in the wizard and saved without touching anything, every stored
 // task is registered again field for field as it was.
 TEST_F(TaskSchedDlgRoundTrip, OkWithoutAChangeRegistersTheSameDefinition) {
-  for (const TStoredTask& stored : kRoundTrips) {
-    const TStoredTask row = RowWithLine(stored);
+  for (const TStoredTask& row : kRoundTrips) {
     SCOPED_TRACE(row.Name);
     const std::wstring before = Describe(Store(row));
     EXPECT_EQ(Open(row), mrOk);
-    EXPECT_TRUE(Prompts.Asked.empty()) << (Prompts.Asked.empty() ? L"" : Prompts.Asked[0].Text);
+    EXPECT_EQ(Prompts.Kinds(), row.Advanced ? std::vector<std::wstring>{L"advanced"} : std::vector<std::wstring>{})
+        << (Prompts.Asked.empty() ? L"" : Prompts.Asked[0].Text);
+    EXPECT_EQ(AdvancedConfirmed, row.Advanced);
     ASSERT_EQ(Fake.CallsOf(L"ITaskFolder.RegisterTaskDefinition").size(), 1u);
     const fake::TTaskData* task = Stored(Name(row.Action));
     ASSERT_NE(task, nullptr);

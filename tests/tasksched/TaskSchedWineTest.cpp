@@ -12,8 +12,8 @@
 // and Stop, the run data (NextRunTime, LastTaskResult), registration under
 // another account, and the stored definition's triggers and actions (so the
 // start-in folder the wizard writes is read back from the definition it
-// wrote, before and after registration; read from the stored task only
-// where Wine keeps the action).
+// wrote; the test that reads it from the stored task reports itself skipped
+// where the service keeps no action).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -162,6 +162,27 @@ TEST_F(WineTaskScheduler, AFolderAndATaskMadeListedAndDeleted) {
   EXPECT_FALSE(FolderExists());
 }
 
+// A task with one program whose action the wizard's writer filled, the
+// folder Folder as its start-in folder, registered in a folder of the
+// test's own; null when the service refused it.
+TComPtr<IRegisteredTask> RegisterStartIn(TWinTaskScheduler& Scheduler, ITaskFolder& Root, const std::wstring& Name,
+                                         const std::wstring& Folder, std::unique_ptr<TWinTask>& Task) {
+  Task = Scheduler.NewTask();
+  Task->NewTrigger(ttDaily).SetDaysInterval(1);
+  TWinTaskAction& action = Task->NewAction(taExec);
+  action.SetExecPath(Folder + L"\\CorvaneMail.exe");
+  WriteTaskAction(action, Folder + L"\\CorvaneMail.exe", Folder, L"/profile:Default");
+  TComPtr<ITaskFolder> created;
+  EXPECT_EQ(Root.CreateFolder(TBStr(Name).Get(), TVariant(std::wstring()).Get(), &created), S_OK);
+  TComPtr<IRegisteredTask> registered;
+  EXPECT_EQ(
+      Root.RegisterTaskDefinition(TBStr(L"\\" + Name + L"\\Smoke").Get(), Task->Definition().Get(),
+                                  TASK_CREATE_OR_UPDATE, TVariant(std::wstring()).Get(), TVariant(std::wstring()).Get(),
+                                  TASK_LOGON_INTERACTIVE_TOKEN, TVariant(std::wstring()).Get(), &registered),
+      S_OK);
+  return registered;
+}
+
 // The start-in folder as the wizard writes it, through Wine's own service:
 // unquoted, blanks and all (the service takes a quoted folder for an invalid
 // one).
@@ -170,42 +191,43 @@ TEST_F(WineTaskScheduler, TheStartInFolderIsWrittenUnquoted) {
   InitWinTaskScheduler(scheduler);
   ASSERT_TRUE(scheduler);
   const std::wstring folder = L"C:\\Program Files\\Corvane";
-  auto task = scheduler->NewTask();
-  task->NewTrigger(ttDaily).SetDaysInterval(1);
-  TWinTaskAction& action = task->NewAction(taExec);
-  action.SetExecPath(folder + L"\\CorvaneMail.exe");
-  WriteTaskAction(action, folder + L"\\CorvaneMail.exe", folder, L"/profile:Default");
+  std::unique_ptr<TWinTask> task;
+  TComPtr<IRegisteredTask> registered = RegisterStartIn(*scheduler, *FRawRoot.Get(), FName, folder, task);
+  ASSERT_TRUE(registered);
+  EXPECT_TRUE(TaskExists());
+  // The definition registered still holds the folder as written.
+  TWinTaskAction& action = task->Actions(0);
   EXPECT_EQ(action.WorkingDirectory(), folder);
   EXPECT_EQ(action.ExecPath(), folder + L"\\CorvaneMail.exe");
   EXPECT_EQ(action.Arguments(), L"/profile:Default");
+}
 
-  TComPtr<ITaskFolder> created;
-  ASSERT_EQ(FRawRoot->CreateFolder(TBStr(FName).Get(), TVariant(std::wstring()).Get(), &created), S_OK);
-  TComPtr<IRegisteredTask> registered;
-  ASSERT_EQ(FRawRoot->RegisterTaskDefinition(TBStr(L"\\" + FName + L"\\Smoke").Get(), task->Definition().Get(),
-                                             TASK_CREATE_OR_UPDATE, TVariant(std::wstring()).Get(),
-                                             TVariant(std::wstring()).Get(), TASK_LOGON_INTERACTIVE_TOKEN,
-                                             TVariant(std::wstring()).Get(), &registered),
-            S_OK);
-  // The definition registered still holds the folder as written.
-  EXPECT_EQ(action.WorkingDirectory(), folder);
-
-  // The stored task: Wine 8 answers get_Item and get_Count of its actions
-  // with E_NOTIMPL, and neither its XML nor the definition's holds actions,
-  // so only a Wine that keeps the action is asked whether it holds the
-  // folder unquoted too.
+// The same folder read back from the stored task, where the service keeps
+// the task's actions.
+TEST_F(WineTaskScheduler, TheStoredTaskKeepsTheStartInFolderUnquoted) {
+  std::unique_ptr<TWinTaskScheduler> scheduler;
+  InitWinTaskScheduler(scheduler);
+  ASSERT_TRUE(scheduler);
+  const std::wstring folder = L"C:\\Program Files\\Corvane";
+  std::unique_ptr<TWinTask> task;
+  TComPtr<IRegisteredTask> registered = RegisterStartIn(*scheduler, *FRawRoot.Get(), FName, folder, task);
+  ASSERT_TRUE(registered);
   TComPtr<ITaskDefinition> stored;
   ASSERT_EQ(registered->get_Definition(&stored), S_OK);
   TComPtr<IActionCollection> actions;
   TComPtr<IAction> first;
-  if (SUCCEEDED(stored->get_Actions(&actions)) && SUCCEEDED(actions->get_Item(1, &first)) && first) {
-    TComPtr<IExecAction> exec;
-    ASSERT_EQ(first.As(exec), S_OK);
-    TBStr read;
-    ASSERT_EQ(exec->get_WorkingDirectory(&read), S_OK);
-    EXPECT_EQ(read.Text(), folder);
-  }
-  EXPECT_TRUE(TaskExists());
+  HRESULT hr = stored->get_Actions(&actions);
+  if (SUCCEEDED(hr)) hr = actions->get_Item(1, &first);
+  // Wine 8 answers get_Count and get_Item of a stored task's actions with
+  // E_NOTIMPL, and neither its XML nor its definition holds them.
+  if (FAILED(hr) || !first)
+    GTEST_SKIP() << "this service keeps no actions of a stored task (0x" << std::hex << static_cast<uint32_t>(hr)
+                 << ")";
+  TComPtr<IExecAction> exec;
+  ASSERT_EQ(first.As(exec), S_OK);
+  TBStr read;
+  ASSERT_EQ(exec->get_WorkingDirectory(&read), S_OK);
+  EXPECT_EQ(read.Text(), folder);
 }
 
 }  // namespace

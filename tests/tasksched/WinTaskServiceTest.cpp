@@ -251,6 +251,91 @@ TEST_F(Scheduler, TheMonthlyMasksTakeWhatThePlatformDocuments) {
   }
 }
 
+// The names RegisterTaskDefinition documents as refused: a blank at either
+// end of the name, "." or ".." for a folder of the path.
+TEST_F(Scheduler, TheTaskNamesThePlatformRefuses) {
+  TWinTaskFolder& folder = Open();
+  constexpr HRESULT kInvalidName = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+  const struct {
+    const wchar_t* Name;
+    HRESULT Result;
+    const wchar_t* Stored;  // where the task is then found
+  } cases[] = {
+      {L"Back up", S_OK, L"\\Corvane\\Back up"},
+      {L"Backup.daily", S_OK, L"\\Corvane\\Backup.daily"},
+      {L" Backup", kInvalidName, nullptr},
+      {L"Backup ", kInvalidName, nullptr},
+      {L".", kInvalidName, nullptr},
+      {L"..", kInvalidName, nullptr},
+      {L"..\\Backup", kInvalidName, nullptr},
+      {L"\\Corvane\\.\\Backup", kInvalidName, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.Name << '"');
+    auto task = NewTask();
+    const int index = folder.RegisterTask(c.Name, *task, L"", L"");
+    EXPECT_EQ(static_cast<HRESULT>(folder.ErrorCode()), c.Result);
+    if (c.Result != S_OK) {
+      EXPECT_EQ(index, -1);
+      EXPECT_EQ(folder.TaskCount(), 0);
+      EXPECT_TRUE(Fake.Folder(L"\\")->Tasks.empty());
+      continue;
+    }
+    EXPECT_GE(index, 0);
+    EXPECT_NE(Fake.Task(c.Stored), nullptr);
+    EXPECT_TRUE(folder.DeleteTask(c.Name));
+  }
+}
+
+// The repetition pattern as the platform documents it: an interval of 1
+// minute to 31 days, a duration of at least 1 minute or none (indefinitely),
+// and a duration only beside an interval.
+TEST_F(Scheduler, TheRepetitionTakesWhatThePlatformDocuments) {
+  TWinTaskFolder& folder = Open();
+  constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80041318);  // SCHED_E_INVALIDVALUE
+  constexpr HRESULT kMissingNode = static_cast<HRESULT>(0x80041319);   // SCHED_E_MISSINGNODE
+  const struct {
+    const wchar_t *Interval, *Duration;
+    HRESULT Result;
+  } cases[] = {
+      {L"", L"", S_OK},
+      {L"PT1M", L"", S_OK},
+      {L"PT90M", L"PT8H", S_OK},
+      {L"P31D", L"P365D", S_OK},
+      {L"P4W3D", L"", S_OK},
+      {L"P1M", L"", S_OK},  // a month is at most 31 days
+      {L"PT59S", L"", kInvalidValue},
+      {L"PT0.5M", L"", kInvalidValue},
+      {L"P31DT1S", L"", kInvalidValue},
+      {L"P32D", L"", kInvalidValue},
+      {L"P1Y", L"", kInvalidValue},
+      {L"PT1H", L"PT1M", S_OK},
+      {L"PT1H", L"PT59S", kInvalidValue},
+      {L"", L"PT1H", kMissingNode},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "every " << c.Interval << " for " << c.Duration);
+    auto task = NewTask();
+    TComPtr<IRepetitionPattern> repetition;
+    ASSERT_EQ(task->Triggers(0).TaskTrigger()->get_Repetition(&repetition), S_OK);
+    // Straight to the platform's properties, past our own conversion.
+    ASSERT_EQ(repetition->put_Interval(TBStr(c.Interval).Get()), S_OK);
+    ASSERT_EQ(repetition->put_Duration(TBStr(c.Duration).Get()), S_OK);
+    const int index = folder.RegisterTask(L"Repeated", *task, L"", L"");
+    EXPECT_EQ(static_cast<HRESULT>(folder.ErrorCode()), c.Result);
+    const fake::TTaskData* stored = Fake.Task(L"\\Corvane\\Repeated");
+    if (c.Result != S_OK) {
+      EXPECT_EQ(index, -1);
+      EXPECT_EQ(stored, nullptr);
+      continue;
+    }
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Definition->Triggers.at(0)->Interval, c.Interval);
+    EXPECT_EQ(stored->Definition->Triggers.at(0)->Duration, c.Duration);
+    EXPECT_TRUE(folder.DeleteTask(L"Repeated"));
+  }
+}
+
 TEST_F(Scheduler, TasksAreFoundWhateverTheCaseAndHiddenOnesAreNotListed) {
   TWinTaskFolder& folder = Open();
   auto visible = NewTask();
