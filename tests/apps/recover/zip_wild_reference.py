@@ -20,6 +20,8 @@ inside an archive) and compared with their sources by SHA-256:
 - damaged archives (a directory that does not fit, an offset outside the
   file, a first local header that does not match after the shift):
   refused, nothing written.
+
+"Nothing written" is no file and no folder in the target.
 """
 import hashlib
 import io
@@ -232,19 +234,19 @@ def main():
             f.write(data)
         target = os.path.join(box, "target")
         code, stdout, _ = wine.run(bench, mode_args + [win_path(archive) + suffix, win_path(target)])
-        got, _ = tree(target) if os.path.isdir(target) else ({}, set())
+        got, folders = tree(target) if os.path.isdir(target) else ({}, set())
         log_path = os.path.join(box, "recover_bench.log")
         log = ""
         if os.path.exists(log_path):
             with open(log_path, encoding="utf-8-sig", errors="replace") as f:
                 log = f.read()
-        return code, stdout.decode("utf-8", "replace").strip().splitlines(), got, log
+        return code, stdout.decode("utf-8", "replace").strip().splitlines(), got, folders, log
 
     for index, (label, data, want, texts) in enumerate(cases):
-        code, lines, got, log = restore(index, label, data, ["--mode", "zip"])
+        code, lines, got, folders, log = restore(index, label, data, ["--mode", "zip"])
         if want is None:
-            check(label + ": refused, nothing written", code == 1 and got == {},
-                  "exit %s, files %s, %s" % (code, sorted(got), lines[-2:]))
+            check(label + ": refused, nothing written", code == 1 and got == {} and folders == set(),
+                  "exit %s, files %s, folders %s, %s" % (code, sorted(got), sorted(folders), lines[-2:]))
             continue
         check(label + ": restored byte for byte", code == 0 and got == want,
               "exit %s, missing %s, differing %s, %s" % (
@@ -260,7 +262,7 @@ def main():
     for label, data, texts in (("zip after unzipsfx", sfx + made["zip"], {at_start % len(sfx): 1}),
                                ("zipfile with comment, 17 bytes after", made["zipfile with comment"] + junk(17, 17),
                                 {at_end % 17: 1})):
-        code, lines, got, log = restore(len(cases), label, data, ["--mode", "dir"], "\\docs")
+        code, lines, got, _, log = restore(len(cases), label, data, ["--mode", "dir"], "\\docs")
         check(label + ": docs in whole-directory mode", code == 0 and got == docs,
               "exit %s, files %s, %s" % (code, sorted(got), lines[-2:]))
         for text, count in texts.items():
@@ -275,7 +277,7 @@ def main():
             z.writestr(zipfile.ZipInfo(name, date_time=(1980, 0, 0, 0, 0, 0)), b"")
         for name, data in small.items():
             z.writestr(zipfile.ZipInfo("docs/sub/" + name, date_time=(1980, 0, 0, 0, 0, 0)), data)
-    code, lines, got, log = restore(len(cases) + 1, "undated", undated.getvalue(), ["--mode", "dir"], "\\docs")
+    code, lines, got, _, log = restore(len(cases) + 1, "undated", undated.getvalue(), ["--mode", "dir"], "\\docs")
     check("folders and files without a date in whole-directory mode: restored",
           code == 0 and got == {"docs/sub/" + k: sha(v) for k, v in small.items()},
           "exit %s, files %s, %s" % (code, sorted(got), lines[-2:]))
