@@ -352,8 +352,9 @@ TEST(GzHeader, WriteFailuresGiveTheirCodes) {
     const char* Label;
     bool Trailer;
     int64_t Limit;
-    int Error;  // 0 short count, 1 plain stream error, 2 EInOutError of a full disk, else the engine's write error with
-                // this code
+    // 0 short count, 1 plain stream error, 2 EInOutError of a full disk,
+    // else the engine's write error with this code.
+    int Error;
     int Code;
   } cases[] = {
       {"header, short count", false, 20, 0, ResultCode(sevError, rsLowDiskSpace)},
