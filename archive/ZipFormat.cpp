@@ -241,6 +241,7 @@ bool WalkZipExtraFields(const uint8_t* Extra, size_t Length, bool Central, TZipE
   const bool wantU = Values.USize == ZipMax32;
   const bool wantC = Values.CSize == ZipMax32;
   const bool wantO = Central && Values.Offset == ZipMax32;
+  const bool wantD = Central && Values.DiskStart == ZipMax16;
   size_t pos = 0, dataPos = 0, dataSize = 0;
   uint16_t tag = 0;
   for (;;) {
@@ -252,8 +253,12 @@ bool WalkZipExtraFields(const uint8_t* Extra, size_t Length, bool Central, TZipE
       case ZipExtraZip64: {
         Values.Zip64Field = true;
         size_t at = 0;
+        bool missing = false;
         auto take = [&](int64_t& Value) {
-          if (dataSize - at < 8) return true;  // not there: the 32-bit value stays
+          if (dataSize - at < 8) {  // not there: the 32-bit value stays
+            missing = true;
+            return true;
+          }
           const uint64_t v = Get64(d + at);
           at += 8;
           if (v > Int64Max) return false;
@@ -263,6 +268,9 @@ bool WalkZipExtraFields(const uint8_t* Extra, size_t Length, bool Central, TZipE
         if (wantU && !take(Values.USize)) return false;
         if (wantC && !take(Values.CSize)) return false;
         if (wantO && !take(Values.Offset)) return false;
+        // After a value that was not there, the bytes left are no disk
+        // number: they would be part of the missing value.
+        if (wantD && !missing && dataSize - at >= 4) Values.DiskStart = Get32(d + at);
         break;
       }
       case ZipExtraAes:
@@ -622,6 +630,7 @@ TZipRecordStatus ReadCentralEntry(TStream& Stream, TZipCentralEntry& Entry) {
   Entry.Values.USize = Entry.Record.USize;
   Entry.Values.CSize = Entry.Record.CSize;
   Entry.Values.Offset = Entry.Record.LocalOffset;
+  Entry.Values.DiskStart = Entry.Record.DiskStart;
   if (!WalkZipExtraFields(Entry.Extra.data(), Entry.Extra.size(), true, Entry.Values))
     return TZipRecordStatus::BadExtra;
   return TZipRecordStatus::Ok;

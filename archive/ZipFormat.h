@@ -20,10 +20,10 @@
 // for backwards over the last 65,535 + 22 bytes), bytes after the end
 // record and bytes before the first record of an archive whose offsets were
 // not adjusted for them (ReadZipEndInfo), ZIP64 end records beside real
-// values or nothing but sentinels in the end record, file comments in
-// central records, local headers with a data descriptor (flag bit 3 is
-// reported, nothing more), and entry times that are no date
-// (ZipDosTimeIsDate).
+// values or nothing but sentinels in the end record, central records whose
+// disk number is in their ZIP64 field, file comments in central records,
+// local headers with a data descriptor (flag bit 3 is reported, nothing
+// more), and entry times that are no date (ZipDosTimeIsDate).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -278,15 +278,18 @@ TZipFieldStep NextZipExtraField(const uint8_t* Extra, size_t Length, size_t& Pos
                                 size_t& DataSize);
 
 // What the extra fields of a header supply. Before the walk USize, CSize
-// (and for a central record Offset) hold the header's 32-bit values; where
-// such a value is 0xFFFFFFFF and a ZIP64 field 0x0001 has the next 8 bytes,
-// it is replaced, in the order uncompressed size, compressed size, offset.
-// A sentinel without a ZIP64 value keeps its 32-bit value (as older writers
-// stored a value of exactly 0xFFFFFFFF).
+// (and for a central record Offset and DiskStart) hold the header's values;
+// where such a value is its sentinel (0xFFFFFFFF, for the disk 0xFFFF) and
+// a ZIP64 field 0x0001 has the next 8 bytes (4 for the disk), it is
+// replaced, in the order uncompressed size, compressed size, offset, disk
+// number start. A sentinel without a ZIP64 value keeps its own value (as
+// older writers stored a value of exactly 0xFFFFFFFF, and a disk 0xFFFF is
+// a real segment of the largest split archives).
 struct TZipExtraValues {
   int64_t USize = 0;
   int64_t CSize = 0;
   int64_t Offset = 0;
+  uint32_t DiskStart = 0;  // segment index of the local header
   bool Zip64Field = false;
   bool AesField = false;
   uint16_t AesVersion = 0;  // AES field: vendor version (1, 2), key mode, actual method; 0 without
@@ -428,7 +431,7 @@ struct TZipCentralEntry {
   TZipCentralRecord Record;
   std::string Name;  // the bytes as stored
   std::vector<uint8_t> Extra;
-  TZipExtraValues Values;  // real sizes and offset, AES values, encrypted-name data
+  TZipExtraValues Values;  // real sizes, offset and disk, AES values, encrypted-name data
   // DirLength of TPkHeader: 46 + name + extra.
   int DirLength() const { return static_cast<int>(TZipCentralRecord::Size) + Record.NameLength + Record.ExtraLength; }
 };

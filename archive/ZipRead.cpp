@@ -212,11 +212,14 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
       }
       if (result != 0) break;
       consumed += entry.Record.TotalLength();
-      if (consumed > end.DirSize || entry.Record.DiskStart > end.LastSegment) {
+      TZipExtraValues& v = entry.Values;
+      // The disk comes from the ZIP64 field where the record holds 0xFFFF;
+      // a 0xFFFF the field leaves standing is past the last segment of any
+      // archive but one of 65,536 segments.
+      if (consumed > end.DirSize || v.DiskStart > end.LastSegment) {
         result = rsInvalidZipFormat;
         break;
       }
-      TZipExtraValues& v = entry.Values;
       if (shift > 0) {
         if (v.Offset > std::numeric_limits<int64_t>::max() - shift) {
           result = rsInvalidZipFormat;
@@ -252,7 +255,7 @@ void TZipRead::ReadDirectory(const TDirStat& Callback) {
           std::string(), TByteBuffer(), static_cast<uint16_t>(entry.DirLength()), entry.Record.TimeStamp,
           entry.Record.Crc, static_cast<uint16_t>(entry.Record.ExternalAttr), entry.Record.VersionNeeded,
           entry.Record.Flag, entry.Record.Method, v.AesField ? v.AesVersion : 0, v.AesField ? v.KeyMode : 0,
-          v.AesField ? v.AesMethod : 0, entry.Record.DiskStart, v.Offset, v.CSize, v.USize);
+          v.AesField ? v.AesMethod : 0, static_cast<uint16_t>(v.DiskStart), v.Offset, v.CSize, v.USize);
       header.IsDir = header.IsDir || TPkHeader::IsFolderName(name);
       header.ListIndex = index;
       // Moved when the headers grew (a split archive reserves no room): the

@@ -29,13 +29,20 @@ std::string LE(uint64_t value, int bytes) {
 std::string Z(size_t n) { return std::string(n, '\0'); }
 
 // The subfields of our extra field.
-std::string SizeField(uint64_t cSize, uint64_t uSize) { return std::string("\x01\x00", 2) + LE(16, 2) + LE(cSize, 8) + LE(uSize, 8); }
+std::string SizeField(uint64_t cSize, uint64_t uSize) {
+  return std::string("\x01\x00", 2) + LE(16, 2) + LE(cSize, 8) + LE(uSize, 8);
+}
 std::string KeyField(uint16_t keyMode) { return "LM" + LE(2, 2) + LE(keyMode, 2); }
 
 struct THeader {
   THeader(uint8_t flags, uint8_t os, uint32_t mtime = 0, std::string extra = {}, std::string name = {},
           std::string comment = {})
-      : Flags(flags), OS(os), MTime(mtime), Extra(std::move(extra)), Name(std::move(name)), Comment(std::move(comment)) {}
+      : Flags(flags),
+        OS(os),
+        MTime(mtime),
+        Extra(std::move(extra)),
+        Name(std::move(name)),
+        Comment(std::move(comment)) {}
 
   uint8_t Flags;
   uint8_t OS;
@@ -120,17 +127,41 @@ TEST(GzHeader, ReadsTheHeaderFormsOfOurWriterAndOfOtherTools) {
   };
   const uint64_t big = 5'000'000'000;
   const TCase cases[] = {
-      {"gz, ANSI name (OS 0)", {0x0C, 0, 0x5F5E1000, SizeField(10, big), "M\xFCller.txt"}, uint32_t(big), L"M\u00FCller.txt", -1, int64_t(big), true},
-      {"gz, UTF-8 name (OS 11)", {0x0C, 11, 1, SizeField(10, 7), "\xCE\xA9mega.txt"}, 7, L"\u03A9mega.txt", -1, 7, true},
+      {"gz, ANSI name (OS 0)",
+       {0x0C, 0, 0x5F5E1000, SizeField(10, big), "M\xFCller.txt"},
+       uint32_t(big),
+       L"M\u00FCller.txt",
+       -1,
+       int64_t(big),
+       true},
+      {"gz, UTF-8 name (OS 11)",
+       {0x0C, 11, 1, SizeField(10, 7), "\xCE\xA9mega.txt"},
+       7,
+       L"\u03A9mega.txt",
+       -1,
+       7,
+       true},
       {"gz without name", {0x04, 0, 2, SizeField(10, 7)}, 7, L"", -1, 7, true},
       {"gze, key mode 1", {0x2C, 0, 3, SizeField(10, 7) + KeyField(1), "a.doc"}, 7, L"a.doc", 1, 7, true},
       {"gze, key mode 2", {0x2C, 0, 3, SizeField(10, 7) + KeyField(2), "a.doc"}, 7, L"a.doc", 2, 7, true},
       {"gze, key mode 3, no name", {0x24, 11, 3, SizeField(10, 7) + KeyField(3)}, 7, L"", 3, 7, true},
       {"gze without key-mode field", {0x2C, 0, 3, SizeField(10, 7), "a.doc"}, 7, L"a.doc", 0, 7, true},
       {"gzip -n: no extra field, no name", {0x00, 3, 0}, 1234, L"", -1, 1234, false},
-      {"gzip -N: name as UTF-8 with OS 3", {0x08, 3, 4, "", "d\xC3\xA9j\xC3\xA0.txt"}, 1234, L"d\u00E9j\u00E0.txt", -1, 1234, false},
+      {"gzip -N: name as UTF-8 with OS 3",
+       {0x08, 3, 4, "", "d\xC3\xA9j\xC3\xA0.txt"},
+       1234,
+       L"d\u00E9j\u00E0.txt",
+       -1,
+       1234,
+       false},
       {"name, comment and header CRC", {0x1A, 3, 5, "", "a.txt", "made elsewhere"}, 99, L"a.txt", -1, 99, false},
-      {"foreign subfield before ours", {0x0C, 0, 6, "Ap" + LE(4, 2) + "abcd" + SizeField(10, 77), "b"}, 77, L"b", -1, 77, true},
+      {"foreign subfield before ours",
+       {0x0C, 0, 6, "Ap" + LE(4, 2) + "abcd" + SizeField(10, 77), "b"},
+       77,
+       L"b",
+       -1,
+       77,
+       true},
       {"loose bytes at the end of the extra field", {0x04, 0, 6, SizeField(10, 77) + "xyz"}, 77, L"", -1, 77, true},
       {"size field not yet filled in", {0x0C, 0, 7, SizeField(0, 0), "c"}, 4321, L"c", -1, 4321, false},
       {"name that is no UTF-8", {0x08, 3, 8, "", "\xFF\xFEx.txt"}, 1, L"", -1, 1, false},
@@ -182,9 +213,12 @@ TEST(GzHeader, CutBodyKeepsItsHeader) {
   TRead r = Read(withSizes + kBody + trailer);
   EXPECT_EQ(r.Result, 0);
   EXPECT_EQ(r.CSize, 1000);
-  r = Read(THeader{0x00, 3}.Bytes() + "\x03\x00" + LE(0, 4));  // no room for the trailer
+  // An empty deflate body (2 bytes) and a trailer cut after its CRC: 6
+  // bytes, no room for the 8 of the trailer.
+  r = Read(THeader{0x00, 3}.Bytes() + std::string("\x03\x00", 2) + LE(0, 4));
   EXPECT_EQ(r.Result, 0);
   EXPECT_EQ(r.CSize, 0);
+  EXPECT_EQ(r.Position, 10) << "the stream stands at the body";
 }
 
 TEST(GzHeader, HostileOrCutHeadersEndAsBadHeaderWithoutOverRead) {
@@ -208,7 +242,8 @@ TEST(GzHeader, HostileOrCutHeadersEndAsBadHeaderWithoutOverRead) {
       {"name without its zero", head(0x08) + "name.txt"},
       {"comment without its zero", head(0x10) + "comment"},
       {"header CRC cut", head(0x02) + "\xAB"},
-      {"uncompressed size above 2^63", THeader{0x04, 0, 1, SizeField(10, 0x8000000000000000ull)}.Bytes() + kBody + trailer},
+      {"uncompressed size above 2^63",
+       THeader{0x04, 0, 1, SizeField(10, 0x8000000000000000ull)}.Bytes() + kBody + trailer},
       {"key mode 4", THeader{0x24, 0, 1, SizeField(10, 5) + KeyField(4)}.Bytes() + kBody + trailer},
       {"key mode 0xFFFF", THeader{0x24, 0, 1, SizeField(10, 5) + KeyField(0xFFFF)}.Bytes() + kBody + trailer},
       {"name of 100 KB", THeader{0x08, 3, 1, "", std::string(100000, 'a')}.Bytes() + kBody + trailer},
@@ -248,7 +283,8 @@ TEST(GzHeader, WritesTheLayoutOfGzAndGzeFiles) {
       {"gz, ANSI name", L"M\u00FCller.txt", 0x5F5E1000, -1,
        std::string("\x1F\x8B\x08\x0C", 4) + LE(0x5F5E1000, 4) + Z(2) + LE(20, 2) + sizes + "M\xFCller.txt" + Z(1)},
       {"gze key mode 3, UTF-8 name", L"\u03A9.txt", 1, 3,
-       std::string("\x1F\x8B\x08\x2C", 4) + LE(1, 4) + std::string("\x00\x0B", 2) + LE(26, 2) + sizes + KeyField(3) + "\xCE\xA9.txt" + Z(1)},
+       std::string("\x1F\x8B\x08\x2C", 4) + LE(1, 4) + std::string("\x00\x0B", 2) + LE(26, 2) + sizes + KeyField(3) +
+           "\xCE\xA9.txt" + Z(1)},
       {"gze key mode 1, no name", L"", 2, 1,
        std::string("\x1F\x8B\x08\x24", 4) + LE(2, 4) + Z(2) + LE(26, 2) + sizes + KeyField(1)},
       {"folders are not stored", L"C:\\data\\report.doc", 3, -1,
@@ -316,7 +352,9 @@ TEST(GzHeader, WriteFailuresGiveTheirCodes) {
     const char* Label;
     bool Trailer;
     int64_t Limit;
-    int Error;  // 0 short count, 1 plain stream error, 2 EInOutError of a full disk, else the engine's write error with this code
+    // 0 short count, 1 plain stream error, 2 EInOutError of a full disk,
+    // else the engine's write error with this code.
+    int Error;
     int Code;
   } cases[] = {
       {"header, short count", false, 20, 0, ResultCode(sevError, rsLowDiskSpace)},
@@ -382,18 +420,12 @@ TEST(GzFileTypes, ByExtensionOnly) {
     std::wstring Name;
     bool Gz, Gze, Enc, Zip;
   } cases[] = {
-      {L"a.gz", true, false, false, false},
-      {L"C:\\x\\A.GZ", true, false, false, false},
-      {L"a.tar.gz", true, false, false, false},
-      {L"a.gze", false, true, false, false},
-      {L"a.Gze", false, true, false, false},
-      {L"a.enc", false, false, true, false},
-      {L"a.ZIP", false, false, false, true},
-      {L"a.gz.txt", false, false, false, false},
-      {L"gz", false, false, false, false},
-      {L"dir.gz\\file", false, false, false, false},
-      {L"dir.zip/file", false, false, false, false},
-      {L"", false, false, false, false},
+      {L"a.gz", true, false, false, false},          {L"C:\\x\\A.GZ", true, false, false, false},
+      {L"a.tar.gz", true, false, false, false},      {L"a.gze", false, true, false, false},
+      {L"a.Gze", false, true, false, false},         {L"a.enc", false, false, true, false},
+      {L"a.ZIP", false, false, false, true},         {L"a.gz.txt", false, false, false, false},
+      {L"gz", false, false, false, false},           {L"dir.gz\\file", false, false, false, false},
+      {L"dir.zip/file", false, false, false, false}, {L"", false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Name));

@@ -1240,6 +1240,61 @@ TEST(ZipExtra, CentralRecordWithFileComment) {
   EXPECT_EQ(ReadCentralEntry(u, e), TZipRecordStatus::BadExtra);
 }
 
+// The disk number start of a central record is the ZIP64 field's 4 bytes
+// after its 8-byte values when the record holds 0xFFFF; other tools write
+// it so in every entry of a ZIP64 archive.
+TEST(ZipExtra, CentralDiskNumberFromTheZip64Field) {
+  const uint32_t s32 = ZipMax32;
+  const struct {
+    const char* Label;
+    uint32_t USize, CSize, Offset;
+    uint16_t Disk;
+    const char* Field;  // the ZIP64 field's data, hex
+    int64_t WantUSize, WantOffset;
+    uint32_t WantDisk;
+  } cases[] = {
+      {"sizes, offset and disk all in the field", s32, s32, s32, 0xFFFF,
+       "0500000000000000"
+       "0700000000000000"
+       "0900000000000000"
+       "00000000",
+       5, 9, 0},
+      {"the disk alone in the field", 5, 7, 9, 0xFFFF, "02000000", 5, 9, 2},
+      {"the field without the disk: 0xFFFF stays", s32, s32, s32, 0xFFFF,
+       "0500000000000000"
+       "0700000000000000"
+       "0900000000000000",
+       5, 9, 0xFFFF},
+      {"a real disk: the field's bytes after the offset are not taken", 5, 7, s32, 3,
+       "0900000000000000"
+       "07000000",
+       5, 9, 3},
+      {"four bytes where the offset is missing are no disk", 5, 7, s32, 0xFFFF, "01000000", 5, s32, 0xFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const Bytes field = FromHex(c.Field);
+    TZipCentralRecord r;
+    r.USize = c.USize;
+    r.CSize = c.CSize;
+    r.LocalOffset = c.Offset;
+    r.DiskStart = c.Disk;
+    r.NameLength = 1;
+    r.ExtraLength = static_cast<uint16_t>(4 + field.size());
+    Bytes rec = Encoded(r);
+    Append(rec, std::string_view("a"));
+    Append(rec, Bytes{0x01, 0x00, static_cast<uint8_t>(field.size()), 0x00});
+    Append(rec, field);
+    TMemoryStream s(rec);
+    TZipCentralEntry e;
+    ASSERT_EQ(ReadCentralEntry(s, e), TZipRecordStatus::Ok);
+    EXPECT_EQ(e.Values.USize, c.WantUSize);
+    EXPECT_EQ(e.Values.Offset, c.WantOffset);
+    EXPECT_EQ(e.Values.DiskStart, c.WantDisk);
+    EXPECT_EQ(e.Record.DiskStart, c.Disk);  // the record as stored
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Names
 

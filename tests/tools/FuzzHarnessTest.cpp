@@ -42,10 +42,14 @@ std::wstring CaseFolder(const std::wstring& Name, const std::vector<std::string>
   return folder;
 }
 
-long Fuzz(const std::wstring& Folder, const std::wstring& Args) {
+// The wait for a fuzzer run that ends on a fault: a minute, far beyond
+// what one takes on a busy machine, unless a row needs a shorter one.
+constexpr DWORD FuzzWait = 60000;
+
+long Fuzz(const std::wstring& Folder, const std::wstring& Args, DWORD Wait = FuzzWait) {
   return test::RunAndWait(
       L"\"" + Planted() + L"\" " + Args + L" --corpus \"" + Folder + L"corpus\" --crashes \"" + Folder + L"crashes\"",
-      60000);
+      Wait);
 }
 
 std::wstring Named(const std::string& Kind, const std::string& Input) {
@@ -54,19 +58,23 @@ std::wstring Named(const std::string& Kind, const std::string& Input) {
 }
 
 TEST(FuzzHarness, EveryFaultIsSavedUnderItsHashAndReplayed) {
-  // The clock's bound lowered far below the wait for the fuzzer, so that a
-  // block is told by it; the processor's hang keeps the clock's minute and
-  // is told by its processor time alone.
+  // A block is told by the clock's bound, lowered to 5 s, and the test
+  // waits 25 s for it: far more than the lowered bound takes on a busy
+  // machine, far less than the fuzzer's default minute, so a fuzzer that
+  // ignored the lowered bound runs past the wait. The processor's hang
+  // keeps the clock's minute and is told by its processor time alone.
   const std::wstring clock = L" --clock-limit 5";
+  constexpr DWORD clockWait = 25000;
   const struct {
     const wchar_t* Name;
     std::string Input;
     std::string Kind;
     std::wstring Options = L"";
+    DWORD Wait = FuzzWait;
   } cases[] = {
       {L"overread", "OVER one byte past the input", "crash"},
       {L"hang", "HANG for ever", "hang"},
-      {L"block", "BLOCK for ever, taking no processor time", "hang", clock},
+      {L"block", "BLOCK for ever, taking no processor time", "hang", clock, clockWait},
       {L"foreign exception", "THROW something not ours", "exception"},
       {L"write outside", "ESCAPE one folder up", "escape"},
       {L"temporary file left", "TEMP file left behind", "escape"},
@@ -75,14 +83,14 @@ TEST(FuzzHarness, EveryFaultIsSavedUnderItsHashAndReplayed) {
     SCOPED_TRACE(testing::Message() << c.Name);
     // The harmless seed runs first, so the fault is the second input.
     const std::wstring folder = CaseFolder(c.Name, {"OURS is no fault", c.Input});
-    EXPECT_EQ(Fuzz(folder, L"planted --seconds 30" + c.Options), 1);
+    EXPECT_EQ(Fuzz(folder, L"planted --seconds 30" + c.Options, c.Wait), 1);
     const std::vector<std::wstring> saved = FilesIn(folder + L"crashes\\");
     ASSERT_EQ(saved, std::vector<std::wstring>{Named(c.Kind, c.Input)});
     EXPECT_EQ(test::ReadBytes(folder + L"crashes\\" + saved[0]), c.Input);
     // Replayed, it ends the same way.
     EXPECT_EQ(test::RunAndWait(L"\"" + Planted() + L"\" planted --replay \"" + folder + L"crashes\\" + saved[0] +
                                    L"\" --crashes \"" + folder + L"replay\"" + c.Options,
-                               60000),
+                               c.Wait),
               1);
     EXPECT_EQ(FilesIn(folder + L"replay\\"), saved);
   }

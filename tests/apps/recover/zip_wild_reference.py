@@ -17,9 +17,16 @@ inside an archive) and compared with their sources by SHA-256:
 - a classic end record of all ones beside ZIP64 records that hold the
   values: restored; a real classic value that differs from the ZIP64 one:
   refused;
+- central records whose sizes, offset and disk number are all left to
+  their ZIP64 field (disk 0xFFFF, the real disk after the offset), as some
+  tools write every entry of a ZIP64 archive: restored, and read by
+  Info-ZIP's unzip and zipfile too; the field's disk past the last segment,
+  or no disk in the field: refused;
 - damaged archives (a directory that does not fit, an offset outside the
   file, a first local header that does not match after the shift):
   refused, nothing written.
+
+"Nothing written" is no file and no folder in the target.
 """
 import hashlib
 import io
@@ -37,6 +44,7 @@ from restore_reference import Wine, win_path  # noqa: E402
 from zip_page_reference import tree  # noqa: E402
 
 END = struct.Struct("<IHHHHIIH")
+CENTRAL = struct.Struct("<IHHHHHHIIIHHHHHII")
 ZIP64_END = struct.Struct("<IQHHIIQQQQ")
 LOCATOR = struct.Struct("<IIQI")
 DATE = (2020, 1, 1, 0, 0, 0)
@@ -118,6 +126,51 @@ def zip64_ends(data, classic):
     return body + record + locator + end
 
 
+def zip64_fields(data, disk=0, with_disk=True):
+    """The archive with every central record's sizes, offset and disk
+    number start left to a ZIP64 field (the record holding the sentinels,
+    the field the values, disk as its last 4 bytes unless left out), behind
+    a classic end record of all ones and ZIP64 records."""
+    _, fields = end_record(data)
+    _, _, _, _, entries, _, offset, _ = fields
+    directory = b""
+    pos = offset
+    for _ in range(entries):
+        record = list(CENTRAL.unpack_from(data, pos))
+        name_length, extra_length, comment_length = record[10:13]
+        csize, usize, local = record[8], record[9], record[16]
+        rest = data[pos + CENTRAL.size:pos + CENTRAL.size + name_length + extra_length + comment_length]
+        values = struct.pack("<QQQ", usize, csize, local) + (struct.pack("<I", disk) if with_disk else b"")
+        field = struct.pack("<HH", 0x0001, len(values)) + values
+        record[8] = record[9] = record[16] = 0xFFFFFFFF
+        record[13] = 0xFFFF
+        record[11] = extra_length + len(field)
+        # The field first, before any field the record had.
+        directory += CENTRAL.pack(*record) + rest[:name_length] + field + rest[name_length:]
+        pos += CENTRAL.size + name_length + extra_length + comment_length
+    classic = END.pack(0x06054B50, 0, 0, entries, entries, len(directory), offset, 0)
+    return zip64_ends(data[:offset] + directory + classic, {})
+
+
+def read_by_others(data, work):
+    """What Info-ZIP's unzip -t and Python's zipfile make of the archive: a
+    text of what went wrong, empty when both read every entry."""
+    path = os.path.join(work, "others.zip")
+    with open(path, "wb") as f:
+        f.write(data)
+    tested = subprocess.run(["unzip", "-t", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if tested.returncode != 0:
+        return "unzip -t: exit %d\n%s" % (tested.returncode, tested.stdout.decode("utf-8", "replace"))
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            bad = z.testzip()
+            if bad is not None:
+                return "zipfile: %s is damaged" % bad
+    except zipfile.BadZipFile as e:
+        return "zipfile: %s" % e
+    return ""
+
+
 def junk(n, seed):
     data = bytes(random.Random(seed).getrandbits(8) for _ in range(n))
     assert b"PK\x05\x06" not in data
@@ -197,6 +250,15 @@ def main():
         cases.append(("zipfile, ZIP64 records, classic %s real and different" % field,
                       zip64_ends(base, {field: value}), None, {}))
 
+    # Every central record's disk number in its ZIP64 field.
+    disk_zip64 = zip64_fields(base)
+    cases.append(("zipfile, ZIP64 fields with sizes, offset and disk 0 in every record", disk_zip64,
+                  {k: sha(v) for k, v in small.items()}, {}))
+    cases.append(("zipfile, ZIP64 fields with disk 1 in an archive of one segment", zip64_fields(base, disk=1), None,
+                  {}))
+    cases.append(("zipfile, ZIP64 fields with the disk sentinel but no disk", zip64_fields(base, with_disk=False),
+                  None, {}))
+
     # Damaged archives: refused as before.
     data = made["zipfile"]
     cases.append(("directory size that does not fit", with_end(data, dir_size=len(data)), None, {}))
@@ -232,19 +294,24 @@ def main():
             f.write(data)
         target = os.path.join(box, "target")
         code, stdout, _ = wine.run(bench, mode_args + [win_path(archive) + suffix, win_path(target)])
-        got, _ = tree(target) if os.path.isdir(target) else ({}, set())
+        got, folders = tree(target) if os.path.isdir(target) else ({}, set())
         log_path = os.path.join(box, "recover_bench.log")
         log = ""
         if os.path.exists(log_path):
             with open(log_path, encoding="utf-8-sig", errors="replace") as f:
                 log = f.read()
-        return code, stdout.decode("utf-8", "replace").strip().splitlines(), got, log
+        return code, stdout.decode("utf-8", "replace").strip().splitlines(), got, folders, log
+
+    # The archive with disk numbers in ZIP64 fields is one that other
+    # readers take.
+    others = read_by_others(disk_zip64, work)
+    check("ZIP64 fields with disk 0: read by unzip -t and zipfile", others == "", others)
 
     for index, (label, data, want, texts) in enumerate(cases):
-        code, lines, got, log = restore(index, label, data, ["--mode", "zip"])
+        code, lines, got, folders, log = restore(index, label, data, ["--mode", "zip"])
         if want is None:
-            check(label + ": refused, nothing written", code == 1 and got == {},
-                  "exit %s, files %s, %s" % (code, sorted(got), lines[-2:]))
+            check(label + ": refused, nothing written", code == 1 and got == {} and folders == set(),
+                  "exit %s, files %s, folders %s, %s" % (code, sorted(got), sorted(folders), lines[-2:]))
             continue
         check(label + ": restored byte for byte", code == 0 and got == want,
               "exit %s, missing %s, differing %s, %s" % (
@@ -260,7 +327,7 @@ def main():
     for label, data, texts in (("zip after unzipsfx", sfx + made["zip"], {at_start % len(sfx): 1}),
                                ("zipfile with comment, 17 bytes after", made["zipfile with comment"] + junk(17, 17),
                                 {at_end % 17: 1})):
-        code, lines, got, log = restore(len(cases), label, data, ["--mode", "dir"], "\\docs")
+        code, lines, got, _, log = restore(len(cases), label, data, ["--mode", "dir"], "\\docs")
         check(label + ": docs in whole-directory mode", code == 0 and got == docs,
               "exit %s, files %s, %s" % (code, sorted(got), lines[-2:]))
         for text, count in texts.items():
@@ -275,7 +342,7 @@ def main():
             z.writestr(zipfile.ZipInfo(name, date_time=(1980, 0, 0, 0, 0, 0)), b"")
         for name, data in small.items():
             z.writestr(zipfile.ZipInfo("docs/sub/" + name, date_time=(1980, 0, 0, 0, 0, 0)), data)
-    code, lines, got, log = restore(len(cases) + 1, "undated", undated.getvalue(), ["--mode", "dir"], "\\docs")
+    code, lines, got, _, log = restore(len(cases) + 1, "undated", undated.getvalue(), ["--mode", "dir"], "\\docs")
     check("folders and files without a date in whole-directory mode: restored",
           code == 0 and got == {"docs/sub/" + k: sha(v) for k, v in small.items()},
           "exit %s, files %s, %s" % (code, sorted(got), lines[-2:]))
