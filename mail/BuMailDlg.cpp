@@ -555,8 +555,7 @@ void TMailDialog::SendTestMail() {
   mailer.AddToBody(_(L"This is a test mail from ") + name + L" (" + VersInfo.Version + L")");
   // One recipient per entry of the list, whatever its name holds.
   const std::vector<std::wstring> addresses = RecipientAddresses();
-  mailer.Recipients.clear();
-  for (const std::wstring& address : addresses) mailer.Recipients.push_back(ParseMailAddress(address));
+  mailer.Recipients = ParseMailAddresses(addresses);
   mailer.Host = Trimmed(edServer.Text());
   mailer.Port = static_cast<int>(edPort.Value());
   mailer.UserId = edUsername.Text();

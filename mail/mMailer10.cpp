@@ -378,5 +378,3 @@ void TmMailer::AddError(TSendErrorType Type, std::wstring Message) {
   LogError(Message);
   FErrorList.push_back({Type, std::move(Message)});
 }
-
-TMailAddresses MailAddressesFromText(const std::wstring& Text) { return ParseMailAddressList(Text); }

@@ -39,12 +39,6 @@ using TSendErrors = std::vector<TSendError>;
 
 using TMailAddresses = std::vector<TMailAddress>;
 
-// The addresses of a comma-separated text as a user types recipients:
-// "a@x.org, Name <b@y.org>, \"Doe, John\" <c@z.org>" (ParseMailAddressList).
-// A list whose entries are kept one by one takes each entry whole with
-// ParseMailAddress instead, so a comma in a name never splits it.
-TMailAddresses MailAddressesFromText(const std::wstring& Text);
-
 // The attachment list: each entry is a file path, optionally followed by "|"
 // and a content type: "text/plain" and any type with a slash as it stands,
 // "octet-stream" as "application/octet-stream", none: the type of the

@@ -514,6 +514,12 @@ std::vector<TMailAddress> ParseMailAddressList(std::wstring_view Text) {
   return addresses;
 }
 
+std::vector<TMailAddress> ParseMailAddresses(const std::vector<std::wstring>& Entries) {
+  std::vector<TMailAddress> addresses;
+  for (const std::wstring& entry : Entries) addresses.push_back(ParseMailAddress(entry));
+  return addresses;
+}
+
 void CheckMimeMessage(const TMimeMessage& Message) {
   CheckAddress(Message.From, L"From");
   for (const auto& [list, field] : {std::pair{&Message.To, L"To"}, {&Message.Cc, L"Cc"}, {&Message.Bcc, L"Bcc"}})
@@ -530,13 +536,6 @@ void CheckMimeMessage(const TMimeMessage& Message) {
     for (const auto& address : addresses) CheckAddress(address, name);
   }
   for (const auto& attachment : Message.Attachments) CheckNoLineBreak(attachment.ContentType, L"Content-Type");
-}
-
-std::string EncodeHeaderText(std::wstring_view Text) {
-  const std::vector<std::string> tokens = TextTokens(Text);
-  std::string value;
-  for (size_t i = 0; i < tokens.size(); ++i) value += (i > 0 ? " " : "") + tokens[i];
-  return value;
 }
 
 std::string BuildMimeMessage(const TMimeMessage& Message, const TMimeOptions& Options) {

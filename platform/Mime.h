@@ -72,9 +72,12 @@ struct TMimeOptions {
 // entry, the name and the address are dropped. Nothing is refused here:
 // CheckMimeMessage does that.
 TMailAddress ParseMailAddress(std::wstring_view Text);
-// A comma-separated list of mailboxes, split only at commas outside quoted
-// strings and angle brackets; empty entries are dropped.
+// A comma-separated list of mailboxes as a user types it, split only at
+// commas outside quoted strings and angle brackets; empty entries are dropped.
 std::vector<TMailAddress> ParseMailAddressList(std::wstring_view Text);
+// The entries of a list kept one by one (a dialog's list box, a stored list):
+// each entry is one mailbox, so a comma in a name never splits it.
+std::vector<TMailAddress> ParseMailAddresses(const std::vector<std::wstring>& Entries);
 
 // Raises EMailHeaderError for the first field holding CR or LF, an address
 // with blanks, "<", ">", non-ASCII characters or without a domain ("@" with
@@ -87,8 +90,9 @@ void CheckMimeMessage(const TMimeMessage& Message);
 // dot-stuffing. Every header line keeps within 78 characters where a blank
 // lets it fold; a word that cannot fold, or that a reader would take for an
 // encoded word, goes out as encoded words, so a reader shows each text as it
-// was given. A text attachment names the character set of its bytes. Reads the attachments (EFOpenError when one cannot
-// be read) and raises EMailHeaderError as CheckMimeMessage does.
+// was given. A text attachment names the character set of its bytes. Reads
+// the attachments (EFOpenError when one cannot be read) and raises
+// EMailHeaderError as CheckMimeMessage does.
 std::string BuildMimeMessage(const TMimeMessage& Message, const TMimeOptions& Options);
 
 // The MIME type of a file name's extension ("report.pdf": "application/pdf");
@@ -102,7 +106,3 @@ std::string DecodeBase64(std::string_view Text);
 // Quoted-printable of text whose lines end in CR LF (RFC 2045 6.7): soft line
 // breaks keep every line within 76 characters.
 std::string EncodeQuotedPrintable(std::string_view Text);
-// A header text, unfolded: unchanged when it is printable ASCII in words that
-// fit a line and look like no encoded word; otherwise the run from the first
-// to the last word that needs it as RFC 2047 encoded words of UTF-8 in base64.
-std::string EncodeHeaderText(std::wstring_view Text);

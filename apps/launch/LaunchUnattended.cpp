@@ -132,9 +132,7 @@ bool SendErrorMail(TmMailer& Mailer, const TLaunchMailData& Mail, const TRunLog&
   Mailer.Subject = Mail.Subject.empty() ? title : Mail.Subject;
   // Each stored entry is one recipient, whatever its name holds: the list the
   // dialog writes ("Doe, John" <jd@x.org> among them) is the list sent to.
-  Mailer.Recipients.clear();
-  for (const std::wstring& entry : SplitLaunchRecipients(Mail.Recipients))
-    Mailer.Recipients.push_back(ParseMailAddress(entry));
+  Mailer.Recipients = ParseMailAddresses(SplitLaunchRecipients(Mail.Recipients));
   Mailer.Host = Mail.SMTP;
   Mailer.Port = Mail.Port;
   Mailer.UserId = Mail.Username;

@@ -118,29 +118,6 @@ std::wstring NewFolder(const std::wstring& Name) {
   return folder + L"\\";
 }
 
-TEST(MailAddressesFromText, SplitsAtCommasOutsideQuotes) {
-  struct TCase {
-    const wchar_t* Text;
-    std::vector<TMailAddress> Expected;
-  };
-  const TCase cases[] = {
-      {L"", {}},
-      {L" , ,", {}},
-      {L"a@x.org", {{L"", L"a@x.org"}}},
-      {L" a@x.org ,b@y.org,", {{L"", L"a@x.org"}, {L"", L"b@y.org"}}},
-      {L"Jörg <j@x.org>, \"Doe, Jane\" <jane@y.org>", {{L"Jörg", L"j@x.org"}, {L"Doe, Jane", L"jane@y.org"}}},
-      {L"<bare@x.org>", {{L"", L"bare@x.org"}}},
-  };
-  for (const TCase& c : cases) {
-    const TMailAddresses got = MailAddressesFromText(c.Text);
-    ASSERT_EQ(got.size(), c.Expected.size()) << c.Text;
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].Name, c.Expected[i].Name) << c.Text;
-      EXPECT_EQ(got[i].Address, c.Expected[i].Address) << c.Text;
-    }
-  }
-}
-
 TEST(TmMailer, ExtraHeadersAreANameValueList) {
   TmMailer mailer;
   mailer.AddExtraHeader(L"X-Task", L"daily");
@@ -227,7 +204,7 @@ TEST_F(MailerTest, HandlersDuringSend) {
 TEST_F(MailerTest, RefusedRecipientIsNamedAndStopsTheMail) {
   TmMailer mailer;
   Address(mailer);
-  mailer.Recipients = MailAddressesFromText(L"gone@fake.test, admin@fake.test");
+  mailer.Recipients = ParseMailAddressList(L"gone@fake.test, admin@fake.test");
   Connector.Refused = {"gone@fake.test"};
   EXPECT_FALSE(mailer.Send());
   ASSERT_FALSE(mailer.ErrorList().empty());

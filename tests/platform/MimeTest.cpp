@@ -137,19 +137,24 @@ TEST(HeaderTextTest, EncodesNonAsciiRunsAsWordsThatReadBack) {
       L"before " + std::wstring(300, L'ä') + L" after",
       L"runs  of   blanks stay",
   };
-  for (const auto& text : cases) {
-    const std::string encoded = EncodeHeaderText(text);
-    for (unsigned char c : encoded) EXPECT_TRUE(c < 128) << encoded;
-    EXPECT_EQ(DecodeWords(encoded), ToUtf8(text)) << encoded;
+  // The message built with the text as its subject.
+  const auto built = [](const std::wstring& Text) {
     TMimeMessage m;
     m.From.Address = L"a@example.org";
-    m.Subject = text;
-    const std::string built = BuildMimeMessage(m, {});
-    for (const auto& line : Lines(built.substr(0, built.find("\r\n\r\n")))) EXPECT_LE(line.size(), 78u) << line;
+    m.Subject = Text;
+    return BuildMimeMessage(m, {});
+  };
+  for (const auto& text : cases) {
+    const std::string message = built(text);
+    const std::string subject = Header(message, "Subject");
+    for (unsigned char c : subject) EXPECT_TRUE(c < 128) << subject;
+    EXPECT_EQ(DecodeWords(subject), ToUtf8(text)) << subject;
+    for (const auto& line : Lines(message.substr(0, message.find("\r\n\r\n")))) EXPECT_LE(line.size(), 78u) << line;
   }
-  EXPECT_EQ(EncodeHeaderText(L"Plain ASCII stays"), "Plain ASCII stays");
-  EXPECT_TRUE(EncodeHeaderText(L"=?UTF-8?B?SGFsbG8=?= Bericht").ends_with("?= Bericht"));
-  EXPECT_EQ(EncodeHeaderText(L"=?UTF-8?B?SGFsbG8=?= Bericht").find("SGFsbG8"), std::string::npos);
+  EXPECT_EQ(Header(built(L"Plain ASCII stays"), "Subject"), "Plain ASCII stays");
+  const std::string lookAlike = Header(built(L"=?UTF-8?B?SGFsbG8=?= Bericht"), "Subject");
+  EXPECT_TRUE(lookAlike.ends_with("?= Bericht")) << lookAlike;
+  EXPECT_EQ(lookAlike.find("SGFsbG8"), std::string::npos) << lookAlike;
 }
 
 TEST(MailAddressTest, OneEntryIsOneMailboxWhateverItsNameHolds) {
@@ -184,7 +189,10 @@ TEST(MailAddressTest, AListSplitsOnlyOutsideQuotesAndAngleBrackets) {
   const TCase cases[] = {
       {L"", {}},
       {L" , ,", {}},
+      {L"a@x.org", {{L"", L"a@x.org"}}},
       {L" a@x.org ,b@y.org,", {{L"", L"a@x.org"}, {L"", L"b@y.org"}}},
+      {L"<bare@x.org>", {{L"", L"bare@x.org"}}},
+      {L"Jörg <j@x.org>, \"Doe, Jane\" <jane@y.org>", {{L"Jörg", L"j@x.org"}, {L"Doe, Jane", L"jane@y.org"}}},
       {L"\"Doe, John \\\"JD\\\"\" <jd@x.org>, ops@x.org", {{L"Doe, John \"JD\"", L"jd@x.org"}, {L"", L"ops@x.org"}}},
       {L"\"\\\"A, B\\\" C\" <ab@x.org>", {{L"\"A, B\" C", L"ab@x.org"}}},
       {L"<odd,but@x.org>, b@y.org", {{L"", L"odd,but@x.org"}, {L"", L"b@y.org"}}},

@@ -1105,8 +1105,8 @@ private:
       // The repetition's documented bounds: an interval of 1 minute to 31
       // days, a duration of at least 1 minute (none: indefinitely), and no
       // duration without the interval its pattern requires.
-      if (!t->Interval.empty() && (DurationSeconds(t->Interval) < 60 || DurationSeconds(t->Interval) > 31 * 86400))
-        return kInvalidValue;
+      const double interval = DurationSeconds(t->Interval);
+      if (!t->Interval.empty() && (interval < 60 || interval > 31 * 86400)) return kInvalidValue;
       if (!t->Duration.empty() && DurationSeconds(t->Duration) < 60) return kInvalidValue;
       if (!t->Duration.empty() && t->Interval.empty()) return kMissingNode;
       const bool timed = t->Type >= TASK_TRIGGER_TIME && t->Type <= TASK_TRIGGER_MONTHLYDOW;

@@ -128,7 +128,7 @@ int Run(int argc, wchar_t** argv) {
     mailer.SetWriteLogFile(true);
   }
   mailer.From = {single[L"--from-name"], single[L"--from"]};
-  mailer.Recipients = MailAddressesFromText(single[L"--to"]);
+  mailer.Recipients = ParseMailAddressList(single[L"--to"]);
   mailer.Subject = single[L"--subject"];
   if (single.contains(L"--body")) mailer.Body = ReadBody(single[L"--body"]);
   for (const std::wstring& header : headers) {
